@@ -1,0 +1,574 @@
+// The numeric edit boxes, driven through real key, focus, paste, drop and input-method events on
+// offscreen widgets.
+#include "shared/KelmCurrEdit.h"
+#include "shared/KelmDigitEdit.h"
+#include "shared/KelmFloatEdit.h"
+#include "shared/KelmIntEdit.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QDropEvent>
+#include <QInputMethodEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace {
+
+const QStringList& allKinds()
+{
+    static const QStringList kinds{QStringLiteral("int"), QStringLiteral("float"), QStringLiteral("digit"),
+                                   QStringLiteral("curr")};
+    return kinds;
+}
+
+KelmEdit* makeEdit(const QString& kind, QWidget* parent)
+{
+    if (kind == u"int")
+        return new TKelmIntEdit(parent);
+    if (kind == u"float")
+        return new TKelmFloatEdit(parent);
+    if (kind == u"digit")
+        return new TKelmDigitEdit(parent);
+    if (kind == u"curr")
+        return new TKelmCurrEdit(parent);
+    qFatal("unknown edit kind");
+}
+
+void setAllowNegative(KelmEdit* edit, bool allow)
+{
+    if (auto* f = qobject_cast<TKelmFloatEdit*>(edit))
+        f->setAllowNegative(allow);
+    if (auto* c = qobject_cast<TKelmCurrEdit*>(edit))
+        c->setAllowNegative(allow);
+}
+
+// Where the caret stands before typing: "end" (no selection), "start", "all" (whole text
+// selected) or "a-b" (characters a..b-1 selected).
+void placeCaret(QLineEdit* edit, const QString& caret)
+{
+    if (caret == u"end")
+        edit->end(false);
+    else if (caret == u"start")
+        edit->home(false);
+    else if (caret == u"all")
+        edit->selectAll();
+    else {
+        const QStringList range = caret.split(u'-');
+        edit->setSelection(range[0].toInt(), range[1].toInt() - range[0].toInt());
+    }
+}
+
+// A window with the edit under test followed by a plain edit that takes the focus on Tab.
+struct Window {
+    std::unique_ptr<QWidget> widget{new QWidget};
+    KelmEdit* edit = nullptr;
+    QLineEdit* next = nullptr;
+
+    explicit Window(const QString& kind)
+    {
+        auto* layout = new QVBoxLayout(widget.get());
+        edit = makeEdit(kind, widget.get());
+        next = new QLineEdit(widget.get());
+        layout->addWidget(edit);
+        layout->addWidget(next);
+        widget->show();
+        widget->activateWindow();
+        if (!QTest::qWaitForWindowActive(widget.get()))
+            qFatal("window did not become active");
+        edit->setFocus();
+    }
+};
+
+} // namespace
+
+class TestNumericEdits : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void newControlShowsZero();
+    void typing_data();
+    void typing();
+    void controlCharactersRefused_data();
+    void controlCharactersRefused();
+    void dialogKeysPassThrough();
+    void editingKeysStillWork();
+    void paste_data();
+    void paste();
+    void contextMenuPasteChecked();
+    void drop_data();
+    void drop();
+    void inputMethodCommit_data();
+    void inputMethodCommit();
+    void focusLoss_data();
+    void focusLoss();
+    void readValue_data();
+    void readValue();
+    void writeValues();
+};
+
+void TestNumericEdits::initTestCase()
+{
+    // A locale with "," as decimal mark and "." for grouping: the boxes must not follow it.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+}
+
+void TestNumericEdits::newControlShowsZero()
+{
+    for (const QString& kind : allKinds()) {
+        std::unique_ptr<QWidget> edit(makeEdit(kind, nullptr));
+        QCOMPARE(static_cast<QLineEdit*>(edit.get())->text(), QStringLiteral("0"));
+    }
+}
+
+void TestNumericEdits::typing_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("allowNegative");
+    QTest::addColumn<QString>("initial");
+    QTest::addColumn<QString>("caret");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("errors");
+
+    for (const QString& kind : allKinds()) {
+        QTest::addRow("%s: letter refused", qPrintable(kind)) << kind << true << "12" << "end" << "a" << "12" << 1;
+        QTest::addRow("%s: blank refused", qPrintable(kind)) << kind << true << "12" << "end" << " " << "12" << 1;
+        QTest::addRow("%s: digits over the initial 0", qPrintable(kind)) << kind << true << "0" << "all" << "907" << "907" << 0;
+        QTest::addRow("%s: letters among digits", qPrintable(kind)) << kind << true << "" << "end" << "1x2y3" << "123" << 2;
+    }
+
+    // Whole numbers: minus signs anywhere, no point, no comma.
+    QTest::newRow("int: minus anywhere, repeatedly") << "int" << true << "" << "end" << "1-2--" << "1-2--" << 0;
+    QTest::newRow("int: point refused") << "int" << true << "" << "end" << "1.5" << "15" << 1;
+    QTest::newRow("int: comma refused") << "int" << true << "" << "end" << "1,000" << "1000" << 1;
+
+    // Floating point: minus rule and point rule.
+    QTest::newRow("float: second minus refused") << "float" << true << "" << "end" << "-5-" << "-5" << 1;
+    QTest::newRow("float: minus after digit, caret at start") << "float" << true << "5" << "start" << "-" << "-5" << 0;
+    QTest::newRow("float: no negatives, minus after digit") << "float" << false << "5" << "end" << "-" << "5" << 1;
+    QTest::newRow("float: no negatives, minus in empty box") << "float" << false << "" << "end" << "-" << "-" << 0;
+    QTest::newRow("float: no negatives, minus over whole text") << "float" << false << "75" << "all" << "-3" << "-3" << 0;
+    QTest::newRow("float: no negatives, minus over part") << "float" << false << "75" << "0-1" << "-" << "75" << 1;
+    QTest::newRow("float: second point refused") << "float" << true << "" << "end" << "1.2.3" << "1.23" << 1;
+    QTest::newRow("float: point over whole text") << "float" << true << "1.5" << "all" << ".25" << ".25" << 0;
+    QTest::newRow("float: point over part") << "float" << true << "1.5" << "0-1" << "." << "1.5" << 1;
+    QTest::newRow("float: minus over part holding it") << "float" << true << "-1" << "0-1" << "-" << "-1" << 1;
+    QTest::newRow("float: comma refused") << "float" << true << "" << "end" << "1,5" << "15" << 1;
+
+    // Digit text: one minus (whatever AllowNegative would say), one point.
+    QTest::newRow("digit: second minus refused") << "digit" << true << "" << "end" << "-1-" << "-1" << 1;
+    QTest::newRow("digit: second point refused") << "digit" << true << "" << "end" << "1.2." << "1.2" << 1;
+    QTest::newRow("digit: comma refused") << "digit" << true << "" << "end" << "1,2" << "12" << 1;
+    QTest::newRow("digit: minus over whole text") << "digit" << true << "-4" << "all" << "-" << "-" << 0;
+
+    // Money: minus, point and comma rules.
+    QTest::newRow("curr: grouped thousands") << "curr" << true << "" << "end" << "1,234,567.89" << "1,234,567.89" << 0;
+    QTest::newRow("curr: comma after three digits") << "curr" << true << "7,650" << "end" << "," << "7,650," << 0;
+    QTest::newRow("curr: comma after two digits") << "curr" << true << "76,50" << "end" << "," << "76,50" << 1;
+    QTest::newRow("curr: comma after four digits") << "curr" << true << "12,3456" << "end" << "," << "12,3456" << 1;
+    QTest::newRow("curr: comma after the point") << "curr" << true << "1.5" << "end" << "," << "1.5" << 1;
+    QTest::newRow("curr: comma after grouped point") << "curr" << true << "1,234.5" << "end" << "," << "1,234.5" << 1;
+    QTest::newRow("curr: comma judged at the end, typed at the caret") << "curr" << true << "7,650" << "start" << ","
+                                                                       << ",7,650" << 0;
+    QTest::newRow("curr: comma over whole text") << "curr" << true << "1.5" << "all" << "," << "," << 0;
+    QTest::newRow("curr: first comma anywhere") << "curr" << true << "12345" << "end" << "," << "12345," << 0;
+    QTest::newRow("curr: second point refused") << "curr" << true << "" << "end" << "1.2.3" << "1.23" << 1;
+    QTest::newRow("curr: second minus refused") << "curr" << true << "-1" << "end" << "-" << "-1" << 1;
+    QTest::newRow("curr: no negatives, minus after digit") << "curr" << false << "5" << "end" << "-" << "5" << 1;
+    QTest::newRow("curr: no negatives, minus in empty box") << "curr" << false << "" << "end" << "-5" << "-5" << 0;
+}
+
+void TestNumericEdits::typing()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, allowNegative);
+    QFETCH(QString, initial);
+    QFETCH(QString, caret);
+    QFETCH(QString, typed);
+    QFETCH(QString, expected);
+    QFETCH(int, errors);
+
+    Window w(kind);
+    setAllowNegative(w.edit, allowNegative);
+    w.edit->setText(initial);
+    placeCaret(w.edit, caret);
+    QSignalSpy inputErrors(w.edit, &KelmEdit::OnInputError);
+
+    QTest::keyClicks(w.edit, typed);
+
+    QCOMPARE(w.edit->text(), expected);
+    QCOMPARE(inputErrors.count(), errors);
+    for (const QList<QVariant>& error : inputErrors)
+        QCOMPARE(error.at(0).value<QWidget*>(), w.edit);
+}
+
+void TestNumericEdits::controlCharactersRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("key");
+    for (const QString& kind : allKinds()) {
+        QTest::addRow("%s: Ctrl+C", qPrintable(kind)) << kind << int(Qt::Key_C);
+        QTest::addRow("%s: Ctrl+V", qPrintable(kind)) << kind << int(Qt::Key_V);
+        QTest::addRow("%s: Ctrl+X", qPrintable(kind)) << kind << int(Qt::Key_X);
+        QTest::addRow("%s: Ctrl+A", qPrintable(kind)) << kind << int(Qt::Key_A);
+    }
+}
+
+// Ctrl combinations type control characters: refused, and they neither copy, cut, paste nor
+// select.
+void TestNumericEdits::controlCharactersRefused()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, key);
+
+    Window w(kind);
+    QGuiApplication::clipboard()->setText(QStringLiteral("99"));
+    w.edit->setText(QStringLiteral("1234"));
+    w.edit->setSelection(1, 2);
+    QSignalSpy inputErrors(w.edit, &KelmEdit::OnInputError);
+
+    QTest::keyClick(w.edit, Qt::Key(key), Qt::ControlModifier);
+
+    QCOMPARE(w.edit->text(), QStringLiteral("1234"));
+    QCOMPARE(w.edit->selectedText(), QStringLiteral("23"));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("99"));
+    QCOMPARE(inputErrors.count(), 1);
+}
+
+// Enter and Escape reach the dialog (default and cancel buttons), Tab moves the focus; none of
+// them is an input error.
+void TestNumericEdits::dialogKeysPassThrough()
+{
+    for (const QString& kind : allKinds()) {
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+            QDialog dialog;
+            auto* layout = new QVBoxLayout(&dialog);
+            KelmEdit* edit = makeEdit(kind, &dialog);
+            auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
+            ok->setDefault(true);
+            QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+            layout->addWidget(edit);
+            layout->addWidget(ok);
+            dialog.show();
+            dialog.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&dialog));
+            edit->setFocus();
+            QSignalSpy inputErrors(edit, &KelmEdit::OnInputError);
+            QSignalSpy finished(&dialog, &QDialog::finished);
+
+            QTest::keyClick(edit, key);
+
+            QCOMPARE(inputErrors.count(), 0);
+            QCOMPARE(finished.count(), 1);
+            QCOMPARE(dialog.result(), key == Qt::Key_Escape ? QDialog::Rejected : QDialog::Accepted);
+        }
+
+        Window w(kind);
+        QSignalSpy inputErrors(w.edit, &KelmEdit::OnInputError);
+        QTest::keyClick(w.edit, Qt::Key_Tab);
+        QVERIFY(w.next->hasFocus());
+        QTest::keyClick(w.next, Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(w.edit->hasFocus());
+        QCOMPARE(inputErrors.count(), 0);
+    }
+}
+
+// Backspace is allowed; keys that type nothing keep their ordinary meaning.
+void TestNumericEdits::editingKeysStillWork()
+{
+    Window w(QStringLiteral("curr"));
+    QSignalSpy inputErrors(w.edit, &KelmEdit::OnInputError);
+    w.edit->setText(QStringLiteral("12345"));
+    w.edit->end(false);
+    QTest::keyClick(w.edit, Qt::Key_Backspace);
+    QCOMPARE(w.edit->text(), QStringLiteral("1234"));
+    QTest::keyClick(w.edit, Qt::Key_Home);
+    QTest::keyClick(w.edit, Qt::Key_Delete);
+    QCOMPARE(w.edit->text(), QStringLiteral("234"));
+    QTest::keyClick(w.edit, Qt::Key_Right);
+    QTest::keyClick(w.edit, Qt::Key_End, Qt::ShiftModifier);
+    QCOMPARE(w.edit->selectedText(), QStringLiteral("34"));
+    QTest::keyClick(w.edit, Qt::Key_Left);
+    QCOMPARE(inputErrors.count(), 0);
+}
+
+void TestNumericEdits::paste_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("allowNegative");
+    QTest::addColumn<QString>("initial");
+    QTest::addColumn<QString>("caret");
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("errors");
+
+    QTest::newRow("int: digits over whole text") << "int" << true << "0" << "all" << "1250" << "1250" << 0;
+    QTest::newRow("int: a letter refuses all") << "int" << true << "7" << "end" << "12a" << "7" << 1;
+    QTest::newRow("float: number at the caret") << "float" << true << "1" << "end" << "2.5" << "12.5" << 0;
+    QTest::newRow("float: second point refuses all") << "float" << true << "1.5" << "end" << "25.0" << "1.5" << 1;
+    QTest::newRow("float: grouped number refused") << "float" << true << "0" << "all" << "1,234" << "0" << 1;
+    QTest::newRow("float: no negatives, over whole text") << "float" << false << "5" << "all" << "-3" << "-3" << 0;
+    QTest::newRow("float: no negatives, at the caret") << "float" << false << "5" << "end" << "-3" << "5" << 1;
+    QTest::newRow("float: trailing line break refused") << "float" << true << "0" << "all" << "3\n" << "0" << 1;
+    QTest::newRow("digit: two minus signs refused") << "digit" << true << "0" << "all" << "-1-2" << "0" << 1;
+    QTest::newRow("curr: grouped amount") << "curr" << true << "0" << "all" << "1,234.50" << "1,234.50" << 0;
+    QTest::newRow("curr: badly grouped amount") << "curr" << true << "0" << "all" << "12,34,5" << "0" << 1;
+    QTest::newRow("curr: letters refused") << "curr" << true << "5" << "end" << "abc" << "5" << 1;
+}
+
+// Shift+Insert pastes, checked by the typing rules and refused whole.
+void TestNumericEdits::paste()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, allowNegative);
+    QFETCH(QString, initial);
+    QFETCH(QString, caret);
+    QFETCH(QString, clipboard);
+    QFETCH(QString, expected);
+    QFETCH(int, errors);
+
+    Window w(kind);
+    setAllowNegative(w.edit, allowNegative);
+    w.edit->setText(initial);
+    placeCaret(w.edit, caret);
+    QGuiApplication::clipboard()->setText(clipboard);
+    QSignalSpy inputErrors(w.edit, &KelmEdit::OnInputError);
+
+    QTest::keyClick(w.edit, Qt::Key_Insert, Qt::ShiftModifier);
+
+    QCOMPARE(w.edit->text(), expected);
+    QCOMPARE(inputErrors.count(), errors);
+}
+
+// The context menu's Paste runs through the same check.
+void TestNumericEdits::contextMenuPasteChecked()
+{
+    for (const auto& [clipboard, expected, errors] :
+         {std::tuple{QStringLiteral("4x"), QStringLiteral("12"), 1}, std::tuple{QStringLiteral("45"), QStringLiteral("1245"), 0}}) {
+        Window w(QStringLiteral("int"));
+        w.edit->setText(QStringLiteral("12"));
+        QGuiApplication::clipboard()->setText(clipboard);
+        QSignalSpy inputErrors(w.edit, &KelmEdit::OnInputError);
+
+        QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, QPoint(2, 2), w.edit->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(w.edit, &menuEvent);
+        QMenu* menu = nullptr;
+        QTRY_VERIFY((menu = w.edit->findChild<QMenu*>()) != nullptr && menu->isVisible());
+        auto* pasteAction = menu->findChild<QAction*>(QStringLiteral("edit-paste"));
+        QVERIFY(pasteAction);
+        pasteAction->trigger();
+        menu->close();
+
+        QCOMPARE(w.edit->text(), expected);
+        QCOMPARE(inputErrors.count(), errors);
+    }
+}
+
+void TestNumericEdits::drop_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("initial");
+    QTest::addColumn<QString>("dropped");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("errors");
+
+    QTest::newRow("int: digits") << "int" << "1" << "23" << "123" << 0;
+    QTest::newRow("int: text with a letter") << "int" << "1" << "2b" << "1" << 1;
+    QTest::newRow("digit: second point") << "digit" << "1.5" << ".5" << "1.5" << 1;
+    QTest::newRow("curr: comma after the point") << "curr" << "1.5" << "," << "1.5" << 1;
+}
+
+void TestNumericEdits::drop()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, initial);
+    QFETCH(QString, dropped);
+    QFETCH(QString, expected);
+    QFETCH(int, errors);
+
+    Window w(kind);
+    w.edit->setText(initial);
+    QSignalSpy inputErrors(w.edit, &KelmEdit::OnInputError);
+    QMimeData mime;
+    mime.setText(dropped);
+    // Dropped past the end of the text.
+    const QPointF at(w.edit->width() - 4, w.edit->height() / 2);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.edit, &enter);
+    QDragMoveEvent move(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.edit, &move);
+    QDropEvent dropEvent(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.edit, &dropEvent);
+
+    QCOMPARE(w.edit->text(), expected);
+    QCOMPARE(inputErrors.count(), errors);
+}
+
+void TestNumericEdits::inputMethodCommit_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("initial");
+    QTest::addColumn<QString>("commit");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("errors");
+
+    QTest::newRow("float: digits") << "float" << "1" << "25" << "125" << 0;
+    QTest::newRow("float: full-width digits refused") << "float" << "1" << QString::fromUtf8("２５") << "1" << 1;
+    QTest::newRow("curr: grouped") << "curr" << "1" << ",000" << "1,000" << 0;
+    QTest::newRow("curr: second point") << "curr" << "1.2" << "3.4" << "1.2" << 1;
+}
+
+void TestNumericEdits::inputMethodCommit()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, initial);
+    QFETCH(QString, commit);
+    QFETCH(QString, expected);
+    QFETCH(int, errors);
+
+    Window w(kind);
+    w.edit->setText(initial);
+    QSignalSpy inputErrors(w.edit, &KelmEdit::OnInputError);
+    QInputMethodEvent event(QString(), {});
+    event.setCommitString(commit);
+    QApplication::sendEvent(w.edit, &event);
+
+    QCOMPARE(w.edit->text(), expected);
+    QCOMPARE(inputErrors.count(), errors);
+}
+
+void TestNumericEdits::focusLoss_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+
+    for (const QString& kind : allKinds()) {
+        QTest::addRow("%s: empty", qPrintable(kind)) << kind << "" << "0";
+        QTest::addRow("%s: number kept", qPrintable(kind)) << kind << "-12" << "-12";
+    }
+    QTest::newRow("int: inner minus kept") << "int" << "1-2" << "1-2";
+    QTest::newRow("float: lone minus kept") << "float" << "-" << "-";
+    QTest::newRow("digit: inner minus kept") << "digit" << "12-5" << "12-5";
+    QTest::newRow("curr: inner minus") << "curr" << "12-5" << "0";
+    QTest::newRow("curr: trailing minus") << "curr" << "12-" << "0";
+    QTest::newRow("curr: lone minus kept") << "curr" << "-" << "-";
+}
+
+// Leaving the box fixes its text first; the exit signal then sees the fixed text.
+void TestNumericEdits::focusLoss()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+
+    Window w(kind);
+    w.edit->setText(text);
+    QStringList seenOnExit;
+    QObject::connect(w.edit, &KelmEdit::OnExit, w.edit, [&](QWidget* edit) {
+        seenOnExit << static_cast<QLineEdit*>(edit)->text();
+    });
+
+    QTest::keyClick(w.edit, Qt::Key_Tab);
+
+    QVERIFY(w.next->hasFocus());
+    QCOMPARE(w.edit->text(), expected);
+    QCOMPARE(seenOnExit, QStringList{expected});
+    if (auto* digit = qobject_cast<TKelmDigitEdit*>(w.edit))
+        QCOMPARE(digit->Value(), expected);
+}
+
+void TestNumericEdits::readValue_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("value");   // as the value's own text
+
+    QTest::newRow("int: number") << "int" << "-42" << "-42";
+    QTest::newRow("int: inner minus") << "int" << "1-2" << "0";
+    QTest::newRow("int: empty") << "int" << "" << "0";
+    QTest::newRow("int: too large") << "int" << "99999999999" << "0";
+    QTest::newRow("float: point whatever the locale") << "float" << "1.25" << "1.25";
+    QTest::newRow("float: leading point") << "float" << ".5" << "0.5";
+    QTest::newRow("float: lone minus") << "float" << "-" << "0";
+    QTest::newRow("float: empty") << "float" << "" << "0";
+    QTest::newRow("digit: text itself") << "digit" << "-0.50" << "-0.50";
+    QTest::newRow("curr: grouping removed") << "curr" << "1,234,567.8912" << "1234567.8912";
+    QTest::newRow("curr: rounded to four places") << "curr" << "0.00005" << "0.0000";
+    QTest::newRow("curr: half to even up") << "curr" << "0.00015" << "0.0002";
+    QTest::newRow("curr: exact beyond double") << "curr" << "12345678901234.5678" << "12345678901234.5678";
+    QTest::newRow("curr: inner minus") << "curr" << "12-5" << "0.0000";
+    QTest::newRow("curr: lone point") << "curr" << "." << "0.0000";
+    QTest::newRow("curr: empty") << "curr" << "" << "0.0000";
+}
+
+void TestNumericEdits::readValue()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, text);
+    QFETCH(QString, value);
+
+    std::unique_ptr<KelmEdit> edit(makeEdit(kind, nullptr));
+    edit->setText(text);
+    if (auto* e = qobject_cast<TKelmIntEdit*>(edit.get()))
+        QCOMPARE(QString::number(e->Value()), value);
+    else if (auto* e = qobject_cast<TKelmFloatEdit*>(edit.get()))
+        QCOMPARE(e->Value(), value.toDouble());
+    else if (auto* e = qobject_cast<TKelmDigitEdit*>(edit.get()))
+        QCOMPARE(e->Value(), value);
+    else if (auto* e = qobject_cast<TKelmCurrEdit*>(edit.get()))
+        QCOMPARE(e->Value().toString(), value);
+}
+
+void TestNumericEdits::writeValues()
+{
+    TKelmIntEdit intEdit;
+    intEdit.setValue(-1234567);
+    QCOMPARE(intEdit.text(), QStringLiteral("-1234567"));
+
+    TKelmFloatEdit floatEdit;
+    const QList<std::pair<double, QString>> floats{
+        {0.1, QStringLiteral("0.1")},
+        {1234567.25, QStringLiteral("1234567.25")},
+        {-2.5, QStringLiteral("-2.5")},
+        {1e20, QStringLiteral("100000000000000000000")},
+        {0.00001, QStringLiteral("0.00001")},
+        {std::numeric_limits<double>::quiet_NaN(), QStringLiteral("0")},
+        {std::numeric_limits<double>::infinity(), QStringLiteral("0")},
+    };
+    for (const auto& [value, text] : floats) {
+        floatEdit.setValue(value);
+        QCOMPARE(floatEdit.text(), text);
+        if (std::isfinite(value))
+            QCOMPARE(floatEdit.Value(), value);
+    }
+
+    TKelmCurrEdit currEdit;
+    const QList<std::pair<Money, QString>> amounts{
+        {Money::parse(QStringLiteral("12.5")), QStringLiteral("12.5")},
+        {Money::parse(QStringLiteral("1234567")), QStringLiteral("1234567")},
+        {Money::parse(QStringLiteral("-0.0001")), QStringLiteral("-0.0001")},
+        {Money(), QStringLiteral("0")},
+    };
+    for (const auto& [value, text] : amounts) {
+        currEdit.setValue(value);
+        QCOMPARE(currEdit.text(), text);
+        QCOMPARE(currEdit.Value(), value);
+    }
+
+    TKelmDigitEdit digitEdit;
+    digitEdit.setValue(QStringLiteral("07"));
+    QCOMPARE(digitEdit.text(), QStringLiteral("07"));
+}
+
+QTEST_MAIN(TestNumericEdits)
+#include "test_numeric_edits.moc"
