@@ -1,0 +1,17 @@
+#include "platform/ErrorHandling.h"
+
+#include "platform/Dialogs.h"
+#include "platform/Errors.h"
+
+void showHandlerException(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const Abort&) {
+        // Silent by design: whoever raised it has told the user already.
+    } catch (const std::exception& e) {
+        Dialogs::error(QString::fromUtf8(e.what()));
+    } catch (...) {
+        Dialogs::error(QStringLiteral("Unexpected error"));
+    }
+}

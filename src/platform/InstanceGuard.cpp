@@ -1,0 +1,112 @@
+#include "platform/InstanceGuard.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QWidget>
+#include <memory>
+
+namespace {
+
+// The lock and the socket are named from a hash of the canonical program path: socket paths are
+// limited to about a hundred characters, and the hash keeps copies in other folders apart.
+QString guardName()
+{
+    const QString exe = QCoreApplication::applicationFilePath();
+    const QString canonical = QFileInfo(exe).canonicalFilePath();
+    const QByteArray hash = QCryptographicHash::hash((canonical.isEmpty() ? exe : canonical).toUtf8(),
+                                                     QCryptographicHash::Sha256).toHex().left(16);
+    return QFileInfo(exe).fileName() + u'-' + QString::fromLatin1(hash);
+}
+
+QString runtimeDir()
+{
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (dir.isEmpty())
+        dir = QDir::tempPath();
+    return dir;
+}
+
+struct Registration {
+    std::unique_ptr<QLockFile> lock;
+    std::unique_ptr<QLocalServer> server;
+    QPointer<QWidget> window;
+};
+Registration* g_registration = nullptr;
+
+void bringToFront(QWidget* w)
+{
+    if (!w) return;
+    if (w->isMinimized())
+        w->showNormal();
+    w->raise();
+    w->activateWindow();
+}
+
+bool askRunningInstanceToRaise(const QString& serverName)
+{
+    QLocalSocket socket;
+    socket.connectToServer(serverName);
+    if (!socket.waitForConnected(2000))
+        return false;
+    socket.write("raise\n");
+    socket.waitForBytesWritten(1000);
+    socket.disconnectFromServer();
+    return true;
+}
+
+} // namespace
+
+bool IsPreviousInstance(int maximumCount)
+{
+    if (g_registration)
+        return false;
+    const QString name = guardName();
+    const QString dir = runtimeDir();
+    QDir().mkpath(dir);
+    for (int slot = 0; slot < qMax(1, maximumCount); ++slot) {
+        auto lock = std::make_unique<QLockFile>(dir + u'/' + name + QStringLiteral(".%1.lock").arg(slot));
+        if (!lock->tryLock(0))
+            continue;   // taken by a live process (a lock of a dead process is removed by tryLock)
+        g_registration = new Registration;
+        g_registration->lock = std::move(lock);
+        if (slot == 0) {
+            const QString serverName = dir + u'/' + name + QStringLiteral(".sock");
+            QLocalServer::removeServer(serverName);
+            g_registration->server = std::make_unique<QLocalServer>();
+            QLocalServer* server = g_registration->server.get();
+            QObject::connect(server, &QLocalServer::newConnection, server, [server] {
+                while (QLocalSocket* client = server->nextPendingConnection()) {
+                    QObject::connect(client, &QLocalSocket::readyRead, client, [client] {
+                        client->readAll();
+                        bringToFront(g_registration ? g_registration->window.data() : nullptr);
+                    });
+                    QObject::connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
+                }
+            });
+            server->listen(serverName);
+        }
+        qAddPostRoutine(releaseInstance);
+        return false;
+    }
+    askRunningInstanceToRaise(dir + u'/' + name + QStringLiteral(".sock"));
+    return true;
+}
+
+void setInstanceWindow(QWidget* window)
+{
+    if (g_registration)
+        g_registration->window = window;
+}
+
+void releaseInstance()
+{
+    delete g_registration;
+    g_registration = nullptr;
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+class QWidget;
+
+// One running instance per program file. True means another instance of the same program file is
+// already running and has been asked to bring its window to the front; the caller must end at once.
+// A copy of the program in another folder runs separately; a guard left by a crashed process never
+// blocks. Call after the QApplication exists and before any window is created.
+bool IsPreviousInstance(int maximumCount = 1);
+
+// The window that a later start brings to the front (restored when minimised).
+void setInstanceWindow(QWidget* window);
+
+// Releases this instance's registration (done automatically at exit; tests call it directly).
+void releaseInstance();

@@ -1,0 +1,22 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+// Mail with attachments through the desktop's mail client: its compose window opens with the
+// recipient, subject, text and attachments filled in. Returns the classic mail-API result code (0 on
+// success); a failure is reported as "MAPI Information:" with the code and its text. A missing
+// attachment is warned about and left out; the mail goes with the others.
+int SendMapiMail(const QString& recipientName, const QString& recipientAddress, const QString& senderName,
+                 bool showDialog, const QStringList& attachments, const QString& noteText,
+                 const QString& subject, const QString& senderAddress);
+
+QString GetMapiErrorText(int code);
+
+// The program that opens the compose window (default "xdg-email"); tests point it at a recorder.
+void setMailCommand(const QString& program);
+QString mailCommand();
+// The arguments SendMapiMail passes to that program for a message (exposed for tests).
+QStringList mailArguments(const QString& recipientAddress, const QStringList& attachments,
+                          const QString& noteText, const QString& subject);
+
+inline constexpr int MapiGeneralFailure = 2;

@@ -1,0 +1,42 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+// The one settings store shared by Brenvo and DbMinder: an INI file (sections of string values) at
+// <config>/Valdorian/Brenvale.ini. Our own reader and writer rather than QSettings, because QSettings
+// sorts the values of a section when it rewrites the file, and some sections (Logon Roles) are read
+// in the order the administrator wrote them. Every call reads the file afresh and every write
+// replaces it atomically under a lock, so the two programs never lose each other's values.
+class Settings {
+public:
+    // The shared settings file, or another file of the same form (the administrative credentials).
+    // A private file is readable and writable by its owner only (it holds passwords).
+    enum class Access { Shared, OwnerOnly };
+    explicit Settings(const QString& path = {}, Access access = Access::Shared);
+    QString path() const;
+
+    static QString filePath();
+    // For tests and tools: use another file (empty restores the default).
+    static void setFilePathOverride(const QString& path);
+
+    QString readString(const QString& section, const QString& name, const QString& defaultValue = {}) const;
+    void writeString(const QString& section, const QString& name, const QString& value);
+    // Decimal text; a value that does not convert gives the default.
+    int readInteger(const QString& section, const QString& name, int defaultValue) const;
+    void writeInteger(const QString& section, const QString& name, int value);
+    // Brenvo's flags: exactly "True" is true, any other text false.
+    bool readBool(const QString& section, const QString& name, bool defaultValue) const;
+    void writeBool(const QString& section, const QString& name, bool value);
+
+    bool valueExists(const QString& section, const QString& name) const;
+    bool sectionExists(const QString& section) const;
+    void deleteValue(const QString& section, const QString& name);
+    void eraseSection(const QString& section);
+    // Value names of a section in the order they stand in the file.
+    QStringList valueNames(const QString& section) const;
+    QStringList sectionNames() const;
+
+private:
+    QString m_path;
+    Access m_access;
+};

@@ -1,0 +1,22 @@
+#include "platform/WindowBounds.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+Bounds clampToWorkArea(const Bounds& b, const QRect& workArea, const QSize& defaultSize)
+{
+    const Bounds area = Bounds::fromGeometry(workArea);
+    Bounds c{qMax(area.left, b.left), qMax(area.top, b.top), qMin(area.right, b.right), qMin(area.bottom, b.bottom)};
+    if (c.right > c.left && c.bottom > c.top)
+        return c;
+    const QSize size = defaultSize.boundedTo(workArea.size());
+    const QRect centred(workArea.x() + (workArea.width() - size.width()) / 2,
+                        workArea.y() + (workArea.height() - size.height()) / 2, size.width(), size.height());
+    return Bounds::fromGeometry(centred);
+}
+
+QRect primaryWorkArea()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}

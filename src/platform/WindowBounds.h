@@ -1,0 +1,19 @@
+#pragma once
+#include <QRect>
+#include <QSize>
+
+// A window rectangle as the settings keep it: right = left + width, bottom = top + height.
+struct Bounds {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    static Bounds fromGeometry(const QRect& r) { return {r.x(), r.y(), r.x() + r.width(), r.y() + r.height()}; }
+    QRect toGeometry() const { return QRect(left, top, right - left, bottom - top); }
+    bool operator==(const Bounds&) const = default;
+};
+
+// Cuts a rectangle to the screen's work area (each edge kept inside it). When what is left is empty
+// or negative (a monitor removed since the rectangle was saved) the window gets defaultSize, centred
+// in the work area.
+Bounds clampToWorkArea(const Bounds& bounds, const QRect& workArea, const QSize& defaultSize);
+
+// The work area of the primary screen.
+QRect primaryWorkArea();
