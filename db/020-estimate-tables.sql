@@ -9,7 +9,8 @@
    item's extended values) are NOT NULL with default 0: the estimate-wide row that the program
    inserts names only its rates and mark-ups, and a total must never start out, or become, null. */
 
-/* One row per estimate. */
+/* One row per estimate. The contacts are wide enough for a title, first and last name joined with
+   blanks (4 + 1 + 25 + 1 + 25), which is what the address books hand over. */
 CREATE TABLE HEADER (
     ESTIMATE D_ESTIMATE NOT NULL,
     ESTIMATOR VARCHAR(25),
@@ -30,10 +31,10 @@ CREATE TABLE HEADER (
     SITE6 VARCHAR(25),
     CLIENT_PHONE VARCHAR(25),
     CLIENT_FAX VARCHAR(25),
-    CLIENT_CONTACT VARCHAR(25),
+    CLIENT_CONTACT VARCHAR(56),
     SITE_PHONE VARCHAR(25),
     SITE_FAX VARCHAR(25),
-    SITE_CONTACT VARCHAR(25),
+    SITE_CONTACT VARCHAR(56),
     CLIENT_EMAIL VARCHAR(50),
     SITE_EMAIL VARCHAR(50),
     CLIENT_TITLE VARCHAR(4),
