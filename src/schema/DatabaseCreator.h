@@ -1,0 +1,31 @@
+#pragma once
+#include "schema/SchemaConnection.h"
+
+#include <QString>
+#include <QStringList>
+
+// Creates a new estimating database from the project's DDL: the numbered *.sql files of the schema
+// folder, applied in the order of their names, each statement committed on its own. The database
+// is created with forced writes by the administrative user KELMDBA, which therefore owns it.
+// With the demonstration catalogue, the *.sql files of the folder's demo/ sub-folder follow.
+//
+// The program, the tests and the command-line tool all create databases through this class.
+class DatabaseCreator {
+public:
+    struct Options {
+        SchemaConnection::Target target;   // the new file; user KELMDBA unless told otherwise
+        QString schemaDir;                 // empty: defaultSchemaDir()
+        bool demo = false;                 // also load the demonstration catalogue
+        int pageSize = 8192;
+    };
+
+    // <program folder>/db, where the build and the installation place the DDL.
+    static QString defaultSchemaDir();
+    // The *.sql files directly in a folder, in the order they are applied.
+    static QStringList scriptFiles(const QString& dir);
+
+    // Creates the database. Refuses a path that exists already (nothing is overwritten). On any
+    // failure the unfinished file is removed and an AppError names the script, the line and the
+    // server's message.
+    static void create(const Options& options);
+};
