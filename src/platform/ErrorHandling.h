@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <exception>
+#include <type_traits>
 #include <utility>
 
 // Shows the text of an error that escaped a handler, as the application's default error display
@@ -25,5 +26,13 @@ bool runGuarded(F&& body)
 template <class F>
 auto guarded(F body)
 {
-    return [body = std::move(body)](auto&&... args) mutable { runGuarded([&] { body(args...); }); };
+    // The signal's arguments are passed on when the handler takes them, dropped otherwise.
+    return [body = std::move(body)](auto&&... args) mutable {
+        runGuarded([&] {
+            if constexpr (std::is_invocable_v<F&, decltype(args)...>)
+                body(args...);
+            else
+                body();
+        });
+    };
 }

@@ -1,0 +1,43 @@
+#pragma once
+#include "platform/WindowBounds.h"
+#include "shell/SessionState.h"
+
+#include <QStringList>
+#include <optional>
+
+class Settings;
+
+// The decisions of the start-up sequence, kept apart from the window so that each rule can be
+// checked on its own.
+namespace StartupRules {
+
+// User, password and role from the first three arguments (after the program name), cut to their
+// lengths and taken exactly as typed.
+void applyCommandLine(SessionState& session, const QStringList& arguments);
+
+// The database file is asked for only for the local engine ("localhost" exactly, or no server) when
+// no file exists at the path; any other server name names a file on that server.
+bool needsDatabasePrompt(const QString& serverAddress, bool fileExists);
+
+enum class Logon { BuiltInUser, LogonDialog, CommandLineUser };
+struct LogonDecision {
+    bool countAttachedUsers;   // the count is taken whenever the server has users
+    Logon logon;
+};
+LogonDecision decideLogon(bool usersExist, bool userGiven);
+
+inline constexpr const char* BuiltInUser = "NONAME";
+inline constexpr const char* BuiltInPassword = "quenchar";
+inline constexpr const char* BuiltInRole = "SUPERVISOR";
+
+// Section FormSize as start-up reads it; frmMainTop 999 (or missing) means the whole work area.
+Bounds readSavedBounds(const Settings& settings, const QRect& workArea);
+void writeBounds(Settings& settings, const QRect& geometry);
+
+// Where the window goes when it is activated: the saved rectangle cut to the work area; nothing
+// when no rectangle was read (right or bottom 0).
+std::optional<Bounds> activationBounds(const Bounds& saved, const QRect& workArea);
+
+inline constexpr QSize DefaultSize{786, 586};
+
+}

@@ -1,0 +1,6 @@
+#include "shell/TfrmLog.h"
+
+TfrmLog::TfrmLog(SessionState& session, QWidget* parent) : QDialog(parent), m_session(session)
+{
+    setWindowTitle(QStringLiteral("Logon..."));
+}

@@ -1,0 +1,420 @@
+#include "shell/TfrmMain.h"
+
+#include "platform/Application.h"
+#include "platform/Desktop.h"
+#include "platform/Dialogs.h"
+#include "platform/ErrorHandling.h"
+#include "platform/Settings.h"
+#include "platform/SpecialFolders.h"
+#include "shell/AttachedUsers.h"
+#include "shell/StartupRules.h"
+#include "shell/TAboutBox.h"
+#include "shell/TDataModuleSec.h"
+#include "shell/TfrmLog.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QStyle>
+#include <QToolBar>
+
+namespace {
+TfrmMain::EstimateWindowFactory& estimateWindowFactory()
+{
+    static TfrmMain::EstimateWindowFactory factory;
+    return factory;
+}
+
+// Child windows carry the number of their estimate, so an open estimate is found by its number
+// rather than by reading captions.
+const char* const EstimateNoProperty = "estimateNo";
+}
+
+TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Valdorian Brenvale"));
+    m_mdi = new QMdiArea(this);
+    m_mdi->setBackground(Qt::white);
+    setCentralWidget(m_mdi);
+    createActions();
+    createMenus();
+    resize(StartupRules::DefaultSize);
+    const QRect area = primaryWorkArea();
+    move(area.center() - rect().center());
+}
+
+TfrmMain::~TfrmMain() = default;
+
+void TfrmMain::createActions()
+{
+    auto make = [this](const char* name, const QString& text, const QString& hint, QStyle::StandardPixmap icon,
+                       void (TfrmMain::*handler)()) {
+        auto* a = new QAction(style()->standardIcon(icon), text, this);
+        a->setObjectName(QLatin1String(name));
+        a->setStatusTip(hint);
+        a->setToolTip(hint.isEmpty() ? QString(text).remove(u'&') : hint);
+        connect(a, &QAction::triggered, this, guarded([this, handler] { (this->*handler)(); }));
+        return a;
+    };
+    ActionNew = make("ActionNew", QStringLiteral("&New"), QStringLiteral("Create a New Tender"),
+                     QStyle::SP_FileIcon, &TfrmMain::ActionNewExecute);
+    ActionNew->setShortcut(QKeySequence(QStringLiteral("Ctrl+N")));
+    ActionOpen = make("ActionOpen", QStringLiteral("&Open"),
+                      QStringLiteral("Select an existing estimate yo Open / or Run Estimates Analysis Report"),
+                      QStyle::SP_DialogOpenButton, &TfrmMain::ActionOpenExecute);
+    ActionOpen->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
+    for (QAction* a : {ActionNew, ActionOpen})
+        a->setShortcutContext(Qt::ApplicationShortcut);   // also while an estimate window is active
+    make("ActionDelete", QStringLiteral("&Delete"), QStringLiteral("Delete an estimate file"),
+         QStyle::SP_TrashIcon, &TfrmMain::ActionDeleteExecute);
+    make("ActionExit", QStringLiteral("E&xit"), QStringLiteral("Exit this application"),
+         QStyle::SP_DialogCloseButton, &TfrmMain::ActionExitExecute);
+    make("ActionAbout", QStringLiteral("&About"), QString(), QStyle::SP_MessageBoxInformation,
+         &TfrmMain::ActionAboutExecute);
+    make("ActionHelp", QStringLiteral("Help"), QString(), QStyle::SP_DialogHelpButton, &TfrmMain::ActionHelpExecute);
+}
+
+void TfrmMain::createMenus()
+{
+    auto action = [this](const char* name) { return findChild<QAction*>(QLatin1String(name)); };
+    m_fileMenu = menuBar()->addMenu(QStringLiteral("&File"));
+    m_fileMenu->setObjectName(QStringLiteral("File1"));
+    m_fileMenu->addActions({ActionNew, ActionOpen, action("ActionDelete"), action("ActionExit")});
+
+    // "Database" is a command of the menu bar itself, without items.
+    m_databaseMenuAction = menuBar()->addAction(QStringLiteral("&Database"));
+    m_databaseMenuAction->setObjectName(QStringLiteral("db"));
+    connect(m_databaseMenuAction, &QAction::triggered, this, guarded([this] { dbClick(); }));
+
+    QMenu* window = menuBar()->addMenu(QStringLiteral("&Window"));
+    window->setObjectName(QStringLiteral("Window1"));
+    QAction* tile = window->addAction(QStringLiteral("&Tile"));
+    tile->setObjectName(QStringLiteral("Tile1"));
+    connect(tile, &QAction::triggered, this, guarded([this] { Tile1Click(); }));
+    QAction* cascade = window->addAction(QStringLiteral("&Cascade"));
+    cascade->setObjectName(QStringLiteral("Cascade1"));
+    connect(cascade, &QAction::triggered, this, guarded([this] { Cascade1Click(); }));
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("Help1"));
+    help->addActions({action("ActionAbout"), action("ActionHelp")});
+    QAction* support = help->addAction(QStringLiteral("Technical Support"));
+    support->setObjectName(QStringLiteral("TechnicalSupport1"));
+    connect(support, &QAction::triggered, this, guarded([this] { TechnicalSupport1Click(); }));
+
+    ToolBar1 = addToolBar(QStringLiteral("ToolBar1"));
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setMovable(false);
+    ToolBar1->setIconSize(QSize(25, 25));
+    ToolBar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    ToolBar1->addActions({ActionNew, ActionOpen});
+    ToolBar1->addSeparator();
+    ToolBar1->addAction(action("ActionAbout"));
+}
+
+// ---- start-up ------------------------------------------------------------------------------
+
+void TfrmMain::FormCreate(const QStringList& arguments)
+{
+    StartupRules::applyCommandLine(m_session, arguments);
+    workOutFolders();
+    createFolders();
+    readSessionSettings();
+    promptForDatabase();
+    const Settings settings;
+    m_session.autoSearchEnabled = settings.readBool(QStringLiteral("Default"), QStringLiteral("AutoSearch"), true);
+    m_session.showTakeoffTotals =
+        settings.readBool(QStringLiteral("Default"), QStringLiteral("ShowTotalsInTsTakeoff"), true);
+    logOn();
+    m_session.reopenList.clear();
+    if (applicationTerminating())
+        return;
+    CheckSchemaVersion();
+    if (m_schemaCheckDenied)
+        return;   // the saved rectangle is not read: the window keeps its default place
+    readSavedBounds();
+}
+
+void TfrmMain::workOutFolders()
+{
+    m_session.appDir = appDir();
+    m_session.dataDir = defaultDataDir();
+    m_session.reportsDir = m_session.appDir + QStringLiteral("/Reports");
+    m_session.helpFile = m_session.appDir + QStringLiteral("/Help/Brenvo");
+    const QString documents = GetSpecialFolderPath(SpecialFolder::Documents);
+    const QString base = documents.isEmpty() ? m_session.appDir : documents + QStringLiteral("/Brenvo");
+    m_session.updateDir = base + QStringLiteral("/Update");
+    m_session.updateRptDir = base + QStringLiteral("/Update/Rpt");
+    m_session.exportDir = base + (documents.isEmpty() ? QStringLiteral("/Export") : QStringLiteral("/Exports"));
+}
+
+void TfrmMain::createFolders()
+{
+    const QList<QPair<QString, QString>> folders{
+        {m_session.updateDir, QStringLiteral("Unable to Create Update Folder")},
+        {m_session.updateRptDir, QStringLiteral("Unable to Create Update\\Rpt Folder")},
+        {m_session.exportDir, QStringLiteral("Unable to Create Export Folder")},
+        {m_session.dataDir, QStringLiteral("Unable to Create Data Folder")},
+    };
+    for (const auto& [folder, message] : folders)
+        if (!QDir().mkpath(folder))
+            Dialogs::error(message);
+}
+
+void TfrmMain::readSessionSettings()
+{
+    const Settings settings;
+    m_session.serverAddress = settings.readString(QStringLiteral("fbServer"), QStringLiteral("Address"));
+    m_session.serverProtocol =
+        settings.readString(QStringLiteral("fbServer"), QStringLiteral("Protocol"), QStringLiteral("cpLocal"))
+                == QLatin1String("cpTCP_IP")
+            ? SessionState::TcpIp
+            : SessionState::Local;
+    m_session.databasePath =
+        settings.readString(QStringLiteral("Database"), QStringLiteral("KelmEst"), defaultDatabasePath());
+}
+
+void TfrmMain::promptForDatabase()
+{
+    if (!StartupRules::needsDatabasePrompt(m_session.serverAddress, QFileInfo::exists(m_session.databasePath)))
+        return;
+    Dialogs::FileOptions odFDB;
+    odFDB.directory = GetSpecialFolderPath(SpecialFolder::CommonAppData);
+    odFDB.fileName = QStringLiteral("KELMEST.FDB");
+    odFDB.defaultSuffix = QStringLiteral("FDB");
+    odFDB.filter = QStringLiteral("Firebird database (*.FDB *.fdb);;All files (*)");
+    Dialogs::error(QStringLiteral("Database Not Found. Set path to Database 'KELMEST.FDB' before proceeding."));
+    const QString chosen = Dialogs::openFile(odFDB);
+    if (chosen.isEmpty()) {
+        Dialogs::error(QStringLiteral("Database Not Set. Aborting"));
+        terminateApplication();
+    } else {
+        m_session.databasePath = chosen;
+        Settings().writeString(QStringLiteral("Database"), QStringLiteral("KelmEst"), chosen);
+    }
+    if (!QFileInfo::exists(m_session.databasePath)) {
+        Dialogs::information(QStringLiteral("Database Not Set. Aborting"));
+        terminateApplication();
+    }
+}
+
+void TfrmMain::logOn()
+{
+    bool usersExist = false;
+    {
+        TDataModuleSec security(m_session);
+        usersExist = security.LoadSecurityUsers();
+    }
+    const auto decision = StartupRules::decideLogon(usersExist, !m_session.sessionUser.isEmpty());
+    if (decision.countAttachedUsers)
+        CountConnectedUsers(m_session.serverProtocol, m_session.serverAddress, m_session.databasePath);
+    switch (decision.logon) {
+    case StartupRules::Logon::BuiltInUser:
+        m_session.sessionUser = QString::fromLatin1(StartupRules::BuiltInUser);
+        m_session.sessionPassword = QString::fromLatin1(StartupRules::BuiltInPassword);
+        m_session.sessionRole = QString::fromLatin1(StartupRules::BuiltInRole);
+        break;
+    case StartupRules::Logon::LogonDialog: {
+        if (applicationTerminating())
+            break;
+        TfrmLog logon(m_session, this);
+        if (logon.exec() != QDialog::Accepted)
+            terminateApplication();
+        break;
+    }
+    case StartupRules::Logon::CommandLineUser:
+        break;
+    }
+}
+
+void TfrmMain::readSavedBounds()
+{
+    m_session.savedBounds = StartupRules::readSavedBounds(Settings(), primaryWorkArea()).toGeometry();
+}
+
+// ---- window rectangle ---------------------------------------------------------------------
+
+void TfrmMain::FormActivate()
+{
+    const Bounds saved = Bounds::fromGeometry(m_session.savedBounds);
+    if (const auto bounds = StartupRules::activationBounds(saved, primaryWorkArea())) {
+        m_adjustingGeometry = true;
+        setGeometry(bounds->toGeometry());
+        m_adjustingGeometry = false;
+    }
+}
+
+void TfrmMain::FormResize()
+{
+    if (m_adjustingGeometry || isMinimized() || isMaximized())
+        return;
+    const Bounds clamped = clampToWorkArea(Bounds::fromGeometry(geometry()), primaryWorkArea(), StartupRules::DefaultSize);
+    if (clamped.toGeometry() != geometry()) {
+        m_adjustingGeometry = true;
+        setGeometry(clamped.toGeometry());
+        m_adjustingGeometry = false;
+    }
+}
+
+void TfrmMain::FormClose()
+{
+    Settings settings;
+    StartupRules::writeBounds(settings, geometry());
+    m_session.reopenList.clear();
+}
+
+void TfrmMain::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        runGuarded([this] { FormActivate(); });
+}
+
+void TfrmMain::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    runGuarded([this] { FormResize(); });
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event)
+{
+    m_mdi->closeAllSubWindows();
+    if (!m_mdi->subWindowList().isEmpty()) {
+        event->ignore();   // an estimate window refused to close
+        return;
+    }
+    runGuarded([this] { FormClose(); });
+    event->accept();
+}
+
+// ---- actions ------------------------------------------------------------------------------
+
+void TfrmMain::notAvailableYet(const QString& function)
+{
+    Dialogs::information(function + QStringLiteral(" is not available in this version yet."));
+}
+
+void TfrmMain::ActionNewExecute()
+{
+    notAvailableYet(QStringLiteral("Creating an estimate"));
+}
+
+void TfrmMain::ActionOpenExecute()
+{
+    notAvailableYet(QStringLiteral("Opening an estimate"));
+}
+
+void TfrmMain::ActionDeleteExecute()
+{
+    notAvailableYet(QStringLiteral("Deleting estimates"));
+}
+
+void TfrmMain::dbClick()
+{
+    notAvailableYet(QStringLiteral("The Database window"));
+}
+
+void TfrmMain::openEstimateWindow()
+{
+    if (QMdiSubWindow* open = findEstimateWindow(m_session.currentEstimateNo)) {
+        m_mdi->setActiveSubWindow(open);
+    } else if (estimateWindowFactory()) {
+        if (QWidget* window = estimateWindowFactory()(*this)) {
+            QMdiSubWindow* sub = m_mdi->addSubWindow(window);
+            sub->setProperty(EstimateNoProperty, m_session.currentEstimateNo);
+            sub->showMaximized();
+        }
+    } else {
+        notAvailableYet(QStringLiteral("The estimate window"));
+    }
+    cascadeWhenSeveral();
+}
+
+void TfrmMain::cascadeWhenSeveral()
+{
+    if (m_mdi->subWindowList().size() > 1)
+        m_mdi->cascadeSubWindows();
+}
+
+QMdiSubWindow* TfrmMain::findEstimateWindow(const QString& estimateNo) const
+{
+    const QList<QMdiSubWindow*> windows = m_mdi->subWindowList();
+    for (auto it = windows.crbegin(); it != windows.crend(); ++it)
+        if ((*it)->property(EstimateNoProperty).toString() == estimateNo)
+            return *it;
+    return nullptr;
+}
+
+void TfrmMain::setEstimateWindowFactory(EstimateWindowFactory factory)
+{
+    estimateWindowFactory() = std::move(factory);
+}
+
+void TfrmMain::ReopenEstimates()
+{
+    ToolBar1->hide();
+    setUpdatesEnabled(false);
+    const QList<QMdiSubWindow*> windows = m_mdi->subWindowList();
+    for (auto it = windows.crbegin(); it != windows.crend(); ++it)
+        (*it)->close();
+    m_session.reopenPending = true;
+    for (const QString& number : std::as_const(m_session.reopenList)) {
+        m_session.setCurrentEstimateNo(number);
+        openEstimateWindow();
+    }
+    cascadeWhenSeveral();
+    setUpdatesEnabled(true);
+}
+
+void TfrmMain::setChildMenus(const QList<QMenu*>& menus)
+{
+    for (QAction* a : std::as_const(m_childMenuActions))
+        menuBar()->removeAction(a);
+    m_childMenuActions.clear();
+    for (QMenu* menu : menus) {
+        menuBar()->insertMenu(m_databaseMenuAction, menu);
+        m_childMenuActions << menu->menuAction();
+    }
+    m_fileMenu->menuAction()->setVisible(menus.isEmpty());
+}
+
+void TfrmMain::ActionExitExecute()
+{
+    close();
+}
+
+void TfrmMain::ActionAboutExecute()
+{
+    TAboutBox about(this);
+    about.exec();
+}
+
+void TfrmMain::ActionHelpExecute()
+{
+    showHelpContext(QStringLiteral("Brenvo"), 1);
+}
+
+void TfrmMain::Tile1Click()
+{
+    m_mdi->tileSubWindows();
+}
+
+void TfrmMain::Cascade1Click()
+{
+    m_mdi->cascadeSubWindows();
+}
+
+void TfrmMain::TechnicalSupport1Click()
+{
+    openWebLink(QString::fromLatin1(TechnicalSupportUrl));
+}
+
+void TfrmMain::CheckSchemaVersion()
+{
+    // The check itself arrives with the data layer.
+}

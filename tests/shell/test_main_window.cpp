@@ -1,0 +1,109 @@
+#include "TestSupport.h"
+
+#include "platform/Desktop.h"
+#include "platform/Dialogs.h"
+#include "platform/Settings.h"
+#include "shell/TfrmMain.h"
+
+#include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QTest>
+#include <QToolBar>
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        TestSupport::scriptDialogs();
+        TestSupport::clearSettings();
+    }
+
+    void menusAndShortcuts()
+    {
+        TfrmMain main;
+        QStringList titles;
+        for (QAction* a : main.menuBar()->actions())
+            titles << a->text();
+        QCOMPARE(titles, (QStringList{"&File", "&Database", "&Window", "&Help"}));
+        QCOMPARE(main.ActionNew->shortcut(), QKeySequence("Ctrl+N"));
+        QCOMPARE(main.ActionOpen->shortcut(), QKeySequence("Ctrl+O"));
+        QCOMPARE(main.ActionNew->statusTip(), QString("Create a New Tender"));
+        QCOMPARE(main.windowTitle(), QString("Valdorian Brenvale"));
+        QCOMPARE(main.ToolBar1->actions().size(), 4);   // New, Open, separator, About
+    }
+
+    void childMenusTakeFilesPlace()
+    {
+        TfrmMain main;
+        QMenu edit("&Edit Estimate");
+        QMenu file("&File");
+        main.setChildMenus({&file, &edit});
+        QStringList visible;
+        for (QAction* a : main.menuBar()->actions())
+            if (a->isVisible()) visible << a->text();
+        QCOMPARE(visible, (QStringList{"&File", "&Edit Estimate", "&Database", "&Window", "&Help"}));
+        main.setChildMenus({});
+        visible.clear();
+        for (QAction* a : main.menuBar()->actions())
+            if (a->isVisible()) visible << a->text();
+        QCOMPARE(visible, (QStringList{"&File", "&Database", "&Window", "&Help"}));
+    }
+
+    void closeWritesRectangle()
+    {
+        {
+            TfrmMain main;
+            main.setGeometry(30, 40, 500, 400);
+            main.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&main));
+            main.setGeometry(30, 40, 500, 400);
+            main.close();
+        }
+        Settings s;
+        QCOMPARE(s.readString("FormSize", "frmMainLeft"), QString("30"));
+        QCOMPARE(s.readString("FormSize", "frmMainTop"), QString("40"));
+        QCOMPARE(s.readString("FormSize", "frmMainRight"), QString("530"));
+        QCOMPARE(s.readString("FormSize", "frmMainBottom"), QString("440"));
+        QVERIFY(!s.valueExists("FormSize", "frmMainWidth"));
+    }
+
+    void openEstimateFoundByNumber()
+    {
+        TfrmMain main;
+        TfrmMain::setEstimateWindowFactory([](TfrmMain& m) {
+            auto* w = new QWidget;
+            w->setWindowTitle("Estimate: " + m.session().currentEstimateNo + " ~ Section 1");
+            return w;
+        });
+        main.session().reopenList = QStringList{"E1", "E2"};
+        main.ReopenEstimates();
+        QCOMPARE(main.mdiArea()->subWindowList().size(), 2);
+        QVERIFY(main.session().reopenPending);
+        QVERIFY(main.findEstimateWindow("E1"));
+        QVERIFY(main.findEstimateWindow("E2") != main.findEstimateWindow("E1"));
+        QVERIFY(!main.findEstimateWindow("E3"));
+        TfrmMain::setEstimateWindowFactory(nullptr);
+    }
+
+    void helpAndSupportOpenTheirAddresses()
+    {
+        QList<QUrl> opened;
+        setUrlHandlerForTests([&](const QUrl& u) { opened << u; return true; });
+        TfrmMain main;
+        main.ActionHelpExecute();
+        main.TechnicalSupport1Click();
+        QCOMPARE(opened.size(), 2);
+        QVERIFY(opened[0].toLocalFile().endsWith("/Help/Brenvo/index.html"));
+        QCOMPARE(opened[0].fragment(), QString("context-1"));
+        QCOMPARE(opened[1].scheme(), QString("https"));
+        QVERIFY(!openWebLink("file:///etc/passwd"));
+        QCOMPARE(opened.size(), 2);
+        setUrlHandlerForTests(nullptr);
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"
