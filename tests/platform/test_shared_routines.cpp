@@ -10,7 +10,10 @@
 #include "platform/WheelToArrowKeys.h"
 #include "platform/WindowBounds.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QListWidget>
+#include <QWheelEvent>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -181,6 +184,32 @@ private slots:
         QCOMPARE(Dialogs::shownTexts(), QStringList{"MAPI Information:2 :General MAPI failure"});
         QCOMPARE(GetMapiErrorText(7), QString("Unknown Error Code: 7"));
         QCOMPARE(GetMapiErrorText(18), QString("Text too large."));
+    }
+
+    void wheelMovesTheCurrentRowLikeArrowKeys()
+    {
+        QListWidget list;
+        list.addItems({"a", "b", "c"});
+        list.setCurrentRow(0);
+        list.show();
+        list.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&list));
+        list.setFocus();
+        WheelToArrowKeys filter;
+        qApp->installEventFilter(&filter);
+        auto turn = [&](int delta) {
+            const QPoint at = list.viewport()->rect().center();
+            QWheelEvent wheel(at, list.viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(list.viewport(), &wheel);
+        };
+        turn(-120);
+        QCOMPARE(list.currentRow(), 1);
+        turn(-120);
+        QCOMPARE(list.currentRow(), 2);
+        turn(120);
+        QCOMPARE(list.currentRow(), 1);
+        qApp->removeEventFilter(&filter);
     }
 
     void wheelMapping()
