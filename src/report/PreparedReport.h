@@ -1,0 +1,96 @@
+#pragma once
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QRectF>
+#include <QStringList>
+#include <variant>
+#include <vector>
+
+// The built pages of a report: placed primitives in millimetres from the top-left paper corner.
+
+enum FrameSide { FrameLeft = 1, FrameTop = 2, FrameRight = 4, FrameBottom = 8, FrameAll = 15 };
+
+struct TextLine {
+    QString text;
+    QRectF rect;
+};
+
+struct TextItem {
+    QRectF rect;
+    QFont font;                 // a layout font, sized in dots (see TextMeasure)
+    QColor color = Qt::black;
+    Qt::Alignment horizontal = Qt::AlignLeft;
+    std::vector<TextLine> lines;
+    int frameSides = 0;
+    double frameWidth = 0.2;
+    QColor frameColor = Qt::black;
+    QColor fill;                // invalid: none
+};
+
+struct LineItem {
+    QPointF from, to;
+    double width = 0.2;
+    QColor color = Qt::black;
+};
+
+struct RectItem {
+    QRectF rect;
+    double lineWidth = 0.2;
+    QColor color = Qt::black;
+    QColor fill;
+};
+
+struct PictureItem {
+    QRectF rect;
+    QImage image;
+    QString file;
+    bool keepAspect = true;
+};
+
+using PageItem = std::variant<TextItem, LineItem, RectItem, PictureItem>;
+
+void translate(PageItem& item, double dx, double dy);
+// Top and bottom of an item, in millimetres.
+double itemTop(const PageItem& item);
+double itemBottom(const PageItem& item);
+
+struct ReportPage {
+    QPageSize pageSize;
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+    std::vector<PageItem> items;
+
+    QSizeF size() const;   // millimetres, oriented
+    QPageLayout layout() const;
+    // Every text line of the page, in the order drawn.
+    QStringList lines() const;
+};
+
+class PreparedReport {
+public:
+    QString title;
+    std::vector<ReportPage> pages;
+
+    int pageCount() const { return static_cast<int>(pages.size()); }
+    bool isEmpty() const { return pages.empty(); }
+
+    // A listing of every page and primitive, one per line, for checking the layout.
+    QString dump() const;
+    // Every text line of every page, with "--- page N" before each page.
+    QString text() const;
+
+    // A place where found text is; page -1 when nothing is found.
+    struct Position {
+        int page = -1;
+        int item = -1;
+        int line = -1;
+        QRectF rect;
+        bool valid() const { return page >= 0; }
+    };
+    // The next text line holding `text` (any letter case) after `after`, from the start when
+    // `after` is invalid; wraps round to the first page once.
+    Position find(const QString& text, const Position& after) const;
+    Position find(const QString& text) const { return find(text, Position()); }
+};

@@ -1,0 +1,26 @@
+#pragma once
+#include <QFont>
+#include <QStringList>
+
+// Text is laid out and drawn in dots of 1/1200 inch with fonts sized in those dots, so the
+// measurements made while building pages hold for the preview, the printer and PDF alike.
+namespace TextMeasure {
+
+constexpr double DotsPerInch = 1200.0;
+inline double toMillimetres(double dots) { return dots * 25.4 / DotsPerInch; }
+inline double toDots(double millimetres) { return millimetres * DotsPerInch / 25.4; }
+
+// The font as it is measured and drawn: its point size turned into a size in dots.
+QFont layoutFont(const QFont& font);
+// The point size of a layout font (for listings).
+double pointSize(const QFont& layoutFont);
+
+// Height of one line of the layout font, in millimetres.
+double lineHeight(const QFont& layoutFont);
+// Width of a single line of text, in millimetres.
+double textWidth(const QFont& layoutFont, const QString& text);
+// The text broken into lines no wider than `width` millimetres: at its own line breaks, between
+// words, and inside a word that is wider than the whole line.
+QStringList wrap(const QString& text, const QFont& layoutFont, double width);
+
+}
