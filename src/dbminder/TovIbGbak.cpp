@@ -1,0 +1,315 @@
+#include "dbminder/TovIbGbak.h"
+
+#include "platform/Errors.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+
+void TovBddFile::setFileSize(quint16 size)
+{
+    if (size != 0 && size < 200)
+        throw AppError(QStringLiteral("Error, the minimum value is in correct"));
+    m_fileSize = size;
+}
+
+void TOptionRestore::setBuffers(quint16 buffers)
+{
+    if (buffers != 0 && buffers < 50)
+        throw AppError(QStringLiteral("The value of the buffers must be at least 50 (zero if you do not want to use this option)"));
+    m_buffers = buffers;
+    if (buffers != 0)
+        m_pageSize = TPageSize::psNone;
+}
+
+void TOptionRestore::setPageSize(TPageSize pageSize)
+{
+    m_pageSize = pageSize;
+    if (pageSize != TPageSize::psNone)
+        m_buffers = 0;
+}
+
+namespace {
+
+QString quoted(const QString& text)
+{
+    return u'"' + text + u'"';
+}
+
+// There are no named pipes here: a named-pipe connection is made locally, as Brenvo makes it.
+bool isLocal(TNetwork protocol)
+{
+    return protocol == TNetwork::npLocal || protocol == TNetwork::npNamePipe;
+}
+
+// Builds the argument list and the line shown to the user side by side, so that the two never differ
+// except where the line masks the password (which travels in the environment, not as an argument).
+class CommandText {
+public:
+    // "-sw "
+    void add(const QString& option)
+    {
+        m_line += option + u' ';
+        m_arguments << option;
+    }
+    // "-sw value "
+    void add(const QString& option, const QString& value)
+    {
+        m_line += option + u' ' + value + u' ';
+        m_arguments << option << value;
+    }
+    // "-sw "value" "
+    void addQuoted(const QString& option, const QString& value)
+    {
+        m_line += option + u' ' + quoted(value) + u' ';
+        m_arguments << option << value;
+    }
+    void credentials(const QString& userName)
+    {
+        addQuoted(QStringLiteral("-user"), userName);
+        m_line += QStringLiteral("-pas \"****\" ");
+    }
+    // A file name, with a blank in front unless it opens the file part of the line.
+    void file(const QString& name, bool leadingBlank)
+    {
+        m_line += (leadingBlank ? QStringLiteral(" ") : QString()) + quoted(name);
+        m_arguments << name;
+    }
+    void fileWithSize(const QString& name, const QString& size)
+    {
+        file(name, true);
+        m_line += u' ' + size;
+        m_arguments << size;
+    }
+    // The service manager, written without a trailing blank.
+    void service(const QString& manager)
+    {
+        m_line += QStringLiteral("-ser ") + quoted(manager);
+        m_arguments << QStringLiteral("-ser") << manager;
+    }
+
+    QString line() const { return m_line; }
+    QStringList arguments() const { return m_arguments; }
+
+private:
+    QString m_line;
+    QStringList m_arguments;
+};
+
+QString serviceManager(const GbakRequest& r)
+{
+    switch (r.NetworkProtocol) {
+    case TNetwork::npTcpIp: return r.Server + QStringLiteral(":service_mgr");
+    case TNetwork::npSpx: return r.Server + QStringLiteral("@service_mgr");
+    case TNetwork::npNamePipe:
+    case TNetwork::npLocal: break;
+    }
+    return QStringLiteral("service_mgr");
+}
+
+// A database file as the client addresses it: on the named server unless the connection is local or
+// goes through the service manager (which already names the server).
+QString databaseName(const GbakRequest& r, const QString& name, bool service)
+{
+    return service || isLocal(r.NetworkProtocol) ? name : r.Server + u':' + name;
+}
+
+void addStatusFile(CommandText& c, const QString& statusFile, bool verbose)
+{
+    if (!statusFile.isEmpty())
+        c.addQuoted(QStringLiteral("-y"), statusFile);
+    if (verbose)
+        c.add(QStringLiteral("-ver"));
+}
+
+QString sizeUnit(TBackupType type)
+{
+    switch (type) {
+    case TBackupType::blBytes: return {};
+    case TBackupType::blKilobytes: return QStringLiteral("k");
+    case TBackupType::blMegabytes: return QStringLiteral("m");
+    case TBackupType::blGigabytes: return QStringLiteral("g");
+    }
+    return {};
+}
+
+void buildBackup(const GbakRequest& r, CommandText& c)
+{
+    const TOptionBackup& o = r.opBackup;
+    c.add(QStringLiteral("-b"));
+    c.credentials(r.UserName);
+    if (o.Convert) c.add(QStringLiteral("-con"));
+    if (o.Expand) c.add(QStringLiteral("-exp"));
+    if (o.Factor != 0) c.add(QStringLiteral("-fac"), QString::number(o.Factor));
+    if (o.GarbageCollect) c.add(QStringLiteral("-gar"));
+    if (o.Ignore) c.add(QStringLiteral("-ign"));
+    if (o.Limbo) c.add(QStringLiteral("-lim"));
+    if (o.MetadataOnly) c.add(QStringLiteral("-met"));
+    c.add(o.TransportableFormat == TTypeTransport::ttNonTransportable ? QStringLiteral("-nt") : QStringLiteral("-tra"));
+    if (o.OldFormat) c.add(QStringLiteral("-old"));
+    if (!o.Role.isEmpty()) c.addQuoted(QStringLiteral("-rol"), o.Role);
+    addStatusFile(c, o.StatutMessageFile, o.Verbose);
+
+    const QString db = r.DataBaseFiles.first().FileName;
+    if (o.Service) {
+        c.service(serviceManager(r));
+        c.file(db, true);
+    } else {
+        c.file(databaseName(r, db, false), false);
+    }
+    for (int i = 0; i < r.BackupFiles.size(); ++i) {
+        const TovBackupFile& f = r.BackupFiles.at(i);
+        if (i == r.BackupFiles.size() - 1)
+            c.file(f.FileName, true);
+        else
+            c.fileWithSize(f.FileName, QString::number(f.FileSize) + sizeUnit(f.SizeType));
+    }
+}
+
+QString pageSizeText(TPageSize size)
+{
+    switch (size) {
+    case TPageSize::psNone: return {};
+    case TPageSize::ps1024: return QStringLiteral("1024");
+    case TPageSize::ps2048: return QStringLiteral("2048");
+    case TPageSize::ps4096: return QStringLiteral("4096");
+    case TPageSize::ps8192: return QStringLiteral("8192");
+    }
+    return {};
+}
+
+void buildRestore(const GbakRequest& r, CommandText& c)
+{
+    const TOptionRestore& o = r.opRestore;
+    // gbak's "-r" now means "recreate" and refuses an existing file; replacing takes "-rep".
+    c.add(o.RestoreType == TRestoreType::rtReplace ? QStringLiteral("-rep") : QStringLiteral("-c"));
+    c.credentials(r.UserName);
+    if (o.buffers() != 0) c.add(QStringLiteral("-buf"), QString::number(o.buffers()));
+    if (o.InactiveIndexes) c.add(QStringLiteral("-ina"));
+    if (o.KillShadow) c.add(QStringLiteral("-kill"));
+    if (o.Mode == TModeDB::moReadOnly) c.add(QStringLiteral("-mod"), QStringLiteral("read_only"));
+    if (o.NoValidityConstraints) c.add(QStringLiteral("-no"));
+    if (o.pageSize() != TPageSize::psNone) c.add(QStringLiteral("-page"), pageSizeText(o.pageSize()));
+    if (o.UseAllSpace) c.add(QStringLiteral("-use_all"));
+    addStatusFile(c, o.StatutMessageFile, o.Verbose);
+
+    if (o.Service)
+        c.service(serviceManager(r));
+    for (const TovRestoreFile& f : r.RestoreFiles)
+        c.file(f.FileName, true);
+    for (int i = 0; i < r.DataBaseFiles.size(); ++i) {
+        const TovBddFile& f = r.DataBaseFiles.at(i);
+        const QString name = databaseName(r, f.FileName, o.Service);
+        if (i == r.DataBaseFiles.size() - 1)
+            c.file(name, true);
+        else
+            c.fileWithSize(name, QString::number(f.fileSize()));
+    }
+}
+
+template <class Files>
+bool hasNamedFile(const Files& files)
+{
+    if (files.isEmpty())
+        return false;
+    for (const auto& f : files)
+        if (f.FileName.trimmed().isEmpty())
+            return false;
+    return true;
+}
+
+} // namespace
+
+QString validateGbakRequest(const GbakRequest& r, GbakOperation operation)
+{
+    if (r.UserName.isEmpty())
+        return QStringLiteral("You need to have a user name");
+    if (!isLocal(r.NetworkProtocol) && r.Server.isEmpty())
+        return QStringLiteral("You need to have the name of the server");
+    if (!hasNamedFile(r.DataBaseFiles))
+        return QStringLiteral("You need to have set the name and location of the database file");
+    if (operation == GbakOperation::Backup && !hasNamedFile(r.BackupFiles))
+        return QStringLiteral("You need to have set the backup file name and location");
+    if (operation == GbakOperation::Restore && !hasNamedFile(r.RestoreFiles))
+        return QStringLiteral("You need to have set the restore file and location");
+    return {};
+}
+
+GbakCommand buildGbakCommand(const GbakRequest& r, GbakOperation operation)
+{
+    CommandText c;
+    if (operation == GbakOperation::Backup)
+        buildBackup(r, c);
+    else
+        buildRestore(r, c);
+    return GbakCommand{c.arguments(), r.UserName, r.PassWord, c.line()};
+}
+
+TovIbGbak::TovIbGbak(QObject* parent) : QObject(parent), m_launcher(new TOvExecApp(this)) {}
+
+void TovIbGbak::setOpBackup(const TOptionBackup& options)
+{
+    const bool overwrite = request.opBackup.OverWriteStatFile;
+    request.opBackup = options;
+    request.opBackup.OverWriteStatFile = overwrite;
+}
+
+void TovIbGbak::setOpRestore(const TOptionRestore& options)
+{
+    const bool overwrite = request.opRestore.OverWriteStatFile;
+    request.opRestore = options;
+    request.opRestore.OverWriteStatFile = overwrite;
+}
+
+bool TovIbGbak::Backup()
+{
+    return run(GbakOperation::Backup);
+}
+
+bool TovIbGbak::Restore()
+{
+    return run(GbakOperation::Restore);
+}
+
+QString TovIbGbak::programPath() const
+{
+    const QString program = QStringLiteral("gbak");
+    return gBakDirectory.isEmpty() ? program : QDir(gBakDirectory).filePath(program);
+}
+
+// gbak refuses to write its messages into an existing file, so an old one is removed when allowed.
+void TovIbGbak::prepareStatusFile(const QString& statusFile, bool overwrite) const
+{
+    if (statusFile.isEmpty() || !QFile::exists(statusFile))
+        return;
+    if (!overwrite)
+        throw AppError(QStringLiteral("Error, the file already exists on the disk"));
+    if (!QFile::remove(statusFile))
+        throw AppError(QStringLiteral("Error, the file already exists on the disk"));
+}
+
+bool TovIbGbak::run(GbakOperation operation)
+{
+    const QString invalid = validateGbakRequest(request, operation);
+    if (!invalid.isEmpty())
+        throw AppError(invalid);
+    if (operation == GbakOperation::Backup)
+        prepareStatusFile(request.opBackup.StatutMessageFile, request.opBackup.OverWriteStatFile);
+    else
+        prepareStatusFile(request.opRestore.StatutMessageFile, request.opRestore.OverWriteStatFile);
+
+    const GbakCommand command = buildGbakCommand(request, operation);
+    m_lastCommandLine = (operation == GbakOperation::Backup ? QStringLiteral("gbak ") : QStringLiteral("gBak "))
+                        + command.displayLine;
+    if (CommandLineOnClipBoard && qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        QGuiApplication::clipboard()->setText(m_lastCommandLine);
+
+    m_launcher->ApplicationName = programPath();
+    m_launcher->Arguments = command.arguments;
+    m_launcher->Environment = {{QStringLiteral("ISC_USER"), command.userName},
+                               {QStringLiteral("ISC_PASSWORD"), command.password}};
+    m_launcher->setShowWindow(ShowProcess ? TShow::SHOW : TShow::HIDE);
+    m_launcher->Wait = true;
+    return m_launcher->StartProgram() && m_launcher->exitCode() == 0;
+}

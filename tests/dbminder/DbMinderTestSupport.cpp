@@ -1,0 +1,188 @@
+#include "DbMinderTestSupport.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+#include <stdexcept>
+
+namespace DbMinderTest {
+
+namespace {
+QString sqlText(const QString& text)
+{
+    return QString(text).replace(u'\'', QStringLiteral("''"));
+}
+}
+
+QString runIsql(const QString& script, int* exitCode)
+{
+    QProcess isql;
+    isql.setProcessChannelMode(QProcess::MergedChannels);
+    isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q")});
+    if (!isql.waitForStarted())
+        throw std::runtime_error("isql-fb could not be started");
+    isql.write(script.toUtf8());
+    isql.closeWriteChannel();
+    isql.waitForFinished(120000);
+    if (exitCode)
+        *exitCode = isql.exitStatus() == QProcess::NormalExit ? isql.exitCode() : -1;
+    return QString::fromUtf8(isql.readAll());
+}
+
+void createDatabase(const QString& path, int rows)
+{
+    QString script = QStringLiteral("create database '%1' user 'KELMDBA';\ncreate table T (A integer);\ncommit;\n").arg(sqlText(path));
+    for (int i = 1; i <= rows; ++i)
+        script += QStringLiteral("insert into T values (%1);\n").arg(i);
+    script += QStringLiteral("commit;\n");
+    int code = 0;
+    const QString output = runIsql(script, &code);
+    if (code != 0 || !QFile::exists(path))
+        throw std::runtime_error(("could not create the test database: " + output).toStdString());
+}
+
+int countRows(const QString& path)
+{
+    const QString output = runIsql(
+        QStringLiteral("connect '%1' user 'KELMDBA';\nset list on;\nselect count(*) as N from T;\n").arg(sqlText(path)));
+    for (const QString& line : output.split(u'\n')) {
+        const QStringList words = line.simplified().split(u' ');
+        if (words.size() == 2 && words.first() == QLatin1String("N"))
+            return words.last().toInt();
+    }
+    return -1;
+}
+
+DatabaseHolder::~DatabaseHolder()
+{
+    stop();
+}
+
+bool DatabaseHolder::start(const QString& path)
+{
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.start(QStringLiteral("isql-fb"), {QStringLiteral("-q")});
+    if (!m_process.waitForStarted())
+        return false;
+    m_process.write(QStringLiteral("connect '%1' user 'KELMDBA';\nset list on;\nselect count(*) as HELD from T;\n")
+                        .arg(sqlText(path)).toUtf8());
+    // Attached once the first answer has come back.
+    QByteArray output;
+    const QDeadlineTimer deadline(60000);
+    while (!output.contains("HELD") && m_process.state() == QProcess::Running && !deadline.hasExpired()) {
+        m_process.waitForReadyRead(1000);
+        output += m_process.readAll();
+    }
+    return output.contains("HELD");
+}
+
+void DatabaseHolder::stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.closeWriteChannel();
+    if (!m_process.waitForFinished(30000)) {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+}
+
+QStringList ReceivedMail::header(const QString& name) const
+{
+    QStringList values;
+    for (const auto& h : headers)
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+            values << h.second;
+    return values;
+}
+
+QString listenerScript()
+{
+    return qEnvironmentVariable("BRENVO_SOURCE_DIR") + QStringLiteral("/tests/dbminder/smtp_listener.py");
+}
+
+SmtpListener::SmtpListener() = default;
+
+SmtpListener::~SmtpListener()
+{
+    stop();
+}
+
+bool SmtpListener::start(const QString& user, const QString& password)
+{
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start(QStringLiteral("/usr/bin/python3"), {listenerScript(), m_folder.path(), user, password});
+    if (!m_process.waitForStarted())
+        return false;
+    QByteArray line;
+    const QDeadlineTimer deadline(60000);
+    while (!line.contains('\n') && m_process.state() == QProcess::Running && !deadline.hasExpired()) {
+        m_process.waitForReadyRead(1000);
+        line += m_process.readAll();
+    }
+    if (!line.startsWith("PORT "))
+        return false;
+    m_port = line.mid(5).trimmed().toInt();
+    return m_port > 0;
+}
+
+void SmtpListener::stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.closeWriteChannel();
+    if (!m_process.waitForFinished(10000)) {
+        m_process.kill();   // our own process, by its id
+        m_process.waitForFinished();
+    }
+}
+
+QList<ReceivedMail> SmtpListener::received() const
+{
+    QList<ReceivedMail> mails;
+    for (int n = 1;; ++n) {
+        QFile json(m_folder.filePath(QStringLiteral("msg-%1.json").arg(n)));
+        if (!json.open(QIODevice::ReadOnly))
+            break;
+        const QJsonObject o = QJsonDocument::fromJson(json.readAll()).object();
+        ReceivedMail m;
+        QFile raw(m_folder.filePath(QStringLiteral("msg-%1.eml").arg(n)));
+        if (raw.open(QIODevice::ReadOnly))
+            m.raw = raw.readAll();
+        m.mailFrom = o.value(QLatin1String("mail_from")).toString();
+        for (const auto& r : o.value(QLatin1String("rcpt_tos")).toArray())
+            m.recipients << r.toString();
+        m.authenticated = o.value(QLatin1String("authenticated")).toBool();
+        m.mechanism = o.value(QLatin1String("mechanism")).toString();
+        m.login = o.value(QLatin1String("login")).toString();
+        for (const auto& h : o.value(QLatin1String("headers")).toArray())
+            m.headers << qMakePair(h.toArray().at(0).toString(), h.toArray().at(1).toString());
+        m.contentType = o.value(QLatin1String("content_type")).toString();
+        for (const auto& t : o.value(QLatin1String("inner_types")).toArray())
+            m.innerTypes << t.toString();
+        for (const auto& p : o.value(QLatin1String("parts")).toArray()) {
+            const QJsonObject po = p.toObject();
+            m.parts << ReceivedPart{po.value(QLatin1String("content_type")).toString(),
+                                    po.value(QLatin1String("disposition")).toString(),
+                                    po.value(QLatin1String("filename")).toString(),
+                                    QByteArray::fromBase64(po.value(QLatin1String("payload")).toString().toLatin1())};
+        }
+        mails << m;
+    }
+    return mails;
+}
+
+bool SmtpListener::waitFor(int count)
+{
+    const QDeadlineTimer deadline(60000);
+    while (received().size() < count && !deadline.hasExpired())
+        QTest::qWait(50);
+    return received().size() >= count;
+}
+
+}

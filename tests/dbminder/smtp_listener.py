@@ -1,0 +1,101 @@
+"""A real SMTP listener on 127.0.0.1 for the notification tests.
+
+Usage: smtp_listener.py <folder> <user> <password>
+
+Prints "PORT <n>" once it accepts connections. Every message received is saved as msg-<n>.eml (the
+data as sent) and msg-<n>.json (envelope sender and recipients, the login used if any, and the message as a MIME parser reads
+it: its headers and its leaf parts with their decoded contents in base64). AUTH is
+offered without TLS; only the given user and password are accepted. Runs until its standard input
+closes or it is killed.
+"""
+import base64
+import email
+import email.policy
+import json
+import os
+import socket
+import sys
+
+from aiosmtpd.controller import Controller
+from aiosmtpd.smtp import AuthResult, LoginPassword
+
+
+def free_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Saver:
+    def __init__(self, folder):
+        self.folder = folder
+        self.count = 0
+
+    async def handle_DATA(self, server, session, envelope):
+        self.count += 1
+        base = os.path.join(self.folder, "msg-%d" % self.count)
+        with open(base + ".eml", "wb") as f:
+            f.write(data)
+        data = envelope.original_content or envelope.content
+        auth = getattr(session, "dbminder_auth", None)
+        record = {
+            "mail_from": envelope.mail_from,
+            "rcpt_tos": envelope.rcpt_tos,
+            "authenticated": bool(session.authenticated),
+            "mechanism": auth["mechanism"] if auth else "",
+            "login": auth["login"] if auth else "",
+        }
+        record.update(parse(data))
+        with open(base + ".json.tmp", "w") as f:
+            json.dump(record, f)
+        os.replace(base + ".json.tmp", base + ".json")
+        return "250 Message accepted for delivery"
+
+
+def parse(data):
+    message = email.message_from_bytes(data, policy=email.policy.default)
+    parts = []
+    for part in message.walk():
+        if part.is_multipart():
+            continue
+        parts.append({
+            "content_type": part.get_content_type(),
+            "disposition": part.get_content_disposition() or "",
+            "filename": part.get_filename() or "",
+            "payload": base64.b64encode(part.get_payload(decode=True) or b"").decode(),
+        })
+    return {
+        "headers": [[k, str(v)] for k, v in message.items()],
+        "content_type": message.get_content_type(),
+        "inner_types": [p.get_content_type() for p in message.walk()],
+        "parts": parts,
+    }
+
+
+def make_authenticator(user, password):
+    def authenticator(server, session, envelope, mechanism, auth_data):
+        if not isinstance(auth_data, LoginPassword):
+            return AuthResult(success=False, handled=False)
+        login = auth_data.login.decode()
+        session.dbminder_auth = {"mechanism": mechanism, "login": login}
+        ok = login == user and auth_data.password.decode() == password
+        return AuthResult(success=ok, handled=False)
+    return authenticator
+
+
+def main():
+    folder, user, password = sys.argv[1], sys.argv[2], sys.argv[3]
+    port = free_port()
+    controller = Controller(Saver(folder), hostname="127.0.0.1", port=port,
+                            authenticator=make_authenticator(user, password),
+                            auth_require_tls=False, auth_required=False)
+    controller.start()
+    print("PORT %d" % port, flush=True)
+    try:
+        sys.stdin.read()
+    finally:
+        controller.stop()
+
+
+if __name__ == "__main__":
+    main()
