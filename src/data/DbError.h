@@ -1,0 +1,33 @@
+#pragma once
+#include "platform/Errors.h"
+
+#include <QList>
+#include <QString>
+#include <cstdint>
+
+// Every failure of the data layer: the server's message (every status line, consecutive duplicates
+// dropped) and the ISC error codes of the status vector. Errors found by the layer itself (an unknown
+// field, a text too long for its parameter) carry no codes.
+class DbError : public AppError {
+public:
+    explicit DbError(const QString& message, QList<long> codes = {}, long sqlCode = 0);
+
+    // Builds the error from a Firebird status vector.
+    static DbError fromStatus(const intptr_t* status);
+    // Throws fromStatus(status) when the status vector holds an error.
+    static void check(const intptr_t* status);
+
+    const QList<long>& codes() const { return m_codes; }
+    bool hasCode(long code) const { return m_codes.contains(code); }
+    long sqlCode() const { return m_sqlCode; }
+
+    // Well-known codes.
+    static constexpr long NoPermission = 335544352;     // no permission for an operation on an object
+    static constexpr long LockConflict = 335544345;     // lock conflict on no wait transaction
+    static constexpr long UniqueViolation = 335544665;  // violation of PRIMARY or UNIQUE KEY
+    static constexpr long StringTruncation = 335544914; // string right truncation
+
+private:
+    QList<long> m_codes;
+    long m_sqlCode = 0;
+};

@@ -1,0 +1,156 @@
+#include "data/Field.h"
+
+#include "data/DbError.h"
+#include "data/DisplayFormat.h"
+#include "data/Query.h"
+
+#include <QLocale>
+
+Field::Field(Query& query, const QString& name) : m_query(query), m_name(name) {}
+
+int Field::size() const
+{
+    return type() == FieldType::String ? m_column.charLength() : 0;
+}
+
+QVariant Field::value() const
+{
+    if (!bound())
+        throw DbError(QStringLiteral("Field %1 is not in the query's result.").arg(m_name));
+    const QVariantList* values = m_query.activeValues();
+    return values ? values->value(m_index) : QVariant();
+}
+
+QVariant Field::oldValue() const
+{
+    if (!bound())
+        throw DbError(QStringLiteral("Field %1 is not in the query's result.").arg(m_name));
+    const QVariantList* values = m_query.activeOldValues();
+    return values ? values->value(m_index) : QVariant();
+}
+
+void Field::setValue(const QVariant& value)
+{
+    if (!bound())
+        throw DbError(QStringLiteral("Field %1 is not in the query's result.").arg(m_name));
+    const bool overriding = m_query.m_override != nullptr;
+    if (!overriding && !m_query.editing())
+        throw DbError(QStringLiteral("Field %1 cannot be changed: its query is not inserting or editing.").arg(m_name));
+    if (m_readOnly && !overriding)
+        throw DbError(QStringLiteral("Field %1 is read-only.").arg(m_name));
+    QVariantList* values = m_query.activeValues();
+    (*values)[m_index] = normalizeValue(m_column, value, what());
+    m_query.fieldChanged();
+}
+
+qint64 Field::asInteger() const
+{
+    return variantToInteger(value(), what());
+}
+
+Money Field::asMoney() const
+{
+    return variantToMoney(value(), what());
+}
+
+double Field::asDouble() const
+{
+    return variantToDouble(value(), what());
+}
+
+QDate Field::asDate() const
+{
+    const QVariant v = value();
+    return v.metaType().id() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate();
+}
+
+QDateTime Field::asDateTime() const
+{
+    const QVariant v = value();
+    return v.metaType().id() == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0)) : v.toDateTime();
+}
+
+bool Field::asBoolean() const
+{
+    const QVariant v = value();
+    if (v.metaType().id() == QMetaType::QString) {
+        const QString t = v.toString().trimmed().toUpper();
+        return t == QLatin1String("TRUE") || t == QLatin1String("Y") || t == QLatin1String("1");
+    }
+    return variantToInteger(v, what()) != 0;
+}
+
+QString Field::formatValue(const QVariant& v) const
+{
+    if (!v.isValid())
+        return {};
+    const QLocale locale;
+    switch (type()) {
+    case FieldType::Money:
+        return formatNumber(v.value<Money>(), m_displayFormat, locale);
+    case FieldType::Double:
+        return formatNumber(v.toDouble(), m_displayFormat, locale);
+    case FieldType::Integer:
+        if (!m_displayFormat.isEmpty())
+            return formatNumber(Money::fromInt(v.toLongLong()), m_displayFormat, locale);
+        return QString::number(v.toLongLong());
+    case FieldType::Date:
+        return m_displayFormat.isEmpty() ? locale.toString(v.toDate(), QLocale::ShortFormat) : v.toDate().toString(m_displayFormat);
+    case FieldType::DateTime:
+        return m_displayFormat.isEmpty() ? locale.toString(v.toDateTime(), QLocale::ShortFormat)
+                                         : v.toDateTime().toString(m_displayFormat);
+    case FieldType::Time:
+        return m_displayFormat.isEmpty() ? locale.toString(v.toTime(), QLocale::ShortFormat) : v.toTime().toString(m_displayFormat);
+    case FieldType::Boolean:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    default:
+        return variantToString(v);
+    }
+}
+
+QString Field::displayText() const
+{
+    if (onGetText)
+        return onGetText(*this);
+    return formatValue(value());
+}
+
+QString Field::editText() const
+{
+    const QVariant v = value();
+    if (!v.isValid())
+        return {};
+    const QLocale locale;
+    switch (type()) {
+    case FieldType::Money:
+        return formatNumber(v.value<Money>(), m_editFormat, locale);
+    case FieldType::Double:
+        return formatNumber(v.toDouble(), m_editFormat, locale);
+    case FieldType::Date:
+        return locale.toString(v.toDate(), QLocale::ShortFormat);
+    case FieldType::DateTime:
+        return locale.toString(v.toDateTime(), QLocale::ShortFormat);
+    default:
+        return formatValue(v);
+    }
+}
+
+void Field::setEditText(const QString& text)
+{
+    const FieldType t = type();
+    const bool textual = t == FieldType::String || t == FieldType::Memo;
+    if (!textual && text.trimmed().isEmpty()) {
+        setValue(QVariant());
+        return;
+    }
+    if (t == FieldType::Money || t == FieldType::Integer) {
+        Money m;
+        if (!Money::tryParse(text, QLocale(), m) && !Money::tryParse(text, m))
+            throw DbError(QStringLiteral("\"%1\" is not a valid number for %2.").arg(text.trimmed(), displayLabel()));
+        if (t == FieldType::Integer && m.round(0) != m)
+            throw DbError(QStringLiteral("\"%1\" is not a whole number for %2.").arg(text.trimmed(), displayLabel()));
+        setValue(QVariant::fromValue(m));
+        return;
+    }
+    setValue(text);
+}

@@ -1,0 +1,79 @@
+#pragma once
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+
+class Connection;
+
+// The description of one input or output of a statement, as the server gives it.
+struct SqlColumn {
+    QString name;       // the select list's name (alias) of an output; empty for inputs
+    QString column;     // the underlying table column, when there is one
+    QString relation;   // its table
+    short type = 0;     // SQL_* code without the null flag
+    short subType = 0;  // character set (text) or blob sub type
+    short scale = 0;
+    short length = 0;   // bytes
+    bool nullable = true;
+
+    bool isText() const;
+    bool isNumeric() const;          // SMALLINT, INTEGER, BIGINT, NUMERIC, DECIMAL
+    int charsetId() const { return subType & 0xFF; }
+    int charLength() const;          // characters of a text column
+};
+
+// SQL text with named parameters (":NAME") turned into the "?" markers the server takes. Names are
+// case-insensitive; one name may be used several times. Quoted text, quoted identifiers and comments
+// are left alone.
+struct ParsedSql {
+    QString sql;                // with "?" markers
+    QStringList positions;      // the (upper-case) parameter name at each marker
+    QStringList names;          // each name once, in order of first use
+
+    static ParsedSql parse(const QString& sql);
+};
+
+// A prepared DSQL statement with its own input and output buffers. Values cross it as QVariants:
+// integers (int, qlonglong), Money for scaled numerics, double, QDate, QTime, QDateTime, QString for
+// text and text blobs, QByteArray for binary, bool; an invalid QVariant is NULL.
+class Statement {
+public:
+    explicit Statement(Connection& connection);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+
+    // Prepares text with "?" markers; paramNames name the markers in messages.
+    void prepare(const QString& sql, const QStringList& paramNames = {});
+    void unprepare();
+    bool prepared() const;
+
+    const QList<SqlColumn>& inputs() const;
+    const QList<SqlColumn>& outputs() const;
+    bool isSelect() const;
+
+    // Converts value into input i; a value that does not fit its column (text too long, number out
+    // of range, text that is no number) is an error naming the parameter, raised here.
+    void setInput(int i, const QVariant& value);
+
+    // Runs the statement in the connection's transaction (started unless active). A select opens its
+    // cursor; a statement that returns one row (EXECUTE PROCEDURE, ... RETURNING) makes it current.
+    void execute();
+    // The next row of an open cursor; false at the end (the cursor is then closed).
+    bool fetch();
+    void closeCursor();
+    // Output i of the current row.
+    QVariant output(int i) const;
+    // Rows inserted, updated or deleted by the last execution.
+    qint64 rowsAffected() const;
+
+private:
+    struct Impl;
+    Connection& db() const;
+    QPointer<Connection> m_connection;
+    std::unique_ptr<Impl> d;
+};

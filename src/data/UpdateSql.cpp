@@ -1,0 +1,80 @@
+#include "data/UpdateSql.h"
+
+#include "data/Connection.h"
+#include "data/DbError.h"
+
+struct UpdateSql::Command {
+    QString sql;
+    ParsedSql parsed;
+    std::unique_ptr<Statement> statement;
+    const Connection* preparedOn = nullptr;
+};
+
+namespace {
+
+const char* kindName(Query::UpdateKind kind)
+{
+    switch (kind) {
+    case Query::UpdateKind::Modify: return "modify";
+    case Query::UpdateKind::Insert: return "insert";
+    default: return "delete";
+    }
+}
+
+// The value of an update parameter: OLD_<field> is the field's value before the change.
+QVariant parameterValue(const Query& query, const QString& name)
+{
+    if (name.startsWith(QLatin1String("OLD_"))) {
+        if (const Field* f = query.findField(name.mid(4)); f && f->bound())
+            return f->oldValue();
+    }
+    if (const Field* f = query.findField(name); f && f->bound())
+        return f->value();
+    throw DbError(QStringLiteral("Parameter %1 of the update statement matches no field.").arg(name));
+}
+
+} // namespace
+
+UpdateSql::UpdateSql(QObject* parent) : QObject(parent) {}
+
+UpdateSql::~UpdateSql() = default;
+
+void UpdateSql::setSql(Query::UpdateKind kind, const QString& sql)
+{
+    auto command = std::make_unique<Command>();
+    command->sql = sql;
+    command->parsed = ParsedSql::parse(sql);
+    m_commands[static_cast<size_t>(kind)] = std::move(command);
+}
+
+QString UpdateSql::sql(Query::UpdateKind kind) const
+{
+    const auto& command = m_commands[static_cast<size_t>(kind)];
+    return command ? command->sql : QString();
+}
+
+void UpdateSql::apply(Query& query, Query::UpdateKind kind)
+{
+    Command* command = m_commands[static_cast<size_t>(kind)].get();
+    if (!command || command->sql.trimmed().isEmpty())
+        throw DbError(QStringLiteral("The update object has no %1 statement.").arg(QLatin1String(kindName(kind))));
+    Connection& connection = query.connection();
+    if (!command->statement || !command->statement->prepared() || command->preparedOn != &connection) {
+        command->statement = std::make_unique<Statement>(connection);
+        command->statement->prepare(command->parsed.sql, command->parsed.positions);
+        command->preparedOn = &connection;
+    }
+    Statement& st = *command->statement;
+    for (int i = 0; i < command->parsed.positions.size(); ++i)
+        st.setInput(i, parameterValue(query, command->parsed.positions.at(i)));
+    st.execute();
+    if (!st.outputs().isEmpty())
+        query.storeReturned(st);
+}
+
+void UpdateSql::unprepare()
+{
+    for (auto& command : m_commands)
+        if (command)
+            command->statement.reset();
+}

@@ -1,0 +1,32 @@
+#pragma once
+#include "data/Query.h"
+
+#include <QObject>
+#include <array>
+#include <memory>
+
+// The insert, modify and delete statements that write a query's changed rows. A parameter named like
+// a field takes the field's new value; one named OLD_ followed by a field's name takes the value the
+// field had before the change. Outputs of an INSERT ... RETURNING are written back into the row's
+// fields of the same names (an ID the database assigns, for example).
+class UpdateSql : public QObject {
+    Q_OBJECT
+public:
+    explicit UpdateSql(QObject* parent = nullptr);
+    ~UpdateSql() override;
+
+    void setModifySql(const QString& sql) { setSql(Query::UpdateKind::Modify, sql); }
+    void setInsertSql(const QString& sql) { setSql(Query::UpdateKind::Insert, sql); }
+    void setDeleteSql(const QString& sql) { setSql(Query::UpdateKind::Delete, sql); }
+    void setSql(Query::UpdateKind kind, const QString& sql);
+    QString sql(Query::UpdateKind kind) const;
+
+    // Runs the statement for the kind with the values of the query's row being written, in the
+    // query's connection and transaction.
+    void apply(Query& query, Query::UpdateKind kind);
+    void unprepare();
+
+private:
+    struct Command;
+    std::array<std::unique_ptr<Command>, 3> m_commands;
+};

@@ -1,0 +1,429 @@
+#include "DbFixture.h"
+
+#include "data/DbError.h"
+#include "data/Query.h"
+#include "data/StoredProc.h"
+
+#include <QtTest>
+#include <limits>
+
+namespace {
+const QStringList Schema = {
+    "create table AMOUNTS (ID integer not null primary key, BIG numeric(18,4), SMALL numeric(9,2),"
+    " THREE numeric(9,3), QTY integer, CODE char(3), NAME varchar(20), NOTES blob sub_type text,"
+    " DATED date, STAMPED timestamp)",
+    "create table PARTS (UN varchar(10) not null primary key, DESCRIPTION varchar(40), PRICE numeric(18,4))",
+    "create procedure ADD_PRICE (UN varchar(10), DELTA numeric(18,4)) returns (NEW_PRICE numeric(18,4)) as "
+    "begin update PARTS set PRICE = PRICE + :DELTA where UN = :UN; "
+    "select PRICE from PARTS where UN = :UN into :NEW_PRICE; end",
+    "create procedure NO_INPUTS returns (ANSWER integer) as begin ANSWER = 42; end",
+};
+}
+
+class TestQuery : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void moneyRoundTrip_data();
+    void moneyRoundTrip();
+    void otherScalesReadExactly();
+    void textRoundTrip_data();
+    void textRoundTrip();
+    void datesAndNulls();
+    void namedParameters();
+    void parameterErrors_data();
+    void parameterErrors();
+    void serverErrorCarriesCodes();
+    void navigation();
+    void locateFilterAndBookmark();
+    void calculatedFieldsAndDisplay();
+    void masterDetail();
+    void storedProcedure();
+    void refreshKeepsPosition();
+
+private:
+    std::unique_ptr<TempDatabase> m_db;
+    std::unique_ptr<Connection> m_conn;
+    void insertAmount(int id, const QVariant& big, const QVariant& small = QVariant());
+};
+
+void TestQuery::initTestCase()
+{
+    initDataTests();
+}
+
+void TestQuery::init()
+{
+    m_db = std::make_unique<TempDatabase>(Schema);
+    m_conn = m_db->connect();
+}
+
+void TestQuery::cleanup()
+{
+    m_conn.reset();
+    m_db.reset();
+}
+
+void TestQuery::insertAmount(int id, const QVariant& big, const QVariant& small)
+{
+    Query q(*m_conn, "insert into AMOUNTS (ID, BIG, SMALL) values (:ID, :BIG, :SMALL)");
+    q.param("ID").setAsInteger(id);
+    q.param("BIG").setValue(big);
+    q.param("SMALL").setValue(small);
+    q.execute();
+    QCOMPARE(q.rowsAffected(), 1);
+}
+
+void TestQuery::moneyRoundTrip_data()
+{
+    QTest::addColumn<qint64>("raw");
+    QTest::newRow("maximum") << std::numeric_limits<qint64>::max();
+    QTest::newRow("minimum") << std::numeric_limits<qint64>::min();
+    QTest::newRow("one ten-thousandth") << qint64(1);
+    QTest::newRow("negative cents") << qint64(-12345678901234);
+    QTest::newRow("zero") << qint64(0);
+}
+
+void TestQuery::moneyRoundTrip()
+{
+    QFETCH(qint64, raw);
+    insertAmount(1, QVariant::fromValue(Money::fromRaw(raw)));
+    m_conn->commit();
+    auto other = m_db->connect();
+    Query q(*other, "select BIG from AMOUNTS where ID = 1");
+    q.open();
+    QCOMPARE(q.field("BIG").asMoney().raw(), raw);
+    QCOMPARE(q.field("BIG").type(), FieldType::Money);
+}
+
+void TestQuery::otherScalesReadExactly()
+{
+    // Values the server computes at other scales: exact, rounded half to even at four places.
+    Query q(*m_conn, "select cast(12345.67 as numeric(9,2)) as A, cast(1.2345 as numeric(18,4)) * cast(0.5 as numeric(18,4)) as B,"
+                     " cast(1.2355 as numeric(18,4)) * cast(1 as numeric(18,4)) as C, cast(-0.00025 as numeric(18,8)) as D"
+                     " from RDB$DATABASE");
+    q.open();
+    QCOMPARE(q.field("A").asMoney().toString(), QStringLiteral("12345.6700"));
+    QCOMPARE(q.field("A").decimals(), 2);
+    QCOMPARE(q.field("B").column().scale, short(-8));
+    QCOMPARE(q.field("B").asMoney().toString(), QStringLiteral("0.6172"));   // 0.61725 -> even
+    QCOMPARE(q.field("C").asMoney().toString(), QStringLiteral("1.2355"));
+    QCOMPARE(q.field("D").asMoney().toString(), QStringLiteral("-0.0002"));  // -0.00025 -> even
+
+    // Writing to a 2- and 3-place column rounds the same way.
+    insertAmount(1, QVariant(), QVariant::fromValue(Money::parse("2.345")));
+    Query w(*m_conn, "update AMOUNTS set THREE = :T where ID = 1");
+    w.param("T").setAsMoney(Money::parse("1.2345"));
+    w.execute();
+    Query r(*m_conn, "select SMALL, THREE from AMOUNTS");
+    r.open();
+    QCOMPARE(r.field("SMALL").asMoney().toString(), QStringLiteral("2.3400"));
+    QCOMPARE(r.field("THREE").asMoney().toString(), QStringLiteral("1.2340"));
+}
+
+void TestQuery::textRoundTrip_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("pound") << QString::fromUtf8("£12.50 Café crème");
+    QTest::newRow("accents") << QString::fromUtf8("Ærøskøbing Straße ñ");
+    QTest::newRow("full length") << QString::fromUtf8("éééééééééééééééééééé");
+    QTest::newRow("astral") << QString::fromUtf8("pipe \U0001F527 bend");
+}
+
+void TestQuery::textRoundTrip()
+{
+    QFETCH(QString, text);
+    Query q(*m_conn, "insert into AMOUNTS (ID, CODE, NAME, NOTES) values (1, :CODE, :NAME, :NOTES)");
+    q.param("CODE").setAsString(QString::fromUtf8("£é"));
+    q.param("NAME").setAsString(text);
+    q.param("NOTES").setAsString(text + "\n" + text.repeated(3000));
+    q.execute();
+    m_conn->commit();
+    auto other = m_db->connect();
+    Query r(*other, "select CODE, NAME, NOTES from AMOUNTS where NAME = :NAME");
+    r.param("NAME").setAsString(text);
+    r.open();
+    QCOMPARE(r.recordCount(), 1);
+    QCOMPARE(r.field("NAME").asString(), text);
+    QCOMPARE(r.field("NAME").size(), 20);
+    QCOMPARE(r.field("CODE").asString(), QString::fromUtf8("£é"));   // CHAR padding removed
+    QCOMPARE(r.field("NOTES").asString(), text + "\n" + text.repeated(3000));
+    QCOMPARE(r.field("NOTES").type(), FieldType::Memo);
+}
+
+void TestQuery::datesAndNulls()
+{
+    Query q(*m_conn, "insert into AMOUNTS (ID, DATED, STAMPED, QTY) values (:ID, :D, :S, :Q)");
+    q.param("ID").setAsInteger(1);
+    q.param("D").setAsDate(QDate(1858, 11, 17));
+    q.param("S").setAsDateTime(QDateTime(QDate(2026, 3, 1), QTime(13, 45, 7, 250)));
+    q.param("Q").setNull();
+    q.execute();
+    q.param("ID").setAsInteger(2);
+    q.param("D").setAsString("2024-02-29");
+    q.param("S").setNull();
+    q.param("Q").setAsString(" 17 ");
+    q.execute();
+    Query r(*m_conn, "select * from AMOUNTS order by ID");
+    r.open();
+    QCOMPARE(r.field("DATED").asDate(), QDate(1858, 11, 17));
+    QCOMPARE(r.field("STAMPED").asDateTime(), QDateTime(QDate(2026, 3, 1), QTime(13, 45, 7, 250)));
+    QVERIFY(r.field("QTY").isNull());
+    QCOMPARE(r.field("QTY").asInteger(), 0);
+    QVERIFY(r.field("NAME").isNull());
+    r.next();
+    QCOMPARE(r.field("DATED").asDate(), QDate(2024, 2, 29));
+    QVERIFY(r.field("STAMPED").isNull());
+    QCOMPARE(r.field("QTY").asInteger(), 17);
+}
+
+void TestQuery::namedParameters()
+{
+    Query ins(*m_conn, "insert into PARTS (UN, DESCRIPTION, PRICE) values (:UN, :DESCRIPTION, :price)");
+    for (int i = 1; i <= 3; ++i) {
+        ins.param("un").setAsString(QString("P%1").arg(i));
+        ins.param("DESCRIPTION").setAsString(QString("Part ':X' %1 -- not a comment").arg(i));
+        ins.param("PRICE").setAsMoney(Money(i * 10));
+        ins.execute();
+    }
+    QCOMPARE(ins.paramNames(), QStringList({"UN", "DESCRIPTION", "PRICE"}));
+
+    // One name used twice, an OLD_ name, and ':' inside quotes and comments left alone.
+    Query q(*m_conn, "select UN, ':NOT_A_PARAM' as T from PARTS /* :NOR_THIS */ where (UN = :OLD_UN or PRICE > :LIMIT)"
+                     " and PRICE <> :LIMIT -- :NOR_THAT\n order by UN");
+    QCOMPARE(q.paramNames(), QStringList({"OLD_UN", "LIMIT"}));
+    q.param("OLD_UN").setAsString("P1");
+    q.param("LIMIT").setAsInteger(20);
+    q.open();
+    QCOMPARE(q.recordCount(), 2);
+    QCOMPARE(q.field("UN").asString(), QStringLiteral("P1"));
+    QCOMPARE(q.field("T").asString(), QStringLiteral(":NOT_A_PARAM"));
+    q.last();
+    QCOMPARE(q.field("UN").asString(), QStringLiteral("P3"));
+
+    // Replacing the SQL keeps the values of the names still used.
+    q.setSql("select count(*) from PARTS where PRICE >= :LIMIT");
+    q.open();
+    QCOMPARE(q.field(0).asInteger(), 2);
+    QVERIFY_THROWS_EXCEPTION(DbError, q.param("OLD_UN"));
+}
+
+void TestQuery::parameterErrors_data()
+{
+    QTest::addColumn<QString>("param");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("text too long") << "NAME" << QVariant(QString(21, QChar(0xE9))) << "Parameter NAME: the text is longer than its column (at most 20 characters).";
+    QTest::newRow("garbage number") << "QTY" << QVariant("12abc") << "Parameter QTY: \"12abc\" is not a valid number.";
+    QTest::newRow("integer overflow") << "QTY" << QVariant(qlonglong(3000000000)) << "Parameter QTY: the number is too large for its column.";
+    QTest::newRow("numeric(9,2) overflow") << "SMALL" << QVariant::fromValue(Money::fromInt(30000000)) << "Parameter SMALL: the number is too large for its column.";
+    QTest::newRow("bad date") << "DATED" << QVariant("31/31/2020") << "Parameter DATED: \"31/31/2020\" is not a valid date or time.";
+}
+
+void TestQuery::parameterErrors()
+{
+    QFETCH(QString, param);
+    QFETCH(QVariant, value);
+    QFETCH(QString, message);
+    Query q(*m_conn, "insert into AMOUNTS (ID, NAME, QTY, SMALL, DATED) values (1, :NAME, :QTY, :SMALL, :DATED)");
+    q.param(param).setValue(value);
+    try {
+        q.execute();
+        QFAIL("no error");
+    } catch (const DbError& e) {
+        QCOMPARE(e.message(), message);
+        QVERIFY(e.codes().isEmpty());
+    }
+    Query count(*m_conn, "select count(*) from AMOUNTS");
+    count.open();
+    QCOMPARE(count.field(0).asInteger(), 0);
+}
+
+void TestQuery::serverErrorCarriesCodes()
+{
+    insertAmount(1, QVariant());
+    try {
+        insertAmount(1, QVariant());
+        QFAIL("no error");
+    } catch (const DbError& e) {
+        QVERIFY(e.hasCode(DbError::UniqueViolation));
+        QVERIFY(e.message().contains("violation of PRIMARY or UNIQUE KEY"));
+        QVERIFY(e.message().contains("AMOUNTS"));
+        const QStringList lines = e.message().split('\n');
+        for (int i = 1; i < lines.size(); ++i)
+            QVERIFY(lines[i] != lines[i - 1]);
+    }
+    try {
+        Query q(*m_conn, "select NOPE from AMOUNTS");
+        q.open();
+        QFAIL("no error");
+    } catch (const DbError& e) {
+        QVERIFY(e.message().contains("NOPE"));
+        QCOMPARE(e.sqlCode(), -206);
+    }
+}
+
+void TestQuery::navigation()
+{
+    for (int i = 1; i <= 5; ++i)
+        insertAmount(i, QVariant::fromValue(Money(i)));
+    Query q(*m_conn, "select ID from AMOUNTS order by ID");
+    int scrolls = 0;
+    q.afterScroll = [&](Query&) { ++scrolls; };
+    q.open();
+    QCOMPARE(q.recordCount(), 5);
+    QVERIFY(q.bof());
+    QVERIFY(!q.eof());
+    QList<qint64> ids;
+    for (q.first(); !q.eof(); q.next())
+        ids << q.field("ID").asInteger();
+    QCOMPARE(ids, QList<qint64>({1, 2, 3, 4, 5}));
+    ids.clear();
+    for (q.last(); !q.bof(); q.prior())
+        ids << q.field("ID").asInteger();
+    QCOMPARE(ids, QList<qint64>({5, 4, 3, 2, 1}));
+    q.setRecNo(2);
+    QCOMPARE(q.field("ID").asInteger(), 3);
+    QVERIFY(scrolls > 5);
+    QVERIFY_THROWS_EXCEPTION(DbError, q.setRecNo(5));
+
+    q.close();
+    QVERIFY(!q.active());
+    QVERIFY_THROWS_EXCEPTION(DbError, q.param("ID"));
+}
+
+void TestQuery::locateFilterAndBookmark()
+{
+    Query ins(*m_conn, "insert into PARTS (UN, DESCRIPTION, PRICE) values (:UN, :D, :P)");
+    const QStringList descriptions = {"Cable 2.5mm RED", "cable clip", "Socket outlet", "Twin CABLE red", "Switch"};
+    for (int i = 0; i < descriptions.size(); ++i) {
+        ins.param("UN").setAsString(QString("SP%1").arg(i + 1));
+        ins.param("D").setAsString(descriptions[i]);
+        ins.param("P").setAsString(QString("%1.5").arg(i));
+        ins.execute();
+    }
+    Query q(*m_conn, "select * from PARTS order by UN");
+    q.open();
+    QVERIFY(q.locate("PRICE", {QVariant("3.50")}));
+    QCOMPARE(q.field("UN").asString(), QStringLiteral("SP4"));
+    QVERIFY(q.locate("DESCRIPTION", {"socket"}, Query::CaseInsensitive | Query::PartialKey));
+    QCOMPARE(q.field("UN").asString(), QStringLiteral("SP3"));
+    QVERIFY(!q.locate("DESCRIPTION", {"socket"}));
+    QVERIFY(!q.locate("PRICE", {"not a number"}));
+    QCOMPARE(q.field("UN").asString(), QStringLiteral("SP3"));
+
+    q.setFilterContains("DESCRIPTION", "cAbLe");
+    q.setFiltered(true);
+    QCOMPARE(q.recordCount(), 3);
+    QCOMPARE(q.field("UN").asString(), QStringLiteral("SP1"));
+    q.setFiltered(false);
+    QCOMPARE(q.recordCount(), 5);
+
+    // Bookmarks by key survive reading the rows again in another order.
+    q.setKeyFields({"PARTS.UN"});
+    QVERIFY(q.locate("UN", {"SP2"}));
+    const QVariant mark = q.bookmark();
+    q.close();
+    q.setSql("select * from PARTS order by DESCRIPTION desc");
+    q.open();
+    QVERIFY(q.gotoBookmark(mark));
+    QCOMPARE(q.field("DESCRIPTION").asString(), QStringLiteral("cable clip"));
+}
+
+void TestQuery::calculatedFieldsAndDisplay()
+{
+    insertAmount(1, QVariant::fromValue(Money::parse("1234.5")), QVariant::fromValue(Money::parse("2.5")));
+    insertAmount(2, QVariant::fromValue(Money::parse("-0.00005")), QVariant());
+    Query q(*m_conn, "select ID, BIG, SMALL, QTY from AMOUNTS order by ID");
+    q.addCalculatedField("TOTAL", FieldType::Money).setDisplayFormat("#,###,##0.000");
+    q.defineField("BIG").setDisplayFormat("#,###,##0.000");
+    q.defineField("SMALL").setDisplayFormat("0.00##");
+    q.defineField("QTY").onGetText = [](const Field& f) {
+        return f.isNull() ? QString() : f.asInteger() == 1 ? QStringLiteral("Yes") : QStringLiteral("No");
+    };
+    q.onCalcFields = [](Query& self) {
+        self.field("TOTAL").setAsMoney(self.field("BIG").asMoney() * self.field("SMALL").asMoney());
+    };
+    q.open();
+    QCOMPARE(q.fieldNames(), QStringList({"ID", "BIG", "SMALL", "QTY", "TOTAL"}));
+    QCOMPARE(q.field("TOTAL").asMoney().toString(), QStringLiteral("3086.2500"));
+    QCOMPARE(q.field("TOTAL").displayText(), QStringLiteral("3,086.250"));
+    QCOMPARE(q.field("BIG").displayText(), QStringLiteral("1,234.500"));
+    QCOMPARE(q.field("SMALL").displayText(), QStringLiteral("2.50"));
+    QCOMPARE(q.field("QTY").displayText(), QString());
+    q.next();
+    QCOMPARE(q.field("BIG").displayText(), QStringLiteral("0.000"));
+    QCOMPARE(q.field("TOTAL").asMoney(), Money());
+    // Read by row without moving.
+    QCOMPARE(q.value(0, 4).value<Money>().toString(), QStringLiteral("3086.2500"));
+    QCOMPARE(q.recNo(), 1);
+}
+
+void TestQuery::masterDetail()
+{
+    Query ins(*m_conn, "insert into PARTS (UN, PRICE) values (:UN, :P)");
+    for (const char* un : {"A", "B"}) {
+        ins.param("UN").setAsString(un);
+        ins.param("P").setAsInteger(1);
+        ins.execute();
+    }
+    insertAmount(1, QVariant());
+    Query master(*m_conn, "select UN from PARTS order by UN");
+    Query detail(*m_conn, "select count(*) as N, cast(:UN as varchar(10)) as UN from AMOUNTS where :UN = 'B'");
+    detail.setMaster(&master);
+    master.open();
+    detail.open();
+    QCOMPARE(detail.field("UN").asString(), QStringLiteral("A"));
+    QCOMPARE(detail.field("N").asInteger(), 0);
+    master.next();
+    QCOMPARE(detail.field("UN").asString(), QStringLiteral("B"));
+    QCOMPARE(detail.field("N").asInteger(), 1);
+}
+
+void TestQuery::storedProcedure()
+{
+    Query ins(*m_conn, "insert into PARTS (UN, PRICE) values ('X1', 10.25)");
+    ins.execute();
+    StoredProc sp(*m_conn, "ADD_PRICE");
+    QCOMPARE(sp.inputNames(), QStringList({"UN", "DELTA"}));
+    sp.param("UN").setAsString("X1");
+    sp.param("DELTA").setAsMoney(Money::parse("0.0001"));
+    sp.execute();
+    QCOMPARE(sp.field("NEW_PRICE").asMoney().toString(), QStringLiteral("10.2501"));
+    sp.execute();
+    QCOMPARE(sp.field("NEW_PRICE").asMoney().toString(), QStringLiteral("10.2502"));
+    // Runs in the caller's transaction: a rollback undoes both calls.
+    m_conn->rollback();
+    Query r(*m_conn, "select PRICE from PARTS");
+    r.open();
+    QVERIFY(r.isEmpty());
+
+    StoredProc none(*m_conn, "NO_INPUTS");
+    none.execute();
+    QCOMPARE(none.field("ANSWER").asInteger(), 42);
+    StoredProc missing(*m_conn, "NOT_THERE");
+    QVERIFY_THROWS_EXCEPTION(DbError, missing.execute());
+}
+
+void TestQuery::refreshKeepsPosition()
+{
+    for (int i = 1; i <= 3; ++i)
+        insertAmount(i, QVariant::fromValue(Money(i)));
+    Query q(*m_conn, "select ID, BIG from AMOUNTS order by ID");
+    q.setKeyFields({"ID"});
+    q.open();
+    q.setRecNo(1);
+    Query upd(*m_conn, "update AMOUNTS set BIG = 99 where ID = 2");
+    upd.execute();
+    insertAmount(0, QVariant());
+    q.refresh();
+    QCOMPARE(q.recordCount(), 4);
+    QCOMPARE(q.field("ID").asInteger(), 2);
+    QCOMPARE(q.field("BIG").asMoney(), Money(99));
+}
+
+QTEST_GUILESS_MAIN(TestQuery)
+#include "test_query.moc"
