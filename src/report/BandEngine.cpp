@@ -800,9 +800,25 @@ private:
 
     // ---- data -------------------------------------------------------------------------------
 
+    // A group header at the foot of a page, its rows on the next, helps nobody: when the headers
+    // and the first row do not fit, they start the next page together.
+    void keepHeadersWithFirstRow(MasterRun& m, size_t from)
+    {
+        if (m_pendingBreak || !m_pageHasData)
+            return;
+        double needed = length(m.def->band.height);
+        for (size_t g = from; g < m.groups.size(); ++g) {
+            if (m.groups[g].active && m.groups[g].def->header)
+                needed += length(m.groups[g].def->header->height);
+        }
+        if (m_contentBottom - m_y < needed - Epsilon)
+            newPage();
+    }
+
     void openGroups(MasterRun& m, size_t from)
     {
         const int masterIndex = static_cast<int>(&m - m_masters.data());
+        keepHeadersWithFirstRow(m, from);
         for (size_t g = from; g < m.groups.size(); ++g) {
             GroupRun& group = m.groups[g];
             if (!group.active)

@@ -38,7 +38,8 @@ ReportValue ReportValue::fromVariant(const QVariant& v)
         return v.toDateTime();
     case QMetaType::Float:
     case QMetaType::Double:
-        throw ReportError(QStringLiteral("A report value must not be a floating-point number"));
+        // A floating-point column is shown as what it holds, to four places; never money.
+        return Money::fromDouble(v.toDouble());
     default:
         if (v.canConvert<QString>())
             return v.toString();

@@ -24,7 +24,7 @@ public:
     ReportValue(const QDateTime& v) : m_v(v) {}
 
     // Converts what a data layer hands over: Money, integers, text, dates, booleans; a null or
-    // invalid QVariant is Null. Floating-point values are refused: money never passes through them.
+    // invalid QVariant is Null; a floating-point value is rounded to four places.
     static ReportValue fromVariant(const QVariant& v);
 
     Type type() const { return static_cast<Type>(m_v.index()); }
