@@ -921,6 +921,8 @@ void Query::applyUpdates()
 {
     checkActive();
     checkBrowseMode();
+    for (const RowPtr& row : m_pending)
+        row->applied = false;
     for (const RowPtr& row : std::vector(m_pending))
         applyRow(row);
 }
@@ -957,6 +959,7 @@ void Query::applyRow(const RowPtr& row)
         case UpdateAction::Abort:
             throw Abort();
         case UpdateAction::Applied:
+            row->applied = true;
             if (kind != UpdateKind::Delete) {
                 calculate(*row);
                 const int index = viewIndexOf(row.get());
@@ -1066,12 +1069,12 @@ void Query::storeReturned(const Statement& statement)
 void Query::commitUpdates()
 {
     for (const RowPtr& row : m_pending) {
-        if (row->status == RowStatus::Deleted)
+        if (!row->applied || row->status == RowStatus::Deleted)
             continue;
         row->status = RowStatus::Unchanged;
         row->old.clear();
     }
-    m_pending.clear();
+    std::erase_if(m_pending, [](const RowPtr& row) { return row->applied; });
 }
 
 void Query::cancelUpdates()

@@ -160,7 +160,8 @@ public:
     // in the order the changes were made, through onUpdateRecord or else the default write. The
     // changes stay pending until commitUpdates.
     void applyUpdates();
-    // The applied changes are now committed: they are no longer pending.
+    // The changes written by the last applyUpdates are now committed: they are no longer pending
+    // (skipped ones stay).
     void commitUpdates();
     // Every pending change is undone in the cache (and a pending insert or edit cancelled).
     void cancelUpdates();
@@ -209,6 +210,7 @@ private:
         QVariantList old;      // values before the first change, while a change is pending
         RowStatus status = RowStatus::Unchanged;
         size_t deletedAt = 0;  // its place among the rows, while a delete is pending
+        bool applied = false;  // written by the last applyUpdates
     };
     using RowPtr = std::shared_ptr<Row>;
 
