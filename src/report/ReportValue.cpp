@@ -1,7 +1,7 @@
 #include "ReportValue.h"
 
-#include "DisplayFormat.h"
 #include "ReportError.h"
+#include "data/DisplayFormat.h"
 
 #include <QLocale>
 
@@ -97,7 +97,7 @@ QString ReportValue::toText() const
     case Type::Integer:
         return QString::number(asInteger());
     case Type::Decimal:
-        return DisplayFormat::formatNumber(asDecimal(), QStringLiteral("0.00##"), QLocale());
+        return formatNumber(asDecimal(), QStringLiteral("0.00##"), QLocale());
     case Type::Text:
         return asText();
     case Type::Date:

@@ -58,7 +58,8 @@ private slots:
         QTest::newRow("format four decimals") << "FORMAT(2.12346, '0.00##')" << "2.1235";
         QTest::newRow("format three places") << "FORMAT(3, '0.000')" << "3.000";
         QTest::newRow("format no whole digit") << "FORMAT(0.5, '#.##')" << ".5";
-        QTest::newRow("format literal text") << "FORMAT(12.5, '0.0 ''%''')" << "12.5 %";
+        QTest::newRow("format literal text") << "FORMAT(12.5, '0.0 %')" << "12.5 %";
+        QTest::newRow("format zero in optional digits") << "FORMAT(0, '#')" << "";
         QTest::newRow("format whole") << "FORMAT(1234567, '#,##0')" << "1,234,567";
         QTest::newRow("format date") << "FORMAT(Started, 'dd MMM yyyy')" << "05 Mar 2024";
         QTest::newRow("date in locale") << "Started" << "05/03/2024";
@@ -147,7 +148,7 @@ private slots:
     {
         // Another locale's separators.
         const QLocale german(QLocale::German, QLocale::Germany);
-        QCOMPARE(DisplayFormat::formatNumber(Money::parse(QStringLiteral("1234.5")), QStringLiteral("#,##0.00"), german),
+        QCOMPARE(DisplayFormat::format(Money::parse(QStringLiteral("1234.5")), QStringLiteral("#,##0.00"), german),
                  QStringLiteral("1.234,50"));
         QCOMPARE(DisplayFormat::format(ReportValue(QStringLiteral("12.5")), QStringLiteral("0.000")), QStringLiteral("12.500"));
         QCOMPARE(DisplayFormat::format(ReportValue(QStringLiteral("n/a")), QStringLiteral("0.000")), QStringLiteral("n/a"));
