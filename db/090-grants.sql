@@ -29,6 +29,7 @@
      ALTDETAIL, COMP, COMS, DEFAULTSECTIONS,
      JOB_STATUS, QUOTE, ATTACHMENT_LOOKUP, SQLVER
    sequences behind the ID triggers                    usage                         usage
+   exceptions that triggers raise                      usage                         usage
    stored procedures                                   execute (granted in the       execute
                                                        files that create them)
 
@@ -156,3 +157,8 @@ GRANT USAGE ON SEQUENCE GEN_CUSTOMER_ID TO SUPERVISOR;
 GRANT USAGE ON SEQUENCE GEN_CUSTOMER_ID TO ESTIMATOR;
 GRANT USAGE ON SEQUENCE GEN_SITE_ID TO SUPERVISOR;
 GRANT USAGE ON SEQUENCE GEN_SITE_ID TO ESTIMATOR;
+
+/* Both roles: the exceptions that triggers raise, so that the user reads the trigger's message
+   rather than a missing privilege. */
+GRANT USAGE ON EXCEPTION E_DEFAULTS_ROW_REQUIRED TO SUPERVISOR;
+GRANT USAGE ON EXCEPTION E_DEFAULTS_ROW_REQUIRED TO ESTIMATOR;

@@ -1,5 +1,7 @@
 #include "schema/DatabaseCreator.h"
 
+#include "data/Connection.h"
+#include "platform/AdminCredentials.h"
 #include "platform/Errors.h"
 #include "platform/SpecialFolders.h"
 #include "schema/SqlScript.h"
@@ -27,7 +29,7 @@ bool isCommit(const QString& statement)
     return commit.match(statement).hasMatch();
 }
 
-void applyScript(SchemaConnection& db, const QString& path)
+void applyScript(Connection& db, const QString& path)
 {
     const QString name = QFileInfo(path).fileName();
     QList<SqlStatement> statements;
@@ -41,12 +43,22 @@ void applyScript(SchemaConnection& db, const QString& path)
             continue;
         try {
             db.executeImmediate(statement.text);
+            db.commit();
         } catch (const AppError& e) {
             throw AppError(QStringLiteral("%1, line %2:\n%3").arg(name).arg(statement.line).arg(e.message()));
         }
     }
 }
 
+}
+
+ConnectionParams DatabaseCreator::ownerTarget(const QString& path)
+{
+    ConnectionParams params;
+    params.path = path;
+    params.user = QStringLiteral("KELMDBA");
+    params.password = AdminCredentials::password(params.user);
+    return params;
 }
 
 QString DatabaseCreator::defaultSchemaDir()
@@ -77,8 +89,7 @@ void DatabaseCreator::create(const Options& options)
     }
 
     const QString path = options.target.path;
-    const bool local = options.target.server.isEmpty()
-                       || options.target.server.compare(u"localhost", Qt::CaseInsensitive) == 0;
+    const bool local = options.target.embedded();
     if (local) {
         if (QFileInfo::exists(path))
             throw AppError(QStringLiteral("The database %1 exists already; it was left as it is.").arg(path));
@@ -87,18 +98,26 @@ void DatabaseCreator::create(const Options& options)
             throw AppError(QStringLiteral("Unable to create the folder %1.").arg(folder));
     }
 
-    SchemaConnection db;
-    db.createDatabase(options.target, options.pageSize, true);
     try {
+        Connection::createDatabase(options.target, options.pageSize, true);
+    } catch (const AppError& e) {
+        throw AppError(QStringLiteral("Unable to create the database %1:\n%2").arg(path, e.message()));
+    }
+    Connection db(options.target);
+    try {
+        db.connect();
         for (const QString& script : scripts)
             applyScript(db, script);
-        db.detach();
+        db.disconnect();
     } catch (...) {
         try {
-            db.dropDatabase();
+            db.disconnect();
         } catch (const AppError&) {
             // The original failure is what the user needs to see.
         }
+        // A half-made database is of no use to anyone; only a local file can be removed here.
+        if (local)
+            QFile::remove(path);
         throw;
     }
 }

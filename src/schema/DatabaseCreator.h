@@ -1,5 +1,5 @@
 #pragma once
-#include "schema/SchemaConnection.h"
+#include "data/ConnectionParams.h"
 
 #include <QString>
 #include <QStringList>
@@ -13,12 +13,15 @@
 class DatabaseCreator {
 public:
     struct Options {
-        SchemaConnection::Target target;   // the new file; user KELMDBA unless told otherwise
+        ConnectionParams target;           // the new file and its creator: see ownerTarget()
         QString schemaDir;                 // empty: defaultSchemaDir()
         bool demo = false;                 // also load the demonstration catalogue
         int pageSize = 8192;
     };
 
+    // The database at path as its creator and owner, KELMDBA (password from the administrative
+    // credentials; the embedded engine needs none).
+    static ConnectionParams ownerTarget(const QString& path);
     // <program folder>/db, where the build and the installation place the DDL.
     static QString defaultSchemaDir();
     // The *.sql files directly in a folder, in the order they are applied.

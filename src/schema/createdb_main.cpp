@@ -3,7 +3,6 @@
 //   brenvo-createdb [path] [--demo] [--if-missing]
 //
 // Without a path the database is the default one, <application data>/Valdorian/Data/KELMEST.FDB.
-#include "platform/AdminCredentials.h"
 #include "platform/Errors.h"
 #include "platform/FirebirdEnvironment.h"
 #include "platform/SpecialFolders.h"
@@ -42,8 +41,8 @@ int main(int argc, char* argv[])
     }
 
     DatabaseCreator::Options options;
-    options.target.path = paths.isEmpty() ? defaultDatabasePath() : QFileInfo(paths.first()).absoluteFilePath();
-    options.target.password = AdminCredentials::password(options.target.user);
+    options.target = DatabaseCreator::ownerTarget(paths.isEmpty() ? defaultDatabasePath()
+                                                                  : QFileInfo(paths.first()).absoluteFilePath());
     options.demo = parser.isSet(demo);
 
     if (parser.isSet(ifMissing) && QFileInfo::exists(options.target.path)) {
