@@ -348,6 +348,42 @@ private slots:
         QCOMPARE(allLines(r).last(), QStringLiteral("End of terms"));
     }
 
+    void splittableBandContinuesWhereThePageEnds_data()
+    {
+        QTest::addColumn<bool>("canSplit");
+        QTest::newRow("splits at once") << true;
+        QTest::newRow("moves, then splits") << false;
+    }
+
+    void splittableBandContinuesWhereThePageEnds()
+    {
+        QFETCH(bool, canSplit);
+        QStringList clauses;
+        for (int i = 1; i <= 80; ++i)
+            clauses << QStringLiteral("Clause %1").arg(i);
+        QList<QList<ReportValue>> data;
+        for (int i = 0; i < 40; ++i)
+            data.append({QStringLiteral("Row %1").arg(i)});
+        data.append({clauses.join(u'\n')});
+        auto rows = dataSet({"T"}, data);
+        Report r;
+        r.loadFromText(report(QStringLiteral("<master dataset='rows'><band type='MasterData' height='5' can-split='%1'>"
+                                             "<text x='0' y='0' width='100' height='5' grow='true'>[rows.\"T\"]</text>"
+                                             "</band></master>")
+                                  .arg(QLatin1String(canSplit ? "true" : "false"))));
+        r.setDataSet(QStringLiteral("rows"), rows.get());
+        r.prepare();
+        const QStringList first = pageLines(r, 0);
+        QCOMPARE(first.first(), QStringLiteral("Row 0"));
+        QCOMPARE(first.contains(QStringLiteral("Clause 1")), canSplit);
+        QStringList printed;
+        for (const QString& l : allLines(r)) {
+            if (l.startsWith(QLatin1String("Clause")))
+                printed << l;
+        }
+        QCOMPARE(printed, clauses);
+    }
+
     void bandThatCannotSplitMovesToTheNextPage()
     {
         QList<QList<ReportValue>> data;
