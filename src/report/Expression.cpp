@@ -569,15 +569,6 @@ TemplateText TemplateText::parse(const QString& text)
     return t;
 }
 
-bool TemplateText::hasExpressions() const
-{
-    for (const Part& p : m_parts) {
-        if (p.expression)
-            return true;
-    }
-    return false;
-}
-
 const Expression* TemplateText::soleExpression() const
 {
     if (m_parts.size() == 1 && m_parts.front().literal.isEmpty() && m_parts.front().expression)

@@ -88,7 +88,6 @@ public:
     const QString& source() const { return m_source; }
     const std::vector<Part>& parts() const { return m_parts; }
     bool isEmpty() const { return m_source.isEmpty(); }
-    bool hasExpressions() const;
     // The expression when the whole text is one placeholder ("[expr]").
     const Expression* soleExpression() const;
 

@@ -16,24 +16,3 @@ QString bandTypeName(BandType type)
     }
     return {};
 }
-
-std::vector<const BandDef*> ReportTemplate::bands() const
-{
-    std::vector<const BandDef*> out;
-    for (const auto* b : {&overlay, &reportTitle, &pageHeader, &columnHeader, &pageFooter, &summary}) {
-        if (*b)
-            out.push_back(&**b);
-    }
-    for (const MasterDef& m : masters) {
-        for (const GroupDef& g : m.groups) {
-            if (g.header)
-                out.push_back(&*g.header);
-            if (g.footer)
-                out.push_back(&*g.footer);
-        }
-        out.push_back(&m.band);
-        for (const DetailDef& d : m.details)
-            out.push_back(&d.band);
-    }
-    return out;
-}

@@ -107,7 +107,4 @@ struct ReportTemplate {
     PageDef page;
     std::optional<BandDef> overlay, reportTitle, pageHeader, columnHeader, pageFooter, summary;
     std::vector<MasterDef> masters;
-
-    // Every band, for inspection and binding.
-    std::vector<const BandDef*> bands() const;
 };
