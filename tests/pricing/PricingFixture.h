@@ -1,0 +1,97 @@
+#pragma once
+#include "data/Connection.h"
+#include "data/Money.h"
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <array>
+
+// Builds estimates straight in the database the way the editor and the section procedures leave
+// them, and reads back what the totals procedures wrote. Every call runs in the connection's
+// transaction; the caller commits or rolls back.
+namespace Pricing {
+
+// The estimate-wide rates and mark-ups of row 0 (what a new estimate takes from the defaults).
+struct Settings {
+    Money mcd;
+    Money comRate, comMarkup, maintRate, maintMarkup;
+    std::array<Money, 10> matMarkup{};
+    std::array<Money, 10> labRate{};
+    std::array<Money, 10> labMarkup{};
+};
+
+// One costing-list line.
+struct Item {
+    int section = 1;
+    int subsection = 0;
+    int sectionQty = 1;
+    int subsectionQty = 1;
+    int indexId = 0;
+    Money qty, trade, cost, fit, com, maint;
+    int matType = 1;
+    int labType = 1;
+    bool text = false;
+};
+
+// The line values the editor computes for an item (quantity x unit value, rounded half-even) and
+// hands to INCREASE_TOTALS and DECREASE_TOTALS.
+struct LineValues {
+    Money trade, cost, fit, com, maint;
+};
+LineValues lineValues(const Item& item);
+
+// Every stored value of an estimate's totals, by "TABLE key COLUMN", as exact text.
+using Snapshot = QMap<QString, QString>;
+// The entries that differ, one line each, for a failure message.
+QStringList differences(const Snapshot& expected, const Snapshot& actual);
+
+class Estimate {
+public:
+    Estimate(Connection& connection, const QString& number);
+
+    const QString& number() const { return m_number; }
+    Connection& connection() const { return m_connection; }
+
+    // The HEADER row and row 0 with the given settings.
+    void create(const Settings& settings);
+    // A new section row as the model starts one: every figure 0, the settings of row 0.
+    void addSection(int sectionNo, int qty, const QString& name = QString());
+    void addSubsection(int sectionNo, int subsectionNo, int qty);
+    void setSectionQty(int sectionNo, int qty);
+
+    // Inserts the row (INDEXID from SPGET_NEXT_ITEMINDEXID unless set) and, unless it is a text
+    // line, adds its values with INCREASE_TOTALS, as the editor does.
+    void insertItem(Item& item);
+    // DECREASE_TOTALS with the old values, the row rewritten, INCREASE_TOTALS with the new.
+    void updateItem(const Item& before, const Item& after);
+    // DECREASE_TOTALS (not for a text line) and the row deleted.
+    void deleteItem(const Item& item);
+
+    void increase(const Item& item);
+    void decrease(const Item& item);
+
+    void addPrelim(int sectionNo, const QString& code, Money percentage, Money cost);
+    void addPsum(int sectionNo, Money cost);
+
+    // Runs a procedure that takes only ESTIMATE.
+    void call(const QString& procedure);
+    void recalc() { call(QStringLiteral("RECALC_ESTIMATE")); }
+
+    // SECTIONMARKUP, SUBSECTION, PRELIM and the items' quantities and extended values.
+    Snapshot snapshot() const;
+    // One SECTIONMARKUP row: every numeric column as Money.
+    QMap<QString, Money> row(int sectionNo) const;
+    QList<int> sectionNumbers() const;
+    Money prelimTotal() const;
+    Money psumTotal() const;
+
+private:
+    void totals(const QString& procedure, const Item& item);
+
+    Connection& m_connection;
+    QString m_number;
+};
+
+}
