@@ -47,7 +47,7 @@ public:
     Query list;     // the address book, cached updates
     Query lookup;   // names and IDs for name checks
 
-protected:
+    // How a book is described.
     struct InUseCheck {
         const char* sql;       // with the integer parameter named by idParam
         const char* message;   // shown (information) when the check finds a row
@@ -61,9 +61,15 @@ protected:
         const char* idParam;      // CUSTOMER_ID or SITE_ID
         QStringList columns;      // the columns the modify and insert statements write, in order
         QList<InUseCheck> inUseChecks;
-        bool refreshAfterPost;
+        bool refreshAfterPost;      // read the list again after each write
+        // Rows of other tables deleted together with an entry, in the entry's own transaction, with
+        // the ID as the parameter named by idParam; skipped when the table named here is missing
+        // (a database made for this program alone).
+        QStringList dependentDeletes;
+        const char* dependentsTable = nullptr;
     };
 
+protected:
     AddressBook(const Definition& definition, QObject* parent);
 
     // Connects with the session's parameters unless connected; errors are raised.
@@ -75,15 +81,16 @@ protected:
     void listBeforeDelete(Query& q);
     void listBeforeClose(Query& q);
 
-    // The write of one cached change; a book with dependent rows extends the delete.
-    virtual void writeChange(Query& q, Query::UpdateKind kind);
-
-    // Runs sql on dbData with the entry's ID as the integer parameter named by the definition.
-    bool findsRow(const QString& sql, qint64 id);
-    void execWithId(const QString& sql, qint64 id);
-
     const Definition m_def;
 
 private:
+    // The write of one cached change; a delete takes the dependent rows with it.
+    void writeChange(Query& q, Query::UpdateKind kind);
+    bool tableExists(const QString& table);
+    // Runs sql on dbData with the entry's ID as the integer parameter named by the definition.
+    bool findsRow(const QString& sql, qint64 id);
+    void execWithId(const QString& sql, qint64 id);
     void closeAll();
+
+    bool m_discarding = false;
 };

@@ -16,7 +16,4 @@ public:
     Query& qrySite = list;                // "select * from Site Order By Name", cached
     UpdateSql& UpdateSite = update;
     Query& qryluSite = lookup;            // Name, ID, AREA_ID, CONTRACT_TYPE, VISIT ordered by name
-
-protected:
-    void writeChange(Query& q, Query::UpdateKind kind) override;
 };
