@@ -9,7 +9,11 @@
 class TestSettings : public QObject {
     Q_OBJECT
 private slots:
-    void init() { TestSupport::clearSettings(); }
+    void init()
+    {
+        TestSupport::clearSettings();
+        QFile::remove(AdminCredentials::filePath());
+    }
 
     void valuesAndDefaults()
     {
