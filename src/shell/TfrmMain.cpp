@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QMdiArea>
@@ -272,6 +273,15 @@ void TfrmMain::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        runGuarded([this] { FormActivate(); });
+}
+
+void TfrmMain::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // Showing the window activates it; without a window manager no activation follows, so the
+    // rectangle is applied here as well.
+    if (!event->spontaneous())
         runGuarded([this] { FormActivate(); });
 }
 
