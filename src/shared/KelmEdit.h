@@ -1,6 +1,12 @@
 #pragma once
 #include <QLineEdit>
 
+// The digit characters 0..9 only (not other scripts' digits).
+inline bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
 // Common ground of the numeric edit boxes: a single-line edit that filters every character that
 // would enter it, reports each refused character through OnInputError, and never stays empty
 // once the focus has left it.
@@ -35,16 +41,18 @@ protected:
     // The text the box shows after losing the focus, given its current text.
     virtual QString fixedOnExit(const QString& text) const;
 
-    // A minus is accepted over the whole text; otherwise only when negatives are allowed and
-    // the text holds none yet. Where the caret stands plays no part.
-    static bool minusAllowed(const QString& text, bool wholeSelected, bool allowNegative)
+    // The rules of the decimal boxes: digits; a minus over the whole text, otherwise only when
+    // negatives are allowed and the text holds none yet (where the caret stands plays no part);
+    // one decimal point, "." whatever the locale, unless it replaces the whole text.
+    static bool decimalCharAllowed(QChar c, const QString& text, bool wholeSelected, bool allowNegative)
     {
-        return wholeSelected || (allowNegative && !text.contains(u'-'));
-    }
-    // One decimal point, "." whatever the locale.
-    static bool pointAllowed(const QString& text, bool wholeSelected)
-    {
-        return wholeSelected || !text.contains(u'.');
+        if (isAsciiDigit(c))
+            return true;
+        if (c == u'-')
+            return wholeSelected || (allowNegative && !text.contains(u'-'));
+        if (c == u'.')
+            return wholeSelected || !text.contains(u'.');
+        return false;
     }
 
     void keyPressEvent(QKeyEvent* event) override;
@@ -60,9 +68,3 @@ private:
     void insertChecked(const QString& text);
     void pasteChecked();
 };
-
-// The digit characters 0..9 only (not other scripts' digits).
-inline bool isAsciiDigit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
-}

@@ -1,9 +1,9 @@
 // The numeric edit boxes, driven through real key, focus, paste, drop and input-method events on
 // offscreen widgets.
-#include "shared/KelmCurrEdit.h"
-#include "shared/KelmDigitEdit.h"
-#include "shared/KelmFloatEdit.h"
-#include "shared/KelmIntEdit.h"
+#include "shared/TKelmCurrEdit.h"
+#include "shared/TKelmDigitEdit.h"
+#include "shared/TKelmFloatEdit.h"
+#include "shared/TKelmIntEdit.h"
 
 #include <QAction>
 #include <QApplication>

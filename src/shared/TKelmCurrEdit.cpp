@@ -1,4 +1,4 @@
-#include "shared/KelmCurrEdit.h"
+#include "shared/TKelmCurrEdit.h"
 
 TKelmCurrEdit::TKelmCurrEdit(QWidget* parent) : KelmEdit(parent) {}
 
@@ -59,16 +59,10 @@ bool TKelmCurrEdit::groupingValid(const QString& text)
 
 bool TKelmCurrEdit::acceptsChar(QChar c, const QString& text, bool wholeSelected) const
 {
-    if (isAsciiDigit(c))
-        return true;
-    if (c == u'-')
-        return minusAllowed(text, wholeSelected, m_allowNegative);
-    if (c == u'.')
-        return pointAllowed(text, wholeSelected);
     // A comma is judged as if typed at the end, wherever the caret stands.
     if (c == u',')
         return wholeSelected || groupingValid(text + u',');
-    return false;
+    return decimalCharAllowed(c, text, wholeSelected, m_allowNegative);
 }
 
 QString TKelmCurrEdit::fixedOnExit(const QString& text) const

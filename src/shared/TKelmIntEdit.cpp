@@ -1,4 +1,4 @@
-#include "shared/KelmIntEdit.h"
+#include "shared/TKelmIntEdit.h"
 
 TKelmIntEdit::TKelmIntEdit(QWidget* parent) : KelmEdit(parent) {}
 

@@ -1,4 +1,4 @@
-#include "shared/KelmFloatEdit.h"
+#include "shared/TKelmFloatEdit.h"
 
 #include <QLocale>
 #include <cmath>
@@ -20,11 +20,5 @@ void TKelmFloatEdit::setValue(double value)
 
 bool TKelmFloatEdit::acceptsChar(QChar c, const QString& text, bool wholeSelected) const
 {
-    if (isAsciiDigit(c))
-        return true;
-    if (c == u'-')
-        return minusAllowed(text, wholeSelected, m_allowNegative);
-    if (c == u'.')
-        return pointAllowed(text, wholeSelected);
-    return false;
+    return decimalCharAllowed(c, text, wholeSelected, m_allowNegative);
 }

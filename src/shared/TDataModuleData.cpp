@@ -1,0 +1,365 @@
+#include "shared/TDataModuleData.h"
+
+#include "data/WriteStyles.h"
+#include "platform/Dialogs.h"
+#include "platform/ErrorHandling.h"
+#include "platform/Errors.h"
+#include "platform/TextUtils.h"
+
+#include <utility>
+
+namespace {
+
+const QString DefaultSql = QStringLiteral("select * from Defaults");
+const QString DefaultViewSql = QStringLiteral("select * from Defaults_View");
+const QString PartSql = QStringLiteral("Select P.* from Part P Where P.UN = ''");
+const QString ManWideSql = QStringLiteral("SELECT DISTINCT M.DESCRIPTION, M.CODE, M.SHORTDESC, M.WEB\n"
+                                          "FROM MAN M\n"
+                                          "ORDER BY M.DESCRIPTION");
+const QString ManSubSql = QStringLiteral("SELECT DISTINCT M.CODE, M.SUBCODE, M.DESCRIPTION, M.SHORTDESC\n"
+                                         "FROM ManSub M\n"
+                                         "WHERE M.Code = :CODE\n"
+                                         "ORDER BY M.DESCRIPTION");
+const QString SupplierSql = QStringLiteral("SELECT ID, NAME\n"
+                                           "FROM SUPPLIER\n"
+                                           "ORDER BY NAME");
+const QString AssSql = QStringLiteral("SELECT * FROM ASS");
+const QString AssDetailSql = QStringLiteral(
+    "SELECT A.ASSID, A.QTY, A.FIT, A.COM, A.MAINT, A.AVAILABLE, A.UN, P.DESCRIPTION FROM ASSDETAIL A "
+    "INNER JOIN PART P ON A.UN = P.UN WHERE A.ASSID = :ASSID");
+const QString DefSectionSql = QStringLiteral("Select * From DefaultSections");
+const QString ComSql = QStringLiteral("SELECT DISTINCT C.DESCRIPTION, C.CODE\n"
+                                      "FROM ComP C\n"
+                                      "ORDER BY C.DESCRIPTION");
+const QString ComSubSql = QStringLiteral("SELECT DISTINCT CS.CODEMAIN, CS.CODEDETAIL, CS.DESCRIPTION\n"
+                                         "FROM COMS CS \n"
+                                         "WHERE CS.CodeMain = :CODEMAIN\n"
+                                         "ORDER BY CS.DESCRIPTION");
+const QString Job_StatusSql = QStringLiteral("SELECT *\n"
+                                             "FROM JOB_STATUS\n"
+                                             "ORDER BY DESCRIPTION");
+const QString DataSheet_LookupSql = QStringLiteral("Select ID\n"
+                                                   "     , DESCRIPTION\n"
+                                                   "     , FILENAME\n"
+                                                   "     , HYPERLINK\n"
+                                                   "From ATTACHMENT_LOOKUP\n"
+                                                   "Order by Description");
+const QString QuoteSql = QStringLiteral("SELECT ID\n"
+                                        "     , LETTER_TEXT\n"
+                                        "     , TERMS_HEADER\n"
+                                        "     , TERMS\n"
+                                        "     , FOOTER\n"
+                                        "FROM QUOTE");
+
+const QString CatalogueExistsSql = QStringLiteral(
+    "Select P.Catalogue From Part P Where P.Manufacturer = :Manufacturer And P.Catalogue = :Catalogue");
+
+// The catalogue data of a part that its update object writes: everything the Parts page edits,
+// with the prices, packs, times, types and suppliers. The insert adds UN, MAINTAINED and FAVORITE;
+// the modify adds FAVORITE, ITEM_TYPE and AGREED_PRICE.
+const QStringList PartCatalogueColumns{
+    QStringLiteral("MANUFACTURER"), QStringLiteral("RANGE"),      QStringLiteral("MANDESC"),
+    QStringLiteral("CATALOGUE"),    QStringLiteral("DESCRIPTION"), QStringLiteral("COMMODITY"),
+    QStringLiteral("NET1"),         QStringLiteral("NET2"),       QStringLiteral("PKQTY"),
+    QStringLiteral("SPLITPKQTY"),   QStringLiteral("CARTONCOST"), QStringLiteral("SPLITCARTONCOST"),
+    QStringLiteral("FIT1"),         QStringLiteral("FIT2"),       QStringLiteral("FIT3"),
+    QStringLiteral("COMTIME"),      QStringLiteral("MAINTTIME"),  QStringLiteral("MATTYPE"),
+    QStringLiteral("LABTYPE"),      QStringLiteral("PREFSUP"),    QStringLiteral("PDISC"),
+    QStringLiteral("SUP1"),         QStringLiteral("SUP2"),       QStringLiteral("SUP3"),
+    QStringLiteral("SUP4"),         QStringLiteral("SUP5"),       QStringLiteral("SUP6"),
+    QStringLiteral("SUP7"),         QStringLiteral("SUP8"),       QStringLiteral("SUP9"),
+    QStringLiteral("SUP10"),        QStringLiteral("DISC1"),      QStringLiteral("DISC2"),
+    QStringLiteral("DISC3"),        QStringLiteral("DISC4"),      QStringLiteral("DISC5"),
+    QStringLiteral("DISC6"),        QStringLiteral("DISC7"),      QStringLiteral("DISC8"),
+    QStringLiteral("DISC9"),        QStringLiteral("DISC10"),     QStringLiteral("TOM"),
+};
+
+QString insertSql(const QString& table, const QStringList& columns, const QString& returning = {})
+{
+    QStringList params;
+    for (const QString& c : columns)
+        params << QLatin1Char(':') + c;
+    QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(QStringLiteral(", ")),
+                                                                       params.join(QStringLiteral(", ")));
+    if (!returning.isEmpty())
+        sql += QStringLiteral(" RETURNING ") + returning;
+    return sql;
+}
+
+QString assignments(const QStringList& columns)
+{
+    QStringList set;
+    for (const QString& c : columns)
+        set << QStringLiteral("%1 = :%1").arg(c);
+    return set.join(QStringLiteral(", "));
+}
+
+// Update and delete keyed by the old value of one column; insert of the given columns.
+void setKeyedStatements(UpdateSql& update, const QString& table, const QString& key, const QStringList& columns,
+                        const QString& returning = {})
+{
+    update.setModifySql(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = :OLD_%3").arg(table, assignments(columns), key));
+    update.setInsertSql(insertSql(table, columns, returning));
+    update.setDeleteSql(QStringLiteral("DELETE FROM %1 WHERE %2 = :OLD_%2").arg(table, key));
+}
+
+} // namespace
+
+TDataModuleData::TDataModuleData(const ConnectionParams& params, QObject* parent)
+    : QObject(parent),
+      qryDefault(dbData, DefaultSql),
+      qryDefaultView(dbData, DefaultViewSql),
+      qryPart(dbData, PartSql),
+      qryManWide(dbData, ManWideSql),
+      qryManSub(dbData, ManSubSql),
+      qrySupplier(dbData, SupplierSql),
+      qryAss(dbData, AssSql),
+      qryAssDetail(dbData, AssDetailSql),
+      qryDefSection(dbData, DefSectionSql),
+      qryCom(dbData, ComSql),
+      qryComSub(dbData, ComSubSql),
+      qryJob_Status(dbData, Job_StatusSql),
+      qryDataSheet_Lookup(dbData, DataSheet_LookupSql),
+      qryQuote(dbData, QuoteSql)
+{
+    setUpWriting();
+    setUpDisplay();
+    // The lines follow the current assembly; closing the assemblies closes the lines.
+    connect(&qryAss, &Query::currentRowChanged, this, [this] { runGuarded([this] { ReopenAssemblyDetails(); }); });
+    connectDataModule(dbData, params);
+}
+
+TDataModuleData::~TDataModuleData()
+{
+    for (Query* query : queries()) {
+        // A pending change that cannot be written is reported; the other lists still close.
+        runGuarded([query] { query->close(); });
+        query->unprepare();
+    }
+    runGuarded([this] { dbData.disconnect(); });
+}
+
+QList<Query*> TDataModuleData::queries()
+{
+    return {&qryDefault, &qryDefaultView, &qryPart,   &qryManWide,   &qryManSub,
+            &qrySupplier, &qryAss,        &qryAssDetail, &qryDefSection, &qryCom,
+            &qryComSub,  &qryJob_Status, &qryDataSheet_Lookup, &qryQuote};
+}
+
+void TDataModuleData::setUpWriting()
+{
+    qryDefault.setCachedUpdates(true);
+
+    // The defaults row: only the columns changed since the row was read are written (modify
+    // statement made per write), so that a running number that another user advanced meanwhile
+    // is not set back.
+    UpdateDefault.setDeleteSql(QStringLiteral("DELETE FROM DEFAULTS WHERE UN = :OLD_UN"));
+    qryDefaultView.setUpdateSql(&UpdateDefault);
+    qryDefaultView.onUpdateRecord = [this](Query& q, Query::UpdateKind kind) { return qryDefaultViewUpdateRecord(q, kind); };
+    useCachedWriting(qryDefaultView);
+
+    // Parts: written when the owner applies them.
+    UpdatePart.setInsertSql(insertSql(QStringLiteral("PART"), QStringList{QStringLiteral("UN")} + PartCatalogueColumns
+                                                                   + QStringList{QStringLiteral("MAINTAINED"), QStringLiteral("FAVORITE")}));
+    UpdatePart.setModifySql(QStringLiteral("UPDATE PART SET %1 WHERE UN = :OLD_UN")
+                                .arg(assignments(PartCatalogueColumns + QStringList{QStringLiteral("FAVORITE"), QStringLiteral("ITEM_TYPE"),
+                                                                                    QStringLiteral("AGREED_PRICE")})));
+    UpdatePart.setDeleteSql(QStringLiteral("DELETE FROM PART WHERE UN = :OLD_UN"));
+    qryPart.setCachedUpdates(true);
+    qryPart.setUpdateSql(&UpdatePart);
+    qryPart.onUpdateRecord = &TDataModuleData::qryPartUpdateRecord;
+
+    // The assembly lines on screen may be edited for the next insert, but are never written.
+    qryAssDetail.setCachedUpdates(true);
+    qryAssDetail.onUpdateRecord = [](Query&, Query::UpdateKind) { return Query::UpdateAction::Applied; };
+
+    setKeyedStatements(UpdateDefSection, QStringLiteral("DEFAULTSECTIONS"), QStringLiteral("NAME"), {QStringLiteral("NAME")});
+    qryDefSection.setUpdateSql(&UpdateDefSection);
+    useCachedWriting(qryDefSection);
+
+    setKeyedStatements(UpdateJob_Status, QStringLiteral("JOB_STATUS"), QStringLiteral("DESCRIPTION"),
+                       {QStringLiteral("DESCRIPTION")}, QStringLiteral("ID"));
+    qryJob_Status.setUpdateSql(&UpdateJob_Status);
+    useCachedWriting(qryJob_Status);
+
+    // The database numbers new data sheets.
+    setKeyedStatements(UpdateDataSheet_Lookup, QStringLiteral("ATTACHMENT_LOOKUP"), QStringLiteral("ID"),
+                       {QStringLiteral("DESCRIPTION"), QStringLiteral("FILENAME"), QStringLiteral("HYPERLINK")},
+                       QStringLiteral("ID"));
+    qryDataSheet_Lookup.setUpdateSql(&UpdateDataSheet_Lookup);
+    useCachedWriting(qryDataSheet_Lookup);
+
+    // The quotation texts: one row, edited in place and applied by its owner.
+    UpdateQuote.setModifySql(QStringLiteral("UPDATE QUOTE SET LETTER_TEXT = :LETTER_TEXT, TERMS_HEADER = :TERMS_HEADER, "
+                                            "TERMS = :TERMS, FOOTER = :FOOTER WHERE ID = :OLD_ID"));
+    qryQuote.setCachedUpdates(true);
+    qryQuote.setUpdateSql(&UpdateQuote);
+}
+
+void TDataModuleData::setUpDisplay()
+{
+    qryPart.defineField(QStringLiteral("MAINTAINED")).onGetText = [](const Field& f) {
+        if (f.isNull() || f.asInteger() == 0)
+            return QStringLiteral("No");
+        return f.asInteger() == 1 ? QStringLiteral("Yes") : f.asString();
+    };
+    qryPart.defineField(QStringLiteral("CARTONCOST")).setReadOnly(true);
+    qryPart.defineField(QStringLiteral("SPLITCARTONCOST")).setReadOnly(true);
+
+    Field& fileName = qryDataSheet_Lookup.defineField(QStringLiteral("FILENAME"));
+    fileName.setDisplayLabel(QStringLiteral("File and Location"));
+    fileName.onGetText = [](const Field& f) { return f.asString().left(1024); };
+}
+
+Query::UpdateAction TDataModuleData::qryDefaultViewUpdateRecord(Query& query, Query::UpdateKind kind)
+{
+    if (kind == Query::UpdateKind::Modify) {
+        QStringList changed;
+        for (int i = 0; i < query.fieldCount(); ++i) {
+            const Field& f = query.field(i);
+            if (!f.calculated() && f.name() != QLatin1String("UN") && f.value() != f.oldValue())
+                changed << f.name();
+        }
+        if (changed.isEmpty())
+            return Query::UpdateAction::Applied;
+        UpdateDefault.setModifySql(QStringLiteral("UPDATE DEFAULTS SET ") + assignments(changed));
+    }
+    UpdateDefault.apply(query, kind);
+    return Query::UpdateAction::Applied;
+}
+
+// A part without a key cannot be told apart from other such rows: its modification is dropped
+// rather than written. Any failure is raised to the owner applying the updates.
+Query::UpdateAction TDataModuleData::qryPartUpdateRecord(Query& query, Query::UpdateKind kind)
+{
+    if (kind == Query::UpdateKind::Modify && query.field(QStringLiteral("UN")).asString().isEmpty())
+        return Query::UpdateAction::Applied;
+    query.applyUpdate(kind);
+    return Query::UpdateAction::Applied;
+}
+
+bool TDataModuleData::CatalogueExists(int manufacturer, const QString& catalogue)
+{
+    try {
+        Query query(dbData, CatalogueExistsSql);
+        query.param(QStringLiteral("Manufacturer")).setAsInteger(manufacturer);
+        query.param(QStringLiteral("Catalogue")).setAsString(catalogue);
+        query.open();
+        return !query.isEmpty();
+    } catch (const std::exception&) {
+        Dialogs::error(QStringLiteral("Error Checking for duplicate. Unable to add Item"));
+        throw Abort();
+    }
+}
+
+void TDataModuleData::SearchParts(const QString& catalogue, const QString& allWords, int matchMode,
+                                  const QString& rangeText, const QString& manufacturerText, const QString& anyWords)
+{
+    QStringList lines{QStringLiteral("SELECT P.* FROM PART P Where ")};
+    QList<std::pair<QString, QVariant>> values;
+    bool conditionWritten = false;
+    auto addCondition = [&](const QString& condition, const QString& param, const QVariant& value) {
+        if (conditionWritten)
+            lines << QStringLiteral("AND ");
+        lines << condition;
+        values.append({param, value});
+        conditionWritten = true;
+    };
+    // Every word of a comma-separated list that is not empty, with its place in the list.
+    auto wordsOf = [](const QString& text) {
+        QList<std::pair<int, QString>> words;
+        const QStringList split = SplitQuotedList(text, u',');
+        for (int i = 0; i < split.size(); ++i)
+            if (!split.at(i).isEmpty())
+                words.append({i, split.at(i)});
+        return words;
+    };
+    auto descriptionPattern = [](const QString& word) { return QVariant(u'%' + word.toUpper() + u'%'); };
+
+    if (!manufacturerText.isEmpty())
+        addCondition(QStringLiteral("P.MANUFACTURER = :MANUFACTURER "), QStringLiteral("MANUFACTURER"),
+                     qryManWide.field(QStringLiteral("CODE")).value());
+    if (!rangeText.isEmpty())
+        addCondition(QStringLiteral("P.RANGE = :RANGE "), QStringLiteral("RANGE"), qryManSub.field(QStringLiteral("SUBCODE")).value());
+    if (!catalogue.isEmpty()) {
+        if (matchMode == 0)
+            addCondition(QStringLiteral("P.Catalogue Starting With :CATALOGUE "), QStringLiteral("CATALOGUE"), catalogue);
+        else
+            addCondition(QStringLiteral("P.Catalogue Like :CATALOGUE "), QStringLiteral("CATALOGUE"), u'%' + catalogue + u'%');
+    }
+    for (const auto& [n, word] : wordsOf(allWords)) {
+        const QString param = QStringLiteral("DESCRIPTION%1").arg(n);
+        addCondition(QStringLiteral("UPPER(P.DESCRIPTION) Like :%1 ").arg(param), param, descriptionPattern(word));
+    }
+    // At least one of these words: one parenthesised group, its parameters named apart from the
+    // all-words ones.
+    const auto anyOf = wordsOf(anyWords);
+    if (!anyOf.isEmpty()) {
+        lines << (conditionWritten ? QStringLiteral("AND (") : QStringLiteral("("));
+        bool first = true;
+        for (const auto& [n, word] : anyOf) {
+            if (!first)
+                lines << QStringLiteral("OR ");
+            const QString param = QStringLiteral("ANYDESCRIPTION%1").arg(n);
+            lines << QStringLiteral("UPPER(P.DESCRIPTION) Like :%1 ").arg(param);
+            values.append({param, descriptionPattern(word)});
+            first = false;
+        }
+        lines << QStringLiteral(") ");
+        conditionWritten = true;
+    }
+    if (!conditionWritten) {
+        Dialogs::information(QStringLiteral("No search criteria entered!"));
+        return;
+    }
+    lines << QStringLiteral("Order by Manufacturer, Catalogue ");
+
+    qryPart.close();
+    qryPart.setSql(lines.join(u'\n'));
+    for (const auto& [name, value] : values)
+        qryPart.param(name).setValue(value);
+    qryPart.prepare();
+    qryPart.open();
+}
+
+void TDataModuleData::OpenManufacturers()
+{
+    if (!qryManWide.active())
+        qryManWide.open();
+}
+
+void TDataModuleData::OpenManufacturerRanges()
+{
+    qryManSub.close();
+    qryManSub.param(QStringLiteral("CODE")).setValue(qryManWide.field(QStringLiteral("CODE")).value());
+    qryManSub.open();
+}
+
+void TDataModuleData::OpenCommodities()
+{
+    if (!qryCom.active())
+        qryCom.open();
+}
+
+void TDataModuleData::OpenCommoditySubGroups()
+{
+    qryComSub.close();
+    qryComSub.param(QStringLiteral("CODEMAIN")).setAsString(qryCom.field(QStringLiteral("CODE")).asString());
+    qryComSub.open();
+}
+
+void TDataModuleData::ReopenAssemblyDetails()
+{
+    qryAssDetail.close();
+    qryAssDetail.unprepare();
+    if (!qryAss.active())
+        return;
+    qryAssDetail.setSql(AssDetailSql);
+    Param& assId = qryAssDetail.param(QStringLiteral("ASSID"));
+    if (qryAss.isEmpty())
+        assId.setNull();
+    else
+        assId.setValue(qryAss.field(QStringLiteral("ID")).value());
+    qryAssDetail.prepare();
+    qryAssDetail.open();
+}
