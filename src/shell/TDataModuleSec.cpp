@@ -1,11 +1,58 @@
 #include "shell/TDataModuleSec.h"
 
-TDataModuleSec::TDataModuleSec(const SessionState& session) : m_session(session) {}
+#include "data/Query.h"
+#include "platform/AdminCredentials.h"
+
+namespace {
+const char* const SecurityUsersSql = "SELECT SEC$USER_NAME FROM SEC$USERS";
+
+bool isAdministrativeUser(const QString& name)
+{
+    return name == QLatin1String("SYSDBA") || name == QLatin1String("KELMDBA");
+}
+}
+
+TDataModuleSec::TDataModuleSec(const SessionState& session) : dbSecurity(securityParams(session)) {}
+
+TDataModuleSec::~TDataModuleSec()
+{
+    try {
+        dbSecurity.disconnect();
+    } catch (const std::exception&) {
+        // Nothing of the read depends on the detach.
+    }
+}
+
+ConnectionParams TDataModuleSec::securityParams(const SessionState& session)
+{
+    ConnectionParams params = ConnectionParams::fromSession(session);
+    params.user = QStringLiteral("SYSDBA");
+    params.password = AdminCredentials::password(params.user);
+    params.role.clear();
+    return params;
+}
 
 bool TDataModuleSec::LoadSecurityUsers()
 {
-    // The reading of the server's users arrives with the logon dialog; until then no users are known,
-    // which start-up treats as an unreadable security database.
-    UserNames.clear();
-    return false;
+    try {
+        dbSecurity.connect();
+        dbSecurity.startUnlessActive();
+        Query qrySecurity(dbSecurity, QString::fromLatin1(SecurityUsersSql));
+        qrySecurity.open();
+        for (qrySecurity.first(); !qrySecurity.eof(); qrySecurity.next()) {
+            const QString name = qrySecurity.field(0).asString().trimmed();
+            if (!isAdministrativeUser(name))
+                UserNames.append(name);
+        }
+        qrySecurity.close();
+        dbSecurity.rollback();
+    } catch (const std::exception&) {
+        // An unreachable or unreadable security database counts as one without users.
+        UserNames.clear();
+    }
+    try {
+        dbSecurity.disconnect();
+    } catch (const std::exception&) {
+    }
+    return !UserNames.isEmpty();
 }

@@ -1,16 +1,26 @@
 #pragma once
+#include "data/Connection.h"
 #include "shell/SessionState.h"
 
 #include <QStringList>
 
-// The users of the database server, read as SYSDBA, less the two administrative users.
+// The users of the database server, less the two administrative users. The server keeps its users
+// in its own security database; its SEC$USERS table is read through the estimating database,
+// attached as SYSDBA with the session's server, path and protocol.
 class TDataModuleSec {
 public:
     explicit TDataModuleSec(const SessionState& session);
+    ~TDataModuleSec();
+    TDataModuleSec(const TDataModuleSec&) = delete;
+    TDataModuleSec& operator=(const TDataModuleSec&) = delete;
+
     // Fills UserNames; true when it holds at least one name. Any error gives an empty list.
     bool LoadSecurityUsers();
     QStringList UserNames;
 
+    // Where and as whom the users are read.
+    static ConnectionParams securityParams(const SessionState& session);
+
 private:
-    const SessionState& m_session;
+    Connection dbSecurity;
 };
