@@ -1,0 +1,525 @@
+#include "register/TfrmEstSelect.h"
+
+#include "data/DataBinders.h"
+#include "data/DbGrid.h"
+#include "platform/Desktop.h"
+#include "platform/Dialogs.h"
+#include "platform/ErrorHandling.h"
+#include "platform/Settings.h"
+#include "register/FormBounds.h"
+#include "register/TDataModuleCustomer.h"
+#include "register/TDataModuleSite.h"
+#include "shell/SessionState.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QToolBar>
+#include <QValidator>
+#include <QVBoxLayout>
+
+namespace {
+
+const QSize DefaultSize{800, 600};
+const QString BoundsPrefix = QStringLiteral("frmEstSelect");
+
+// Estimate numbers are upper case: letters are turned as they are typed.
+class UpperCaseValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override
+    {
+        input = input.toUpper();
+        return Acceptable;
+    }
+};
+
+// The number column stands out in the tool-tip colour.
+class NumberColumnDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->backgroundBrush = option->palette.toolTipBase();
+    }
+};
+
+// The group header of the analysis report for each order; the estimate order is not grouped.
+struct Grouping {
+    EstimateOrder order;
+    const char* field;
+    const char* caption;
+    const char* suffix;
+};
+constexpr Grouping groupings[] = {
+    {EstimateOrder::Date, "DATESTART", "Date: ", ""},
+    {EstimateOrder::Estimator, "ESTIMATOR", "Estimator: ", ""},
+    {EstimateOrder::Status, "STATUS", "Status: ", ""},
+    {EstimateOrder::Client, "CLIENT", "Client: ", ""},
+    {EstimateOrder::Profit, "AVEMARKUP", "Profit Margin: ", "%"},
+};
+
+QLabel* buddyLabel(const QString& text, QWidget* buddy)
+{
+    auto* label = new QLabel(text);
+    label->setBuddy(buddy);
+    return label;
+}
+
+} // namespace
+
+TfrmEstSelect::TfrmEstSelect(SessionState& session, QWidget* parent) : QDialog(parent), m_session(session)
+{
+    setObjectName(QStringLiteral("frmEstSelect"));
+    setWindowTitle(QStringLiteral("Open Estimate"));
+    resize(DefaultSize);
+    runGuarded([this] { m_created = FormCreate(); });
+}
+
+TfrmEstSelect::~TfrmEstSelect() = default;
+
+bool TfrmEstSelect::connected() const
+{
+    return BrowseData && BrowseData->connected();
+}
+
+bool TfrmEstSelect::FormCreate()
+{
+    const ConnectionParams params = ConnectionParams::fromSession(m_session);
+    BrowseData = new TDataModulebrwEstimate(params, this);
+    if (!BrowseData->connected()) {
+        Dialogs::error(QStringLiteral("Unable to Connect to Database.\rSee your Administrator to Set up connection."));
+        return false;
+    }
+    SiteData = new TDataModuleSite(params, this);
+    CustomerData = new TDataModuleCustomer(params, this);
+    createControls();
+    edDateFinish->setDate(QDate::currentDate());
+
+    BrowseData->openAllEstimates();
+    for (AddressBook* book : {static_cast<AddressBook*>(CustomerData), static_cast<AddressBook*>(SiteData)}) {
+        if (book->connected() && !book->list.active()) {
+            book->list.prepare();
+            book->list.open();
+        }
+    }
+    readSavedBounds();
+    // Keys reach the window first, whichever box has the focus.
+    for (QWidget* w : findChildren<QWidget*>())
+        w->installEventFilter(this);
+    return true;
+}
+
+void TfrmEstSelect::createControls()
+{
+    DBGrid1 = new DbGrid;
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setQuery(&BrowseData->qrybrwEstimate);
+    DBGrid1->setColumns({{QStringLiteral("ESTIMATE"), 80, QStringLiteral("Estimate")},
+                         {QStringLiteral("STATUS"), 80, QStringLiteral("Status")},
+                         {QStringLiteral("ESTIMATOR"), 100, QStringLiteral("Estimator")},
+                         {QStringLiteral("DATESTART"), 80, QStringLiteral("Started")},
+                         {QStringLiteral("DATEREQUIRED"), 80, QStringLiteral("Required")},
+                         {QStringLiteral("CLIENT"), 170, QStringLiteral("Client")},
+                         {QStringLiteral("SITE"), 170, QStringLiteral("Site")}});
+    DBGrid1->setReadOnly(true);
+    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid1->setToolTip(QStringLiteral("Make selection with arrow on left"));
+    DBGrid1->setItemDelegateForColumn(0, new NumberColumnDelegate(DBGrid1));
+    connect(DBGrid1, &QAbstractItemView::doubleClicked, this, guarded([this] { btnOpenClick(); }));
+
+    DBMemo1 = new QPlainTextEdit;
+    DBMemo1->setObjectName(QStringLiteral("DBMemo1"));
+    DBMemo1->setReadOnly(true);
+    DBMemo1->setMaximumHeight(70);
+    new MemoBinder(DBMemo1, &BrowseData->qrybrwEstimate, QStringLiteral("NOTE"));
+
+    const auto lineEdit = [this](const char* name) {
+        auto* edit = new QLineEdit;
+        edit->setObjectName(QString::fromLatin1(name));
+        edit->setContextMenuPolicy(Qt::NoContextMenu);   // the right button empties the box
+        return edit;
+    };
+    edEstimate = lineEdit("edEstimate");
+    edEstimate->setMaxLength(7);
+    edEstimate->setValidator(new UpperCaseValidator(edEstimate));
+    edEstimator = lineEdit("edEstimator");
+    edEstimator->setToolTip(QStringLiteral("Case Sensitive"));
+    edCustomer = lineEdit("edCustomer");
+    edSite = lineEdit("edSite");
+    EdStatus = lineEdit("EdStatus");
+    for (QLineEdit* edit : {edEstimate, edEstimator, edCustomer, edSite})
+        connect(edit, &QLineEdit::textChanged, this, guarded([this] { RunAutoSearch(); }));
+
+    const auto dateEdit = [this](const char* name, const QDate& date) {
+        auto* edit = new QDateEdit(date);
+        edit->setObjectName(QString::fromLatin1(name));
+        edit->setCalendarPopup(true);
+        return edit;
+    };
+    edDateStart = dateEdit("edDateStart", QDate(2000, 1, 1));
+    edDateFinish = dateEdit("edDateFinish", QDate::currentDate());
+
+    const auto pickList = [this](const char* name, Query& list, QLineEdit* edit) {
+        auto* box = new QComboBox;
+        box->setObjectName(QString::fromLatin1(name));
+        box->setFocusPolicy(Qt::ClickFocus);   // not a tab stop: the box beside it is
+        box->setFixedWidth(24);
+        box->view()->setMinimumWidth(260);
+        bindPickList(box, list);
+        connect(box, &QComboBox::activated, this, guarded([box, edit] { copyPick(box, edit); }));
+        return box;
+    };
+    dbluCustomer = pickList("dbluCustomer", CustomerData->qryCustomer, edCustomer);
+    dbluSite = pickList("dbluSite", SiteData->qrySite, edSite);
+
+    auto* criteriaBox = new QGroupBox(QStringLiteral("Search Criteria"));
+    auto* grid = new QGridLayout(criteriaBox);
+    const auto withPickList = [](QLineEdit* edit, QComboBox* box) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(0);
+        row->addWidget(edit);
+        row->addWidget(box);
+        return row;
+    };
+    grid->addWidget(buddyLabel(QStringLiteral("&Estimate"), edEstimate), 0, 0);
+    grid->addWidget(edEstimate, 0, 1);
+    grid->addWidget(buddyLabel(QStringLiteral("Es&timator"), edEstimator), 0, 2);
+    grid->addWidget(edEstimator, 0, 3);
+    grid->addWidget(buddyLabel(QStringLiteral("Stat&us"), EdStatus), 0, 4);
+    grid->addWidget(EdStatus, 0, 5);
+    grid->addWidget(buddyLabel(QStringLiteral("&Client"), edCustomer), 1, 0);
+    grid->addLayout(withPickList(edCustomer, dbluCustomer), 1, 1, 1, 2);
+    grid->addWidget(buddyLabel(QStringLiteral("S&ite"), edSite), 1, 3);
+    grid->addLayout(withPickList(edSite, dbluSite), 1, 4, 1, 2);
+    grid->addWidget(buddyLabel(QStringLiteral("Started A&fter"), edDateStart), 2, 0);
+    grid->addWidget(edDateStart, 2, 1);
+    grid->addWidget(buddyLabel(QStringLiteral("And &Before"), edDateFinish), 2, 2);
+    grid->addWidget(edDateFinish, 2, 3);
+
+    const auto radioGroup = [this](const char* name, const QString& title, const QStringList& items, QBoxLayout* into) {
+        auto* box = new QGroupBox(title);
+        box->setObjectName(QString::fromLatin1(name));
+        auto* row = new QHBoxLayout(box);
+        auto* group = new QButtonGroup(this);
+        group->setObjectName(QString::fromLatin1(name));
+        for (int i = 0; i < items.size(); ++i) {
+            auto* button = new QRadioButton(items.at(i));
+            group->addButton(button, i);
+            row->addWidget(button);
+        }
+        group->button(0)->setChecked(true);
+        into->addWidget(box);
+        return std::pair{box, group};
+    };
+    auto* options = new QHBoxLayout;
+    auto [orderBox, orderGroup] = radioGroup("rgOrder", QStringLiteral("Order Report by"),
+                                             {QStringLiteral("Date"), QStringLiteral("Estimator"), QStringLiteral("Status"),
+                                              QStringLiteral("Client"), QStringLiteral("Profit"), QStringLiteral("Estimate")},
+                                             options);
+    orderBox->setToolTip(QStringLiteral("Use for Analysis Report. Can also be used for grid list above with the "
+                                        "exception of Profit Margin"));
+    rgOrder = orderGroup;
+    rgReport = radioGroup("rgReport", QStringLiteral("Report to"), {QStringLiteral("Screen"), QStringLiteral("Printer")},
+                          options).second;
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(createActions());
+    layout->addWidget(DBGrid1, 1);
+    layout->addWidget(DBMemo1);
+    layout->addWidget(criteriaBox);
+    layout->addLayout(options);
+}
+
+QToolBar* TfrmEstSelect::createActions()
+{
+    auto* bar = new QToolBar;
+    bar->setObjectName(QStringLiteral("ActionToolBar1"));
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    const auto make = [this, bar](const char* name, const QString& text, const QString& hint, QStyle::StandardPixmap icon,
+                                  const QString& shortcut, auto handler) {
+        auto* action = new QAction(style()->standardIcon(icon), text, this);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setToolTip(hint);
+        action->setStatusTip(hint);
+        if (!shortcut.isEmpty())
+            action->setShortcut(QKeySequence(shortcut));
+        connect(action, &QAction::triggered, this, guarded(handler));
+        bar->addAction(action);
+        return action;
+    };
+    ActionSearch = make("ActionSearch", QStringLiteral("&Search"), QStringLiteral("Locate Estimates Matching Selected Criteria"),
+                        QStyle::SP_FileDialogContentsView, QStringLiteral("Alt+S"), [this] { btnSearchClick(); });
+    ActionClear = make("ActionClear", QStringLiteral("Cle&ar"), QStringLiteral("Clear All Selection Criteria"),
+                       QStyle::SP_DialogResetButton, QStringLiteral("Alt+A"), [this] { btnClearClick(); });
+    ActionOpen = make("ActionOpen", QStringLiteral("&Open"), QStringLiteral("Open Selected Estimate"),
+                      QStyle::SP_DialogOpenButton, QStringLiteral("Alt+O"), [this] { btnOpenClick(); });
+    ActionReportEstimates = make("ActionReportEstimates", QStringLiteral("Analysis &Report"),
+                                 QStringLiteral("Analysis/Status Report"), QStyle::SP_FileDialogDetailedView,
+                                 QStringLiteral("Alt+R"), [this] { ActionReportEstimatesExecute(); });
+    ActionHelp = make("ActionHelp", QStringLiteral("&Help"), QStringLiteral("Help"), QStyle::SP_DialogHelpButton,
+                      QStringLiteral("Alt+H"), [this] { ActionHelpExecute(); });
+    return bar;
+}
+
+void TfrmEstSelect::bindPickList(QComboBox* box, Query& list)
+{
+    const auto fill = [box, &list] {
+        const QSignalBlocker blocker(box);
+        box->clear();
+        if (list.active()) {
+            const int name = static_cast<int>(list.fieldNames().indexOf(QStringLiteral("NAME")));
+            for (int row = 0; row < list.recordCount(); ++row)
+                box->addItem(list.value(row, name).toString());
+        }
+        box->setCurrentIndex(-1);
+    };
+    connect(&list, &Query::rowsReset, box, fill);
+    fill();
+}
+
+void TfrmEstSelect::copyPick(QComboBox* box, QLineEdit* edit)
+{
+    if (box->currentIndex() >= 0)
+        edit->setText(box->currentText());
+}
+
+void TfrmEstSelect::pickListMouseDown(QComboBox* box, QLineEdit* edit, Qt::MouseButton button)
+{
+    if (button == Qt::RightButton)
+        box->setCurrentIndex(-1);
+    copyPick(box, edit);
+}
+
+// --- bounds ---
+
+void TfrmEstSelect::readSavedBounds()
+{
+    SavedBounds = FormBounds::read(Settings(), BoundsPrefix, primaryWorkArea());
+}
+
+void TfrmEstSelect::setGeometryQuietly(const Bounds& bounds)
+{
+    m_adjustingGeometry = true;
+    setGeometry(bounds.toGeometry());
+    m_adjustingGeometry = false;
+}
+
+void TfrmEstSelect::FormActivate()
+{
+    if (const auto bounds = FormBounds::onActivation(SavedBounds, primaryWorkArea(), DefaultSize))
+        setGeometryQuietly(*bounds);
+}
+
+void TfrmEstSelect::FormResize()
+{
+    if (!m_created || m_adjustingGeometry || isMinimized() || isMaximized())
+        return;
+    const Bounds clamped = clampToWorkArea(Bounds::fromGeometry(geometry()), primaryWorkArea(), DefaultSize);
+    if (clamped.toGeometry() != geometry())
+        setGeometryQuietly(clamped);
+}
+
+void TfrmEstSelect::FormClose()
+{
+    if (!m_created)
+        return;
+    Settings settings;
+    FormBounds::write(settings, BoundsPrefix, geometry());
+}
+
+void TfrmEstSelect::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_created)
+        runGuarded([this] { FormActivate(); });
+}
+
+void TfrmEstSelect::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    runGuarded([this] { FormResize(); });
+}
+
+void TfrmEstSelect::done(int result)
+{
+    runGuarded([this] { FormClose(); });
+    QDialog::done(result);
+}
+
+// --- keys and mouse ---
+
+bool TfrmEstSelect::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyRelease:
+        // Each key once: at the box that has the focus (or the window itself).
+        if (watched == (QApplication::focusWidget() ? static_cast<QObject*>(QApplication::focusWidget()) : this)) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (watched == dbluCustomer)
+                runGuarded([this] { copyPick(dbluCustomer, edCustomer); });
+            else if (watched == dbluSite)
+                runGuarded([this] { copyPick(dbluSite, edSite); });
+            runGuarded([this, key] { FormKeyUp(key); });
+        }
+        break;
+    case QEvent::FocusIn:
+        // Entering a pick list forgets its last choice.
+        if (watched == dbluCustomer || watched == dbluSite)
+            static_cast<QComboBox*>(watched)->setCurrentIndex(-1);
+        break;
+    case QEvent::MouseButtonPress: {
+        const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
+        if (watched == dbluCustomer)
+            runGuarded([&] { pickListMouseDown(dbluCustomer, edCustomer, button); });
+        else if (watched == dbluSite)
+            runGuarded([&] { pickListMouseDown(dbluSite, edSite, button); });
+        else if (auto* edit = qobject_cast<QLineEdit*>(watched);
+                 edit && (edit == edEstimate || edit == edEstimator || edit == edCustomer || edit == edSite)) {
+            runGuarded([&] {
+                if (button == Qt::RightButton)
+                    edit->clear();
+                if (edit == edEstimate || edit == edEstimator)
+                    RunAutoSearch();
+            });
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TfrmEstSelect::FormKeyUp(int key)
+{
+    switch (key) {
+    case Qt::Key_Escape:
+        reject();
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        ActionOpen->trigger();
+        break;
+    case Qt::Key_F2:
+        DBGrid1->setFocus();
+        break;
+    case Qt::Key_F3:
+        DBMemo1->setFocus();
+        break;
+    case Qt::Key_F4:
+        edEstimate->setFocus();
+        break;
+    default:
+        break;
+    }
+}
+
+// --- actions ---
+
+EstimateCriteria TfrmEstSelect::criteria() const
+{
+    return {edEstimate->text(), edEstimator->text(), edCustomer->text(), edSite->text(), EdStatus->text(),
+            edDateStart->date(), edDateFinish->date()};
+}
+
+EstimateOrder TfrmEstSelect::order() const
+{
+    return static_cast<EstimateOrder>(rgOrder->checkedId());
+}
+
+void TfrmEstSelect::RunAutoSearch()
+{
+    if (m_session.autoSearchEnabled)
+        ActionSearch->trigger();
+}
+
+void TfrmEstSelect::btnSearchClick()
+{
+    setWindowTitle(QStringLiteral("Open Estimate - Displaying: Current Seletion Criteria"));
+    BrowseData->searchEstimates(criteria(), order());
+}
+
+void TfrmEstSelect::btnClearClick()
+{
+    edEstimate->clear();
+    edEstimator->clear();
+    SiteData->qrySite.close();
+    CustomerData->qryCustomer.close();
+    edDateStart->setDate(QDate(2000, 1, 1));
+    edDateFinish->setDate(QDate::currentDate());
+}
+
+void TfrmEstSelect::btnOpenClick()
+{
+    Query& list = BrowseData->qrybrwEstimate;
+    SelectedEstimate = list.active() && !list.isEmpty() ? list.field(QStringLiteral("ESTIMATE")).asString() : QString();
+    accept();
+}
+
+void TfrmEstSelect::ActionHelpExecute()
+{
+    showHelpContext(QStringLiteral("Brenvo"), HelpContext);
+}
+
+void TfrmEstSelect::setGroupVariables()
+{
+    for (const Grouping& g : groupings) {
+        if (g.order != order())
+            continue;
+        const QString ref = QStringLiteral("[DataModulebrwEstimate.qryEstimate.\"%1\"]").arg(QLatin1String(g.field));
+        frReport1.setExpressionVariable(QStringLiteral("GroupHeaderCondition"), ref);
+        frReport1.setExpressionVariable(QStringLiteral("GroupHeaderFieldMemo"),
+                                        QLatin1String(g.caption) + ref + QLatin1String(g.suffix));
+        return;
+    }
+    // Listed by number: no groups, whatever an earlier run of the window chose.
+    frReport1.removeVariable(QStringLiteral("GroupHeaderCondition"));
+    frReport1.removeVariable(QStringLiteral("GroupHeaderFieldMemo"));
+}
+
+void TfrmEstSelect::ActionReportEstimatesExecute()
+{
+    const EstimateCriteria wanted = criteria();
+    BrowseData->openAnalysisRows(wanted, order());
+    const AnalysisFigures figures = BrowseData->analysisFigures(wanted);
+
+    frReport1.clearPages();
+    frReport1.load(m_session.reportsDir + QStringLiteral("/Estimates.frf"));
+    frReport1.setDataSet(QStringLiteral("frDBDataSet1"), &BrowseData->frDBDataSet1);
+    frReport1.setDataSet(QStringLiteral("DataModulebrwEstimate.qryEstimate"), &BrowseData->frDBDataSet1);
+    frReport1.setVariable(QStringLiteral("Won"), figures.won);
+    frReport1.setVariable(QStringLiteral("Lost"), figures.lost);
+    frReport1.setVariable(QStringLiteral("Total"), figures.total());
+    frReport1.setVariable(QStringLiteral("TotalProfit"), figures.totalProfit());
+    frReport1.setVariable(QStringLiteral("AveProfit"), figures.aveProfit());
+    frReport1.setVariable(QStringLiteral("AveMarkup"), figures.aveMarkup());
+    setGroupVariables();
+
+    frReport1.prepare();
+    if (frReport1.pages().pageCount() > 0) {
+        if (rgReport->checkedId() == Printer)
+            frReport1.print(m_printer, true);
+        else
+            frReport1.showPreview(this);
+    }
+    QCoreApplication::processEvents();
+}

@@ -1,0 +1,87 @@
+#pragma once
+// Helpers shared by the estimate register's tests: a fresh estimating database and plain SQL on
+// connections of their own, so that what the modules wrote is read back independently.
+#include "TestDatabase.h"
+#include "TestSupport.h"
+#include "data/Connection.h"
+#include "data/Query.h"
+#include "platform/FirebirdEnvironment.h"
+
+#include <QStringList>
+
+namespace RegisterFixture {
+
+inline void initTests()
+{
+    setupFirebirdEnvironment(TestSupport::binDir());
+    TestSupport::scriptDialogs();
+}
+
+// Runs statements on a connection of its own and commits them.
+inline void runSql(const ConnectionParams& params, const QStringList& statements)
+{
+    Connection connection(params);
+    connection.connect();
+    for (const QString& sql : statements)
+        connection.executeImmediate(sql);
+    connection.commit();
+    connection.disconnect();
+}
+
+// Every row of a select, its columns joined by "|", read on a connection of its own.
+inline QStringList readRows(const ConnectionParams& params, const QString& sql)
+{
+    Connection connection(params);
+    connection.connect();
+    QStringList rows;
+    {
+        Query query(connection, sql);
+        query.open();
+        for (query.first(); !query.eof(); query.next()) {
+            QStringList values;
+            for (int i = 0; i < query.fieldCount(); ++i)
+                values << query.field(i).asString();
+            rows << values.join(QLatin1Char('|'));
+        }
+    }
+    connection.rollback();
+    connection.disconnect();
+    return rows;
+}
+
+// One column of every row of an open query.
+inline QStringList columnOf(Query& query, const QString& field)
+{
+    QStringList values;
+    for (query.first(); !query.eof(); query.next())
+        values << query.field(field).asString();
+    return values;
+}
+
+// Estimates that tell the search criteria apart: number prefixes, estimators differing only in
+// letter case, statuses in several cases, and start times at both ends of a day. Each has its
+// estimate-wide totals row; the won ones make averages that round half to even both ways.
+inline const QStringList EstimatesFixture{
+    QStringLiteral("INSERT INTO HEADER (ESTIMATE, ESTIMATOR, DATESTART, DATEREQUIRED, CLIENT, SITE, STATUS, NOTE) VALUES "
+                   "('E1001', 'Ann', '2024-03-05 10:15:00', '2024-04-01', 'Harbour Homes', 'Quay Street', 'Won', 'First note')"),
+    QStringLiteral("INSERT INTO HEADER (ESTIMATE, ESTIMATOR, DATESTART, CLIENT, SITE, STATUS) VALUES "
+                   "('E1001X', 'Ann', '2024-03-06 09:00:00', 'City Council', 'Town Hall', 'won')"),
+    QStringLiteral("INSERT INTO HEADER (ESTIMATE, ESTIMATOR, DATESTART, CLIENT, SITE, STATUS) VALUES "
+                   "('E1002', 'ann', '2024-03-31 23:59:00', 'harbour view', 'Dock Road', 'LOST')"),
+    QStringLiteral("INSERT INTO HEADER (ESTIMATE, ESTIMATOR, DATESTART, CLIENT, SITE, STATUS) VALUES "
+                   "('E2001', 'Bob', '2024-04-01 00:00:00', 'City Council', 'Quay Side', 'Lost')"),
+    QStringLiteral("INSERT INTO HEADER (ESTIMATE, ESTIMATOR, DATESTART, CLIENT, SITE, STATUS) VALUES "
+                   "('E2002', 'Bob', '2024-02-28 12:00:00', 'Acme Ltd', 'Dock Road', 'Active')"),
+    QStringLiteral("INSERT INTO SECTIONMARKUP (ESTIMATE, SECTIONNO, TOTALFITUPLIFT, TOTALMATUPLIFT, AVEMARKUP, TOTALMATLABCOST, GROSSMATLABSELL) "
+                   "VALUES ('E1001', 0, 100, 0.0001, 20.0001, 1000, 1200)"),
+    QStringLiteral("INSERT INTO SECTIONMARKUP (ESTIMATE, SECTIONNO, TOTALFITUPLIFT, TOTALMATUPLIFT, AVEMARKUP, TOTALMATLABCOST, GROSSMATLABSELL) "
+                   "VALUES ('E1001X', 0, 0, 0, 5.0002, 400, 400)"),
+    QStringLiteral("INSERT INTO SECTIONMARKUP (ESTIMATE, SECTIONNO, TOTALFITUPLIFT, TOTALMATUPLIFT, AVEMARKUP, TOTALMATLABCOST, GROSSMATLABSELL) "
+                   "VALUES ('E1002', 0, 7, 3, 3, 500.5, 515.5)"),
+    QStringLiteral("INSERT INTO SECTIONMARKUP (ESTIMATE, SECTIONNO, TOTALFITUPLIFT, TOTALMATUPLIFT, AVEMARKUP, TOTALMATLABCOST, GROSSMATLABSELL) "
+                   "VALUES ('E2001', 0, 50, 50, 10, 900, 1000)"),
+    QStringLiteral("INSERT INTO SECTIONMARKUP (ESTIMATE, SECTIONNO, TOTALFITUPLIFT, TOTALMATUPLIFT, AVEMARKUP, TOTALMATLABCOST, GROSSMATLABSELL) "
+                   "VALUES ('E2002', 0, 1, 1, 1, 10, 12)"),
+};
+
+}
