@@ -13,44 +13,64 @@ int Field::size() const
     return type() == FieldType::String ? m_column.charLength() : 0;
 }
 
-QVariant Field::value() const
+void Field::checkBound() const
 {
     if (!bound())
         throw DbError(QStringLiteral("Field %1 is not in the query's result.").arg(m_name));
-    const QVariantList* values = m_query.activeValues();
-    return values ? values->value(m_index) : QVariant();
+}
+
+const Cell* Field::cell() const
+{
+    checkBound();
+    const Query::Row* row = m_query.activeRow();
+    return row ? &row->cells[m_index] : nullptr;
+}
+
+QVariant Field::value() const
+{
+    const Cell* c = cell();
+    return c ? c->toVariant(m_query.m_heap) : QVariant();
 }
 
 QVariant Field::oldValue() const
 {
-    if (!bound())
-        throw DbError(QStringLiteral("Field %1 is not in the query's result.").arg(m_name));
-    const QVariantList* values = m_query.activeOldValues();
-    return values ? values->value(m_index) : QVariant();
+    checkBound();
+    const Cell* old = m_query.activeOldCells();
+    return old ? old[m_index].toVariant(m_query.m_heap) : QVariant();
 }
 
 void Field::setValue(const QVariant& value)
 {
-    if (!bound())
-        throw DbError(QStringLiteral("Field %1 is not in the query's result.").arg(m_name));
+    checkBound();
     const bool overriding = m_query.m_override != nullptr;
     if (!overriding && !m_query.editing())
         throw DbError(QStringLiteral("Field %1 cannot be changed: its query is not inserting or editing.").arg(m_name));
     if (m_readOnly && !overriding)
         throw DbError(QStringLiteral("Field %1 is read-only.").arg(m_name));
-    QVariantList* values = m_query.activeValues();
-    (*values)[m_index] = normalizeValue(m_column, value, what());
+    Query::Row* row = m_query.activeRow();
+    m_query.setValueAt(*row, m_index, normalizeValue(m_column, value, what()));
     m_query.fieldChanged();
 }
 
+// The common cases are read from the cell directly: reading is in every loop over the rows.
 qint64 Field::asInteger() const
 {
-    return variantToInteger(value(), what());
+    const Cell* c = cell();
+    if (!c || c->kind == Cell::Null)
+        return 0;
+    if (c->kind == Cell::Int32 || c->kind == Cell::Int64)
+        return c->n;
+    return variantToInteger(c->toVariant(m_query.m_heap), what());
 }
 
 Money Field::asMoney() const
 {
-    return variantToMoney(value(), what());
+    const Cell* c = cell();
+    if (!c || c->kind == Cell::Null)
+        return Money();
+    if (c->kind == Cell::Money4)
+        return Money::fromRaw(c->n);
+    return variantToMoney(c->toVariant(m_query.m_heap), what());
 }
 
 double Field::asDouble() const

@@ -86,6 +86,9 @@ public:
 private:
     friend class Query;
     QString what() const { return QStringLiteral("field %1").arg(m_name); }
+    void checkBound() const;
+    // The cell of the active row; null when there is no row.
+    const Cell* cell() const;
 
     Query& m_query;
     QString m_name;

@@ -178,20 +178,16 @@ void Query::execAndLoad()
     ensurePrepared();
     bindParams();
     m_statement->execute();
-    m_rows.clear();
-    m_pending.clear();
-    m_edit = Row();
+    clearRows();
     if (m_statement->isSelect()) {
         fetchAll();
         m_rowsAffected = static_cast<qint64>(m_rows.size());
     } else {
         m_rowsAffected = m_statement->rowsAffected();
         if (m_columnCount > 0) {
-            auto row = std::make_shared<Row>();
-            row->values.reserve(fieldCount());
-            for (int i = 0; i < m_columnCount; ++i)
-                row->values.append(m_statement->output(i));
-            row->values.resize(fieldCount());
+            Row* row = newRow();
+            row->cells = allocateCells();
+            m_statement->readCells(row->cells, m_heap);
             calculate(*row);
             m_rows.push_back(row);
         }
@@ -201,19 +197,15 @@ void Query::execAndLoad()
 
 void Query::fetchAll()
 {
-    const int total = fieldCount();
     Statement& st = *m_statement;
     while (st.fetch()) {
-        auto row = std::make_shared<Row>();
-        row->values.reserve(total);
-        for (int i = 0; i < m_columnCount; ++i)
-            row->values.append(st.output(i));
-        for (int i = m_columnCount; i < total; ++i)
-            row->values.append(QVariant());
-        m_rows.push_back(std::move(row));
+        Row* row = newRow();
+        row->cells = allocateCells();
+        st.readCells(row->cells, m_heap);
+        m_rows.push_back(row);
     }
     if (onCalcFields)
-        for (const RowPtr& row : m_rows)
+        for (Row* row : m_rows)
             calculate(*row);
 }
 
@@ -272,10 +264,7 @@ void Query::closeQuietly()
         m_statement->closeCursor();
     if (!active())
         return;
-    m_edit = Row();
-    m_rows.clear();
-    m_view.clear();
-    m_pending.clear();
+    clearRows();
     m_current = -1;
     m_eof = m_bof = true;
     setState(State::Inactive);
@@ -418,10 +407,9 @@ bool Query::locate(const QString& fields, const QVariantList& values, int option
         }
     }
     for (int r = 0; r < recordCount(); ++r) {
-        const QVariantList& row = m_view[r]->values;
         bool match = true;
         for (size_t k = 0; k < indexes.size() && match; ++k)
-            match = sameValue(row.at(indexes[k]), targets.at(static_cast<int>(k)), options);
+            match = sameValue(valueAt(*m_view[r], indexes[k]), targets.at(static_cast<int>(k)), options);
         if (match) {
             moveTo(r);
             m_bof = m_eof = false;
@@ -450,7 +438,7 @@ QVariant Query::bookmarkOf(const Row& row) const
         return viewIndexOf(&row);
     QVariantList keys;
     for (const QString& name : keyColumnNames())
-        keys.append(row.values.at(field(name).m_index));
+        keys.append(valueAt(row, field(name).m_index));
     return keys;
 }
 
@@ -558,26 +546,49 @@ QVariant Query::value(int row, int fieldIndex) const
     if (row < 0 || row >= recordCount() || fieldIndex < 0 || fieldIndex >= fieldCount())
         return {};
     const Row* r = (row == m_current && editing()) ? &m_edit : m_view[row];
-    return r->values.value(fieldIndex);
+    return valueAt(*r, fieldIndex);
 }
 
-QVariantList* Query::activeValues() const
+Query::Row* Query::activeRow() const
 {
-    auto* self = const_cast<Query*>(this);
     if (m_override)
-        return &m_override->values;
+        return m_override;
     if (editing())
-        return &self->m_edit.values;
-    Row* row = currentRow();
-    return row ? &row->values : nullptr;
+        return const_cast<Row*>(&m_edit);
+    return currentRow();
 }
 
-const QVariantList* Query::activeOldValues() const
+const Cell* Query::activeOldCells() const
 {
     const Row* row = m_override ? m_override : currentRow();
     if (!row || row->status == RowStatus::New)
         return nullptr;
-    return row->old.isEmpty() ? &row->values : &row->old;
+    return row->old ? row->old : row->cells;
+}
+
+bool Query::sameCells(const Cell* a, const Cell* b) const
+{
+    for (int i = 0; i < m_columnCount; ++i)
+        if (!a[i].sameAs(b[i], m_heap))
+            return false;
+    return true;
+}
+
+Cell* Query::allocateCells(const Cell* copyFrom)
+{
+    const size_t n = static_cast<size_t>(std::max(fieldCount(), 1));
+    if (m_cellsFree < n) {
+        const size_t size = std::max<size_t>(n, 16384);
+        m_cellBlocks.emplace_back(new Cell[size]);
+        m_cellsNext = m_cellBlocks.back().get();
+        m_cellsFree = size;
+    }
+    Cell* cells = m_cellsNext;
+    m_cellsNext += n;
+    m_cellsFree -= n;
+    if (copyFrom)
+        std::copy(copyFrom, copyFrom + n, cells);
+    return cells;
 }
 
 Query::Row* Query::currentRow() const
@@ -666,9 +677,9 @@ void Query::rebuildView()
 {
     m_view.clear();
     m_view.reserve(m_rows.size());
-    for (const RowPtr& row : m_rows)
+    for (Row* row : m_rows)
         if (accepts(*row))
-            m_view.push_back(row.get());
+            m_view.push_back(row);
 }
 
 int Query::viewIndexOf(const Row* row) const
@@ -677,15 +688,27 @@ int Query::viewIndexOf(const Row* row) const
     return it == m_view.end() ? -1 : static_cast<int>(it - m_view.begin());
 }
 
-Query::RowPtr Query::shared(const Row* row) const
+Query::Row* Query::newRow()
 {
-    auto it = std::find_if(m_rows.begin(), m_rows.end(), [row](const RowPtr& p) { return p.get() == row; });
-    return it == m_rows.end() ? RowPtr() : *it;
+    return &m_arena.emplace_back();
 }
 
-void Query::removeFromRows(const RowPtr& row)
+void Query::clearRows()
 {
-    const int index = viewIndexOf(row.get());
+    m_edit = Row();
+    m_rows.clear();
+    m_view.clear();
+    m_pending.clear();
+    m_arena.clear();
+    m_cellBlocks.clear();
+    m_cellsNext = nullptr;
+    m_cellsFree = 0;
+    m_heap.clear();
+}
+
+void Query::removeFromRows(Row* row)
+{
+    const int index = viewIndexOf(row);
     auto it = std::find(m_rows.begin(), m_rows.end(), row);
     if (it != m_rows.end()) {
         row->deletedAt = static_cast<size_t>(it - m_rows.begin());
@@ -729,17 +752,16 @@ void Query::beginInsert(bool atEnd)
         beforeInsert(*this);
     if (beforeScroll)
         beforeScroll(*this);
-    auto row = std::make_shared<Row>();
-    row->values.resize(fieldCount());
+    Row* row = newRow();
+    row->cells = allocateCells();
     row->status = RowStatus::New;
-    const Row* before = (atEnd || m_current < 0) ? nullptr : m_view[m_current];
-    auto at = before ? std::find_if(m_rows.begin(), m_rows.end(), [before](const RowPtr& p) { return p.get() == before; })
-                     : m_rows.end();
-    m_rows.insert(at, row);
+    Row* before = (atEnd || m_current < 0) ? nullptr : m_view[m_current];
+    m_rows.insert(before ? std::find(m_rows.begin(), m_rows.end(), before) : m_rows.end(), row);
     const int index = before ? m_current : recordCount();
-    m_view.insert(m_view.begin() + index, row.get());
+    m_view.insert(m_view.begin() + index, row);
     m_current = index;
     m_edit = *row;
+    m_edit.cells = allocateCells(row->cells);
     m_bof = m_eof = false;
     setState(State::Insert);
     if (emitting()) {
@@ -772,6 +794,7 @@ void Query::edit()
     if (beforeEdit)
         beforeEdit(*this);
     m_edit = *currentRow();
+    m_edit.cells = allocateCells(currentRow()->cells);
     setState(State::Edit);
     if (afterEdit)
         afterEdit(*this);
@@ -788,30 +811,30 @@ void Query::post()
     if (beforePost)
         beforePost(*this);
     for (const Field* f : m_fieldOrder)
-        if (f->required() && !m_edit.values.at(f->m_index).isValid())
+        if (f->required() && m_edit.cells[f->m_index].kind == Cell::Null)
             throw DbError(QStringLiteral("Field '%1' must have a value.").arg(f->displayLabel()));
 
     Row* row = currentRow();
-    const RowPtr ptr = shared(row);
     const bool inserting = m_state == State::Insert;
+    const bool changed = inserting || !sameCells(m_edit.cells, row->cells);
     if (!m_cached) {
         // Live: written at once in the connection's transaction; the edit buffer is the new row.
-        if (inserting || m_edit.values != row->values)
+        if (changed)
             applyUpdate(inserting ? UpdateKind::Insert : UpdateKind::Modify);
-        row->values = m_edit.values;
+        row->cells = m_edit.cells;
         row->status = RowStatus::Unchanged;
-        row->old.clear();
+        row->old = nullptr;
     } else if (inserting) {
-        row->values = m_edit.values;
+        row->cells = m_edit.cells;
         row->status = RowStatus::Inserted;
-        m_pending.push_back(ptr);
-    } else if (m_edit.values != row->values) {
+        m_pending.push_back(row);
+    } else if (changed) {
         if (row->status == RowStatus::Unchanged) {
-            row->old = row->values;
+            row->old = row->cells;
             row->status = RowStatus::Modified;
-            m_pending.push_back(ptr);
+            m_pending.push_back(row);
         }
-        row->values = m_edit.values;
+        row->cells = m_edit.cells;
     }
     calculate(*row);
     m_edit = Row();
@@ -831,7 +854,7 @@ void Query::cancel()
     const bool inserting = m_state == State::Insert;
     m_edit = Row();
     if (inserting) {
-        if (const RowPtr row = shared(currentRow()))
+        if (Row* row = currentRow())
             removeFromRows(row);
     }
     setState(State::Browse);
@@ -859,10 +882,10 @@ void Query::deleteRecord()
         throw DbError(QStringLiteral("The query is read-only."));
     if (beforeDelete)
         beforeDelete(*this);
-    const RowPtr row = shared(currentRow());
+    Row* row = currentRow();
     if (!m_cached) {
         Row* saved = m_override;
-        m_override = row.get();
+        m_override = row;
         try {
             applyUpdate(UpdateKind::Delete);
         } catch (...) {
@@ -874,7 +897,7 @@ void Query::deleteRecord()
         m_pending.erase(std::find(m_pending.begin(), m_pending.end(), row));
     } else {
         if (row->status == RowStatus::Unchanged) {
-            row->old = row->values;
+            row->old = row->cells;
             m_pending.push_back(row);
         }
         row->status = RowStatus::Deleted;
@@ -921,13 +944,13 @@ void Query::applyUpdates()
 {
     checkActive();
     checkBrowseMode();
-    for (const RowPtr& row : m_pending)
+    for (Row* row : m_pending)
         row->applied = false;
-    for (const RowPtr& row : std::vector(m_pending))
+    for (Row* row : std::vector(m_pending))
         applyRow(row);
 }
 
-void Query::applyRow(const RowPtr& row)
+void Query::applyRow(Row* row)
 {
     const UpdateKind kind = row->status == RowStatus::Inserted ? UpdateKind::Insert
                           : row->status == RowStatus::Deleted  ? UpdateKind::Delete
@@ -935,7 +958,7 @@ void Query::applyRow(const RowPtr& row)
     for (;;) {
         UpdateAction action = UpdateAction::Applied;
         Row* saved = m_override;
-        m_override = row.get();
+        m_override = row;
         try {
             if (onUpdateRecord)
                 action = onUpdateRecord(*this, kind);
@@ -962,7 +985,7 @@ void Query::applyRow(const RowPtr& row)
             row->applied = true;
             if (kind != UpdateKind::Delete) {
                 calculate(*row);
-                const int index = viewIndexOf(row.get());
+                const int index = viewIndexOf(row);
                 if (index >= 0 && emitting())
                     emit rowChanged(index);
             }
@@ -993,8 +1016,9 @@ void Query::writeByKeys(UpdateKind kind)
         if (!f->m_calculated && !f->column().column.isEmpty() && f->column().relation.compare(table, Qt::CaseInsensitive) == 0)
             columns.push_back(f);
 
-    const QVariantList& values = *activeValues();
-    const QVariantList* old = activeOldValues();
+    Row& active = *activeRow();
+    const Cell* old = activeOldCells();
+    auto oldValue = [&](int index) { return old ? old[index].toVariant(m_heap) : QVariant(); };
     QStringList parts, names;
     QVariantList args;
     auto whereKeys = [&] {
@@ -1003,18 +1027,18 @@ void Query::writeByKeys(UpdateKind kind)
             const Field& f = field(k);
             conditions.append(quoted(f.column().column) + QStringLiteral(" = ?"));
             names.append(QStringLiteral("OLD_") + f.name());
-            args.append(old ? old->at(f.m_index) : QVariant());
+            args.append(oldValue(f.m_index));
         }
         return conditions.join(QStringLiteral(" and "));
     };
     QString sql;
     if (kind == UpdateKind::Modify) {
         for (const Field* f : columns) {
-            if (old && values.at(f->m_index) == old->at(f->m_index))
+            if (old && active.cells[f->m_index].sameAs(old[f->m_index], m_heap))
                 continue;
             parts.append(quoted(f->column().column) + QStringLiteral(" = ?"));
             names.append(f->name());
-            args.append(values.at(f->m_index));
+            args.append(valueAt(active, f->m_index));
         }
         if (parts.isEmpty())
             return;
@@ -1024,11 +1048,11 @@ void Query::writeByKeys(UpdateKind kind)
         QStringList returning;
         for (const Field* f : columns) {
             returning.append(quoted(f->column().column));
-            if (!values.at(f->m_index).isValid())
+            if (active.cells[f->m_index].kind == Cell::Null)
                 continue;
             parts.append(quoted(f->column().column));
             names.append(f->name());
-            args.append(values.at(f->m_index));
+            args.append(valueAt(active, f->m_index));
         }
         sql = parts.isEmpty() ? QStringLiteral("insert into %1 default values").arg(quoted(table))
                               : QStringLiteral("insert into %1 (%2) values (%3)")
@@ -1049,32 +1073,32 @@ void Query::writeByKeys(UpdateKind kind)
         for (int i = 0; i < st.outputs().size(); ++i) {
             for (const Field* f : columns)
                 if (f->column().column == st.outputs().at(i).column)
-                    (*activeValues())[f->m_index] = normalizeValue(f->m_column, st.output(i), f->what());
+                    setValueAt(active, f->m_index, normalizeValue(f->m_column, st.output(i), f->what()));
         }
     }
 }
 
 void Query::storeReturned(const Statement& statement)
 {
-    QVariantList* values = activeValues();
-    if (!values)
+    Row* row = activeRow();
+    if (!row)
         return;
     for (int i = 0; i < statement.outputs().size(); ++i) {
         const Field* f = findField(statement.outputs().at(i).name);
         if (f && f->bound() && !f->m_calculated)
-            (*values)[f->m_index] = normalizeValue(f->m_column, statement.output(i), f->what());
+            setValueAt(*row, f->m_index, normalizeValue(f->m_column, statement.output(i), f->what()));
     }
 }
 
 void Query::commitUpdates()
 {
-    for (const RowPtr& row : m_pending) {
+    for (Row* row : m_pending) {
         if (!row->applied || row->status == RowStatus::Deleted)
             continue;
         row->status = RowStatus::Unchanged;
-        row->old.clear();
+        row->old = nullptr;
     }
-    std::erase_if(m_pending, [](const RowPtr& row) { return row->applied; });
+    std::erase_if(m_pending, [](const Row* row) { return row->applied; });
 }
 
 void Query::cancelUpdates()
@@ -1084,7 +1108,7 @@ void Query::cancelUpdates()
         return;
     const Row* keep = currentRow();
     for (auto it = m_pending.rbegin(); it != m_pending.rend(); ++it) {
-        const RowPtr& row = *it;
+        Row* row = *it;
         switch (row->status) {
         case RowStatus::Inserted:
             m_rows.erase(std::find(m_rows.begin(), m_rows.end(), row));
@@ -1093,8 +1117,8 @@ void Query::cancelUpdates()
             m_rows.insert(m_rows.begin() + static_cast<std::ptrdiff_t>(std::min(row->deletedAt, m_rows.size())), row);
             [[fallthrough]];
         default:
-            row->values = row->old;
-            row->old.clear();
+            row->cells = row->old;
+            row->old = nullptr;
             row->status = RowStatus::Unchanged;
             calculate(*row);
             break;

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <deque>
 #include <map>
 #include <memory>
 #include <vector>
@@ -206,18 +207,23 @@ private:
     friend class UpdateSql;
     enum class RowStatus { Unchanged, Modified, Inserted, Deleted, New };
     struct Row {
-        QVariantList values;
-        QVariantList old;      // values before the first change, while a change is pending
+        Cell* cells = nullptr;  // one per field: the columns, then the calculated fields
+        Cell* old = nullptr;    // the cells before the first change, while a change is pending
         RowStatus status = RowStatus::Unchanged;
-        size_t deletedAt = 0;  // its place among the rows, while a delete is pending
-        bool applied = false;  // written by the last applyUpdates
+        size_t deletedAt = 0;   // its place among the rows, while a delete is pending
+        bool applied = false;   // written by the last applyUpdates
     };
-    using RowPtr = std::shared_ptr<Row>;
 
-    // Fields read and write this buffer: an override (apply, calculation, drawing) or the current row.
-    QVariantList* activeValues() const;
-    const QVariantList* activeOldValues() const;
+    // Fields read and write this row: an override (apply, calculation, drawing), the edit buffer
+    // or the current row; null when there is none.
+    Row* activeRow() const;
+    // The cells of the active row before its change (its own cells when unchanged); null for a new row.
+    const Cell* activeOldCells() const;
     Row* currentRow() const;
+    QVariant valueAt(const Row& row, int index) const { return row.cells[index].toVariant(m_heap); }
+    void setValueAt(Row& row, int index, const QVariant& value) { row.cells[index] = Cell::fromVariant(value, m_heap); }
+    bool sameCells(const Cell* a, const Cell* b) const;
+    Cell* allocateCells(const Cell* copyFrom = nullptr);
     void setState(State state);
     void checkActive() const;
     void checkBrowseMode();
@@ -230,13 +236,14 @@ private:
     bool accepts(Row& row);
     void moveTo(int row, bool force = false);
     void resetViews();
-    void removeFromRows(const RowPtr& row);
+    void removeFromRows(Row* row);
     int viewIndexOf(const Row* row) const;
     QVariant bookmarkOf(const Row& row) const;
-    void applyRow(const RowPtr& row);
+    void applyRow(Row* row);
     void writeByKeys(UpdateKind kind);
     void beginInsert(bool atEnd);
-    RowPtr shared(const Row* row) const;
+    Row* newRow();
+    void clearRows();
     void takeParamsFromMaster();
     void reparse();
     void execAndLoad();
@@ -258,9 +265,14 @@ private:
     int m_columnCount = 0;
 
     State m_state = State::Inactive;
-    std::vector<RowPtr> m_rows;       // every row in order (pending deletes excluded)
+    std::deque<Row> m_arena;          // every row of the open query, fetched or inserted
+    std::vector<std::unique_ptr<Cell[]>> m_cellBlocks;   // the cells of those rows
+    Cell* m_cellsNext = nullptr;      // the first unused cell of the last block
+    size_t m_cellsFree = 0;
+    std::vector<QVariant> m_heap;     // text and binary values of the cells
+    std::vector<Row*> m_rows;         // the rows in order (pending deletes excluded)
     std::vector<Row*> m_view;         // the rows shown (the filter applied)
-    std::vector<RowPtr> m_pending;    // rows with pending changes, in order of their first change
+    std::vector<Row*> m_pending;    // rows with pending changes, in order of their first change
     int m_current = -1;
     bool m_eof = true, m_bof = true;
     Row m_edit;                       // the edit buffer while inserting or editing

@@ -197,6 +197,80 @@ QVariant decode(const XSQLVAR& v, Connection& connection)
     }
 }
 
+// The same as decode(), straight into a cell: the fetch of every row goes through here.
+Cell decodeCell(const XSQLVAR& v, Connection& connection, std::vector<QVariant>& heap)
+{
+    Cell c;
+    if ((v.sqltype & 1) && *v.sqlind < 0)
+        return c;
+    const char* data = v.sqldata;
+    switch (v.sqltype & ~1) {
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64: {
+        qint64 n;
+        if ((v.sqltype & ~1) == SQL_SHORT) {
+            ISC_SHORT x;
+            std::memcpy(&x, data, sizeof x);
+            n = x;
+        } else if ((v.sqltype & ~1) == SQL_LONG) {
+            ISC_LONG x;
+            std::memcpy(&x, data, sizeof x);
+            n = x;
+        } else {
+            std::memcpy(&n, data, sizeof n);
+        }
+        if (v.sqlscale == 0) {
+            c.kind = (v.sqltype & ~1) == SQL_INT64 ? Cell::Int64 : Cell::Int32;
+            c.n = n;
+        } else {
+            c.kind = Cell::Money4;
+            c.n = v.sqlscale == -Money::Places ? n : Money::fromScaled(n, v.sqlscale).raw();
+        }
+        return c;
+    }
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: {
+        double d;
+        std::memcpy(&d, data, sizeof d);
+        c.kind = Cell::Double;
+        std::memcpy(&c.n, &d, sizeof d);
+        return c;
+    }
+    case SQL_TYPE_DATE: {
+        ISC_DATE d;
+        std::memcpy(&d, data, sizeof d);
+        c.kind = Cell::Date;
+        c.n = d + JulianDayOffset;
+        return c;
+    }
+    case SQL_TYPE_TIME: {
+        ISC_TIME t;
+        std::memcpy(&t, data, sizeof t);
+        c.kind = Cell::Time;
+        c.n = t / 10;
+        return c;
+    }
+    case SQL_TIMESTAMP: {
+        ISC_TIMESTAMP ts;
+        std::memcpy(&ts, data, sizeof ts);
+        c.kind = Cell::DateTime;
+        c.day = static_cast<qint32>(ts.timestamp_date + JulianDayOffset);
+        c.n = ts.timestamp_time / 10;
+        return c;
+    }
+    case SQL_BOOLEAN:
+        c.kind = Cell::Bool;
+        c.n = *reinterpret_cast<const FB_BOOLEAN*>(data) != 0;
+        return c;
+    default:
+        c.kind = Cell::Heap;
+        c.n = static_cast<qint64>(heap.size());
+        heap.push_back(decode(v, connection));
+        return c;
+    }
+}
+
 template <class T>
 void store(XSQLVAR& v, T value)
 {
@@ -448,6 +522,14 @@ QVariant Statement::output(int i) const
     return decode(d->out->sqlvar[i], db());
 }
 
+void Statement::readCells(Cell* dest, std::vector<QVariant>& heap) const
+{
+    Connection& connection = db();
+    const int n = d->out->sqld;
+    for (int i = 0; i < n; ++i)
+        dest[i] = decodeCell(d->out->sqlvar[i], connection, heap);
+}
+
 qint64 Statement::rowsAffected() const
 {
     if (!prepared())
@@ -473,6 +555,93 @@ qint64 Statement::rowsAffected() const
             total += count;
     }
     return total;
+}
+
+QVariant Cell::toVariant(const std::vector<QVariant>& heap) const
+{
+    switch (kind) {
+    case Null: return {};
+    case Int32: return QVariant(static_cast<int>(n));
+    case Int64: return QVariant(static_cast<qlonglong>(n));
+    case Money4: return QVariant::fromValue(Money::fromRaw(n));
+    case Double: {
+        double d;
+        std::memcpy(&d, &n, sizeof d);
+        return d;
+    }
+    case Date: return QDate::fromJulianDay(n);
+    case Time: return QTime::fromMSecsSinceStartOfDay(static_cast<int>(n));
+    case DateTime: return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(static_cast<int>(n)));
+    case Bool: return n != 0;
+    case Heap: return heap[static_cast<size_t>(n)];
+    }
+    return {};
+}
+
+Cell Cell::fromVariant(const QVariant& value, std::vector<QVariant>& heap)
+{
+    Cell c;
+    if (!value.isValid())
+        return c;
+    switch (value.metaType().id()) {
+    case QMetaType::Int:
+        c.kind = Int32;
+        c.n = value.toInt();
+        return c;
+    case QMetaType::LongLong:
+        c.kind = Int64;
+        c.n = value.toLongLong();
+        return c;
+    case QMetaType::Double: {
+        const double d = value.toDouble();
+        c.kind = Double;
+        std::memcpy(&c.n, &d, sizeof d);
+        return c;
+    }
+    case QMetaType::QDate:
+        if (!value.toDate().isValid())
+            break;
+        c.kind = Date;
+        c.n = value.toDate().toJulianDay();
+        return c;
+    case QMetaType::QTime:
+        if (!value.toTime().isValid())
+            break;
+        c.kind = Time;
+        c.n = value.toTime().msecsSinceStartOfDay();
+        return c;
+    case QMetaType::QDateTime: {
+        const QDateTime dt = value.toDateTime();
+        if (!dt.isValid() || dt.timeSpec() != Qt::LocalTime)
+            break;
+        c.kind = DateTime;
+        c.day = static_cast<qint32>(dt.date().toJulianDay());
+        c.n = dt.time().msecsSinceStartOfDay();
+        return c;
+    }
+    case QMetaType::Bool:
+        c.kind = Bool;
+        c.n = value.toBool();
+        return c;
+    default:
+        if (value.metaType() == QMetaType::fromType<Money>()) {
+            c.kind = Money4;
+            c.n = value.value<Money>().raw();
+            return c;
+        }
+        break;
+    }
+    c.kind = Heap;
+    c.n = static_cast<qint64>(heap.size());
+    heap.push_back(value);
+    return c;
+}
+
+bool Cell::sameAs(const Cell& other, const std::vector<QVariant>& heap) const
+{
+    if (kind == Heap || other.kind == Heap)
+        return toVariant(heap) == other.toVariant(heap);
+    return kind == other.kind && n == other.n && day == other.day;
 }
 
 ParsedSql ParsedSql::parse(const QString& sql)

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <memory>
+#include <vector>
 
 class Connection;
 
@@ -34,6 +35,19 @@ struct ParsedSql {
     QStringList names;          // each name once, in order of first use
 
     static ParsedSql parse(const QString& sql);
+};
+
+// One value of a row as queries keep it: numbers, dates and times inline, text and binary data in
+// a side list of QVariants (`heap`) that is only ever appended to, so cells copy as plain bytes.
+struct Cell {
+    enum Kind : quint8 { Null, Int32, Int64, Money4, Double, Date, Time, DateTime, Bool, Heap };
+    qint64 n = 0;      // the number, Money's raw value, double bits, day, msecs of the day or heap index
+    qint32 day = 0;    // the Julian day of a DateTime
+    Kind kind = Null;
+
+    QVariant toVariant(const std::vector<QVariant>& heap) const;
+    static Cell fromVariant(const QVariant& value, std::vector<QVariant>& heap);
+    bool sameAs(const Cell& other, const std::vector<QVariant>& heap) const;
 };
 
 // A prepared DSQL statement with its own input and output buffers. Values cross it as QVariants:
@@ -68,6 +82,8 @@ public:
     void closeCursor();
     // Output i of the current row.
     QVariant output(int i) const;
+    // Every output of the current row, into dest[0] .. dest[outputs().size() - 1].
+    void readCells(Cell* dest, std::vector<QVariant>& heap) const;
     // Rows inserted, updated or deleted by the last execution.
     qint64 rowsAffected() const;
 
