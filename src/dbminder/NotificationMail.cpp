@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QMimeDatabase>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QThread>
@@ -127,10 +126,11 @@ QByteArray attachmentPart(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    const QByteArray type = QMimeDatabase().mimeTypeForFile(path).name().toLatin1();
+    // gbak's reports are plain text; anything else goes as bytes.
+    const QByteArray type = path.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive) ? "text/plain" : "application/octet-stream";
     const QString name = QFileInfo(path).fileName();
     const QByteArray fileName = isPlainAscii(name) ? '"' + name.toLatin1().replace('"', "'") + '"' : headerText(name);
-    return "Content-Type: " + (type.isEmpty() ? QByteArray("application/octet-stream") : type) + "; name=" + fileName + "\r\n"
+    return "Content-Type: " + type + "; name=" + fileName + "\r\n"
            "Content-Transfer-Encoding: base64\r\n"
            "Content-Disposition: attachment; filename=" + fileName + "\r\n\r\n"
            + base64Lines(file.readAll());

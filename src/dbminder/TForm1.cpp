@@ -116,7 +116,14 @@ TForm1::TForm1(const QStringList& parameters, Display display, QWidget* parent)
     FormCreate();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    // Destroying a visible window moves the focus one last time; the handlers must not run on a
+    // half-destroyed window then.
+    cbProtocol->removeEventFilter(this);
+    for (QObject* component : findChildren<QObject*>())
+        component->blockSignals(true);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Window
@@ -538,18 +545,18 @@ void TForm1::cbOverwriteDatabaseOnRestoreClick()
 
 // The database name without the file's extension (folders may contain dots), " gbakStatus ", the
 // date and time, ".txt": beside the database, a new name for every run.
+// A run within the same second as the last one gets " (2)", " (3)"... rather than failing on the
+// report the last run left.
 void TForm1::SetDefaultStatusFileName()
-{
-    edStatusMsgFile->setText(statusFileName());
-}
-
-QString TForm1::statusFileName() const
 {
     const QString database = edDatabase->text();
     const qsizetype dot = database.lastIndexOf(u'.');
-    const QString stem = dot > database.lastIndexOf(u'/') ? database.left(dot) : database;
-    return stem + QStringLiteral(" gbakStatus ") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd HHmmss"))
-           + QStringLiteral(".txt");
+    const QString stem = (dot > database.lastIndexOf(u'/') ? database.left(dot) : database) + QStringLiteral(" gbakStatus ")
+                         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd HHmmss"));
+    QString name = stem + QStringLiteral(".txt");
+    for (int n = 2; QFileInfo::exists(name); ++n)
+        name = stem + QStringLiteral(" (%1).txt").arg(n);
+    edStatusMsgFile->setText(name);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -93,7 +93,6 @@ private:
     void checkServiceOption(const QString& operation);
     bool locateGbak();
     void setUpGbakConnection();
-    QString statusFileName() const;
 
     enum class StatusColour { Yellow, Teal, Green, Red };
     void setStatus(StatusColour colour, const QString& caption);

@@ -34,9 +34,9 @@ class Saver:
     async def handle_DATA(self, server, session, envelope):
         self.count += 1
         base = os.path.join(self.folder, "msg-%d" % self.count)
+        data = envelope.original_content or envelope.content
         with open(base + ".eml", "wb") as f:
             f.write(data)
-        data = envelope.original_content or envelope.content
         auth = getattr(session, "dbminder_auth", None)
         record = {
             "mail_from": envelope.mail_from,

@@ -1,0 +1,199 @@
+// The dbminder program itself: the unattended backup with and without a display, and a second start.
+#include "DbMinderTestSupport.h"
+#include "TestSupport.h"
+#include "platform/FirebirdEnvironment.h"
+#include "platform/Scramble.h"
+#include "platform/Settings.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QtTest>
+
+using namespace DbMinderTest;
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    bool ended = false;
+    QString errors;
+};
+
+QString program()
+{
+    return TestSupport::binDir() + QStringLiteral("/dbminder");
+}
+
+// The environment of a job started by cron: no display of any kind.
+QProcessEnvironment withoutDisplay()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    return env;
+}
+
+Run runProgram(const QStringList& arguments, const QProcessEnvironment& env)
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(program(), arguments);
+    Run run;
+    if (!p.waitForStarted())
+        return run;
+    p.closeWriteChannel();
+    run.ended = p.waitForFinished(120000);
+    if (!run.ended) {
+        p.kill();
+        p.waitForFinished();
+    }
+    run.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    run.errors = QString::fromLocal8Bit(p.readAllStandardError());
+    return run;
+}
+
+} // namespace
+
+class TestDbMinderProgram : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void unattendedWithoutDisplayBacksUpAndMails();
+    void unattendedWithoutDisplayReportsFailure();
+    void unattendedWithDisplayBacksUpAndCloses();
+    void secondStartEnds();
+
+private:
+    void storeSettings(const QString& database, const QString& backup);
+    QString path(const QString& name) const { return m_dir->filePath(name); }
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestDbMinderProgram::initTestCase()
+{
+    setupFirebirdEnvironment();   // the program started here inherits it
+    QVERIFY2(QFile::exists(program()), qPrintable(program()));
+}
+
+void TestDbMinderProgram::init()
+{
+    TestSupport::clearSettings();
+    m_dir = std::make_unique<QTemporaryDir>();
+}
+
+void TestDbMinderProgram::storeSettings(const QString& database, const QString& backup)
+{
+    Settings s;
+    s.writeString("Database", "KelmEst", database);
+    s.writeString("gbak", "BackupPath", backup);
+    s.writeString("gbak", "RestoreType", "1");
+}
+
+void TestDbMinderProgram::unattendedWithoutDisplayBacksUpAndMails()
+{
+    SmtpListener listener;
+    QVERIFY(listener.start());
+    const QString db = path(QStringLiteral("KELMEST.FDB"));
+    createDatabase(db, 5);
+    storeSettings(db, path(QStringLiteral("KELMEST.FBK")));
+    {
+        Settings s;
+        s.writeString("EmailSettings", "Host", "127.0.0.1");
+        s.writeString("EmailSettings", "Port", QString::number(listener.port()));
+        s.writeString("EmailSettings", "SenderAddress", "backup@example.com");
+        s.writeString("EmailSettings", "ReceipientAddress", "it@example.com");
+        s.writeString("EmailSettings", "EmailNotification", "1");
+    }
+    const Run run = runProgram({QStringLiteral("backup")}, withoutDisplay());
+    QVERIFY(run.ended);
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.errors.contains(QStringLiteral("Backup Complete")), qPrintable(run.errors));
+    QVERIFY2(run.errors.contains(QStringLiteral("Notification Complete")), qPrintable(run.errors));
+    QVERIFY(QFileInfo(path(QStringLiteral("KELMEST.FBK"))).size() > 0);
+
+    // The report of the run is remembered for the Open button, and mailed with the notice.
+    const QString status = Settings().readString("gbak", "StatusMsgFile");
+    QVERIFY2(status.startsWith(path(QStringLiteral("KELMEST gbakStatus "))) && QFile::exists(status), qPrintable(status));
+    QCOMPARE(Settings().readString("gbak", "RestoreType"), QStringLiteral("1"));
+    QVERIFY(listener.waitFor(1));
+    const ReceivedMail mail = listener.received().first();
+    QVERIFY(mail.parts.at(0).payload.startsWith("Gbak Reported a successful backup"));
+    QCOMPARE(mail.parts.size(), 3);
+
+    // A second run straight after (often within the same second) gets a report of its own.
+    QCOMPARE(runProgram({QStringLiteral("backup")}, withoutDisplay()).exitCode, 0);
+    QVERIFY(Settings().readString("gbak", "StatusMsgFile") != status);
+    QVERIFY(listener.waitFor(2));
+    QCOMPARE(countRows(db), 5);
+}
+
+void TestDbMinderProgram::unattendedWithoutDisplayReportsFailure()
+{
+    storeSettings(path(QStringLiteral("MISSING.FDB")), path(QStringLiteral("MISSING.FBK")));
+    const Run run = runProgram({QStringLiteral("Backup")}, withoutDisplay());
+    QVERIFY(run.ended);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.errors.contains(QStringLiteral("Backup Failed")), qPrintable(run.errors));
+    QVERIFY(!QFile::exists(path(QStringLiteral("MISSING.FBK"))));
+
+    // A backup that cannot even start (no backup file named) fails the same way.
+    storeSettings(path(QStringLiteral("MISSING.FDB")), QStringLiteral("Unknown path to KELMEST.FBK"));
+    const Run notSet = runProgram({QStringLiteral("backup")}, withoutDisplay());
+    QCOMPARE(notSet.exitCode, 1);
+    QVERIFY2(notSet.errors.contains(QStringLiteral("Restore Path and File Name Not Set!")), qPrintable(notSet.errors));
+}
+
+void TestDbMinderProgram::unattendedWithDisplayBacksUpAndCloses()
+{
+    const QString db = path(QStringLiteral("SHOWN.FDB"));
+    createDatabase(db, 2);
+    storeSettings(db, path(QStringLiteral("SHOWN.FBK")));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const Run run = runProgram({QStringLiteral("BACKUP")}, env);
+    QVERIFY2(run.ended, "the window closes by itself after the backup");
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(QFileInfo(path(QStringLiteral("SHOWN.FBK"))).size() > 0);
+    QVERIFY(QFile::exists(Settings().readString("gbak", "StatusMsgFile")));
+}
+
+void TestDbMinderProgram::secondStartEnds()
+{
+    storeSettings(path(QStringLiteral("X.FDB")), path(QStringLiteral("X.FBK")));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(program(), {});
+    QVERIFY(first.waitForStarted());
+
+    // Registered once its lock is in the runtime folder.
+    const QDir runtime(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+    const QDeadlineTimer deadline(60000);
+    while (runtime.entryList({QStringLiteral("dbminder-*.lock")}).isEmpty() && !deadline.hasExpired())
+        QTest::qWait(50);
+    QVERIFY(!runtime.entryList({QStringLiteral("dbminder-*.lock")}).isEmpty());
+
+    const Run backup = runProgram({QStringLiteral("backup")}, withoutDisplay());
+    QCOMPARE(backup.exitCode, 1);
+    QVERIFY2(backup.errors.contains(QStringLiteral("already running")), qPrintable(backup.errors));
+    QVERIFY(!QFile::exists(path(QStringLiteral("X.FBK"))));
+
+    const Run plain = runProgram({}, env);
+    QVERIFY(plain.ended);
+    QCOMPARE(plain.exitCode, 0);
+    QCOMPARE(first.state(), QProcess::Running);
+
+    first.terminate();   // our own process, by its id
+    if (!first.waitForFinished(30000)) {
+        first.kill();
+        first.waitForFinished();
+    }
+}
+
+QTEST_GUILESS_MAIN(TestDbMinderProgram)
+#include "test_dbminder_program.moc"
