@@ -402,6 +402,14 @@ void TForm1::changeEvent(QEvent* event)
         FormActivate();
 }
 
+// A window manager may keep a window started in the background from ever becoming active; an
+// unattended backup must not wait for that, so being shown counts as the first activation too.
+void TForm1::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    FormActivate();
+}
+
 void TForm1::FormActivate()
 {
     if (!m_unattended || FUnattendedStarted)

@@ -82,6 +82,9 @@ private slots:
     void notificationAfterBackup();
     void notificationFailureKeepsTheBackupResult();
 
+    void unattendedBackupClosesTheWindow();
+    void unattendedErrorsStayOnThePanel();
+    void unattendedWithoutGbakStaysOpen();
     void busyWindowRefusesToClose();
     void closingWithoutDatabasePath_data();
     void closingWithoutDatabasePath();
@@ -591,6 +594,53 @@ void TestDbMinderWindow::notificationFailureKeepsTheBackupResult()
     QCOMPARE(statusColour(*form), Green);
     QVERIFY(form->lastBackupSucceeded());
     QVERIFY(Dialogs::shown().isEmpty());
+}
+
+void TestDbMinderWindow::unattendedBackupClosesTheWindow()
+{
+    const QString db = path(QStringLiteral("NIGHTLY.FDB"));
+    createDatabase(db, 2);
+    Settings s;
+    s.writeString("Database", "KelmEst", db);
+    s.writeString("gbak", "BackupPath", path(QStringLiteral("NIGHTLY.FBK")));
+    auto form = newForm({QStringLiteral("BACKUP")});
+    form->show();
+    QTRY_COMPARE(statusText(*form), QStringLiteral("Backup Complete"));
+    QVERIFY(form->lastBackupSucceeded());
+    QTRY_VERIFY_WITH_TIMEOUT(!form->isVisible(), 30000);   // closed two seconds later
+    QVERIFY(QFileInfo(path(QStringLiteral("NIGHTLY.FBK"))).size() > 0);
+    form->show();                                           // the backup runs once only
+    QTest::qWait(0);
+    QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("NIGHTLY gbakStatus *")}).size(), 1);
+    form->close();
+}
+
+void TestDbMinderWindow::unattendedErrorsStayOnThePanel()
+{
+    Settings s;
+    s.writeString("Database", "KelmEst", path(QStringLiteral("N.FDB")));
+    s.writeString("gbak", "BackupPath", path(QStringLiteral("N.FBK")));
+    s.writeString("gbak", "Protocol", "2");            // TCP/IP without a server address
+    s.writeString("fbServer", "Address", "");
+    auto form = newForm({QStringLiteral("backup")});
+    form->show();
+    QTRY_COMPARE(statusText(*form), QStringLiteral("Backup Failed"));
+    QTRY_VERIFY_WITH_TIMEOUT(!form->isVisible(), 30000);
+    QVERIFY(Dialogs::shown().isEmpty());                // not raised in an unattended run
+}
+
+void TestDbMinderWindow::unattendedWithoutGbakStaysOpen()
+{
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(m_dir->path()));
+    auto form = newForm({QStringLiteral("backup")});
+    form->show();
+    QTRY_COMPARE(Dialogs::shownTexts(), QStringList{QStringLiteral("gbak not found")});
+    qputenv("PATH", savedPath);
+    const QList<QTimer*> timers = form->findChildren<QTimer*>();
+    QVERIFY(std::none_of(timers.cbegin(), timers.cend(), [](QTimer* t) { return t->isActive(); }));
+    QVERIFY(form->isVisible());
+    form->close();
 }
 
 // While gbak runs the window stays responsive, but it neither closes nor starts a second run.
