@@ -47,8 +47,11 @@ void Field::setValue(const QVariant& value)
         throw DbError(QStringLiteral("Field %1 cannot be changed: its query is not inserting or editing.").arg(m_name));
     if (m_readOnly && !overriding)
         throw DbError(QStringLiteral("Field %1 is read-only.").arg(m_name));
+    QVariant v = value;
+    if (m_cutToSize && type() == FieldType::String && v.isValid())
+        v = leftCharacters(v.toString(), size());
     Query::Row* row = m_query.activeRow();
-    m_query.setValueAt(*row, m_index, normalizeValue(m_column, value, what()));
+    m_query.setValueAt(*row, m_index, normalizeValue(m_column, v, what()));
     m_query.fieldChanged();
 }
 

@@ -44,6 +44,9 @@ public:
     // A required field must not be NULL when its row is posted.
     bool required() const { return m_required; }
     void setRequired(bool required) { m_required = required; }
+    // Text longer than the field is cut to its size instead of being refused.
+    bool cutToSize() const { return m_cutToSize; }
+    void setCutToSize(bool cut) { m_cutToSize = cut; }
     bool visible() const { return m_visible; }
     void setVisible(bool visible) { m_visible = visible; }
     // Replaces the display text (e.g. 0/1 shown as "No"/"Yes"); reads the field's value as usual.
@@ -99,4 +102,5 @@ private:
     bool m_readOnly = false;
     bool m_required = false;
     bool m_visible = true;
+    bool m_cutToSize = false;
 };

@@ -54,9 +54,10 @@ Connection& Query::connection() const
 
 void Query::setSql(const QString& sql)
 {
+    // Setting the SQL always closes, so that the next open reads again; the same text stays prepared.
+    close();
     if (sql == m_sql && !m_sql.isEmpty())
         return;
-    close();
     unprepare();
     m_sql = sql;
     reparse();

@@ -62,7 +62,8 @@ public:
     Connection& connection() const;
 
     // --- SQL and parameters ---
-    // Replacing the SQL closes and unprepares the query; parameter values of names kept are kept.
+    // Setting the SQL closes the query (running beforeClose); other text also unprepares it.
+    // Parameter values of the names still used are kept.
     void setSql(const QString& sql);
     const QString& sql() const { return m_sql; }
     // Whether ":NAME" is read as a parameter (off for PSQL with local variables).

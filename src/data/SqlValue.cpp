@@ -236,6 +236,19 @@ int characterCount(const QString& text)
     return n;
 }
 
+QString leftCharacters(const QString& text, int n)
+{
+    int count = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isLowSurrogate())
+            continue;
+        if (count == n)
+            return text.left(i);
+        ++count;
+    }
+    return text;
+}
+
 FieldType fieldTypeOf(const SqlColumn& c)
 {
     switch (c.type) {

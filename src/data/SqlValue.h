@@ -30,6 +30,8 @@ QVariant normalizeValue(const SqlColumn& column, const QVariant& value, const QS
 
 // Characters of a text, counting a surrogate pair as one.
 int characterCount(const QString& text);
+// The first n characters of a text, never splitting a surrogate pair.
+QString leftCharacters(const QString& text, int n);
 
 // Typed reading of a canonical value, as fields offer it. NULL reads as 0, empty text or an invalid
 // date; text that is not a number is an error naming `what`.

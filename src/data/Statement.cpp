@@ -402,9 +402,13 @@ bool Statement::isSelect() const
 void Statement::setInput(int i, const QVariant& raw)
 {
     const SqlColumn& c = d->inputs.at(i);
+    XSQLVAR& v = d->in->sqlvar[i];
+    if (c.type == SQL_NULL) {   // as in "? is null": only whether there is a value counts
+        *v.sqlind = raw.isValid() ? 0 : -1;
+        return;
+    }
     const QString name = i < d->paramNames.size() ? d->paramNames.at(i) : QString::number(i + 1);
     const QVariant value = normalizeValue(c, raw, QStringLiteral("parameter %1").arg(name));
-    XSQLVAR& v = d->in->sqlvar[i];
     // Restore the described shape; text below points the variable at its own bytes.
     v.sqltype = static_cast<ISC_SHORT>(c.type | 1);
     v.sqllen = c.length;

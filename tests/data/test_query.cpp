@@ -43,6 +43,11 @@ private slots:
     void masterDetail();
     void storedProcedure();
     void refreshKeepsPosition();
+    void settingSqlAgainReadsAgain();
+    void parameterTestedForNull();
+    void editingEventsAndCancel();
+    void fieldLengthRefusedOrCut();
+    void cancelUpdatesRestoresRows();
 
 private:
     std::unique_ptr<TempDatabase> m_db;
@@ -423,6 +428,132 @@ void TestQuery::refreshKeepsPosition()
     QCOMPARE(q.recordCount(), 4);
     QCOMPARE(q.field("ID").asInteger(), 2);
     QCOMPARE(q.field("BIG").asMoney(), Money(99));
+}
+
+void TestQuery::settingSqlAgainReadsAgain()
+{
+    const QString sql = "select count(*) from PARTS";
+    Query q(*m_conn, sql);
+    q.open();
+    QCOMPARE(q.field(0).asInteger(), 0);
+    Query(*m_conn, "insert into PARTS (UN) values ('N1')").execute();
+    q.setSql(sql);
+    q.open();
+    QCOMPARE(q.field(0).asInteger(), 1);
+}
+
+void TestQuery::parameterTestedForNull()
+{
+    Query(*m_conn, "insert into PARTS (UN, DESCRIPTION) values ('A1', 'Lamp')").execute();
+    Query(*m_conn, "insert into PARTS (UN, DESCRIPTION) values ('A2', 'Fuse')").execute();
+    Query q(*m_conn, "select UN from PARTS where (:D is null or DESCRIPTION = :D) order by UN");
+    q.open();
+    QCOMPARE(q.recordCount(), 2);
+    q.close();
+    q.param("D").setAsString("Fuse");
+    q.open();
+    QCOMPARE(q.recordCount(), 1);
+    QCOMPARE(q.field("UN").asString(), QStringLiteral("A2"));
+}
+
+void TestQuery::editingEventsAndCancel()
+{
+    Query(*m_conn, "insert into PARTS (UN, DESCRIPTION) values ('KEEP', 'Kept')").execute();
+    Query(*m_conn, "insert into PARTS (UN, DESCRIPTION) values ('X', 'Other')").execute();
+    Query q(*m_conn, "select UN, DESCRIPTION, PRICE from PARTS order by UN");
+    q.setCachedUpdates(true);
+    QStringList log;
+    q.beforeInsert = [&](Query&) { log << "beforeInsert"; };
+    q.onNewRecord = [&](Query& self) {
+        log << "newRecord";
+        self.field("PRICE").setAsMoney(Money(1));
+    };
+    q.afterInsert = [&](Query&) { log << "afterInsert"; };
+    q.beforePost = [&](Query& self) { log << "beforePost:" + self.field("UN").asString(); };
+    q.afterPost = [&](Query&) { log << "afterPost"; };
+    q.afterCancel = [&](Query&) { log << "afterCancel"; };
+    q.beforeDelete = [&](Query& self) {
+        if (self.field("UN").asString() == "KEEP")
+            throw Abort();
+    };
+    q.onStateChange = [&](Query& self) { log << QString("state%1").arg(int(self.state())); };
+    q.open();
+    log.clear();
+
+    q.append();
+    QCOMPARE(q.recordCount(), 3);
+    QCOMPARE(q.field("PRICE").asMoney(), Money(1));
+    q.field("UN").setAsString("NEW");
+    q.cancel();
+    QCOMPARE(q.recordCount(), 2);
+    QCOMPARE(log, QStringList({"beforeInsert", "state3", "newRecord", "afterInsert", "state1", "afterCancel"}));
+
+    log.clear();
+    q.first();
+    q.edit();
+    q.field("DESCRIPTION").setAsString("Changed");
+    q.cancel();
+    QCOMPARE(q.field("DESCRIPTION").asString(), QStringLiteral("Kept"));
+    QVERIFY(!q.updatesPending());
+
+    // Moving posts a pending edit.
+    q.edit();
+    q.field("DESCRIPTION").setAsString("Moved");
+    q.next();
+    QVERIFY(q.updatesPending());
+    q.first();
+    QCOMPARE(q.field("DESCRIPTION").asString(), QStringLiteral("Moved"));
+    QCOMPARE(log.mid(log.size() - 3), QStringList({"beforePost:KEEP", "state1", "afterPost"}));
+
+    // A delete refused by its handler leaves the row.
+    QVERIFY_THROWS_EXCEPTION(Abort, q.deleteRecord());
+    QCOMPARE(q.recordCount(), 2);
+    // Changing a field outside edit mode is an error.
+    QVERIFY_THROWS_EXCEPTION(DbError, q.field("DESCRIPTION").setAsString("no"));
+}
+
+void TestQuery::fieldLengthRefusedOrCut()
+{
+    Query(*m_conn, "insert into PARTS (UN) values ('L1')").execute();
+    Query q(*m_conn, "select UN, DESCRIPTION from PARTS");
+    q.setCachedUpdates(true);
+    q.open();
+    q.edit();
+    const QString longText = QString::fromUtf8("ü").repeated(41);
+    try {
+        q.field("DESCRIPTION").setAsString(longText);
+        QFAIL("no error");
+    } catch (const DbError& e) {
+        QCOMPARE(e.message(), QStringLiteral("Field DESCRIPTION: the text is longer than its column (at most 40 characters)."));
+    }
+    q.field("DESCRIPTION").setCutToSize(true);
+    q.field("DESCRIPTION").setAsString(longText);
+    QCOMPARE(q.field("DESCRIPTION").asString(), longText.left(40));
+    q.field("DESCRIPTION").setCutToSize(false);
+}
+
+void TestQuery::cancelUpdatesRestoresRows()
+{
+    for (const char* un : {"C1", "C2", "C3"})
+        Query(*m_conn, QString("insert into PARTS (UN, PRICE) values ('%1', 5)").arg(un)).execute();
+    Query q(*m_conn, "select UN, PRICE from PARTS order by UN");
+    q.setCachedUpdates(true);
+    q.open();
+    q.edit();
+    q.field("PRICE").setAsInteger(6);
+    q.post();
+    q.next();
+    q.deleteRecord();
+    q.append();
+    q.field("UN").setAsString("C4");
+    q.post();
+    QCOMPARE(q.recordCount(), 3);
+    q.cancelUpdates();
+    QVERIFY(!q.updatesPending());
+    QStringList rows;
+    for (q.first(); !q.eof(); q.next())
+        rows << q.field("UN").asString() + "=" + q.field("PRICE").asMoney().toString(0);
+    QCOMPARE(rows, QStringList({"C1=5", "C2=5", "C3=5"}));
 }
 
 QTEST_GUILESS_MAIN(TestQuery)
