@@ -58,9 +58,6 @@ public:
     void LoadEmailSettings();
     void SaveEmailSettings();
 
-    Settings& settings() const { return *FSettings; }
-    TovIbGbak* gbak() const { return Gbak; }
-
 protected:
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
