@@ -5,6 +5,9 @@
 #include "data/Query.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
+#include "platform/FirebirdEnvironment.h"
+#include "shell/SessionState.h"
+#include "TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -19,6 +22,19 @@ QString quoted(const QString& text)
 {
     return u'\'' + QString(text).replace(u'\'', QStringLiteral("''")) + u'\'';
 }
+}
+
+std::unique_ptr<FirebirdServer> startServer(QString& database, SessionState& session)
+{
+    setupFirebirdEnvironment(TestSupport::binDir());
+    TestSupport::scriptDialogs();
+    auto server = std::make_unique<FirebirdServer>();
+    server->storeAdminCredentials();
+    database = server->createDatabase();
+    session.serverProtocol = SessionState::TcpIp;
+    session.serverAddress = server->address();
+    session.databasePath = database;
+    return server;
 }
 
 void resetTermination()

@@ -5,7 +5,15 @@
 #include <QString>
 #include <memory>
 
+class FirebirdServer;
+struct SessionState;
+
 namespace LogonTestSupport {
+
+// The start of every logon test: the Firebird client set up as the programs do, scripted dialogs,
+// a server of the test's own with an estimating database, and a session that reaches that database
+// over TCP/IP. Throws AppError when the server cannot be started.
+std::unique_ptr<FirebirdServer> startServer(QString& database, SessionState& session);
 
 // Ends a termination a test has provoked: dialogs answer again, and the quit request that
 // termination posted is consumed so that later modal dialogs run.

@@ -8,7 +8,6 @@
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
-#include "platform/FirebirdEnvironment.h"
 #include "platform/Scramble.h"
 #include "shell/AttachedUsers.h"
 #include "shell/SessionState.h"
@@ -31,12 +30,9 @@ class TestAttachedUsers : public QObject {
 private slots:
     void initTestCase()
     {
-        setupFirebirdEnvironment(TestSupport::binDir());
-        TestSupport::scriptDialogs();
         try {
-            server = std::make_unique<FirebirdServer>();
-            server->storeAdminCredentials();
-            database = server->createDatabase();
+            SessionState session;
+            server = startServer(database, session);
             server->createUser(database, QStringLiteral("ALICE"), QStringLiteral("alice-pw"));
             server->createUser(database, QStringLiteral("BOB"), QStringLiteral("bob-pw"));
         } catch (const AppError& e) {

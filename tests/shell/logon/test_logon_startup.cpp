@@ -1,4 +1,223 @@
+#include "FirebirdServer.h"
+#include "LogonTestSupport.h"
+#include "TestSupport.h"
+
+#include "data/Connection.h"
+#include "data/DbError.h"
+#include "platform/AdminCredentials.h"
+#include "platform/Application.h"
+#include "platform/Dialogs.h"
+#include "platform/Errors.h"
+#include "platform/Scramble.h"
+#include "platform/Settings.h"
+#include "shell/AttachedUsers.h"
+#include "shell/SessionState.h"
+#include "shell/TfrmLog.h"
+#include "shell/TfrmMain.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPointer>
 #include <QtTest>
-class T : public QObject { Q_OBJECT };
-QTEST_MAIN(T)
+
+using namespace LogonTestSupport;
+
+namespace {
+
+// Acts on the logon dialog once start-up shows it (modally), so that no test waits on it. Without
+// an action the dialog is cancelled.
+class LogonDriver : public QObject {
+public:
+    explicit LogonDriver(std::function<void(TfrmLog&)> action = {}) : m_action(std::move(action))
+    {
+        connect(&m_timer, &QTimer::timeout, this, &LogonDriver::look);
+        m_timer.start(10);
+    }
+    bool shown() const { return m_shown; }
+
+private:
+    void look()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<TfrmLog*>(w);
+            if (!dialog || !dialog->isVisible() || m_seen.contains(dialog))
+                continue;
+            m_seen << dialog;
+            m_shown = true;
+            if (m_action)
+                m_action(*dialog);
+            else
+                dialog->reject();
+        }
+    }
+
+    std::function<void(TfrmLog&)> m_action;
+    QTimer m_timer;
+    QList<QPointer<TfrmLog>> m_seen;
+    bool m_shown = false;
+};
+
+void typeLogon(TfrmLog& dialog, const QString& user, const QString& password, const QString& role)
+{
+    dialog.edUser->setText(user);
+    dialog.edPassword->setText(password);
+    dialog.edRole->setCurrentText(role);
+}
+
+}
+
+// Start-up's logon against a server: the users the server knows decide between the built-in user
+// and the dialog, and the server has the last word on the password.
+class TestLogonStartup : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FirebirdServer> server;
+    QString database;
+    SessionState serverSession;
+
+    const QStringList logonMessages{QString::fromLatin1(ErrorLoggingOnMessage),
+                                    QString::fromLatin1(TfrmLog::DatabaseLogonErrorMessage),
+                                    QString::fromLatin1(TfrmLog::LogonErrorMessage),
+                                    QString::fromLatin1(TfrmLog::MustEnterMessage)};
+
+private slots:
+    void initTestCase()
+    {
+        try {
+            server = startServer(database, serverSession);
+        } catch (const AppError& e) {
+            QFAIL(qPrintable(e.message()));
+        }
+    }
+
+    void init()
+    {
+        TestSupport::scriptDialogs();
+        TestSupport::clearSettings();
+        server->storeAdminCredentials();
+        Settings settings;
+        settings.writeString(QStringLiteral("fbServer"), QStringLiteral("Address"), server->address());
+        settings.writeString(QStringLiteral("fbServer"), QStringLiteral("Protocol"), QStringLiteral("cpTCP_IP"));
+        settings.writeString(QStringLiteral("Database"), QStringLiteral("KelmEst"), database);
+    }
+
+    void cleanup() { resetTermination(); }
+
+    // Runs first: the server knows only its administrators.
+    void noServerUsersGivesBuiltInLogon()
+    {
+        LogonDriver driver;
+        TfrmMain main;
+        main.FormCreate({});
+        QVERIFY(!driver.shown());
+        QCOMPARE(main.session().sessionUser, QStringLiteral("NONAME"));
+        QCOMPARE(main.session().sessionPassword, QStringLiteral("quenchar"));
+        QCOMPARE(main.session().sessionRole, QStringLiteral("SUPERVISOR"));
+        for (const QString& text : Dialogs::shownTexts())
+            QVERIFY2(!logonMessages.contains(text), qPrintable(text));
+    }
+
+    void createUsers()
+    {
+        server->createUser(database, QStringLiteral("ALICE"), QStringLiteral("alice-pw"));
+        server->createUser(database, QStringLiteral("BOB"), QStringLiteral("bob-pw"));
+    }
+
+    // The dialog checks no password; the server refuses the first attachment with it and the
+    // program ends.
+    void wrongPasswordEndsTheProgram()
+    {
+        LogonDriver driver([](TfrmLog& dialog) {
+            typeLogon(dialog, QStringLiteral("ALICE"), QStringLiteral("not-alice"), QStringLiteral("SUPERVISOR"));
+            dialog.ActionLogon->trigger();
+        });
+        TfrmMain main;
+        main.FormCreate({});
+        QVERIFY(driver.shown());
+        QCOMPARE(main.session().sessionUser, QStringLiteral("ALICE"));
+        QCOMPARE(main.session().sessionPassword, QStringLiteral("not-alice"));
+        try {
+            Connection(ConnectionParams::fromSession(main.session())).connect();
+            QFAIL("the server took the wrong password");
+        } catch (const DbError& e) {
+            QVERIFY2(e.message().contains(QStringLiteral("Your user name and password are not defined")), qPrintable(e.message()));
+        }
+        const QStringList shown = Dialogs::shownTexts();
+        // Start-up's first attachment with the session's credentials is the schema check.
+        QEXPECT_FAIL("", "the main window's schema check is not there yet", Abort);
+        QCOMPARE(shown.size(), 2);
+        QVERIFY2(shown[0].contains(QStringLiteral("Your user name and password are not defined")), qPrintable(shown[0]));
+        QCOMPARE(shown[1], QStringLiteral("Database not connected. Terminating Application"));
+        QVERIFY(applicationTerminating());
+    }
+
+    void rightPasswordLogsOn()
+    {
+        LogonDriver driver([](TfrmLog& dialog) {
+            typeLogon(dialog, QStringLiteral("BOB"), QStringLiteral("bob-pw"), QStringLiteral("ESTIMATOR"));
+            dialog.ActionLogon->trigger();
+        });
+        TfrmMain main;
+        main.FormCreate({});
+        QVERIFY(driver.shown());
+        QCOMPARE(main.session().sessionUser, QStringLiteral("BOB"));
+        QCOMPARE(main.session().sessionRole, QStringLiteral("ESTIMATOR"));
+        QVERIFY(Dialogs::shownTexts().isEmpty());
+        QVERIFY(!applicationTerminating());
+    }
+
+    // Escape ends the program, after the entries became the session's and the saved logon.
+    void escapeEndsTheProgramAfterSaving()
+    {
+        LogonDriver driver([](TfrmLog& dialog) {
+            typeLogon(dialog, QStringLiteral("BOB"), QStringLiteral("bob-pw"), QStringLiteral("SUPERVISOR"));
+            dialog.cbSave->setChecked(true);
+            QTest::keyClick(dialog.edPassword, Qt::Key_Escape);
+        });
+        TfrmMain main;
+        main.FormCreate({});
+        QVERIFY(driver.shown());
+        QVERIFY(applicationTerminating());
+        QCOMPARE(main.session().sessionUser, QStringLiteral("BOB"));
+        QCOMPARE(main.session().sessionPassword, QStringLiteral("bob-pw"));
+        QCOMPARE(main.session().sessionRole, QStringLiteral("SUPERVISOR"));
+        const Settings settings;
+        const QString section = TfrmLog::logonDefaultsSection(QStringLiteral("BOB"));
+        QCOMPARE(settings.readString(section, QStringLiteral("Save")), QStringLiteral("True"));
+        QCOMPARE(UnscrambleText(settings.readString(section, QStringLiteral("PW"))), QStringLiteral("bob-pw"));
+    }
+
+    // A user on the command line logs on as typed, even one attached elsewhere already.
+    void commandLineUserSkipsTheDialog()
+    {
+        const auto alice = server->attachFromOtherProcess(database, QStringLiteral("ALICE"), QStringLiteral("alice-pw"));
+        LogonDriver driver;
+        TfrmMain main;
+        main.FormCreate({QStringLiteral("alice"), QStringLiteral("alice-pw"), QStringLiteral("SUPERVISOR")});
+        QVERIFY(!driver.shown());
+        QCOMPARE(main.session().sessionUser, QStringLiteral("alice"));
+        QVERIFY(Dialogs::shownTexts().isEmpty());
+        QVERIFY(!applicationTerminating());
+        detachOtherProcess(*alice);
+    }
+
+    // With server users the attached users are counted first; when that fails the program ends
+    // before any dialog.
+    void countFailureEndsBeforeTheDialog()
+    {
+        AdminCredentials::setPassword(QStringLiteral("KELMDBA"), QStringLiteral("wrong"));
+        LogonDriver driver;
+        TfrmMain main;
+        main.FormCreate({});
+        QVERIFY(!driver.shown());
+        QCOMPARE(Dialogs::shownTexts().value(0), QString::fromLatin1(ErrorLoggingOnMessage));
+        QVERIFY(applicationTerminating());
+    }
+
+    void cleanupTestCase() { server.reset(); }
+};
+
+QTEST_MAIN(TestLogonStartup)
 #include "test_logon_startup.moc"

@@ -1,10 +1,10 @@
 #include "FirebirdServer.h"
+#include "LogonTestSupport.h"
 #include "TestSupport.h"
 
 #include "platform/AdminCredentials.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
-#include "platform/FirebirdEnvironment.h"
 #include "shell/SessionState.h"
 #include "shell/TDataModuleSec.h"
 
@@ -32,17 +32,11 @@ class TestSecurityUsers : public QObject {
 private slots:
     void initTestCase()
     {
-        setupFirebirdEnvironment(TestSupport::binDir());
-        TestSupport::scriptDialogs();
         try {
-            server = std::make_unique<FirebirdServer>();
-            database = server->createDatabase();
+            server = LogonTestSupport::startServer(database, session);
         } catch (const AppError& e) {
             QFAIL(qPrintable(e.message()));
         }
-        session.serverProtocol = SessionState::TcpIp;
-        session.serverAddress = server->address();
-        session.databasePath = database;
     }
 
     void init()
