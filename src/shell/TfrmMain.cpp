@@ -1,5 +1,7 @@
 #include "shell/TfrmMain.h"
 
+#include "data/ConnectionParams.h"
+#include "data/TDataModuleChkSQL.h"
 #include "platform/Application.h"
 #include "platform/Desktop.h"
 #include "platform/Dialogs.h"
@@ -135,9 +137,7 @@ void TfrmMain::FormCreate(const QStringList& arguments)
     m_session.reopenList.clear();
     if (applicationTerminating())
         return;
-    CheckSchemaVersion();
-    if (m_schemaCheckDenied)
-        return;   // the saved rectangle is not read: the window keeps its default place
+    CheckSchemaVersion();   // a missing privilege leaves here: the saved rectangle is not read
     readSavedBounds();
 }
 
@@ -426,5 +426,8 @@ void TfrmMain::TechnicalSupport1Click()
 
 void TfrmMain::CheckSchemaVersion()
 {
-    // The check itself arrives with the data layer.
+    // A role that may not read the schema version raises the authorisation error out of here: the
+    // rest of start-up is skipped, the error is shown and the window still opens.
+    if (checkSchemaVersion(ConnectionParams::fromSession(m_session), m_session.appDir) == SchemaCheckOutcome::NotConnected)
+        terminateApplication();
 }

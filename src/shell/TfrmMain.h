@@ -87,5 +87,4 @@ private:
     QAction* m_databaseMenuAction = nullptr;
     QList<QAction*> m_childMenuActions;
     bool m_adjustingGeometry = false;
-    bool m_schemaCheckDenied = false;
 };

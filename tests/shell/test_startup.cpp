@@ -1,7 +1,12 @@
+#include "TestDatabase.h"
 #include "TestSupport.h"
+
+#include "data/Connection.h"
+#include "platform/FirebirdEnvironment.h"
 
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
+#include "platform/ErrorHandling.h"
 #include "platform/Settings.h"
 #include "shell/StartupRules.h"
 #include "shell/TfrmMain.h"
@@ -15,6 +20,8 @@ Q_DECLARE_METATYPE(Bounds)
 class TestStartup : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { setupFirebirdEnvironment(); }
+
     void init()
     {
         TestSupport::scriptDialogs();
@@ -177,6 +184,46 @@ private slots:
         QVERIFY(QDir(st.dataDir).exists());
         QVERIFY(st.dataDir.endsWith("/Valdorian/Data"));
         QCOMPARE(st.reportsDir, QCoreApplication::applicationDirPath() + "/Reports");
+    }
+
+    // A fresh database and no users on the server: the built-in logon, the schema passes, no message,
+    // and the saved rectangle is read.
+    void startUpOnAFreshDatabase()
+    {
+        TestDatabase db;
+        Settings s;
+        s.writeString("Database", "KelmEst", db.path());
+        s.writeString("FormSize", "frmMainTop", "12");
+        TfrmMain main;
+        main.FormCreate({});
+        QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join(" | ")));
+        QVERIFY(!applicationTerminating());
+        QCOMPARE(main.session().sessionUser, QString("NONAME"));
+        QCOMPARE(main.session().sessionRole, QString("SUPERVISOR"));
+        QCOMPARE(main.session().savedBounds.top(), 12);
+    }
+
+    // The schema check ends start-up early when the role may not read the version; the message is
+    // shown once, the program goes on and the saved rectangle stays unread.
+    void roleWithoutRightsEndsStartUpEarly()
+    {
+        TestDatabase db;
+        {
+            Connection c(db.params());
+            c.connect();
+            c.executeImmediate("CREATE ROLE NOBODY");
+            c.commit();
+        }
+        Settings s;
+        s.writeString("Database", "KelmEst", db.path());
+        s.writeString("FormSize", "frmMainTop", "12");
+        TfrmMain main;
+        runGuarded([&] { main.FormCreate({"CLERK", "pw", "NOBODY"}); });
+        const QStringList shown = Dialogs::shownTexts();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(shown.first().startsWith("You do not have the correct Authoriation."));
+        QVERIFY(!applicationTerminating());
+        QCOMPARE(main.session().savedBounds, QRect());
     }
 };
 
