@@ -307,6 +307,14 @@ void FirebirdServer::dropUser(const QString& databasePath, const QString& user)
     sysdba.commit();
 }
 
+void FirebirdServer::grantRole(const QString& databasePath, const QString& role, const QString& user)
+{
+    Connection owner(params(databasePath, QStringLiteral("KELMDBA"), m_kelmdbaPassword));
+    owner.connect();
+    owner.executeImmediate(QStringLiteral("GRANT %1 TO %2").arg(identifier(role), identifier(user)));
+    owner.commit();
+}
+
 std::unique_ptr<QProcess> FirebirdServer::attachFromOtherProcess(const QString& databasePath, const QString& user,
                                                                  const QString& password)
 {

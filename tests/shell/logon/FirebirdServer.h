@@ -40,6 +40,8 @@ public:
     // Server users, managed as SYSDBA through a database of the server.
     void createUser(const QString& databasePath, const QString& user, const QString& password);
     void dropUser(const QString& databasePath, const QString& user);
+    // Grants a role of the database to a user, as its owner.
+    void grantRole(const QString& databasePath, const QString& role, const QString& user);
 
     // A client program (isql) of its own attached (see LogonTestSupport::attachWithIsql) to the database as the user; it stays attached
     // until the returned process is closed. Returns once the server lists the attachment.

@@ -7,6 +7,7 @@
 #include "platform/AdminCredentials.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
+#include "platform/ErrorHandling.h"
 #include "platform/Errors.h"
 #include "platform/Scramble.h"
 #include "platform/Settings.h"
@@ -59,6 +60,12 @@ private:
     bool m_shown = false;
 };
 
+// Start-up as the program runs it: an error that escapes is shown, as the application shows it.
+void formCreate(TfrmMain& main, const QStringList& arguments)
+{
+    runGuarded([&] { main.FormCreate(arguments); });
+}
+
 void typeLogon(TfrmLog& dialog, const QString& user, const QString& password, const QString& role)
 {
     dialog.edUser->setText(user);
@@ -110,7 +117,7 @@ private slots:
     {
         LogonDriver driver;
         TfrmMain main;
-        main.FormCreate({});
+        formCreate(main, {});
         QVERIFY(!driver.shown());
         QCOMPARE(main.session().sessionUser, QStringLiteral("NONAME"));
         QCOMPARE(main.session().sessionPassword, QStringLiteral("quenchar"));
@@ -123,6 +130,8 @@ private slots:
     {
         server->createUser(database, QStringLiteral("ALICE"), QStringLiteral("alice-pw"));
         server->createUser(database, QStringLiteral("BOB"), QStringLiteral("bob-pw"));
+        server->grantRole(database, QStringLiteral("SUPERVISOR"), QStringLiteral("ALICE"));
+        server->grantRole(database, QStringLiteral("ESTIMATOR"), QStringLiteral("BOB"));
     }
 
     // The dialog checks no password; the server refuses the first attachment with it and the
@@ -134,7 +143,7 @@ private slots:
             dialog.ActionLogon->trigger();
         });
         TfrmMain main;
-        main.FormCreate({});
+        formCreate(main, {});
         QVERIFY(driver.shown());
         QCOMPARE(main.session().sessionUser, QStringLiteral("ALICE"));
         QCOMPARE(main.session().sessionPassword, QStringLiteral("not-alice"));
@@ -145,8 +154,6 @@ private slots:
             QVERIFY2(e.message().contains(QStringLiteral("Your user name and password are not defined")), qPrintable(e.message()));
         }
         const QStringList shown = Dialogs::shownTexts();
-        // Start-up's first attachment with the session's credentials is the schema check.
-        QEXPECT_FAIL("", "the main window's schema check is not there yet", Abort);
         QCOMPARE(shown.size(), 2);
         QVERIFY2(shown[0].contains(QStringLiteral("Your user name and password are not defined")), qPrintable(shown[0]));
         QCOMPARE(shown[1], QStringLiteral("Database not connected. Terminating Application"));
@@ -160,7 +167,7 @@ private slots:
             dialog.ActionLogon->trigger();
         });
         TfrmMain main;
-        main.FormCreate({});
+        formCreate(main, {});
         QVERIFY(driver.shown());
         QCOMPARE(main.session().sessionUser, QStringLiteral("BOB"));
         QCOMPARE(main.session().sessionRole, QStringLiteral("ESTIMATOR"));
@@ -177,7 +184,7 @@ private slots:
             QTest::keyClick(dialog.edPassword, Qt::Key_Escape);
         });
         TfrmMain main;
-        main.FormCreate({});
+        formCreate(main, {});
         QVERIFY(driver.shown());
         QVERIFY(applicationTerminating());
         QCOMPARE(main.session().sessionUser, QStringLiteral("BOB"));
@@ -195,7 +202,7 @@ private slots:
         const auto alice = server->attachFromOtherProcess(database, QStringLiteral("ALICE"), QStringLiteral("alice-pw"));
         LogonDriver driver;
         TfrmMain main;
-        main.FormCreate({QStringLiteral("alice"), QStringLiteral("alice-pw"), QStringLiteral("SUPERVISOR")});
+        formCreate(main, {QStringLiteral("alice"), QStringLiteral("alice-pw"), QStringLiteral("SUPERVISOR")});
         QVERIFY(!driver.shown());
         QCOMPARE(main.session().sessionUser, QStringLiteral("alice"));
         QVERIFY(Dialogs::shownTexts().isEmpty());
@@ -210,7 +217,7 @@ private slots:
         AdminCredentials::setPassword(QStringLiteral("KELMDBA"), QStringLiteral("wrong"));
         LogonDriver driver;
         TfrmMain main;
-        main.FormCreate({});
+        formCreate(main, {});
         QVERIFY(!driver.shown());
         QCOMPARE(Dialogs::shownTexts().value(0), QString::fromLatin1(ErrorLoggingOnMessage));
         QVERIFY(applicationTerminating());
