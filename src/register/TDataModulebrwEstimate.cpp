@@ -17,9 +17,7 @@ const Condition estimateCondition{"ESTIMATE", "ESTIMATE Starting With :ESTIMATE 
 const Condition estimatorCondition{"ESTIMATOR", "ESTIMATOR Starting With :ESTIMATOR ", "H.ESTIMATOR Starting With :ESTIMATOR "};
 const Condition clientCondition{"CLIENT", "UPPER(Client) Starting With :CLIENT ", "UPPER(H.Client) Starting With :CLIENT "};
 const Condition siteCondition{"SITE", "UPPER(Site) Starting With :SITE ", "UPPER(H.Site) Starting With :SITE "};
-// The parameter is cast so that the server knows its type inside UPPER().
-const Condition statusCondition{"STATUS", "UPPER(Status) = UPPER(CAST(:STATUS AS VARCHAR(50))) ",
-                                "UPPER(H.Status) = UPPER(CAST(:STATUS AS VARCHAR(50))) "};
+const Condition statusCondition{"STATUS", "UPPER(Status) = UPPER(:STATUS) ", "UPPER(H.Status) = UPPER(:STATUS) "};
 // Whole days: anything started on the last day counts, whatever its time.
 const char* const dateSearch = "DateStart >= :DATESTARTFROM AND DateStart < :DATESTARTTO ";
 const char* const dateAnalysis = "H.DateStart >= :DATESTARTFROM AND H.DateStart < :DATESTARTTO ";
@@ -102,8 +100,8 @@ const char* const wonSql =
     "Sum(S.TotalMatUplift) As TotalMatUplift, \n"
     "Sum(S.AveMarkup) As AveMarkup \n"
     "FROM HEADER H LEFT JOIN SECTIONMARKUP S ON (H.ESTIMATE = S.ESTIMATE) WHERE S.SECTIONNO = 0 "
-    "AND UPPER(H.Status) = UPPER(CAST(:S AS VARCHAR(50))) \n";
-const char* const lostSql = "Select Count(H.Status) From Header H Where UPPER(H.Status) = UPPER(CAST(:S AS VARCHAR(50)))\n";
+    "AND UPPER(H.Status) = UPPER(:S) \n";
+const char* const lostSql = "Select Count(H.Status) From Header H Where UPPER(H.Status) = UPPER(:S)\n";
 
 Money sumOrZero(const Query& q, const char* name)
 {

@@ -166,6 +166,10 @@ void TfrmEstSelect::createControls()
     edCustomer = lineEdit("edCustomer");
     edSite = lineEdit("edSite");
     EdStatus = lineEdit("EdStatus");
+    // No longer than the columns they are compared with.
+    edEstimator->setMaxLength(25);
+    for (QLineEdit* edit : {edCustomer, edSite, EdStatus})
+        edit->setMaxLength(50);
     for (QLineEdit* edit : {edEstimate, edEstimator, edCustomer, edSite})
         connect(edit, &QLineEdit::textChanged, this, guarded([this] { RunAutoSearch(); }));
 
@@ -411,6 +415,8 @@ bool TfrmEstSelect::eventFilter(QObject* watched, QEvent* event)
 
 void TfrmEstSelect::FormKeyUp(int key)
 {
+    if (!isVisible())
+        return;   // already closed by the key's press
     switch (key) {
     case Qt::Key_Escape:
         reject();

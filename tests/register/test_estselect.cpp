@@ -1,0 +1,384 @@
+// The open-estimate window on a fresh estimating database, with real widgets offscreen: the search
+// from the boxes, automatic search, pick lists, Clear, Open and the keys, the saved rectangle and
+// the estimates analysis report for every order.
+#include "register/TfrmEstSelect.h"
+
+#include "RegisterFixture.h"
+#include "data/DbGrid.h"
+#include "platform/Dialogs.h"
+#include "platform/Settings.h"
+#include "register/TDataModuleCustomer.h"
+#include "register/TDataModuleSite.h"
+#include "report/ReportPreview.h"
+#include "shell/SessionState.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+using namespace RegisterFixture;
+
+namespace {
+
+QStringList gridNumbers(TfrmEstSelect& w)
+{
+    return columnOf(w.BrowseData->qrybrwEstimate, QStringLiteral("ESTIMATE"));
+}
+
+QStringList pickList(const QComboBox* box)
+{
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i)
+        items << box->itemText(i);
+    return items;
+}
+
+// Closes the report preview as soon as it is shown, so that showing it never blocks.
+class PreviewCloser : public QObject {
+public:
+    PreviewCloser()
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* preview = qobject_cast<ReportPreview*>(w); preview && preview->isVisible()) {
+                    pages = preview->pageCount();
+                    preview->reject();
+                }
+            }
+        });
+        m_timer.start(0);
+    }
+    int pages = -1;
+
+private:
+    QTimer m_timer;
+};
+
+} // namespace
+
+class TestEstSelect : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+        initTests();
+        QVERIFY(m_settingsDir.isValid());
+        Settings::setFilePathOverride(m_settingsDir.filePath(QStringLiteral("Brenvale.ini")));
+        m_db = std::make_unique<TestDatabase>();
+        runSql(m_db->params(),
+               EstimatesFixture
+                   + QStringList{
+                       // A second estimate on the first's day, later in the day.
+                       QStringLiteral("INSERT INTO HEADER (ESTIMATE, ESTIMATOR, DATESTART, CLIENT, SITE, STATUS) VALUES "
+                                      "('E1003', 'Ann', '2024-03-05 16:30:00', 'Harbour Homes', 'Dock Road', 'Active')"),
+                       QStringLiteral("INSERT INTO SECTIONMARKUP (ESTIMATE, SECTIONNO, AVEMARKUP) VALUES ('E1003', 0, 7.5)"),
+                       QStringLiteral("INSERT INTO CUSTOMER (NAME) VALUES ('Harbour Homes')"),
+                       QStringLiteral("INSERT INTO CUSTOMER (NAME) VALUES ('City Council')"),
+                       QStringLiteral("INSERT INTO SITE (NAME) VALUES ('Quay Street')")});
+        m_session.databasePath = m_db->path();
+        m_session.sessionUser = QStringLiteral("KELMDBA");
+        m_session.reportsDir = TestSupport::binDir() + QStringLiteral("/Reports");
+    }
+
+    void init()
+    {
+        Dialogs::clearScript();
+        QFile::remove(Settings::filePath());
+        m_session.autoSearchEnabled = true;
+        m_window = std::make_unique<TfrmEstSelect>(m_session);
+        QVERIFY(m_window->connected());
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    }
+
+    void cleanup() { m_window.reset(); }
+
+    void opensOnEveryEstimateAtTheLastRow()
+    {
+        TfrmEstSelect& w = *m_window;
+        QCOMPARE(w.windowTitle(), QStringLiteral("Open Estimate"));
+        QCOMPARE(w.BrowseData->qrybrwEstimate.recordCount(), 6);
+        QCOMPARE(w.BrowseData->qrybrwEstimate.recNo(), 5);
+        QCOMPARE(w.edDateStart->date(), QDate(2000, 1, 1));
+        QCOMPARE(w.edDateFinish->date(), QDate::currentDate());
+        QCOMPARE(pickList(w.dbluCustomer), (QStringList{"City Council", "Harbour Homes"}));
+        QCOMPARE(pickList(w.dbluSite), QStringList{"Quay Street"});
+        QVERIFY(w.BrowseData->qrybrwEstimate.locate(QStringLiteral("ESTIMATE"), {QStringLiteral("E1001")}));
+        QCOMPARE(w.DBMemo1->toPlainText(), QStringLiteral("First note"));
+    }
+
+    void typingSearchesAsYouType()
+    {
+        TfrmEstSelect& w = *m_window;
+        w.edCustomer->setFocus();
+        QTest::keyClicks(w.edCustomer, QStringLiteral("harbour h"));
+        QCOMPARE(w.windowTitle(), QStringLiteral("Open Estimate - Displaying: Current Seletion Criteria"));
+        QCOMPARE(gridNumbers(w), (QStringList{"E1001", "E1003"}));   // ordered by date
+        QTest::keyClick(w.edCustomer, Qt::Key_Backspace);
+        QTest::keyClick(w.edCustomer, Qt::Key_Backspace);
+        QCOMPARE(gridNumbers(w), (QStringList{"E1001", "E1003", "E1002"}));
+    }
+
+    void statusBoxAndSwitchedOffAutoSearchWaitForSearch()
+    {
+        TfrmEstSelect& w = *m_window;
+        QTest::keyClicks(w.EdStatus, QStringLiteral("lost"));
+        QCOMPARE(w.BrowseData->qrybrwEstimate.recordCount(), 6);
+        m_session.autoSearchEnabled = false;
+        QTest::keyClicks(w.edEstimator, QStringLiteral("Bob"));
+        QCOMPARE(w.BrowseData->qrybrwEstimate.recordCount(), 6);
+        w.ActionSearch->trigger();
+        QCOMPARE(gridNumbers(w), QStringList{"E2001"});
+    }
+
+    void numberBoxTakesSevenCharactersInUpperCase()
+    {
+        TfrmEstSelect& w = *m_window;
+        QTest::keyClicks(w.edEstimate, QStringLiteral("e1001xyz"));
+        QCOMPARE(w.edEstimate->text(), QStringLiteral("E1001XY"));
+        QTest::keyClick(w.edEstimate, Qt::Key_Backspace);
+        QTest::keyClick(w.edEstimate, Qt::Key_Backspace);
+        QCOMPARE(gridNumbers(w), (QStringList{"E1001", "E1001X"}));
+    }
+
+    void pickListFillsTheBoxAndSearches()
+    {
+        TfrmEstSelect& w = *m_window;
+        const int index = w.dbluCustomer->findText(QStringLiteral("City Council"));
+        w.dbluCustomer->setCurrentIndex(index);
+        emit w.dbluCustomer->activated(index);
+        QCOMPARE(w.edCustomer->text(), QStringLiteral("City Council"));
+        QCOMPARE(gridNumbers(w), (QStringList{"E1001X", "E2001"}));
+
+        // Entering the list forgets the choice; a right click empties the box beside it.
+        w.dbluCustomer->setFocus();
+        QCOMPARE(w.dbluCustomer->currentIndex(), -1);
+        QTest::mouseClick(w.edCustomer, Qt::RightButton);
+        QCOMPARE(w.edCustomer->text(), QString());
+        QCOMPARE(w.BrowseData->qrybrwEstimate.recordCount(), 6);
+    }
+
+    void clearKeepsClientSiteAndStatus()
+    {
+        TfrmEstSelect& w = *m_window;
+        m_session.autoSearchEnabled = false;
+        w.edEstimate->setText(QStringLiteral("E1"));
+        w.edEstimator->setText(QStringLiteral("Ann"));
+        w.edCustomer->setText(QStringLiteral("Harbour"));
+        w.edSite->setText(QStringLiteral("Quay"));
+        w.EdStatus->setText(QStringLiteral("Won"));
+        w.edDateStart->setDate(QDate(2024, 3, 1));
+        w.edDateFinish->setDate(QDate(2024, 3, 2));
+        w.ActionClear->trigger();
+        QCOMPARE(w.edEstimate->text(), QString());
+        QCOMPARE(w.edEstimator->text(), QString());
+        QCOMPARE(w.edCustomer->text(), QStringLiteral("Harbour"));
+        QCOMPARE(w.edSite->text(), QStringLiteral("Quay"));
+        QCOMPARE(w.EdStatus->text(), QStringLiteral("Won"));
+        QCOMPARE(w.edDateStart->date(), QDate(2000, 1, 1));
+        QCOMPARE(w.edDateFinish->date(), QDate::currentDate());
+        QCOMPARE(w.dbluCustomer->count(), 0);
+        QCOMPARE(w.dbluSite->count(), 0);
+    }
+
+    void enterInAnyBoxOpensTheCurrentRow_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::newRow("estimator") << "edEstimator";
+        QTest::newRow("status") << "EdStatus";
+        QTest::newRow("date") << "edDateStart";
+        QTest::newRow("grid") << "DBGrid1";
+    }
+
+    void enterInAnyBoxOpensTheCurrentRow()
+    {
+        QFETCH(QString, box);
+        TfrmEstSelect& w = *m_window;
+        QVERIFY(w.BrowseData->qrybrwEstimate.locate(QStringLiteral("ESTIMATE"), {QStringLiteral("E1002")}));
+        QWidget* target = w.findChild<QWidget*>(box);
+        QVERIFY(target);
+        target->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(w.result(), int(QDialog::Accepted));
+        QVERIFY(!w.isVisible());
+        QCOMPARE(w.SelectedEstimate, QStringLiteral("E1002"));
+    }
+
+    void doubleClickOpensAndAnEmptyGridHandsOverNothing()
+    {
+        TfrmEstSelect& w = *m_window;
+        w.BrowseData->qrybrwEstimate.first();
+        emit w.DBGrid1->doubleClicked(w.DBGrid1->model()->index(0, 0));
+        QCOMPARE(w.result(), int(QDialog::Accepted));
+        QCOMPARE(w.SelectedEstimate, QStringLiteral("E1001"));
+
+        w.show();
+        w.edEstimate->setText(QStringLiteral("NONE"));
+        QVERIFY(w.BrowseData->qrybrwEstimate.isEmpty());
+        w.ActionOpen->trigger();
+        QCOMPARE(w.result(), int(QDialog::Accepted));
+        QCOMPARE(w.SelectedEstimate, QString());
+    }
+
+    void escapeCancelsAndFunctionKeysMoveTheFocus()
+    {
+        TfrmEstSelect& w = *m_window;
+        w.edSite->setFocus();
+        QTest::keyClick(w.edSite, Qt::Key_F2);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.DBGrid1));
+        QTest::keyClick(w.DBGrid1, Qt::Key_F3);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.DBMemo1));
+        QTest::keyClick(w.DBMemo1, Qt::Key_F4);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.edEstimate));
+        QTest::keyClick(w.edEstimate, Qt::Key_Escape);
+        QCOMPARE(w.result(), int(QDialog::Rejected));
+        QVERIFY(!w.isVisible());
+        QCOMPARE(w.SelectedEstimate, QString());
+    }
+
+    void unreachableDatabaseIsReportedAndNothingElseBuilt()
+    {
+        SessionState session = m_session;
+        session.databasePath += QStringLiteral(".missing");
+        Dialogs::clearScript();
+        TfrmEstSelect w(session);
+        QVERIFY(!w.connected());
+        QVERIFY(!w.CustomerData && !w.SiteData);
+        QCOMPARE(Dialogs::shownTexts().size(), 2);   // the database's error, then the window's
+        QCOMPARE(Dialogs::shownTexts().last(),
+                 QStringLiteral("Unable to Connect to Database.\rSee your Administrator to Set up connection."));
+    }
+
+    void savedRectangleIsCutToTheScreenAndWrittenOnClose()
+    {
+        m_window.reset();
+        const QRect area = primaryWorkArea();
+        Settings settings;
+        settings.writeInteger(QStringLiteral("FormSize"), QStringLiteral("frmEstSelectTop"), area.top() + 10);
+        settings.writeInteger(QStringLiteral("FormSize"), QStringLiteral("frmEstSelectLeft"), area.left() + 20);
+        settings.writeInteger(QStringLiteral("FormSize"), QStringLiteral("frmEstSelectRight"), area.right() + 500);
+        settings.writeInteger(QStringLiteral("FormSize"), QStringLiteral("frmEstSelectBottom"), area.top() + 560);
+        TfrmEstSelect w(m_session);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTRY_COMPARE(w.geometry(), QRect(area.left() + 20, area.top() + 10, area.width() - 20, 550));
+        w.reject();
+        QCOMPARE(settings.readInteger(QStringLiteral("FormSize"), QStringLiteral("frmEstSelectLeft"), 0), w.geometry().left());
+        QCOMPARE(settings.readInteger(QStringLiteral("FormSize"), QStringLiteral("frmEstSelectRight"), 0),
+                 w.geometry().left() + w.geometry().width());
+        QCOMPARE(settings.readInteger(QStringLiteral("FormSize"), QStringLiteral("frmEstSelectBottom"), 0),
+                 w.geometry().top() + w.geometry().height());
+        QVERIFY(!settings.valueExists(QStringLiteral("FormSize"), QStringLiteral("frmEstSelectWidth")));
+    }
+
+    void withoutSavedRectangleTheWindowCoversTheWorkArea()
+    {
+        QCOMPARE(m_window->SavedBounds, Bounds::fromGeometry(primaryWorkArea()));
+        QTRY_COMPARE(m_window->geometry().size(), primaryWorkArea().size());
+    }
+
+    void analysisReportGroupsByTheChosenOrder_data()
+    {
+        QTest::addColumn<int>("order");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QStringList>("headers");
+        QTest::newRow("Date") << int(EstimateOrder::Date) << "Date: "
+                              << QStringList{"Date: 28/02/2024", "Date: 05/03/2024", "Date: 06/03/2024", "Date: 31/03/2024",
+                                             "Date: 01/04/2024"};
+        QTest::newRow("Estimator") << int(EstimateOrder::Estimator) << "Estimator: "
+                                   << QStringList{"Estimator: Ann", "Estimator: Bob", "Estimator: ann"};
+        QTest::newRow("Status") << int(EstimateOrder::Status) << "Status: "
+                                << QStringList{"Status: Active", "Status: LOST", "Status: Lost", "Status: Won", "Status: won"};
+        QTest::newRow("Client") << int(EstimateOrder::Client) << "Client: "
+                                << QStringList{"Client: Acme Ltd", "Client: City Council", "Client: Harbour Homes",
+                                               "Client: harbour view"};
+        QTest::newRow("Profit") << int(EstimateOrder::Profit) << "Profit Margin: "
+                                << QStringList{"Profit Margin: 1.00%", "Profit Margin: 3.00%", "Profit Margin: 5.0002%",
+                                               "Profit Margin: 7.50%", "Profit Margin: 10.00%", "Profit Margin: 20.0001%"};
+        QTest::newRow("Estimate, after a grouped run") << int(EstimateOrder::Estimate) << "Date: " << QStringList{};
+    }
+
+    void analysisReportGroupsByTheChosenOrder()
+    {
+        QFETCH(int, order);
+        QFETCH(QString, caption);
+        QFETCH(QStringList, headers);
+        TfrmEstSelect& w = *m_window;
+        if (order == int(EstimateOrder::Estimate)) {
+            w.rgOrder->button(int(EstimateOrder::Date))->setChecked(true);
+            PreviewCloser closer;
+            w.ActionReportEstimates->trigger();
+        }
+        w.rgOrder->button(order)->setChecked(true);
+        PreviewCloser closer;
+        w.ActionReportEstimates->trigger();
+        QCOMPARE(closer.pages, 1);
+        QVERIFY(Dialogs::shownTexts().isEmpty());
+
+        QStringList lines;
+        for (const ReportPage& page : w.frReport1.pages().pages)
+            lines += page.lines();
+        QStringList shown;
+        for (const QString& line : lines) {
+            if (line.startsWith(caption))
+                shown << line;
+        }
+        QCOMPARE(shown, headers);
+        QVERIFY(lines.contains(QStringLiteral("6 estimates listed")));
+        // Two won with 100.0001 profit between them, two lost; the averages round half to even.
+        QVERIFY(lines.contains(QStringLiteral("100.00")));
+        QVERIFY(lines.contains(QStringLiteral("50.00")));
+        QVERIFY(lines.contains(QStringLiteral("12.50 %")));
+        QVERIFY(lines.contains(QStringLiteral("50.0 %")));
+    }
+
+    void analysisReportFollowsTheCriteria()
+    {
+        TfrmEstSelect& w = *m_window;
+        m_session.autoSearchEnabled = false;
+        w.EdStatus->setText(QStringLiteral("won"));
+        PreviewCloser closer;
+        w.ActionReportEstimates->trigger();
+        QStringList lines;
+        for (const ReportPage& page : w.frReport1.pages().pages)
+            lines += page.lines();
+        QVERIFY(lines.contains(QStringLiteral("2 estimates listed")));
+        QVERIFY(lines.contains(QStringLiteral("E1001")));
+        QVERIFY(!lines.contains(QStringLiteral("E2001")));
+    }
+
+    void analysisReportToThePrinter()
+    {
+        TfrmEstSelect& w = *m_window;
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("analysis.pdf"));
+        w.printer().setOutputFormat(QPrinter::PdfFormat);
+        w.printer().setOutputFileName(pdf);
+        w.rgReport->button(TfrmEstSelect::Printer)->setChecked(true);
+        w.ActionReportEstimates->trigger();
+        QCOMPARE(Dialogs::shown().size(), 1);
+        QCOMPARE(Dialogs::shown().first().kind, Dialogs::Kind::Print);
+        QFile file(pdf);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.read(5) == "%PDF-");
+    }
+
+private:
+    QTemporaryDir m_settingsDir;
+    std::unique_ptr<TestDatabase> m_db;
+    SessionState m_session;
+    std::unique_ptr<TfrmEstSelect> m_window;
+};
+
+QTEST_MAIN(TestEstSelect)
+#include "test_estselect.moc"
