@@ -40,6 +40,9 @@ AddressBook::AddressBook(const Definition& definition, QObject* parent)
     list.setCachedUpdates(true);
     list.setUpdateSql(&update);
     list.setKeyFields({QStringLiteral("ID")});
+    // Text longer than its column is cut, as the address boxes of other windows may be wider.
+    for (const QString& column : m_def.columns)
+        list.defineField(column).setCutToSize(true);
     list.beforePost = [this](Query& q) { listBeforePost(q); };
     list.afterPost = [this](Query& q) { listAfterPost(q); };
     list.afterCancel = [this](Query& q) {

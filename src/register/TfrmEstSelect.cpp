@@ -97,7 +97,7 @@ TfrmEstSelect::~TfrmEstSelect() = default;
 
 bool TfrmEstSelect::connected() const
 {
-    return BrowseData && BrowseData->connected();
+    return m_created && BrowseData->connected();
 }
 
 bool TfrmEstSelect::FormCreate()

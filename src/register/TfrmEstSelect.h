@@ -30,7 +30,8 @@ public:
     explicit TfrmEstSelect(SessionState& session, QWidget* parent = nullptr);
     ~TfrmEstSelect() override;
 
-    // Whether the register data module could connect; the window is useless otherwise.
+    // Whether the register data module could connect and the window was built; the window is not
+    // to be shown otherwise (the user has been told why).
     bool connected() const;
 
     // The number of the estimate chosen by Open (empty when the grid was empty).

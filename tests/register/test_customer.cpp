@@ -95,6 +95,16 @@ private slots:
         QCOMPARE(readRows(m_db->params(), QStringLiteral("SELECT NAME, PHONE FROM CUSTOMER")), QStringList{"Acme|333"});
     }
 
+    void longTextIsCutToItsColumn()
+    {
+        Query& q = m_book->qryCustomer;
+        q.append();
+        q.field(QStringLiteral("NAME")).setAsString(QStringLiteral("Harbour Homes"));
+        q.field(QStringLiteral("ADD2")).setAsString(QString(40, QLatin1Char('x')));
+        q.post();
+        QCOMPARE(readRows(m_db->params(), QStringLiteral("SELECT ADD2 FROM CUSTOMER")), QStringList{QString(25, QLatin1Char('x'))});
+    }
+
     void postShowsOtherUsersEntries()
     {
         Query& q = m_book->qryCustomer;
