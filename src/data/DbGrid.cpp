@@ -110,7 +110,12 @@ QVariant QueryModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
     case Qt::EditRole: {
         RowScope scope(*m_query, index.row());
-        return role == Qt::DisplayRole ? f->displayText() : f->editText();
+        // Painting cannot take an exception: a value that cannot be shown shows nothing.
+        try {
+            return role == Qt::DisplayRole ? f->displayText() : f->editText();
+        } catch (const std::exception&) {
+            return QVariant();
+        }
     }
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::AlignVCenter | (isNumber(*f) ? Qt::AlignRight : Qt::AlignLeft));

@@ -5,6 +5,7 @@
 #include "data/Query.h"
 
 #include <QLocale>
+#include <limits>
 
 Field::Field(Query& query, const QString& name) : m_query(query), m_name(name) {}
 
@@ -113,10 +114,14 @@ QString Field::formatValue(const QVariant& v) const
         return formatNumber(v.value<Money>(), m_displayFormat, locale);
     case FieldType::Double:
         return formatNumber(v.toDouble(), m_displayFormat, locale);
-    case FieldType::Integer:
-        if (!m_displayFormat.isEmpty())
-            return formatNumber(Money::fromInt(v.toLongLong()), m_displayFormat, locale);
-        return QString::number(v.toLongLong());
+    case FieldType::Integer: {
+        const qint64 n = v.toLongLong();
+        // Money holds every integer a format is used for; the largest BIGINTs show plainly.
+        if (m_displayFormat.isEmpty() || n > std::numeric_limits<qint64>::max() / Money::Unit
+            || n < std::numeric_limits<qint64>::min() / Money::Unit)
+            return QString::number(n);
+        return formatNumber(Money::fromInt(n), m_displayFormat, locale);
+    }
     case FieldType::Date:
         return m_displayFormat.isEmpty() ? locale.toString(v.toDate(), QLocale::ShortFormat) : v.toDate().toString(m_displayFormat);
     case FieldType::DateTime:

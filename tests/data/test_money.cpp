@@ -1,3 +1,4 @@
+#include "data/DisplayFormat.h"
 #include "data/Money.h"
 
 #include <QtTest>
@@ -36,6 +37,8 @@ private slots:
     void rounding_data();
     void rounding();
     void comparisons();
+    void displayFormats_data();
+    void displayFormats();
 };
 
 void TestMoney::parse_data()
@@ -364,6 +367,38 @@ void TestMoney::comparisons()
     // Stored in a QVariant and back unchanged.
     const QVariant v = QVariant::fromValue(raw(Min));
     QCOMPARE(v.value<Money>(), raw(Min));
+}
+
+void TestMoney::displayFormats_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("grouped three places") << "1234567.5" << "#,###,##0.000" << "1,234,567.500";
+    QTest::newRow("grouped, small") << "0.25" << "#,###,##0.000" << "0.250";
+    QTest::newRow("grouped, negative") << "-1234.5678" << "#,###,##0.00" << "-1,234.57";
+    QTest::newRow("optional decimals kept") << "2.12346" << "0.00##" << "2.1235";
+    QTest::newRow("optional decimals dropped") << "2.5" << "0.00##" << "2.50";
+    QTest::newRow("time") << "1.25" << "0.000#" << "1.250";
+    QTest::newRow("half away from zero") << "0.125" << "0.00" << "0.13";
+    QTest::newRow("negative half") << "-0.125" << "0.00" << "-0.13";
+    QTest::newRow("no negative zero") << "-0.001" << "0.00" << "0.00";
+    QTest::newRow("four places") << "0.1" << "0.0000" << "0.1000";
+    QTest::newRow("hashes only") << "123" << "######" << "123";
+    QTest::newRow("hashes only, zero") << "0" << "#" << "";
+    QTest::newRow("literal prefix") << "12" << "£#,##0.00" << "£12.00";
+    QTest::newRow("no format") << "12.5000" << "" << "12.5";
+}
+
+void TestMoney::displayFormats()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, format);
+    QFETCH(QString, text);
+    const QLocale c(QLocale::English, QLocale::UnitedKingdom);
+    QCOMPARE(formatNumber(Money::parse(value), format, c), text);
+    if (!format.isEmpty() && !value.contains("0.125"))
+        QCOMPARE(formatNumber(Money::parse(value).toDouble(), format, c), text);
 }
 
 QTEST_GUILESS_MAIN(TestMoney)
