@@ -13,10 +13,9 @@ class QPlainTextEdit;
 class QTextEdit;
 class QWidget;
 
-// Ties an edit control to a field of a query, in place of the data-aware controls: the control
-// shows the current row's value and follows every move; a change made by the user puts the query
-// into edit mode (when it can be changed) and reaches the field, typed text at the latest when the
-// row is posted. A binder belongs to its control; the query may be replaced (a data module created
+// Ties an edit control to a field of a query: the control shows the current row's value and follows
+// every move; a change made by the user puts the query into edit mode (when it can be changed) and
+// reaches the field, typed text at the latest when the row is posted. A binder belongs to its control; the query may be replaced (a data module created
 // anew) with setQuery.
 class FieldBinder : public QObject {
     Q_OBJECT

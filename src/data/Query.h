@@ -38,9 +38,9 @@ private:
     QVariant m_value;
 };
 
-// A dataset over one SQL statement on a connection, in place of the component library's query: the
-// rows of a select are fetched completely when it opens and kept on the client, so navigation,
-// record count, locate, filtering and the grid never go back to the server. Changes are written
+// A dataset over one SQL statement on a connection: the rows of a select are fetched completely
+// when it opens and kept on the client, so navigation, record count, locate, filtering and the
+// grid never go back to the server. Changes are written
 // either at once (live: the update object or the key columns, in the connection's transaction) or
 // kept as cached updates until they are applied.
 //
