@@ -68,6 +68,11 @@ void UpdateSql::apply(Query& query, Query::UpdateKind kind)
     for (int i = 0; i < command->parsed.positions.size(); ++i)
         st.setInput(i, parameterValue(query, command->parsed.positions.at(i)));
     st.execute();
+    // A change keyed by the row's old values that finds no row would otherwise vanish without a
+    // word: the row was changed or deleted by another user since it was read.
+    if (kind != Query::UpdateKind::Insert && st.rowsAffected() == 0)
+        throw DbError(QStringLiteral("The row could not be saved: another user has changed or deleted it since it "
+                                     "was read. Refresh the list and make the change again."));
     if (!st.outputs().isEmpty())
         query.storeReturned(st);
 }

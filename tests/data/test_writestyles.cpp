@@ -57,6 +57,7 @@ private slots:
     void cachedStyleWritesEachPost();
     void cachedStyleFailureKeepsChangePending();
     void cachedStyleAppliesBeforeClose();
+    void changeOfRowDeletedByAnotherUserIsRefused();
     void liveStyleCommitsThroughOwner();
     void liveStyleFailureRestoresRows();
     void readCommittedSeesPostedRowSnapshotDoesNot();
@@ -281,6 +282,27 @@ void TestWriteStyles::cachedStyleFailureKeepsChangePending()
     q.post();
     QVERIFY(!q.updatesPending());
     QCOMPARE(snapshotOf(*m_db), QStringLiteral("Clip=20,Conduit=10 total=30"));
+}
+
+// Another user deleted the row after this one read it: the change must not vanish silently.
+void TestWriteStyles::changeOfRowDeletedByAnotherUserIsRefused()
+{
+    Query& q = *m_items;
+    q.close();
+    useCachedWriting(q);
+    q.open();
+    QVERIFY(q.locate("NAME", {"Clip"}));
+    m_db->run({"delete from ITEMS where NAME = 'Clip'"});
+    q.edit();
+    q.field("QTY").setAsMoney(Money::parse("7"));
+    try {
+        q.post();
+        QFAIL("the change of a deleted row was reported as saved");
+    } catch (const DbError& e) {
+        QVERIFY(e.message().contains("another user has changed or deleted it"));
+    }
+    QVERIFY(q.updatesPending());   // kept for the user to decide
+    QVERIFY(!m_conn->inTransaction());
 }
 
 void TestWriteStyles::cachedStyleAppliesBeforeClose()
