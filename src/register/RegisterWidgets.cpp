@@ -1,0 +1,34 @@
+#include "register/RegisterWidgets.h"
+
+#include "data/Query.h"
+
+#include <QComboBox>
+#include <QSignalBlocker>
+
+QValidator::State UpperCaseValidator::validate(QString& input, int&) const
+{
+    input = input.toUpper();
+    return Acceptable;
+}
+
+void NumberColumnDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->backgroundBrush = option->palette.toolTipBase();
+}
+
+void bindPickList(QComboBox* box, Query& list)
+{
+    const auto fill = [box, &list] {
+        const QSignalBlocker blocker(box);
+        box->clear();
+        if (list.active()) {
+            const int name = static_cast<int>(list.fieldNames().indexOf(QStringLiteral("NAME")));
+            for (int row = 0; row < list.recordCount(); ++row)
+                box->addItem(list.value(row, name).toString());
+        }
+        box->setCurrentIndex(-1);
+    };
+    QObject::connect(&list, &Query::rowsReset, box, fill);
+    fill();
+}
