@@ -503,6 +503,12 @@ void TfrmEstNew::reject()
     QDialog::reject();
 }
 
+void TfrmEstNew::done(int result)
+{
+    m_closing = true;
+    QDialog::done(result);
+}
+
 // --- address books --------------------------------------------------------------------------------
 
 void TfrmEstNew::btnClientInsertClick()
@@ -637,7 +643,7 @@ bool TfrmEstNew::eventFilter(QObject* watched, QEvent* event)
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         // Leaving the window or opening a popup is not leaving the box.
         const bool left = reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
-        if (watched == edEstimate && left && edEstimate->isEnabled())
+        if (watched == edEstimate && left && edEstimate->isEnabled() && !m_closing)
             runGuarded([this] { edEstimateExit(); });
         else if ((watched == luCustomer || watched == luSite) && left)
             static_cast<QWidget*>(watched)->hide();

@@ -93,6 +93,7 @@ public:
 public slots:
     // Cancel, Esc and closing the window: the number box is emptied, so that nothing is opened.
     void reject() override;
+    void done(int result) override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -113,4 +114,5 @@ private:
 
     SessionState& m_session;
     bool m_shown = false;
+    bool m_closing = false;   // the boxes lose their focus as the dialog goes; that is no leaving
 };

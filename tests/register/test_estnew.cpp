@@ -466,6 +466,15 @@ void TestEstNew::leavingTheNumberBoxChecksIt()
     dialog.edEstimator->setFocus(Qt::TabFocusReason);
     QVERIFY(Dialogs::shownTexts().isEmpty());
     QCOMPARE(dialog.edEstimate->text(), QStringLiteral("E6"));
+
+    // OK while the number box has the focus: the box loses it as the dialog closes, when the new
+    // estimate already exists; that must not ask about it nor empty the box the caller reads.
+    dialog.edEstimate->setFocus();
+    QVERIFY(dialog.edEstimate->hasFocus());
+    dialog.ActionOK->trigger();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join('\n')));
+    QCOMPARE(dialog.edEstimate->text(), QStringLiteral("E6"));
 }
 
 void TestEstNew::tooLongNumberKeepsTheDialogOpen()

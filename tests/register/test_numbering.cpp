@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QThread>
 #include <atomic>
+#include <memory>
 #include <set>
 #include <thread>
 
@@ -17,7 +18,11 @@ using namespace EstimateTests;
 class TestNumbering : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { RegisterFixture::initTests(); }
+    void initTestCase()
+    {
+        RegisterFixture::initTests();
+        m_db = std::make_unique<TestDatabase>();
+    }
 
     void nextNumber_data();
     void nextNumber();
@@ -25,6 +30,17 @@ private slots:
     void estimatorRoleCanDraw();
     void waitingDrawRetriesAfterConflict();
     void concurrentDrawsNeverRepeat();
+
+private:
+    // The database the tests share, without estimates and with the seeded numbering (E1 next).
+    const TestDatabase& cleanDatabase()
+    {
+        runSql(m_db->params(), {QStringLiteral("delete from HEADER")});
+        setNumbering(m_db->params(), QStringLiteral("E"), 1);
+        return *m_db;
+    }
+
+    std::unique_ptr<TestDatabase> m_db;
 };
 
 void TestNumbering::nextNumber_data()
@@ -55,7 +71,7 @@ void TestNumbering::nextNumber()
     QFETCH(QString, expected);
     QFETCH(qint64, counterAfter);
 
-    TestDatabase db;
+    const TestDatabase& db = cleanDatabase();
     setNumbering(db.params(), prefix, next);
     addHeaders(db.params(), taken);
 
@@ -70,7 +86,7 @@ void TestNumbering::nextNumber()
 
 void TestNumbering::tooLongNumberLeavesCounter()
 {
-    TestDatabase db;
+    const TestDatabase& db = cleanDatabase();
     setNumbering(db.params(), QStringLiteral("ABC"), 12345678);
     Connection connection(db.params());
     connection.connect();
@@ -86,7 +102,7 @@ void TestNumbering::tooLongNumberLeavesCounter()
 
 void TestNumbering::estimatorRoleCanDraw()
 {
-    TestDatabase db;
+    const TestDatabase& db = cleanDatabase();
     const ConnectionParams alice = estimatorUser(db.params());
     Connection connection(alice);
     connection.connect();
@@ -99,7 +115,7 @@ void TestNumbering::estimatorRoleCanDraw()
 // must draw again, getting the number after the first one's.
 void TestNumbering::waitingDrawRetriesAfterConflict()
 {
-    TestDatabase db;
+    const TestDatabase& db = cleanDatabase();
     Connection holder(db.params());
     holder.connect();
     holder.executeImmediate(QStringLiteral("update DEFAULTS set NEXTESTIMATENO = NEXTESTIMATENO + 1"));
@@ -144,7 +160,7 @@ void TestNumbering::waitingDrawRetriesAfterConflict()
 // Two attachments drawing as fast as they can: every number is handed out once, none is lost.
 void TestNumbering::concurrentDrawsNeverRepeat()
 {
-    TestDatabase db;
+    const TestDatabase& db = cleanDatabase();
     constexpr int perDrawer = 25;
     QStringList results[2];
     QString failures[2];
