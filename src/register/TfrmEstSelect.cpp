@@ -7,6 +7,7 @@
 #include "platform/ErrorHandling.h"
 #include "platform/Settings.h"
 #include "register/FormBounds.h"
+#include "register/RegisterWidgets.h"
 #include "register/TDataModuleCustomer.h"
 #include "register/TDataModuleSite.h"
 #include "shell/SessionState.h"
@@ -27,39 +28,13 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QStyle>
-#include <QStyledItemDelegate>
 #include <QToolBar>
-#include <QValidator>
 #include <QVBoxLayout>
 
 namespace {
 
 const QSize DefaultSize{800, 600};
 const QString BoundsPrefix = QStringLiteral("frmEstSelect");
-
-// Estimate numbers are upper case: letters are turned as they are typed.
-class UpperCaseValidator : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override
-    {
-        input = input.toUpper();
-        return Acceptable;
-    }
-};
-
-// The number column stands out in the tool-tip colour.
-class NumberColumnDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        option->backgroundBrush = option->palette.toolTipBase();
-    }
-};
 
 // The group header of the analysis report for each order; the estimate order is not grouped.
 struct Grouping {
@@ -282,22 +257,6 @@ QToolBar* TfrmEstSelect::createActions()
     ActionHelp = make("ActionHelp", QStringLiteral("&Help"), QStringLiteral("Help"), QStyle::SP_DialogHelpButton,
                       QStringLiteral("Alt+H"), [this] { ActionHelpExecute(); });
     return bar;
-}
-
-void TfrmEstSelect::bindPickList(QComboBox* box, Query& list)
-{
-    const auto fill = [box, &list] {
-        const QSignalBlocker blocker(box);
-        box->clear();
-        if (list.active()) {
-            const int name = static_cast<int>(list.fieldNames().indexOf(QStringLiteral("NAME")));
-            for (int row = 0; row < list.recordCount(); ++row)
-                box->addItem(list.value(row, name).toString());
-        }
-        box->setCurrentIndex(-1);
-    };
-    connect(&list, &Query::rowsReset, box, fill);
-    fill();
 }
 
 void TfrmEstSelect::copyPick(QComboBox* box, QLineEdit* edit)

@@ -90,7 +90,6 @@ private:
     QToolBar* createActions();
     void readSavedBounds();
     void setGeometryQuietly(const Bounds& bounds);
-    void bindPickList(QComboBox* box, Query& list);
     void pickListMouseDown(QComboBox* box, QLineEdit* edit, Qt::MouseButton button);
     static void copyPick(QComboBox* box, QLineEdit* edit);
     void setGroupVariables();
