@@ -163,13 +163,14 @@ bool TfrmEstDelete::FormCreate()
                          {QStringLiteral("NOTE"), 200, QStringLiteral("Note")}});
     bindPickList(dbluCustomer, CustomerData->qryCustomer);
     bindPickList(dbluSite, SiteData->qrySite);
-    return runGuarded([this] {
-        for (Query* list : {&CustomerData->qryCustomer, &SiteData->qrySite}) {
+    // A pick list that cannot be read is reported and stays empty; the window still works.
+    for (Query* list : {&CustomerData->qryCustomer, &SiteData->qrySite}) {
+        runGuarded([list] {
             if (!list->active())
                 list->open();
-        }
-        RunAutoSearch();
-    });
+        });
+    }
+    return runGuarded([this] { RunAutoSearch(); });
 }
 
 void TfrmEstDelete::ActionHelpExecute()

@@ -438,7 +438,7 @@ bool TfrmEstNew::takeAutomaticNumber()
 
 bool TfrmEstNew::checkManualNumber()
 {
-    const QString number = edEstimate->text().trimmed();
+    const QString number = edEstimate->text().trimmed().toUpper();
     edEstimate->setText(number);
     if (number.isEmpty()) {
         if (isYes(askYesNo(NoEstimateCodeMessage)))

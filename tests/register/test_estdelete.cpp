@@ -6,6 +6,7 @@
 #include "EstimateTestSupport.h"
 #include "data/DbError.h"
 #include "data/DbGrid.h"
+#include "platform/Desktop.h"
 #include "platform/Dialogs.h"
 #include "register/EstimateDeletion.h"
 #include "register/TDataModuleCustomer.h"
@@ -135,6 +136,7 @@ private slots:
     void noConnectionIsReported();
     void search_data();
     void search();
+    void helpOpensItsTopic();
     void withoutAutoSearchTheGridStartsEmpty();
     void clientLookupSearchesAtOnce();
     void clearEmptiesBoxesAndLookups();
@@ -256,6 +258,20 @@ void TestEstDelete::search()
     QStringList found = listed(window);
     found.sort();
     QCOMPARE(found, expected);
+}
+
+void TestEstDelete::helpOpensItsTopic()
+{
+    QList<QUrl> opened;
+    setUrlHandlerForTests([&opened](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    SessionState session = sessionFor(m_searchDb->params(), false);
+    TfrmEstDelete window(session, {});
+    window.ActionHelp->trigger();
+    setUrlHandlerForTests({});
+    QCOMPARE(opened, QList<QUrl>{helpUrl(QStringLiteral("Brenvo"), 360)});
 }
 
 void TestEstDelete::withoutAutoSearchTheGridStartsEmpty()

@@ -6,6 +6,7 @@
 #include "EstimateTestSupport.h"
 #include "data/DbError.h"
 #include "data/Money.h"
+#include "platform/Desktop.h"
 #include "platform/Dialogs.h"
 #include "register/EstimateCreation.h"
 #include "register/EstimateNumbering.h"
@@ -280,6 +281,15 @@ void TestEstNew::startsFromTheDefaults()
     QCOMPARE(dialog.edDateStart->date(), QDate::currentDate());
     QCOMPARE(dialog.edDateRequired->date(), QDate::currentDate());
     QVERIFY(Dialogs::shownTexts().isEmpty());
+
+    QList<QUrl> opened;
+    setUrlHandlerForTests([&opened](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    dialog.ActionHelp->trigger();
+    setUrlHandlerForTests({});
+    QCOMPARE(opened, QList<QUrl>{helpUrl(QStringLiteral("Brenvo"), 320)});
 }
 
 void TestEstNew::manualModeWhenAutomaticNumberingIsOff()
