@@ -6,7 +6,7 @@
 #include "platform/Dialogs.h"
 #include "platform/ErrorHandling.h"
 #include "platform/Settings.h"
-#include "register/FormBounds.h"
+#include "platform/FormBounds.h"
 #include "register/RegisterWidgets.h"
 #include "register/TDataModuleCustomer.h"
 #include "register/TDataModuleSite.h"

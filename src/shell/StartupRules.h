@@ -3,9 +3,6 @@
 #include "shell/SessionState.h"
 
 #include <QStringList>
-#include <optional>
-
-class Settings;
 
 // The decisions of the start-up sequence, kept apart from the window so that each rule can be
 // checked on its own.
@@ -30,13 +27,8 @@ inline constexpr const char* BuiltInUser = "NONAME";
 inline constexpr const char* BuiltInPassword = "quenchar";
 inline constexpr const char* BuiltInRole = "SUPERVISOR";
 
-// Section FormSize as start-up reads it; frmMainTop 999 (or missing) means the whole work area.
-Bounds readSavedBounds(const Settings& settings, const QRect& workArea);
-void writeBounds(Settings& settings, const QRect& geometry);
-
-// Where the window goes when it is activated: the saved rectangle cut to the work area; nothing
-// when no rectangle was read (right or bottom 0).
-std::optional<Bounds> activationBounds(const Bounds& saved, const QRect& workArea);
+// The main window's rectangle in section FormSize: frmMainTop, frmMainLeft, ...
+inline constexpr const char* BoundsPrefix = "frmMain";
 
 inline constexpr QSize DefaultSize{786, 586};
 

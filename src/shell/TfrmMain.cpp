@@ -6,8 +6,12 @@
 #include "platform/Desktop.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorHandling.h"
+#include "platform/FormBounds.h"
 #include "platform/Settings.h"
 #include "platform/SpecialFolders.h"
+#include "register/TfrmEstDelete.h"
+#include "register/TfrmEstNew.h"
+#include "register/TfrmEstSelect.h"
 #include "shell/AttachedUsers.h"
 #include "shell/StartupRules.h"
 #include "shell/TAboutBox.h"
@@ -18,6 +22,7 @@
 #include <QCloseEvent>
 #include <QShowEvent>
 #include <QDir>
+#include <QLineEdit>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -235,7 +240,7 @@ void TfrmMain::logOn()
 
 void TfrmMain::readSavedBounds()
 {
-    m_session.savedBounds = StartupRules::readSavedBounds(Settings(), primaryWorkArea()).toGeometry();
+    m_session.savedBounds = FormBounds::read(Settings(), QLatin1String(StartupRules::BoundsPrefix), primaryWorkArea()).toGeometry();
 }
 
 // ---- window rectangle ---------------------------------------------------------------------
@@ -243,7 +248,7 @@ void TfrmMain::readSavedBounds()
 void TfrmMain::FormActivate()
 {
     const Bounds saved = Bounds::fromGeometry(m_session.savedBounds);
-    if (const auto bounds = StartupRules::activationBounds(saved, primaryWorkArea())) {
+    if (const auto bounds = FormBounds::onActivation(saved, primaryWorkArea(), StartupRules::DefaultSize)) {
         m_adjustingGeometry = true;
         setGeometry(bounds->toGeometry());
         m_adjustingGeometry = false;
@@ -265,7 +270,7 @@ void TfrmMain::FormResize()
 void TfrmMain::FormClose()
 {
     Settings settings;
-    StartupRules::writeBounds(settings, geometry());
+    FormBounds::write(settings, QLatin1String(StartupRules::BoundsPrefix), geometry());
     m_session.reopenList.clear();
 }
 
@@ -311,17 +316,37 @@ void TfrmMain::notAvailableYet(const QString& function)
 
 void TfrmMain::ActionNewExecute()
 {
-    notAvailableYet(QStringLiteral("Creating an estimate"));
+    {
+        TfrmEstNew create(m_session, this);
+        if (!create.connected())
+            return;   // the failure was shown when its data module connected
+        m_session.setCurrentEstimateNo(create.exec() == QDialog::Accepted ? create.edEstimate->text() : QString());
+    }
+    if (m_session.currentEstimateNo.isEmpty())
+        return;
+    m_session.reopenPending = false;
+    openEstimateWindow();
 }
 
 void TfrmMain::ActionOpenExecute()
 {
-    notAvailableYet(QStringLiteral("Opening an estimate"));
+    {
+        TfrmEstSelect select(m_session, this);
+        if (!select.connected())
+            return;   // the failure was shown when its data module connected
+        m_session.setCurrentEstimateNo(select.exec() == QDialog::Accepted ? select.SelectedEstimate : QString());
+    }
+    if (m_session.currentEstimateNo.isEmpty())
+        return;
+    m_session.reopenPending = false;
+    openEstimateWindow();
 }
 
 void TfrmMain::ActionDeleteExecute()
 {
-    notAvailableYet(QStringLiteral("Deleting estimates"));
+    TfrmEstDelete remove(m_session, [this](const QString& no) { return findEstimateWindow(no) != nullptr; }, this);
+    if (remove.connected())
+        remove.exec();
 }
 
 void TfrmMain::dbClick()
@@ -331,18 +356,21 @@ void TfrmMain::dbClick()
 
 void TfrmMain::openEstimateWindow()
 {
+    if (!estimateWindowFactory()) {
+        notAvailableYet(QStringLiteral("The estimate window"));
+        return;
+    }
+    ToolBar1->hide();   // shown again when the last estimate window closes
+    setUpdatesEnabled(false);
     if (QMdiSubWindow* open = findEstimateWindow(m_session.currentEstimateNo)) {
         m_mdi->setActiveSubWindow(open);
-    } else if (estimateWindowFactory()) {
-        if (QWidget* window = estimateWindowFactory()(*this)) {
-            QMdiSubWindow* sub = m_mdi->addSubWindow(window);
-            sub->setProperty(EstimateNoProperty, m_session.currentEstimateNo);
-            sub->showMaximized();
-        }
-    } else {
-        notAvailableYet(QStringLiteral("The estimate window"));
+    } else if (QWidget* window = estimateWindowFactory()(*this)) {
+        QMdiSubWindow* sub = m_mdi->addSubWindow(window);
+        sub->setProperty(EstimateNoProperty, m_session.currentEstimateNo);
+        sub->showMaximized();
     }
     cascadeWhenSeveral();
+    setUpdatesEnabled(true);
 }
 
 void TfrmMain::cascadeWhenSeveral()
@@ -367,8 +395,6 @@ void TfrmMain::setEstimateWindowFactory(EstimateWindowFactory factory)
 
 void TfrmMain::ReopenEstimates()
 {
-    ToolBar1->hide();
-    setUpdatesEnabled(false);
     const QList<QMdiSubWindow*> windows = m_mdi->subWindowList();
     for (auto it = windows.crbegin(); it != windows.crend(); ++it)
         (*it)->close();
@@ -377,8 +403,6 @@ void TfrmMain::ReopenEstimates()
         m_session.setCurrentEstimateNo(number);
         openEstimateWindow();
     }
-    cascadeWhenSeveral();
-    setUpdatesEnabled(true);
 }
 
 void TfrmMain::setChildMenus(const QList<QMenu*>& menus)

@@ -1,4 +1,7 @@
+#include "TestDatabase.h"
 #include "TestSupport.h"
+
+#include "platform/FirebirdEnvironment.h"
 
 #include "platform/Desktop.h"
 #include "platform/Dialogs.h"
@@ -9,12 +12,16 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QApplication>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 class TestMainWindow : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { setupFirebirdEnvironment(); }
+
     void init()
     {
         TestSupport::scriptDialogs();
@@ -102,6 +109,39 @@ private slots:
         QVERIFY(!openWebLink("file:///etc/passwd"));
         QCOMPARE(opened.size(), 2);
         setUrlHandlerForTests(nullptr);
+    }
+
+    // File, New, Open and Delete open the register's dialogs on the session's database; a cancelled
+    // dialog leaves no estimate number behind and opens nothing.
+    void registerDialogsOpenAndCancel_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("dialogClass");
+        QTest::newRow("new") << "ActionNew" << "TfrmEstNew";
+        QTest::newRow("open") << "ActionOpen" << "TfrmEstSelect";
+        QTest::newRow("delete") << "ActionDelete" << "TfrmEstDelete";
+    }
+    void registerDialogsOpenAndCancel()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, dialogClass);
+        TestDatabase db;
+        TfrmMain main;
+        main.session().databasePath = db.path();
+        main.session().sessionUser = "KELMDBA";
+        main.session().currentEstimateNo = "OLD";
+        QString shownClass;
+        QTimer::singleShot(0, [&] {
+            QTRY_VERIFY(QApplication::activeModalWidget());
+            shownClass = QApplication::activeModalWidget()->metaObject()->className();
+            QApplication::activeModalWidget()->close();
+        });
+        main.findChild<QAction*>(action)->trigger();
+        QCOMPARE(shownClass, dialogClass);
+        QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join(" | ")));
+        if (action != "ActionDelete")
+            QCOMPARE(main.session().currentEstimateNo, QString());
+        QVERIFY(main.mdiArea()->subWindowList().isEmpty());
     }
 };
 

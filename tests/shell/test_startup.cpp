@@ -6,6 +6,7 @@
 
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
+#include "platform/FormBounds.h"
 #include "platform/ErrorHandling.h"
 #include "platform/Settings.h"
 #include "shell/StartupRules.h"
@@ -109,7 +110,7 @@ private slots:
         Settings settings;
         for (const QString& v : values)
             settings.writeString("FormSize", v.section('=', 0, 0), v.section('=', 1));
-        QCOMPARE(readSavedBounds(settings, QRect(0, 0, 1600, 900)), expected);
+        QCOMPARE(FormBounds::read(settings, BoundsPrefix, QRect(0, 0, 1600, 900)), expected);
     }
 
     void activation_data()
@@ -126,7 +127,7 @@ private slots:
     {
         QFETCH(Bounds, saved);
         QFETCH(bool, applied);
-        const auto b = activationBounds(saved, QRect(0, 0, 1600, 900));
+        const auto b = FormBounds::onActivation(saved, QRect(0, 0, 1600, 900), DefaultSize);
         QCOMPARE(b.has_value(), applied);
         if (applied)
             QTEST(*b, "expected");

@@ -1,4 +1,4 @@
-#include "register/FormBounds.h"
+#include "platform/FormBounds.h"
 
 #include "platform/Settings.h"
 
@@ -42,7 +42,8 @@ void write(Settings& settings, const QString& prefix, const QRect& g)
 
 std::optional<Bounds> onActivation(const Bounds& saved, const QRect& workArea, const QSize& defaultSize)
 {
-    if (saved.right == 0 || saved.bottom == 0)
+    const Bounds area = Bounds::fromGeometry(workArea);
+    if (qMin(area.right, saved.right) == 0 || qMin(area.bottom, saved.bottom) == 0)
         return std::nullopt;
     return clampToWorkArea(saved, workArea, defaultSize);
 }
