@@ -26,6 +26,12 @@ public:
     static constexpr long LockConflict = 335544345;     // lock conflict on no wait transaction
     static constexpr long UniqueViolation = 335544665;  // violation of PRIMARY or UNIQUE KEY
     static constexpr long StringTruncation = 335544914; // string right truncation
+    static constexpr long Deadlock = 335544336;         // deadlock (reported with an update conflict)
+    static constexpr long UpdateConflict = 335544451;   // update conflicts with concurrent update
+
+    // The row was changed by another transaction that committed after this one began waiting for
+    // it or took its snapshot: the write may simply be made again in a new transaction.
+    bool isUpdateConflict() const { return hasCode(UpdateConflict) || hasCode(Deadlock); }
 
 private:
     QList<long> m_codes;

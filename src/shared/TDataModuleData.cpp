@@ -1,5 +1,6 @@
 #include "shared/TDataModuleData.h"
 
+#include "data/SqlValue.h"
 #include "data/WriteStyles.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorHandling.h"
@@ -208,7 +209,8 @@ void TDataModuleData::setUpDisplay()
 
     Field& fileName = qryDataSheet_Lookup.defineField(QStringLiteral("FILENAME"));
     fileName.setDisplayLabel(QStringLiteral("File and Location"));
-    fileName.onGetText = [](const Field& f) { return f.asString().left(1024); };
+    // Characters, not UTF-16 units: a symbol at the limit is shown whole, never cut in half.
+    fileName.onGetText = [](const Field& f) { return leftCharacters(f.asString(), 1024); };
 }
 
 Query::UpdateAction TDataModuleData::qryDefaultViewUpdateRecord(Query& query, Query::UpdateKind kind)

@@ -37,6 +37,7 @@ private slots:
     void parameterErrors_data();
     void parameterErrors();
     void serverErrorCarriesCodes();
+    void updateConflictIsRecognised();
     void navigation();
     void locateFilterAndBookmark();
     void calculatedFieldsAndDisplay();
@@ -268,6 +269,35 @@ void TestQuery::serverErrorCarriesCodes()
     } catch (const DbError& e) {
         QVERIFY(e.message().contains("NOPE"));
         QCOMPARE(e.sqlCode(), -206);
+    }
+}
+
+// A snapshot that writes a row another attachment changed and committed meanwhile meets an update
+// conflict, which callers recognise in order to make the write again; other errors are not one.
+void TestQuery::updateConflictIsRecognised()
+{
+    insertAmount(1, QVariant());
+    m_conn->commit();
+    auto snapshot = m_db->connect(Connection::Isolation::Snapshot);
+    Query read(*snapshot, "select QTY from AMOUNTS where ID = 1");
+    read.open();
+    Query change(*m_conn, "update AMOUNTS set QTY = 1 where ID = 1");
+    change.execute();
+    m_conn->commit();
+    try {
+        Query late(*snapshot, "update AMOUNTS set QTY = 2 where ID = 1");
+        late.execute();
+        QFAIL("no error");
+    } catch (const DbError& e) {
+        QVERIFY(e.hasCode(DbError::UpdateConflict));
+        QVERIFY(e.isUpdateConflict());
+    }
+    snapshot->rollback();
+    try {
+        insertAmount(1, QVariant());
+        QFAIL("no error");
+    } catch (const DbError& e) {
+        QVERIFY(!e.isUpdateConflict());
     }
 }
 

@@ -546,6 +546,14 @@ void TestDataModuleData::dataSheetLibrary()
     data.qryDataSheet_Lookup.post();
     QCOMPARE(readOne(db.params(), QStringLiteral("SELECT HYPERLINK FROM ATTACHMENT_LOOKUP")), QStringLiteral("https://example.com/dl.pdf"));
 
+    // The limit counts characters: a symbol outside the basic plane at the limit is shown whole.
+    const QString sheet = QString::fromUtf8("\xF0\x9F\x93\x84");
+    const QString symbolPath = QString(1023, u'y') + sheet + sheet;
+    data.qryDataSheet_Lookup.edit();
+    data.qryDataSheet_Lookup.field(QStringLiteral("FILENAME")).setAsString(symbolPath);
+    data.qryDataSheet_Lookup.post();
+    QCOMPARE(fileName.displayText(), QString(1023, u'y') + sheet);
+
     data.qryDataSheet_Lookup.deleteRecord();
     data.qryDataSheet_Lookup.close();
     QCOMPARE(readOne(db.params(), QStringLiteral("SELECT COUNT(*) FROM ATTACHMENT_LOOKUP")), QStringLiteral("0"));

@@ -500,6 +500,8 @@ void TestNumericEdits::readValue_data()
     QTest::newRow("float: point whatever the locale") << "float" << "1.25" << "1.25";
     QTest::newRow("float: leading point") << "float" << ".5" << "0.5";
     QTest::newRow("float: lone minus") << "float" << "-" << "0";
+    QTest::newRow("float: trailing point") << "float" << "12." << "12";
+    QTest::newRow("float: negative leading point") << "float" << "-.5" << "-0.5";
     QTest::newRow("float: empty") << "float" << "" << "0";
     QTest::newRow("digit: text itself") << "digit" << "-0.50" << "-0.50";
     QTest::newRow("curr: grouping removed") << "curr" << "1,234,567.8912" << "1234567.8912";
@@ -508,6 +510,7 @@ void TestNumericEdits::readValue_data()
     QTest::newRow("curr: exact beyond double") << "curr" << "12345678901234.5678" << "12345678901234.5678";
     QTest::newRow("curr: inner minus") << "curr" << "12-5" << "0.0000";
     QTest::newRow("curr: lone point") << "curr" << "." << "0.0000";
+    QTest::newRow("curr: trailing point") << "curr" << "1,234." << "1234.0000";
     QTest::newRow("curr: empty") << "curr" << "" << "0.0000";
 }
 
