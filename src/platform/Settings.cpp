@@ -1,10 +1,13 @@
 #include "platform/Settings.h"
 
+#include "platform/Dialogs.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSaveFile>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTextStream>
 
@@ -22,16 +25,18 @@ struct Section {
 };
 using Document = QList<Section>;
 
-// Values may hold any text: backslash, line breaks and (in names) "=" are escaped.
+// Values may hold any text: backslash, line breaks and (in names) "=", "[" and a leading comment
+// sign are escaped.
 QString escape(const QString& s, bool isName)
 {
     QString out;
     out.reserve(s.size());
     for (QChar c : s) {
+        const bool commentSign = out.isEmpty() && (c == u';' || c == u'#');
         if (c == u'\\') out += QStringLiteral("\\\\");
         else if (c == u'\n') out += QStringLiteral("\\n");
         else if (c == u'\r') out += QStringLiteral("\\r");
-        else if (isName && (c == u'=' || c == u'[')) { out += u'\\'; out += c; }
+        else if (isName && (c == u'=' || c == u'[' || commentSign)) { out += u'\\'; out += c; }
         else out += c;
     }
     return out;
@@ -128,23 +133,43 @@ const Entry* findEntry(const Document& doc, const QString& section, const QStrin
     return nullptr;
 }
 
-// Read, change and write back under a lock shared by every process using the file.
+// A write that fails is reported once per file and run: a settings value is written at many places
+// (every column of a grid, every window closed) and one message says it all.
+void reportWriteFailure(const QString& path, const QString& reason)
+{
+    static QSet<QString> reported;
+    if (reported.contains(path))
+        return;
+    reported.insert(path);
+    Dialogs::error(QStringLiteral("Unable to save settings to ") + path + QStringLiteral("\r") + reason);
+}
+
+// Read, change and write back under a lock shared by every process using the file. A file that
+// exists but cannot be read is left alone: writing it back would drop every value it holds.
 template <class Change>
 void modify(const QString& path, Settings::Access access, Change change)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QLockFile lock(path + QStringLiteral(".lock"));
     lock.setStaleLockTime(10000);
-    lock.lock();
-    Document doc = load(path);
+    if (!lock.lock())
+        return reportWriteFailure(path, QStringLiteral("The settings file is locked or its folder cannot be written."));
+    Document doc;
+    QFile in(path);
+    if (in.exists()) {
+        if (!in.open(QIODevice::ReadOnly))
+            return reportWriteFailure(path, in.errorString());
+        doc = parse(QString::fromUtf8(in.readAll()));
+    }
     change(doc);
     QSaveFile out(path);
-    if (out.open(QIODevice::WriteOnly)) {
-        if (access == Settings::Access::OwnerOnly)
-            out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        out.write(serialise(doc).toUtf8());
-        out.commit();
-    }
+    if (!out.open(QIODevice::WriteOnly))
+        return reportWriteFailure(path, out.errorString());
+    if (access == Settings::Access::OwnerOnly)
+        out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    out.write(serialise(doc).toUtf8());
+    if (!out.commit())
+        reportWriteFailure(path, out.errorString());
 }
 
 } // namespace

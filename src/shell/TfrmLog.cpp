@@ -7,6 +7,7 @@
 #include "platform/ErrorHandling.h"
 #include "platform/Scramble.h"
 #include "platform/Settings.h"
+#include "platform/UpperCaseInput.h"
 #include "shell/AttachedUsers.h"
 #include "shell/TDataModuleSec.h"
 #include "shell/TKelmFbUsers.h"
@@ -23,7 +24,6 @@
 #include <QProxyStyle>
 #include <QScopeGuard>
 #include <QToolBar>
-#include <QValidator>
 #include <QVBoxLayout>
 
 namespace {
@@ -32,17 +32,6 @@ const QString LogonDefaults = QStringLiteral("Logon Defaults");
 const QString LogonRoles = QStringLiteral("Logon Roles");
 const QString Supervisor = QStringLiteral("SUPERVISOR");
 const QString Estimator = QStringLiteral("ESTIMATOR");
-
-// Upper-case input: whatever is typed or pasted is shown and kept in capitals.
-class UpperCaseValidator : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override
-    {
-        input = input.toUpper();
-        return Acceptable;
-    }
-};
 
 // The password box shows a star for each character.
 class StarPasswordStyle : public QProxyStyle {
@@ -74,7 +63,11 @@ TfrmLog::TfrmLog(SessionState& session, QWidget* parent) : QDialog(parent), m_se
     FormCreate();
 }
 
-TfrmLog::~TfrmLog() = default;
+TfrmLog::~TfrmLog()
+{
+    // Deleting the controls moves the focus; by then this dialog is no longer whole.
+    disconnect(qApp, &QApplication::focusChanged, this, &TfrmLog::onFocusChanged);
+}
 
 void TfrmLog::createControls()
 {
@@ -99,7 +92,7 @@ void TfrmLog::createControls()
 
     edUser = new QLineEdit(this);
     edUser->setObjectName(QStringLiteral("edUser"));
-    edUser->setValidator(new UpperCaseValidator(edUser));
+    edUser->setValidator(new UpperCaseInput(edUser));
 
     edPassword = new QLineEdit(this);
     edPassword->setObjectName(QStringLiteral("edPassword"));
@@ -112,7 +105,7 @@ void TfrmLog::createControls()
     edRole->setObjectName(QStringLiteral("edRole"));
     edRole->setEditable(true);
     edRole->setInsertPolicy(QComboBox::NoInsert);
-    edRole->lineEdit()->setValidator(new UpperCaseValidator(edRole));
+    edRole->lineEdit()->setValidator(new UpperCaseInput(edRole));
     edRole->addItems({Supervisor, Estimator});
     edRole->setCurrentIndex(-1);
 

@@ -1,9 +1,11 @@
 #include "TestSupport.h"
 
 #include "platform/AdminCredentials.h"
+#include "platform/Dialogs.h"
 #include "platform/Settings.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestSettings : public QObject {
@@ -11,6 +13,7 @@ class TestSettings : public QObject {
 private slots:
     void init()
     {
+        TestSupport::scriptDialogs();
         TestSupport::clearSettings();
         QFile::remove(AdminCredentials::filePath());
     }
@@ -48,6 +51,42 @@ private slots:
         s.writeString("Logon Roles", "BRAVO", "4");
         QCOMPARE(s.valueNames("Logon Roles"), (QStringList{"ZULU", "ALPHA", "MIKE", "BRAVO"}));
         QCOMPARE(s.sectionNames(), (QStringList{"Logon Roles", "FormSize"}));
+    }
+
+    // Value names that look like the file's own syntax come back as they were written.
+    void namesThatLookLikeSyntax_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("comment") << ";ROLE";
+        QTest::newRow("hash") << "#2";
+        QTest::newRow("section") << "[X]";
+        QTest::newRow("equals") << "A=B";
+        QTest::newRow("backslash") << "A\\B";
+        QTest::newRow("line break") << "A\nB";
+    }
+    void namesThatLookLikeSyntax()
+    {
+        QFETCH(QString, name);
+        Settings s;
+        s.writeString("Logon Roles", "FIRST", "");
+        s.writeString("Logon Roles", name, "v");
+        QCOMPARE(s.valueNames("Logon Roles"), (QStringList{"FIRST", name}));
+        QCOMPARE(s.readString("Logon Roles", name), QString("v"));
+    }
+
+    // A settings file that cannot be written is reported, once, not passed over in silence.
+    void writeFailureIsReportedOnce()
+    {
+        QTemporaryDir dir;
+        QFile blocker(dir.filePath("notAFolder"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        Settings s(dir.filePath("notAFolder/Brenvale.ini"));
+        s.writeString("FormSize", "frmMainTop", "1");
+        s.writeString("FormSize", "frmMainLeft", "2");
+        QCOMPARE(Dialogs::shownTexts().size(), 1);
+        QVERIFY(Dialogs::shownTexts().constFirst().startsWith("Unable to save settings to " + s.path() + "\r"));
+        QCOMPARE(Dialogs::shown().constFirst().kind, Dialogs::Kind::Error);
     }
 
     void adminCredentialsAreScrambledAndPrivate()

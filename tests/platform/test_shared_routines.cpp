@@ -7,10 +7,13 @@
 #include "platform/Scramble.h"
 #include "platform/Settings.h"
 #include "platform/TextUtils.h"
+#include "platform/UpperCaseInput.h"
 #include "platform/WheelToArrowKeys.h"
 #include "platform/WindowBounds.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
 #include <QFile>
 #include <QListWidget>
 #include <QWheelEvent>
@@ -210,6 +213,19 @@ private slots:
         turn(120);
         QCOMPARE(list.currentRow(), 1);
         qApp->removeEventFilter(&filter);
+    }
+
+    // Typed and pasted text alike is kept in capitals.
+    void upperCaseInput()
+    {
+        QLineEdit edit;
+        edit.setValidator(new UpperCaseInput(&edit));
+        QTest::keyClicks(&edit, "carol-1");
+        QCOMPARE(edit.text(), QString("CAROL-1"));
+        edit.clear();
+        QApplication::clipboard()->setText("Supervisor");
+        edit.paste();
+        QCOMPARE(edit.text(), QString("SUPERVISOR"));
     }
 
     void wheelMapping()

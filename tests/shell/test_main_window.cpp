@@ -9,6 +9,8 @@
 #include "shell/TfrmMain.h"
 
 #include <QAction>
+#include <QFile>
+#include <QPointer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -109,6 +111,50 @@ private slots:
         QVERIFY(!openWebLink("file:///etc/passwd"));
         QCOMPARE(opened.size(), 2);
         setUrlHandlerForTests(nullptr);
+    }
+
+    // Every help context the program's windows open has its topic in the help beside the program.
+    void helpHasEveryContext_data()
+    {
+        QTest::addColumn<int>("context");
+        for (int context : {1, 3, 7, 9, 18, 21, 22, 27, 50, 53, 56, 60, 62, 63, 160, 170, 180, 181, 200, 210, 220,
+                            250, 260, 270, 280, 300, 310, 320, 330, 340, 360, 445})
+            QTest::addRow("%d", context) << context;
+    }
+    void helpHasEveryContext()
+    {
+        QFETCH(int, context);
+        const QUrl url = helpUrl("Brenvo", context);
+        QFile page(url.toLocalFile());
+        QVERIFY2(page.open(QIODevice::ReadOnly), qPrintable(page.fileName()));
+        QVERIFY(page.readAll().contains(QString("id=\"%1\"").arg(url.fragment()).toUtf8()));
+    }
+
+    // Reopening closes every estimate window first, so a number that was open gets a new window
+    // rather than the one being closed.
+    void reopenReplacesOpenWindows()
+    {
+        TfrmMain main;
+        main.show();
+        int created = 0;
+        TfrmMain::setEstimateWindowFactory([&created](TfrmMain& m) {
+            ++created;
+            auto* w = new QWidget;
+            w->setWindowTitle("Estimate: " + m.session().currentEstimateNo);
+            return w;
+        });
+        main.session().reopenList = QStringList{"E1"};
+        main.ReopenEstimates();
+        QPointer<QMdiSubWindow> first = main.findEstimateWindow("E1");
+        QVERIFY(first);
+        main.session().reopenList = QStringList{"E1", "E2"};
+        main.ReopenEstimates();
+        QCOMPARE(created, 3);
+        QCOMPARE(main.mdiArea()->subWindowList().size(), 2);
+        QVERIFY(main.findEstimateWindow("E1") != first);
+        QTRY_VERIFY(!first);
+        QVERIFY(main.findEstimateWindow("E1")->isVisible());
+        TfrmMain::setEstimateWindowFactory(nullptr);
     }
 
     // File, New, Open and Delete open the register's dialogs on the session's database; a cancelled
