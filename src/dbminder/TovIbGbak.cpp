@@ -7,6 +7,11 @@
 #include <QFile>
 #include <QGuiApplication>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 void TovBddFile::setFileSize(quint16 size)
 {
     if (size != 0 && size < 200)
@@ -246,6 +251,16 @@ GbakCommand buildGbakCommand(const GbakRequest& r, GbakOperation operation)
     return GbakCommand{c.arguments(), r.UserName, r.PassWord, c.line()};
 }
 
+bool databaseFileInUse(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;   // nothing there, or nothing gbak could open either
+    const bool inUse = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);        // gives the lock back at once
+    return inUse;
+}
+
 TovIbGbak::TovIbGbak(QObject* parent) : QObject(parent), m_launcher(new TOvExecApp(this)) {}
 
 void TovIbGbak::setOpBackup(const TOptionBackup& options)
@@ -278,6 +293,22 @@ QString TovIbGbak::programPath() const
     return gBakDirectory.isEmpty() ? program : QDir(gBakDirectory).filePath(program);
 }
 
+// A replacing restore opens the old file truncated before it can see who else uses it: a process
+// whose engine runs in another mode (not sharing our configuration) then loses its database. gbak
+// only refuses by itself when the other user runs in our mode. So a local database that anything has
+// open is not replaced; one on a server (or reached through its service manager) is the server's to
+// guard.
+void TovIbGbak::checkReplacedDatabasesIdle() const
+{
+    const GbakRequest& r = request;
+    if (r.opRestore.RestoreType != TRestoreType::rtReplace || r.opRestore.Service || !isLocal(r.NetworkProtocol))
+        return;
+    for (const TovBddFile& f : r.DataBaseFiles)
+        if (databaseFileInUse(f.FileName))
+            throw AppError(QStringLiteral("Error, the database \"%1\" is open in another program; close it there before restoring over it")
+                               .arg(f.FileName));
+}
+
 // gbak refuses to write its messages into an existing file, so an old one is removed when allowed.
 void TovIbGbak::prepareStatusFile(const QString& statusFile, bool overwrite) const
 {
@@ -294,10 +325,12 @@ bool TovIbGbak::run(GbakOperation operation)
     const QString invalid = validateGbakRequest(request, operation);
     if (!invalid.isEmpty())
         throw AppError(invalid);
-    if (operation == GbakOperation::Backup)
+    if (operation == GbakOperation::Backup) {
         prepareStatusFile(request.opBackup.StatutMessageFile, request.opBackup.OverWriteStatFile);
-    else
+    } else {
+        checkReplacedDatabasesIdle();
         prepareStatusFile(request.opRestore.StatutMessageFile, request.opRestore.OverWriteStatFile);
+    }
 
     const GbakCommand command = buildGbakCommand(request, operation);
     m_lastCommandLine = (operation == GbakOperation::Backup ? QStringLiteral("gbak ") : QStringLiteral("gBak "))

@@ -108,6 +108,11 @@ struct GbakCommand {
 QString validateGbakRequest(const GbakRequest& request, GbakOperation operation);
 GbakCommand buildGbakCommand(const GbakRequest& request, GbakOperation operation);
 
+// Whether a process has the file open through the Firebird engine. Every engine mode locks the files
+// it attaches (exclusively or shared), so a lock that cannot be had means the database is in use;
+// a file that does not exist is not in use.
+bool databaseFileInUse(const QString& path);
+
 // Backs up and restores through gbak: checks the request, builds the command line, optionally puts
 // the (masked) line on the clipboard and runs gbak, waiting for it while the application stays responsive.
 class TovIbGbak : public QObject {
@@ -138,6 +143,7 @@ public:
 
 private:
     bool run(GbakOperation operation);
+    void checkReplacedDatabasesIdle() const;
     void prepareStatusFile(const QString& statusFile, bool overwrite) const;
 
     TOvExecApp* m_launcher;

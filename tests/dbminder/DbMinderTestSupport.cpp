@@ -63,9 +63,24 @@ DatabaseHolder::~DatabaseHolder()
     stop();
 }
 
-bool DatabaseHolder::start(const QString& path)
+QString writeEngineConfiguration(const QString& folder, const QString& serverMode)
+{
+    QDir().mkpath(folder);
+    QFile conf(QDir(folder).filePath(QStringLiteral("firebird.conf")));
+    if (!conf.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("could not write a Firebird configuration");
+    conf.write(QStringLiteral("ServerMode = %1\n").arg(serverMode).toUtf8());
+    return folder;
+}
+
+bool DatabaseHolder::start(const QString& path, const QString& engineFolder)
 {
     m_process.setProcessChannelMode(QProcess::MergedChannels);
+    if (!engineFolder.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("FIREBIRD"), engineFolder);
+        m_process.setProcessEnvironment(env);
+    }
     m_process.start(QStringLiteral("isql-fb"), {QStringLiteral("-q")});
     if (!m_process.waitForStarted())
         return false;

@@ -20,11 +20,16 @@ int countRows(const QString& path);
 // Runs isql-fb with script on its input; returns its output (standard output and error).
 QString runIsql(const QString& script, int* exitCode = nullptr);
 
-// Another process (isql-fb) attached to a database until stop() or destruction.
+// A Firebird configuration folder of its own in folder, running the engine in serverMode ("Super",
+// "SuperClassic"...): a process pointed at it does not share the programs' configuration.
+QString writeEngineConfiguration(const QString& folder, const QString& serverMode);
+
+// Another process (isql-fb) attached to a database until stop() or destruction; with engineFolder it
+// runs with FIREBIRD pointing there instead of at the programs' configuration.
 class DatabaseHolder {
 public:
     ~DatabaseHolder();
-    bool start(const QString& path);
+    bool start(const QString& path, const QString& engineFolder = {});
     void stop();
 
 private:

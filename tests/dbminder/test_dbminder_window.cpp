@@ -73,6 +73,7 @@ private slots:
     void backupAndRestore();
     void restoreAsksBeforeReplacing_data();
     void restoreAsksBeforeReplacing();
+    void restoreOverAnOpenDatabaseFails_data();
     void restoreOverAnOpenDatabaseFails();
     void missingDatabaseFailsTheBackup();
     void incompleteRequestShownAsFailure();
@@ -438,8 +439,18 @@ void TestDbMinderWindow::restoreAsksBeforeReplacing()
     QCOMPARE(countRows(db), rows);
 }
 
+void TestDbMinderWindow::restoreOverAnOpenDatabaseFails_data()
+{
+    QTest::addColumn<bool>("otherEngineMode");
+    QTest::newRow("held in our engine mode") << false;
+    QTest::newRow("held in another engine mode") << true;
+}
+
+// Replacing a database that another program has open is refused before gbak starts, with the reason;
+// the database stays as it was whichever engine mode the other program runs.
 void TestDbMinderWindow::restoreOverAnOpenDatabaseFails()
 {
+    QFETCH(bool, otherEngineMode);
     const QString db = path(QStringLiteral("OPEN.FDB"));
     createDatabase(db, 4);
     Settings().writeString("gbak", "RestoreType", "1");
@@ -449,10 +460,15 @@ void TestDbMinderWindow::restoreOverAnOpenDatabaseFails()
     form->btnBackupClick();
     QVERIFY(form->lastBackupSucceeded());
     DatabaseHolder holder;
-    QVERIFY(holder.start(db));
+    QVERIFY(holder.start(db, otherEngineMode ? writeEngineConfiguration(path(QStringLiteral("super")), QStringLiteral("Super")) : QString()));
+    Dialogs::clearScript();
     Dialogs::queueAnswer(int(Dialogs::Yes));
     child<QPushButton>(*form, "btnRestore")->click();
-    QCOMPARE(statusText(*form), QStringLiteral("Restore Failed. Check Option 'Overwrite Database On Restore'"));
+    QCOMPARE(statusText(*form), QStringLiteral("Restore Failed"));
+    QCOMPARE(statusColour(*form), Red);
+    QCOMPARE(Dialogs::shownTexts().last(),
+             QStringLiteral("Error, the database \"%1\" is open in another program; close it there before restoring over it").arg(db));
+    QVERIFY(!form->busy());
     holder.stop();
     QCOMPARE(countRows(db), 4);
 }

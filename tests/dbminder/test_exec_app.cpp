@@ -72,7 +72,8 @@ void TestExecApp::withoutWaitReturnsAtOnce()
     app.WaitForExit();
     QCOMPARE(app.exitCode(), 4);
 
-    app.Arguments = {QStringLiteral("-c"), QStringLiteral("sleep 30")};
+    // exec: the program itself sleeps, so no orphaned child keeps the test run's output open once it is killed.
+    app.Arguments = {QStringLiteral("-c"), QStringLiteral("exec sleep 30")};
     QVERIFY(app.StartProgram());
     QVERIFY(app.running());
     QVERIFY(!app.StartProgram());          // still running: nothing more is started

@@ -1,7 +1,8 @@
-// Real gbak on real databases: backup and restore, a database held open by another process, replacing
-// an existing file, a missing database.
+// Real gbak on real databases: backup and restore, a database held open by another process (in our
+// engine mode or another one), replacing an existing file, a missing database.
 #include "DbMinderTestSupport.h"
 #include "dbminder/TovIbGbak.h"
+#include "platform/Errors.h"
 #include "platform/FirebirdEnvironment.h"
 
 #include <QFile>
@@ -20,12 +21,19 @@ private slots:
     void backupWhileAnotherProcessHoldsTheDatabase();
     void restoreReplacesAnExistingFile();
     void restoreCreateRefusesAnExistingFile();
+    void replaceCreatesAMissingFile();
+    void databaseInUse_data();
+    void databaseInUse();
+    void restoreOverAnOpenDatabaseFailsAndKeepsIt_data();
     void restoreOverAnOpenDatabaseFailsAndKeepsIt();
+    void serverDatabaseNotCheckedHere();
     void missingDatabaseReported();
 
 private:
     TovIbGbak* newGbak(const QString& database, const QString& backup);
     QString path(const QString& name) const { return m_dir->filePath(name); }
+    // A process holding db open: in our engine mode, or in another one (its own configuration).
+    bool hold(DatabaseHolder& holder, const QString& db, bool otherEngineMode);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TovIbGbak> m_gbak;
@@ -116,18 +124,113 @@ void TestGbakRun::restoreCreateRefusesAnExistingFile()
     QCOMPARE(countRows(db), 2);
 }
 
+bool TestGbakRun::hold(DatabaseHolder& holder, const QString& db, bool otherEngineMode)
+{
+    return holder.start(db, otherEngineMode ? writeEngineConfiguration(path(QStringLiteral("super")), QStringLiteral("Super")) : QString());
+}
+
+void TestGbakRun::replaceCreatesAMissingFile()
+{
+    const QString db = path(QStringLiteral("first.fdb"));
+    createDatabase(db, 3);
+    TovIbGbak* gbak = newGbak(db, path(QStringLiteral("first.fbk")));
+    QVERIFY(gbak->Backup());
+    const QString fresh = path(QStringLiteral("fresh.fdb"));
+    gbak->request.DataBaseFiles = {TovBddFile(fresh)};
+    gbak->request.opRestore.RestoreType = TRestoreType::rtReplace;
+    QVERIFY(gbak->Restore());
+    QCOMPARE(countRows(fresh), 3);
+}
+
+void TestGbakRun::databaseInUse_data()
+{
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<int>("holder");   // 0 none, 1 our engine mode, 2 another engine mode
+    QTest::addColumn<bool>("inUse");
+    QTest::newRow("no file") << false << 0 << false;
+    QTest::newRow("idle database") << true << 0 << false;
+    QTest::newRow("open in our engine mode") << true << 1 << true;
+    QTest::newRow("open in another engine mode") << true << 2 << true;
+}
+
+void TestGbakRun::databaseInUse()
+{
+    QFETCH(bool, exists);
+    QFETCH(int, holder);
+    QFETCH(bool, inUse);
+    const QString db = path(QStringLiteral("in use.fdb"));
+    if (exists)
+        createDatabase(db, 1);
+    DatabaseHolder process;
+    if (holder != 0)
+        QVERIFY(hold(process, db, holder == 2));
+    QCOMPARE(databaseFileInUse(db), inUse);
+    process.stop();
+    QVERIFY(!databaseFileInUse(db));   // free again once the other process has gone
+}
+
+// Replacing a database that another process has open is refused before gbak starts. In another
+// engine mode gbak itself would truncate the file before noticing (the other process then writes
+// into an empty file); in ours it refuses by itself, and the check says why in plain words.
+void TestGbakRun::restoreOverAnOpenDatabaseFailsAndKeepsIt_data()
+{
+    QTest::addColumn<bool>("otherEngineMode");
+    QTest::newRow("our engine mode") << false;
+    QTest::newRow("another engine mode") << true;
+}
+
 void TestGbakRun::restoreOverAnOpenDatabaseFailsAndKeepsIt()
 {
+    QFETCH(bool, otherEngineMode);
     const QString db = path(QStringLiteral("open.fdb"));
     createDatabase(db, 4);
     TovIbGbak* gbak = newGbak(db, path(QStringLiteral("open.fbk")));
     QVERIFY(gbak->Backup());
+    const qint64 size = QFileInfo(db).size();
+    const QString status = path(QStringLiteral("restore status.txt"));
+    QFile previous(status);
+    QVERIFY(previous.open(QIODevice::WriteOnly));
+    previous.close();
+
     DatabaseHolder holder;
-    QVERIFY(holder.start(db));
+    QVERIFY(hold(holder, db, otherEngineMode));
     gbak->request.opRestore.RestoreType = TRestoreType::rtReplace;
-    QVERIFY(!gbak->Restore());
+    gbak->request.opRestore.StatutMessageFile = status;
+    gbak->request.opRestore.OverWriteStatFile = true;
+    QString refusal;
+    try {
+        gbak->Restore();
+    } catch (const AppError& e) {
+        refusal = e.message();
+    }
+    QCOMPARE(refusal, QStringLiteral("Error, the database \"%1\" is open in another program; close it there before restoring over it").arg(db));
+    QVERIFY(gbak->lastCommandLine().startsWith(QLatin1String("gbak -b ")));   // no restore line: gbak never ran
+    QCOMPARE(QFileInfo(db).size(), size);
+    QVERIFY(QFile::exists(status));                                 // a refused run deletes nothing
     holder.stop();
     QCOMPARE(countRows(db), 4);
+
+    // Once the other process has gone the same restore goes ahead.
+    QVERIFY(gbak->Restore());
+    QCOMPARE(countRows(db), 4);
+}
+
+// A database on a server is the server's to guard: the file of that name here is not looked at.
+void TestGbakRun::serverDatabaseNotCheckedHere()
+{
+    const QString db = path(QStringLiteral("server.fdb"));
+    createDatabase(db, 1);
+    TovIbGbak* gbak = newGbak(db, path(QStringLiteral("server.fbk")));
+    QVERIFY(gbak->Backup());
+    DatabaseHolder holder;
+    QVERIFY(hold(holder, db, false));
+    gbak->request.NetworkProtocol = TNetwork::npTcpIp;
+    gbak->request.Server = QStringLiteral("127.0.0.1/1");   // a port where no server listens
+    gbak->request.opRestore.RestoreType = TRestoreType::rtReplace;
+    QVERIFY(!gbak->Restore());
+    QVERIFY(gbak->lastExitCode() != TOvExecApp::NoExitCode);   // gbak ran and could not connect
+    holder.stop();
+    QCOMPARE(countRows(db), 1);
 }
 
 void TestGbakRun::missingDatabaseReported()
