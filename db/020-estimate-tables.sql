@@ -79,7 +79,11 @@ CREATE TABLE HEADER (
 /* One row per section of an estimate, and row SECTIONNO 0 (" ALL SECTIONS") that holds the
    estimate-wide rates, mark-ups and totals. Rates and mark-ups (MATMARKUPn, LnRATE, LnMARKUP,
    COMRATE, MAINTRATE, TOTALCOMMARKUP, TOTALMAINTMARKUP, MCD) are copied from DEFAULTS when the
-   estimate is created; every other money and time column is kept by the stored procedures. */
+   estimate is created; every other money and time column is kept by the stored procedures.
+   SECTIONQTY is the number of identical copies of the section. Every item of the section carries
+   a copy of it in its small-integer ITEM.SECTIONQTY, so the quantity is kept within what that
+   column holds (and is never negative): a larger one would make every later item write and every
+   recalculation of the estimate fail. */
 CREATE TABLE SECTIONMARKUP (
     ESTIMATE D_ESTIMATE NOT NULL,
     SECTIONNO INTEGER NOT NULL,
@@ -240,6 +244,7 @@ CREATE TABLE SECTIONMARKUP (
     PSUMS D_MONEY NOT NULL,
     BUDGETCOST D_MONEY NOT NULL,
     CONSTRAINT PK_SECTIONMARKUP PRIMARY KEY (ESTIMATE, SECTIONNO),
+    CONSTRAINT CK_SECTIONMARKUP_SECTIONQTY CHECK (SECTIONQTY BETWEEN 0 AND 32767),
     CONSTRAINT CK_SECTIONMARKUP_ESTIMATE CHECK (ESTIMATE = UPPER(ESTIMATE))
 );
 

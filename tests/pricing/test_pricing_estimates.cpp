@@ -169,6 +169,8 @@ private slots:
     void spreading();
     void estimateWithoutSectionsKeepsItsCostsOnRowZero();
     void sectionQuantityIsTheSections();
+    void sectionQuantityFitsItsItems_data();
+    void sectionQuantityFitsItsItems();
     void textLinesNeverCount();
     void itemExtendedValues_data();
     void itemExtendedValues();
@@ -410,6 +412,50 @@ void TestPricingEstimates::sectionQuantityIsTheSections()
     Query q(*m_conn, "SELECT COUNT(*) FROM ITEM WHERE ESTIMATE = :E AND SECTIONNO = 2 AND SECTIONQTY = 5 "
                      "AND TOTALEXTENDEDQTY = QTY * 5");
     q.param("E").setAsString(estimate.number());
+    q.open();
+    QCOMPARE(q.field("COUNT").asInteger(), 2);
+}
+
+// Each item keeps a copy of its section's quantity in a small-integer column, which RECALC_ESTIMATE
+// brings up to date: a section quantity the items cannot hold is refused where it is set, so the
+// estimate can always be recalculated.
+void TestPricingEstimates::sectionQuantityFitsItsItems_data()
+{
+    QTest::addColumn<int>("qty");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("none") << 0 << true;
+    QTest::newRow("one") << 1 << true;
+    QTest::newRow("largest") << 32767 << true;
+    QTest::newRow("one too many") << 32768 << false;
+    QTest::newRow("far too many") << 100000 << false;
+    QTest::newRow("negative") << -1 << false;
+}
+
+void TestPricingEstimates::sectionQuantityFitsItsItems()
+{
+    QFETCH(int, qty);
+    QFETCH(bool, accepted);
+    constexpr long CheckViolation = 335544558;
+
+    Estimate estimate(*m_conn, nextNumber());
+    buildWorkedEstimate(estimate, true);
+    bool refused = false;
+    try {
+        estimate.setSectionQty(2, qty);
+    } catch (const DbError& e) {
+        QVERIFY2(e.codes().contains(CheckViolation), qPrintable(e.message()));
+        refused = true;
+    }
+    QCOMPARE(refused, !accepted);
+    estimate.recalc();
+
+    const int expected = accepted ? qty : 3;
+    const QMap<QString, Money> r = estimate.row(2);
+    QCOMPARE(r.value("SECTIONQTY"), Money(expected));
+    QCOMPARE(r.value("TOTALMATCOST"), dec("92.2423") * Money(expected));
+    Query q(*m_conn, "SELECT COUNT(*) FROM ITEM WHERE ESTIMATE = :E AND SECTIONNO = 2 AND SECTIONQTY = :Q");
+    q.param("E").setAsString(estimate.number());
+    q.param("Q").setAsInteger(expected);
     q.open();
     QCOMPARE(q.field("COUNT").asInteger(), 2);
 }

@@ -88,6 +88,7 @@ private slots:
     void sellIsCostPlusUpliftOnEveryRow();
     void largeEstimateNeverOverflows();
     void itemOfMissingSectionIsRefused();
+    void missingValuesCountAsZero();
     void bothRolesRunTheProcedures_data();
     void bothRolesRunTheProcedures();
     void userWithoutRoleIsRefused();
@@ -361,6 +362,63 @@ void TestPricingTotals::largeEstimateNeverOverflows()
     const QMap<QString, Money> r = estimate.row(1);
     QCOMPARE(r.value("L1COST"), dec("12345698765430"));                // 123,457,000 h x 99,999.99
     QCOMPARE(r.value("MATUPLIFT1"), dec("3254026420582.634"));          // 37.1234 % of the cost
+    QCOMPARE(estimate.row(0).value("PRELIM_TOTAL"), estimate.prelimTotal());
+}
+
+// Rows written by other means than the editor may leave values out, and a caller may pass nulls:
+// every missing value counts as 0, the totals never become null, and the running totals still
+// equal what RECALC_ESTIMATE computes.
+void TestPricingTotals::missingValuesCountAsZero()
+{
+    Estimate estimate(*m_conn, nextNumber());
+    generate(estimate, 31, {true, true, false}, 20, 0);
+    Connection& db = *m_conn;
+    const auto run = [&](const QString& sql) {
+        Query q(db, sql);
+        q.param("E").setAsString(estimate.number());
+        q.execute();
+    };
+    const Money matCost1 = estimate.row(2).value("MATCOST1");
+
+    // A line with a quantity and a cost but no times, types, item type or sub-section quantity;
+    // its totals call passes nulls for what is missing.
+    run("INSERT INTO ITEM (ESTIMATE, SECTIONNO, SUBSECTIONNO, INDEXID, SECTIONQTY, SUBSECTIONQTY, QTY, "
+        "ACTUALTRADE, ACTUALCOST, FIT, COMTIME, MAINTTIME, MATTYPE, LABTYPE, ITEM_TYPE) "
+        "VALUES (:E, 2, 0, 901, 3, 1, 2.5, NULL, 8.125, NULL, NULL, NULL, NULL, NULL, NULL)");
+    StoredProc increase(db, QStringLiteral("INCREASE_TOTALS"));
+    increase.param("ESTIMATE").setAsString(estimate.number());
+    increase.param("SECTIONNO").setAsInteger(2);
+    increase.param("SUBSECTIONNO").setAsInteger(0);
+    increase.param("SECTIONQTY").setAsInteger(3);
+    increase.param("SUBSECTIONQTY").setAsInteger(1);
+    increase.param("TOTALCOST").setAsMoney(dec("20.3125"));
+    increase.execute();
+    // A line with nothing at all, and its totals call with nothing but the section.
+    run("INSERT INTO ITEM (ESTIMATE, SECTIONNO, SUBSECTIONNO, INDEXID) VALUES (:E, 1, 0, 902)");
+    StoredProc empty(db, QStringLiteral("INCREASE_TOTALS"));
+    empty.param("ESTIMATE").setAsString(estimate.number());
+    empty.param("SECTIONNO").setAsInteger(1);
+    empty.execute();
+    // Costs without section, percentage, spread code or amount, brought in as the Markup tab does.
+    run("INSERT INTO PRELIM (ESTIMATE, SECTIONNO, PERCENTAGE, COST, LABMATCOMMAINTALL) VALUES (:E, NULL, NULL, 12, NULL)");
+    run("INSERT INTO PRELIM (ESTIMATE, SECTIONNO, PERCENTAGE, COST, LABMATCOMMAINTALL) VALUES (:E, 3, NULL, NULL, NULL)");
+    run("INSERT INTO PSUM (ESTIMATE, SECTIONNO, COST) VALUES (:E, NULL, NULL)");
+    run("INSERT INTO PSUM (ESTIMATE, SECTIONNO, COST) VALUES (:E, NULL, 7.5)");
+    estimate.call(QStringLiteral("CALC_PRELIM"));
+    estimate.call(QStringLiteral("CALC_PSUM"));
+    estimate.call(QStringLiteral("SET_TOTALS"));
+
+    const Snapshot running = estimate.snapshot();
+    for (auto it = running.cbegin(); it != running.cend(); ++it) {
+        if (it.key().startsWith(QStringLiteral("SECTIONMARKUP")))
+            QVERIFY2(it.value() != QStringLiteral("<null>"), qPrintable(it.key() + QStringLiteral(" is null")));
+    }
+    // The line of section 2 counts as material type 1, three times over.
+    QCOMPARE(estimate.row(2).value("MATCOST1"), matCost1 + dec("60.9375"));
+    estimate.recalc();
+    const QStringList diffs = differences(estimate.snapshot(), running);
+    QVERIFY2(diffs.isEmpty(), qPrintable(diffs.join('\n')));
+    QCOMPARE(estimate.row(0).value("PSUMS"), estimate.psumTotal());
     QCOMPARE(estimate.row(0).value("PRELIM_TOTAL"), estimate.prelimTotal());
 }
 
