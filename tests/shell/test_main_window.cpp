@@ -10,6 +10,9 @@
 
 #include <QAction>
 #include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QPointer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -111,6 +114,35 @@ private slots:
         QVERIFY(!openWebLink("file:///etc/passwd"));
         QCOMPARE(opened.size(), 2);
         setUrlHandlerForTests(nullptr);
+    }
+
+    // About shows the program's name, version and copyright beside their captions; O.K. closes it.
+    void aboutBox()
+    {
+        TfrmMain main;
+        QStringList texts;
+        QString caption;
+        QTimer::singleShot(0, [&] {
+            QTRY_VERIFY(QApplication::activeModalWidget());
+            QWidget* about = QApplication::activeModalWidget();
+            caption = about->windowTitle();
+            for (const char* name : {"ProductName", "lbVersion", "lbCopyRight"})
+                texts << about->findChild<QLabel*>(name)->text();
+            for (QLabel* label : about->findChildren<QLabel*>())
+                texts << label->text();
+            QPushButton* ok = about->findChild<QPushButton*>();
+            texts << ok->text();
+            ok->click();
+        });
+        main.findChild<QAction*>("ActionAbout")->trigger();
+        QCOMPARE(caption, QString("About"));
+        QCOMPARE(texts.at(0), QString("Brenvo"));
+        QVERIFY(QRegularExpression("^\\d+\\.\\d+\\.\\d+$").match(texts.at(1)).hasMatch());
+        QVERIFY(texts.at(2).startsWith("Copyright"));
+        QVERIFY(texts.contains("Version: "));
+        QVERIFY(texts.contains("Legal Copyright: "));
+        QCOMPARE(texts.constLast(), QString("O.K."));
+        QVERIFY(!QApplication::activeModalWidget());
     }
 
     // Every help context the program's windows open has its topic in the help beside the program.
