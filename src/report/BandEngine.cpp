@@ -157,6 +157,7 @@ struct MasterRun {
 
 struct FontInfo {
     QFont font;
+    QFontMetricsF metrics{font};
     double lineHeight = 0;
 };
 
@@ -462,8 +463,7 @@ private:
         auto it = m_fonts.find(&o);
         if (it != m_fonts.end())
             return it->second;
-        FontInfo f;
-        f.font = TextMeasure::layoutFont(o.font);
+        FontInfo f{TextMeasure::layoutFont(o.font)};
         f.lineHeight = TextMeasure::lineHeight(f.font);
         return m_fonts.emplace(&o, f).first->second;
     }
@@ -519,9 +519,15 @@ private:
             height = std::max(height, needed);
         } else {
             const auto fit = static_cast<qsizetype>(std::floor((height - 2 * o.padding + Epsilon) / f.lineHeight));
-            if (lines.size() > std::max<qsizetype>(1, fit))
+            if (lines.size() > std::max<qsizetype>(1, fit)) {
                 lines = lines.mid(0, std::max<qsizetype>(1, fit));
+                lines.last() += QChar(0x2026);
+            }
         }
+        // A line cut at the box's edge would show a figure without its leading digits (right
+        // aligned) or half a letter: it ends in "…" instead.
+        for (QString& line : lines)
+            line = TextMeasure::elide(line, f.metrics, inner);
         const double block = lines.size() * f.lineHeight;
         double top = r.top() + o.padding;
         if (o.vertical & Qt::AlignVCenter)

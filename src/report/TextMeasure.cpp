@@ -39,6 +39,12 @@ double textWidth(const QFont& layoutFont, const QString& text)
     return toMillimetres(QFontMetricsF(layoutFont).horizontalAdvance(text));
 }
 
+QString elide(const QString& line, const QFontMetricsF& metrics, double width)
+{
+    const double dots = std::max(0.0, toDots(width));
+    return metrics.horizontalAdvance(line) <= dots ? line : metrics.elidedText(line, Qt::ElideRight, dots);
+}
+
 QStringList wrap(const QString& text, const QFont& layoutFont, double width)
 {
     QStringList lines;

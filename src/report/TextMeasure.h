@@ -1,5 +1,6 @@
 #pragma once
 #include <QFont>
+#include <QFontMetricsF>
 #include <QStringList>
 
 // Text is laid out and drawn in dots of 1/1200 inch with fonts sized in those dots, so the
@@ -19,6 +20,10 @@ double pointSize(const QFont& layoutFont);
 double lineHeight(const QFont& layoutFont);
 // Width of a single line of text, in millimetres.
 double textWidth(const QFont& layoutFont, const QString& text);
+// A single line that fits `width` millimetres: unchanged when it fits, else cut and ended with
+// "…", so that what is missing shows.
+// `metrics` are those of the layout font.
+QString elide(const QString& line, const QFontMetricsF& metrics, double width);
 // The text broken into lines no wider than `width` millimetres: at its own line breaks, between
 // words, and inside a word that is wider than the whole line.
 QStringList wrap(const QString& text, const QFont& layoutFont, double width);

@@ -592,6 +592,50 @@ private slots:
                      first.lines.front().text.size() + first.lines.at(1).text.size() + first.lines.at(2).text.size() + 2));
         QCOMPARE(second.rect.top(), first.rect.bottom());
     }
+
+    // What does not fit a box that does not grow is cut, and the cut shows: a right-aligned total
+    // too wide for its column must never read as a smaller figure.
+    void textCutAtTheBoxShowsTheCut_data()
+    {
+        QTest::addColumn<QString>("attributes");
+        QTest::addColumn<ReportValue>("value");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("full");   // the text in full
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("fits") << "width='30' align='right'" << ReportValue(m("1234567.5")) << "#,##0.00" << "1,234,567.50" << false;
+        QTest::newRow("total too wide, right aligned")
+            << "width='14' align='right'" << ReportValue(m("10724864.01")) << "#,##0.00" << "10,724,864.01" << true;
+        QTest::newRow("name too wide") << "width='30'" << ReportValue("Acme Facilities Management plc") << ""
+                                       << "Acme Facilities Management plc" << true;
+        QTest::newRow("lines left out") << "width='30' wrap='true'" << ReportValue("Unit 4 Riverside Industrial Estate North")
+                                        << "" << "Unit 4 Riverside Industrial Estate North" << true;
+    }
+
+    void textCutAtTheBoxShowsTheCut()
+    {
+        QFETCH(QString, attributes);
+        QFETCH(ReportValue, value);
+        QFETCH(QString, format);
+        QFETCH(QString, full);
+        QFETCH(bool, cut);
+        Report r;
+        r.loadFromText(report(QStringLiteral("<band type='Summary' height='5'>"
+                                             "<text x='0' y='0' height='5' %1 format='%2'>[V]</text></band>")
+                                  .arg(attributes, format)));
+        r.setVariable(QStringLiteral("V"), value);
+        r.prepare();
+        const auto& item = std::get<TextItem>(r.pages().pages.front().items.at(0));
+        QCOMPARE(item.lines.size(), size_t(1));
+        const QString line = item.lines.front().text;
+        QVERIFY2(TextMeasure::textWidth(item.font, line) <= item.rect.width() - 1 + 1e-6, qPrintable(line));
+        if (!cut) {
+            QCOMPARE(line, full);
+            return;
+        }
+        // How much fits depends on the font: the start is kept and the cut is marked.
+        QVERIFY2(line.endsWith(QChar(0x2026)), qPrintable(line));
+        QVERIFY2(line.size() > 3 && full.startsWith(line.chopped(1).trimmed()), qPrintable(line));
+    }
 };
 
 QTEST_MAIN(TestReportEngine)
