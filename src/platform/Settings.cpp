@@ -57,6 +57,13 @@ QString unescape(QStringView s)
     return out;
 }
 
+QStringView trimLeading(QStringView s)
+{
+    while (!s.isEmpty() && (s.front() == u' ' || s.front() == u'\t'))
+        s = s.mid(1);
+    return s;
+}
+
 qsizetype unescapedEquals(QStringView line)
 {
     for (qsizetype i = 0; i < line.size(); ++i) {
@@ -81,7 +88,9 @@ Document parse(const QString& text)
         const qsizetype eq = unescapedEquals(line);
         if (eq < 0 || doc.isEmpty())
             continue;
-        doc.last().entries.append(Entry{unescape(QStringView(line).left(eq)), unescape(QStringView(line).mid(eq + 1))});
+        // Blanks around the "=" of a hand-written line are not part of the name or the value.
+        doc.last().entries.append(Entry{unescape(QStringView(line).left(eq).trimmed()),
+                                        unescape(trimLeading(QStringView(line).mid(eq + 1)))});
     }
     return doc;
 }

@@ -44,12 +44,13 @@ private slots:
         // An administrator writes the roles by hand; later writes by the program keep their order.
         QFile f(Settings::filePath());
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("[Logon Roles]\nZULU=1\nALPHA=2\nMIKE=3\n\n[FormSize]\nfrmMainTop=5\n");
+        f.write("[Logon Roles]\nZULU = 1\nALPHA=2\nMIKE=3\n\n[FormSize]\nfrmMainTop=5\n");
         f.close();
         Settings s;
         s.writeString("FormSize", "frmMainLeft", "7");
         s.writeString("Logon Roles", "BRAVO", "4");
         QCOMPARE(s.valueNames("Logon Roles"), (QStringList{"ZULU", "ALPHA", "MIKE", "BRAVO"}));
+        QCOMPARE(s.readString("Logon Roles", "ZULU"), QString("1"));   // blanks around "=" are not kept
         QCOMPARE(s.sectionNames(), (QStringList{"Logon Roles", "FormSize"}));
     }
 
