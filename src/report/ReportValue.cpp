@@ -103,6 +103,9 @@ QString ReportValue::toText() const
     case Type::Date:
         return QLocale().toString(asDate(), QLocale::ShortFormat);
     case Type::DateTime:
+        // A timestamp at midnight is a date kept in a timestamp column: it shows as a date.
+        if (asDateTime().time() == QTime(0, 0))
+            return QLocale().toString(asDateTime().date(), QLocale::ShortFormat);
         return QLocale().toString(asDateTime(), QLocale::ShortFormat);
     }
     return {};

@@ -44,7 +44,8 @@ public:
     // True for Bool true, a non-zero number, and the text "True" in any letter case.
     bool toBool() const;
     // The text a report shows without a display format: whole numbers plainly, decimals with two
-    // to four places in the locale's form, dates in the locale's short form, "True"/"False".
+    // to four places in the locale's form, dates in the locale's short form (a timestamp at midnight
+    // as a date), "True"/"False".
     QString toText() const;
     // A text that is equal for equal values, whatever their type (1 and 1.0000 give the same).
     QString keyText() const;

@@ -418,6 +418,9 @@ private slots:
         QTest::newRow("decimal without format") << "EXT_RATE" << "" << "2623.8125";
         QTest::newRow("date in locale") << "DATESTART" << "" << "05/03/2024";
         QTest::newRow("date pattern") << "DATESTART" << "d MMMM yyyy" << "5 March 2024";
+        // The database keeps start and required dates as timestamps at midnight.
+        QTest::newRow("timestamp at midnight") << "DATEREQUIRED" << "" << "01/04/2024";
+        QTest::newRow("timestamp with a time") << "PRICED" << "" << "02/04/2024 14:30";
         QTest::newRow("whole number") << "INDEXID" << "" << "12";
         QTest::newRow("null shows nothing") << "NOTE" << "0.00" << "";
     }
@@ -427,8 +430,9 @@ private slots:
         QFETCH(QString, field);
         QFETCH(QString, objectFormat);
         QFETCH(QString, expected);
-        auto rows = dataSet({"QTY", "MAT_RATE", "EXT_RATE", "DATESTART", "INDEXID", "NOTE"},
-                            {{m("2.125"), m("1234.5"), m("2623.8125"), QDate(2024, 3, 5), 12, ReportValue()}});
+        auto rows = dataSet({"QTY", "MAT_RATE", "EXT_RATE", "DATESTART", "DATEREQUIRED", "PRICED", "INDEXID", "NOTE"},
+                            {{m("2.125"), m("1234.5"), m("2623.8125"), QDate(2024, 3, 5), QDateTime(QDate(2024, 4, 1), QTime(0, 0)),
+                              QDateTime(QDate(2024, 4, 2), QTime(14, 30)), 12, ReportValue()}});
         rows->setDisplayFormat(QStringLiteral("QTY"), QStringLiteral("0.00##"));
         rows->setDisplayFormat(QStringLiteral("MAT_RATE"), QStringLiteral("0.000"));
         Report r;
