@@ -253,7 +253,7 @@ GbakCommand buildGbakCommand(const GbakRequest& r, GbakOperation operation)
 
 bool databaseFileInUse(const QString& path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);   // never waits on a pipe of that name
     if (fd < 0)
         return false;   // nothing there, or nothing gbak could open either
     const bool inUse = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
