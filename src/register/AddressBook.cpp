@@ -161,6 +161,16 @@ void AddressBook::execWithId(const QString& sql, qint64 id)
     command.execute();
 }
 
+void AddressBook::openPickList()
+{
+    if (!connected() || list.active())
+        return;
+    runGuarded([this] {
+        list.prepare();
+        list.open();
+    });
+}
+
 void AddressBook::search(const QString& text)
 {
     list.close();

@@ -23,6 +23,10 @@ public:
 
     bool connected() const { return dbData.connected(); }
 
+    // Opens the list for a window's pick list, unless it is open. A list that cannot be read is
+    // reported and stays closed (the pick list empty), so that the window can be used without it;
+    // a book without a connection has been reported already and is left alone.
+    void openPickList();
     // Reopens the list with the entries whose name starts with text, in any letter case, ordered by
     // name; every entry when text is empty. Pending changes are written first.
     void search(const QString& text);

@@ -1,5 +1,6 @@
 #include "register/TDataModulebrwEstimate.h"
 
+#include "platform/Dialogs.h"
 #include "platform/ErrorHandling.h"
 
 #include <QLocale>
@@ -141,6 +142,13 @@ TDataModulebrwEstimate::TDataModulebrwEstimate(const ConnectionParams& params, Q
     qryStatus.defineField(QStringLiteral("DESCRIPTION")).setRequired(true);
     defineHeaderFields();
     connectDataModule(dbEstimate, params);
+}
+
+bool TDataModulebrwEstimate::connectedOrReported() const
+{
+    if (!connected())
+        Dialogs::error(QString::fromUtf8(UnableToConnectMessage));
+    return connected();
 }
 
 TDataModulebrwEstimate::~TDataModulebrwEstimate()

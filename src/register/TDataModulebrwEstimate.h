@@ -51,6 +51,11 @@ public:
     ~TDataModulebrwEstimate() override;
 
     bool connected() const { return dbEstimate.connected(); }
+    // Whether connected; when not, tells the user that the register's windows cannot be used
+    // (after the database's own error, shown when the connection failed).
+    bool connectedOrReported() const;
+    static constexpr const char* UnableToConnectMessage =
+        "Unable to Connect to Database.\rSee your Administrator to Set up connection.";
 
     // Every header in database order, positioned on the last row.
     void openAllEstimates();

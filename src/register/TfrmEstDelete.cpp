@@ -68,14 +68,14 @@ void TfrmEstDelete::createControls()
     const auto lineEdit = [this](const QString& name, int maxLength) {
         auto* edit = new QLineEdit(this);
         edit->setObjectName(name);
-        if (maxLength > 0)
-            edit->setMaxLength(maxLength);
+        edit->setMaxLength(maxLength);
         edit->installEventFilter(this);
         return edit;
     };
     edEstimate = lineEdit(QStringLiteral("edEstimate"), 7);
     edEstimate->setValidator(new UpperCaseValidator(edEstimate));
-    edEstimator = lineEdit(QStringLiteral("edEstimator"), 0);
+    // No longer than the column it is compared with, so that typing on is never a database error.
+    edEstimator = lineEdit(QStringLiteral("edEstimator"), 25);
     connect(edEstimate, &QLineEdit::textChanged, this, guarded([this] { RunAutoSearch(); }));
     connect(edEstimator, &QLineEdit::textChanged, this, guarded([this] { RunAutoSearch(); }));
 
@@ -147,10 +147,8 @@ bool TfrmEstDelete::FormCreate()
 {
     const ConnectionParams params = ConnectionParams::fromSession(m_session);
     BrowseData = new TDataModulebrwEstimate(params, this);
-    if (!BrowseData->connected()) {
-        Dialogs::error(QString::fromUtf8(UnableToConnectMessage));
+    if (!BrowseData->connectedOrReported())
         return false;
-    }
     SiteData = new TDataModuleSite(params, this);
     CustomerData = new TDataModuleCustomer(params, this);
     DBGrid1->setQuery(&BrowseData->qrybrwEstimate);
@@ -163,13 +161,8 @@ bool TfrmEstDelete::FormCreate()
                          {QStringLiteral("NOTE"), 200, QStringLiteral("Note")}});
     bindPickList(dbluCustomer, CustomerData->qryCustomer);
     bindPickList(dbluSite, SiteData->qrySite);
-    // A pick list that cannot be read is reported and stays empty; the window still works.
-    for (Query* list : {&CustomerData->qryCustomer, &SiteData->qrySite}) {
-        runGuarded([list] {
-            if (!list->active())
-                list->open();
-        });
-    }
+    CustomerData->openPickList();
+    SiteData->openPickList();
     return runGuarded([this] { RunAutoSearch(); });
 }
 

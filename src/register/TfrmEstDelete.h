@@ -69,8 +69,6 @@ public:
     QAction *ActionSearch = nullptr, *ActionClear = nullptr, *ActionDelete = nullptr, *ActionHelp = nullptr;
 
     static constexpr int HelpContext = 360;
-    static constexpr const char* UnableToConnectMessage =
-        "Unable to Connect to Database.\rSee your Administrator to Set up connection.";
     static constexpr const char* DeleteWarning =
         "WARNING! \rYou are about to delete the selected Estimate(s) AND associated files in the Quorvane. \rAre you "
         "sure you want to Continue?";

@@ -69,10 +69,10 @@ bool nameTaken(AddressBook& book, const QString& checkSql, const QString& name)
     });
 }
 
-// Appends an entry made from the boxes and posts it; the address book writes and commits it at once.
-// When the write fails the entry is dropped from the list again (the boxes still hold it) and the
-// error raised.
-void addEntry(AddressBook& book, const BoxMap& boxes, const QString& contact)
+// Appends an entry made from the boxes and posts it; the address book joins the contact from the
+// name parts when any is filled, and writes and commits the entry at once. When the write fails the
+// entry is dropped from the list again (the boxes still hold it) and the error raised.
+void addEntry(AddressBook& book, const BoxMap& boxes)
 {
     Query& list = book.list;
     if (!list.active()) {
@@ -83,7 +83,6 @@ void addEntry(AddressBook& book, const BoxMap& boxes, const QString& contact)
         list.append();
         for (const auto& [column, box] : boxes)
             list.field(QString::fromLatin1(column)).setAsString(box->text());
-        list.field(QStringLiteral("CONTACT")).setAsString(contact);
         list.post();
     } catch (...) {
         list.cancelUpdates();
@@ -338,10 +337,8 @@ bool TfrmEstNew::FormCreate()
 {
     const ConnectionParams params = ConnectionParams::fromSession(m_session);
     BrowseData = new TDataModulebrwEstimate(params, this);
-    if (!BrowseData->connected()) {
-        Dialogs::error(QString::fromUtf8(UnableToConnectMessage));
+    if (!BrowseData->connectedOrReported())
         return false;
-    }
     LookupData = new TDataModuleData(params, this);
     CustomerData = new TDataModuleCustomer(params, this);
     SiteData = new TDataModuleSite(params, this);
@@ -528,8 +525,7 @@ void TfrmEstNew::btnClientInsertClick()
     addEntry(*CustomerData,
              {{"NAME", edCName}, {"ADD1", edCAdd1}, {"ADD2", edCAdd2}, {"TOWN", edCTown}, {"COUNTY", edCCounty},
               {"POSTCODE", edCPostCode}, {"PHONE", edCPhone}, {"FAX", edCFax}, {"EMAIL", edCEmail},
-              {"TITLE", edCTitle}, {"FIRST_NAME", edCFirst_Name}, {"LAST_NAME", edCLast_Name}},
-             header().clientContact());
+              {"TITLE", edCTitle}, {"FIRST_NAME", edCFirst_Name}, {"LAST_NAME", edCLast_Name}});
 }
 
 void TfrmEstNew::btnSiteInsertClick()
@@ -548,8 +544,8 @@ void TfrmEstNew::btnSiteInsertClick()
     // The site has no title or names here, so the address book keeps the contact as typed.
     addEntry(*SiteData,
              {{"NAME", edSName}, {"ADD1", edSAdd1}, {"ADD2", edSAdd2}, {"TOWN", edSTown}, {"COUNTY", edSCounty},
-              {"POSTCODE", edSPostCode}, {"PHONE", edSPhone}, {"FAX", edSFax}, {"EMAIL", edSEmail}},
-             edSContact->text());
+              {"POSTCODE", edSPostCode}, {"PHONE", edSPhone}, {"FAX", edSFax}, {"CONTACT", edSContact},
+              {"EMAIL", edSEmail}});
 }
 
 void TfrmEstNew::togglePickList(DbGrid* list, Query& rows)

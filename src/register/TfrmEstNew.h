@@ -76,8 +76,6 @@ public:
     enum TradeNet { Trade = 0, Net = 1 };
     static constexpr int HelpContext = 320;
 
-    static constexpr const char* UnableToConnectMessage =
-        "Unable to Connect to Database.\rSee your Administrator to Set up connection.";
     static constexpr const char* EstimateExistsMessage = "Estimate already Exist. Re-Enter Code?";
     static constexpr const char* AllAutoNumbersTakenMessage =
         "Next Auto Estimate Code Already Exist. Would you like to enter next estimate code Manually?\r(If not, you "

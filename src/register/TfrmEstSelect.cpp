@@ -79,22 +79,16 @@ bool TfrmEstSelect::FormCreate()
 {
     const ConnectionParams params = ConnectionParams::fromSession(m_session);
     BrowseData = new TDataModulebrwEstimate(params, this);
-    if (!BrowseData->connected()) {
-        Dialogs::error(QStringLiteral("Unable to Connect to Database.\rSee your Administrator to Set up connection."));
+    if (!BrowseData->connectedOrReported())
         return false;
-    }
     SiteData = new TDataModuleSite(params, this);
     CustomerData = new TDataModuleCustomer(params, this);
     createControls();
     edDateFinish->setDate(QDate::currentDate());
 
     BrowseData->openAllEstimates();
-    for (AddressBook* book : {static_cast<AddressBook*>(CustomerData), static_cast<AddressBook*>(SiteData)}) {
-        if (book->connected() && !book->list.active()) {
-            book->list.prepare();
-            book->list.open();
-        }
-    }
+    CustomerData->openPickList();
+    SiteData->openPickList();
     readSavedBounds();
     // Keys reach the window first, whichever box has the focus.
     for (QWidget* w : findChildren<QWidget*>())

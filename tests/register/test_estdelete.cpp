@@ -203,7 +203,7 @@ void TestEstDelete::noConnectionIsReported()
     session.sessionUser = QStringLiteral("KELMDBA");
     TfrmEstDelete window(session, {});
     QVERIFY(!window.connected());
-    QVERIFY(Dialogs::shownTexts().contains(QString::fromUtf8(TfrmEstDelete::UnableToConnectMessage)));
+    QVERIFY(Dialogs::shownTexts().contains(QString::fromUtf8(TDataModulebrwEstimate::UnableToConnectMessage)));
 }
 
 void TestEstDelete::search_data()
@@ -230,6 +230,9 @@ void TestEstDelete::search_data()
                                 << QStringList{"E1002", "E2002"};
     QTest::newRow("the last day counts whole") << "" << "" << "" << "" << QDate(2024, 3, 6) << QDate(2024, 3, 31)
                                                << QStringList{"E1001X", "E1002"};
+    // The box takes no more than the column holds, so typing on never turns into a database error.
+    QTest::newRow("estimator longer than its column") << "" << QString(30, QLatin1Char('A')) << "" << "" << start
+                                                      << today << QStringList{};
     QTest::newRow("number and estimator together") << "E1" << "Ann" << "" << "" << start << today
                                                    << QStringList{"E1001", "E1001X"};
 }

@@ -12,6 +12,7 @@
 #include "register/EstimateNumbering.h"
 #include "register/TDataModuleCustomer.h"
 #include "register/TDataModuleSite.h"
+#include "register/TDataModulebrwEstimate.h"
 #include "shell/SessionState.h"
 
 #include "data/DbGrid.h"
@@ -264,7 +265,7 @@ void TestEstNew::noConnectionIsReported()
     session.sessionUser = QStringLiteral("KELMDBA");
     TfrmEstNew dialog(session);
     QVERIFY(!dialog.connected());
-    QVERIFY(Dialogs::shownTexts().contains(QString::fromUtf8(TfrmEstNew::UnableToConnectMessage)));
+    QVERIFY(Dialogs::shownTexts().contains(QString::fromUtf8(TDataModulebrwEstimate::UnableToConnectMessage)));
 }
 
 void TestEstNew::startsFromTheDefaults()
@@ -540,6 +541,18 @@ void TestEstNew::addressBookInserts()
     dialog.btnClientInsert->click();
     QCOMPARE(Dialogs::shownTexts(), QStringList{QString::fromUtf8(TfrmEstNew::CustomerExistsMessage)});
     QCOMPARE(count(db.params(), QStringLiteral("select count(*) from CUSTOMER")), qint64(1));
+
+    // Without a title or names the customer has no contact, rather than two blanks that would head
+    // its address.
+    Dialogs::clearScript();
+    for (QLineEdit* box : {dialog.edCTitle, dialog.edCFirst_Name, dialog.edCLast_Name, dialog.edCAdd1})
+        box->clear();
+    dialog.edCName->setText(QStringLiteral("Quay Builders"));
+    dialog.btnClientInsert->click();
+    QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join('\n')));
+    QCOMPARE(readOne(db.params(), QStringLiteral("select COALESCE(CONTACT, 'null') from CUSTOMER "
+                                                 "where NAME = 'Quay Builders'")),
+             QStringLiteral("null"));
 
     // A site keeps the contact typed for it.
     Dialogs::clearScript();

@@ -3,7 +3,7 @@
 // the estimates analysis report for every order.
 #include "register/TfrmEstSelect.h"
 
-#include "RegisterFixture.h"
+#include "EstimateTestSupport.h"
 #include "data/DbGrid.h"
 #include "platform/Dialogs.h"
 #include "platform/Settings.h"
@@ -20,6 +20,7 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -257,6 +258,25 @@ private slots:
         QCOMPARE(Dialogs::shownTexts().size(), 2);   // the database's error, then the window's
         QCOMPARE(Dialogs::shownTexts().last(),
                  QStringLiteral("Unable to Connect to Database.\rSee your Administrator to Set up connection."));
+    }
+
+    // An address book the user may not read costs its pick list, not the window.
+    void unreadablePickListLeavesTheWindowUsable()
+    {
+        const ConnectionParams alice = EstimateTests::estimatorUser(m_db->params());
+        runSql(m_db->params(), {QStringLiteral("REVOKE SELECT ON SITE FROM ESTIMATOR")});
+        const auto restore = qScopeGuard(
+            [this] { runSql(m_db->params(), {QStringLiteral("GRANT SELECT ON SITE TO ESTIMATOR")}); });
+        SessionState session = m_session;
+        session.sessionUser = alice.user;
+        session.sessionRole = alice.role;
+        Dialogs::clearScript();
+        TfrmEstSelect w(session);
+        QVERIFY(w.connected());
+        QCOMPARE(Dialogs::shownTexts().size(), 1);   // the database's refusal
+        QCOMPARE(pickList(w.dbluCustomer), (QStringList{"City Council", "Harbour Homes"}));
+        QCOMPARE(w.dbluSite->count(), 0);
+        QCOMPARE(w.BrowseData->qrybrwEstimate.recordCount(), 6);
     }
 
     void savedRectangleIsCutToTheScreenAndWrittenOnClose()
