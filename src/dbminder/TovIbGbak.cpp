@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 
 #include <cerrno>
@@ -298,16 +299,63 @@ QString TovIbGbak::programPath() const
 // only refuses by itself when the other user runs in our mode. So a local database that anything has
 // open is not replaced; one on a server (or reached through its service manager) is the server's to
 // guard.
-void TovIbGbak::checkReplacedDatabasesIdle() const
+bool TovIbGbak::replacesLocalDatabase() const
 {
     const GbakRequest& r = request;
-    if (r.opRestore.RestoreType != TRestoreType::rtReplace || r.opRestore.Service || !isLocal(r.NetworkProtocol))
+    return r.opRestore.RestoreType == TRestoreType::rtReplace && !r.opRestore.Service && isLocal(r.NetworkProtocol);
+}
+
+void TovIbGbak::checkReplacedDatabasesIdle() const
+{
+    if (!replacesLocalDatabase())
         return;
-    for (const TovBddFile& f : r.DataBaseFiles)
+    for (const TovBddFile& f : request.DataBaseFiles)
         if (databaseFileInUse(f.FileName))
             throw AppError(QStringLiteral("Error, the database \"%1\" is open in another program; close it there before restoring over it")
                                .arg(f.FileName));
 }
+
+namespace {
+
+// gbak's replacing restore drops the old database before it has read a single record of the backup,
+// so a backup file that is damaged, or not a backup at all, would leave no database. The old files
+// are copied aside first and put back when the restore fails; they are removed when it succeeds.
+class SafetyCopies {
+public:
+    void keep(const QString& database)
+    {
+        if (!QFileInfo(database).isFile())
+            return;   // nothing to lose: the restore creates it
+        QString copy = database + QStringLiteral(".before-restore");
+        for (int n = 2; QFile::exists(copy); ++n)
+            copy = database + QStringLiteral(".before-restore-%1").arg(n);
+        QFile source(database);
+        if (!source.copy(copy))
+            throw AppError(QStringLiteral("Error, the database \"%1\" could not be copied aside before restoring over it: %2")
+                               .arg(database, source.errorString()));
+        m_copies.append({database, copy});
+    }
+
+    void putBack()
+    {
+        for (const auto& [database, copy] : std::as_const(m_copies)) {
+            QFile::remove(database);
+            QFile::rename(copy, database);
+        }
+        m_copies.clear();
+    }
+
+    ~SafetyCopies()
+    {
+        for (const auto& entry : std::as_const(m_copies))
+            QFile::remove(entry.second);
+    }
+
+private:
+    QList<QPair<QString, QString>> m_copies;
+};
+
+} // namespace
 
 // gbak refuses to write its messages into an existing file, so an old one is removed when allowed.
 void TovIbGbak::prepareStatusFile(const QString& statusFile, bool overwrite) const
@@ -344,5 +392,13 @@ bool TovIbGbak::run(GbakOperation operation)
                                {QStringLiteral("ISC_PASSWORD"), command.password}};
     m_launcher->setShowWindow(ShowProcess ? TShow::SHOW : TShow::HIDE);
     m_launcher->Wait = true;
-    return m_launcher->StartProgram() && m_launcher->exitCode() == 0;
+
+    SafetyCopies safety;
+    if (operation == GbakOperation::Restore && replacesLocalDatabase())
+        for (const TovBddFile& f : request.DataBaseFiles)
+            safety.keep(f.FileName);
+    const bool ok = m_launcher->StartProgram() && m_launcher->exitCode() == 0;
+    if (!ok)
+        safety.putBack();
+    return ok;
 }

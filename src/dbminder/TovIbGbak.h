@@ -144,6 +144,7 @@ public:
 private:
     bool run(GbakOperation operation);
     void checkReplacedDatabasesIdle() const;
+    bool replacesLocalDatabase() const;
     void prepareStatusFile(const QString& statusFile, bool overwrite) const;
 
     TOvExecApp* m_launcher;

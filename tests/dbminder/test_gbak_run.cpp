@@ -21,6 +21,7 @@ private slots:
     void backupWhileAnotherProcessHoldsTheDatabase();
     void restoreReplacesAnExistingFile();
     void restoreCreateRefusesAnExistingFile();
+    void failedReplaceKeepsTheDatabase();
     void replaceCreatesAMissingFile();
     void databaseInUse_data();
     void databaseInUse();
@@ -122,6 +123,24 @@ void TestGbakRun::restoreCreateRefusesAnExistingFile()
     gbak->request.opRestore.RestoreType = TRestoreType::rtCreate;
     QVERIFY(!gbak->Restore());
     QCOMPARE(countRows(db), 2);
+}
+
+// A backup file that is not a backup: gbak drops the old database before it finds out, so the old
+// database must come back as it was, and no copy may be left lying about.
+void TestGbakRun::failedReplaceKeepsTheDatabase()
+{
+    const QString db = path(QStringLiteral("precious.fdb"));
+    createDatabase(db, 4);
+    const QString notABackup = path(QStringLiteral("notes.fbk"));
+    QFile f(notABackup);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("this is not a backup\n");
+    f.close();
+    TovIbGbak* gbak = newGbak(db, notABackup);
+    gbak->request.opRestore.RestoreType = TRestoreType::rtReplace;
+    QVERIFY(!gbak->Restore());
+    QCOMPARE(countRows(db), 4);
+    QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("*.before-restore*")}), QStringList());
 }
 
 bool TestGbakRun::hold(DatabaseHolder& holder, const QString& db, bool otherEngineMode)
