@@ -4,6 +4,7 @@
 #include "platform/ErrorHandling.h"
 
 #include <QLocale>
+#include <QDateTime>
 #include <QTime>
 
 namespace {
@@ -19,8 +20,6 @@ const Condition estimatorCondition{"ESTIMATOR", "ESTIMATOR Starting With :ESTIMA
 const Condition clientCondition{"CLIENT", "UPPER(Client) Starting With :CLIENT ", "UPPER(H.Client) Starting With :CLIENT "};
 const Condition siteCondition{"SITE", "UPPER(Site) Starting With :SITE ", "UPPER(H.Site) Starting With :SITE "};
 const Condition statusCondition{"STATUS", "UPPER(Status) = UPPER(:STATUS) ", "UPPER(H.Status) = UPPER(:STATUS) "};
-// Whole days: anything started on the last day counts, whatever its time.
-const char* const dateSearch = "DateStart >= :DATESTARTFROM AND DateStart < :DATESTARTTO ";
 const char* const dateAnalysis = "H.DateStart >= :DATESTARTFROM AND H.DateStart < :DATESTARTTO ";
 
 enum class Use { Search, Analysis, WonLost };
@@ -41,7 +40,7 @@ QStringList conditions(const EstimateCriteria& c, Use use)
     if (use != Use::WonLost)
         add(c.status, statusCondition);
     if (c.startedFrom.isValid() && c.startedTo.isValid())
-        out << QString::fromLatin1(search ? dateSearch : dateAnalysis);
+        out << QString::fromLatin1(search ? TDataModulebrwEstimate::StartedBetweenCondition : dateAnalysis);
     return out;
 }
 
@@ -56,8 +55,8 @@ void bindCriteria(Query& q, const EstimateCriteria& c)
     set(clientCondition.name, c.client.toUpper());
     set(siteCondition.name, c.site.toUpper());
     set(statusCondition.name, c.status);
-    set("DATESTARTFROM", QDateTime(c.startedFrom, QTime(0, 0)));
-    set("DATESTARTTO", QDateTime(c.startedTo.addDays(1), QTime(0, 0)));
+    if (q.hasParam(QStringLiteral("DATESTARTFROM")))
+        TDataModulebrwEstimate::bindStartedBetween(q, c.startedFrom, c.startedTo);
 }
 
 QString searchOrder(EstimateOrder order)
@@ -142,6 +141,12 @@ TDataModulebrwEstimate::TDataModulebrwEstimate(const ConnectionParams& params, Q
     qryStatus.defineField(QStringLiteral("DESCRIPTION")).setRequired(true);
     defineHeaderFields();
     connectDataModule(dbEstimate, params);
+}
+
+void TDataModulebrwEstimate::bindStartedBetween(Query& q, const QDate& from, const QDate& to)
+{
+    q.param(QStringLiteral("DATESTARTFROM")).setValue(QDateTime(from, QTime(0, 0)));
+    q.param(QStringLiteral("DATESTARTTO")).setValue(QDateTime(to.addDays(1), QTime(0, 0)));
 }
 
 bool TDataModulebrwEstimate::connectedOrReported() const

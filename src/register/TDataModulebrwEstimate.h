@@ -66,6 +66,12 @@ public:
     // The won and lost counts and the won estimates' profit sums; the status criterion is ignored.
     AnalysisFigures analysisFigures(const EstimateCriteria& criteria);
 
+    // The start-date condition of the header searches, and its parameters: whole days, so that an
+    // estimate started at any time of the last day counts.
+    static constexpr const char* StartedBetweenCondition =
+        "DateStart >= :DATESTARTFROM AND DateStart < :DATESTARTTO ";
+    static void bindStartedBetween(Query& q, const QDate& from, const QDate& to);
+
     // The SQL the searches run (for the windows that show or reuse it).
     static QString searchSql(const EstimateCriteria& criteria, EstimateOrder order);
     static QString analysisSql(const EstimateCriteria& criteria, EstimateOrder order);

@@ -15,7 +15,6 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDateTime>
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -198,8 +197,7 @@ QString TfrmEstDelete::searchSql(const DeleteCriteria& c)
         conditions << QStringLiteral("Client = :CLIENT ");
     if (!c.site.isEmpty())
         conditions << QStringLiteral("Site = :SITE ");
-    // Whole days: anything started on the last day counts, whatever its time.
-    conditions << QStringLiteral("DateStart >= :DATESTARTFROM AND DateStart < :DATESTARTTO ");
+    conditions << QString::fromLatin1(TDataModulebrwEstimate::StartedBetweenCondition);
     return QStringLiteral("Select * from Header Where \n") + conditions.join(QStringLiteral("\nAND \n"));
 }
 
@@ -217,8 +215,7 @@ void TfrmEstDelete::btnSearchClick()
     set(QStringLiteral("ESTIMATOR"), c.estimator);
     set(QStringLiteral("CLIENT"), c.client);
     set(QStringLiteral("SITE"), c.site);
-    set(QStringLiteral("DATESTARTFROM"), QDateTime(c.startedFrom, QTime(0, 0)));
-    set(QStringLiteral("DATESTARTTO"), QDateTime(c.startedTo.addDays(1), QTime(0, 0)));
+    TDataModulebrwEstimate::bindStartedBetween(q, c.startedFrom, c.startedTo);
     q.prepare();
     q.open();
     clearHighlight();
