@@ -13,17 +13,10 @@ const QString DrawSql = QStringLiteral(
 const QString ExistsSql = QStringLiteral("Select Estimate from Header Where Estimate = :Estimate");
 
 // Firebird 3 does not restart an update that met a row changed by a transaction committed while it
-// waited; it fails with these codes and the draw is simply made again.
-constexpr long DeadlockCode = 335544336;
-constexpr long UpdateConflictCode = 335544451;
+// waited; it fails with an update conflict and the draw is simply made again.
 // Every conflict means another user has just drawn a number, so the draws always make progress;
 // the bound only keeps a pathological case from looping for ever.
 constexpr int MaxConflictRetries = 50;
-
-bool isUpdateConflict(const DbError& error)
-{
-    return error.hasCode(UpdateConflictCode) || error.hasCode(DeadlockCode);
-}
 
 // Advances the counter once and returns the number it stood at, with the prefix, committed. A
 // number too long is rolled back, so the counter does not move.
@@ -47,7 +40,7 @@ QString drawNumber(Connection& db)
         try {
             return drawOnce(db);
         } catch (const DbError& error) {
-            if (!isUpdateConflict(error) || attempt >= MaxConflictRetries)
+            if (!error.isUpdateConflict() || attempt >= MaxConflictRetries)
                 throw;
         }
     }

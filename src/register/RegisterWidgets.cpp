@@ -5,12 +5,6 @@
 #include <QComboBox>
 #include <QSignalBlocker>
 
-QValidator::State UpperCaseValidator::validate(QString& input, int&) const
-{
-    input = input.toUpper();
-    return Acceptable;
-}
-
 void NumberColumnDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);

@@ -1,18 +1,10 @@
 #pragma once
 #include <QStyledItemDelegate>
-#include <QValidator>
 
 class QComboBox;
 class Query;
 
 // Small pieces that the register's windows share.
-
-// Number boxes: whatever is typed or pasted is shown and kept in capitals.
-class UpperCaseValidator : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override;
-};
 
 // The number column of an estimate grid stands out in the tool-tip colour.
 class NumberColumnDelegate : public QStyledItemDelegate {

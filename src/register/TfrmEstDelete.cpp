@@ -6,6 +6,7 @@
 #include "platform/Dialogs.h"
 #include "platform/ErrorHandling.h"
 #include "register/EstimateDeletion.h"
+#include "platform/UpperCaseInput.h"
 #include "register/RegisterWidgets.h"
 #include "register/TDataModuleCustomer.h"
 #include "register/TDataModuleSite.h"
@@ -72,7 +73,7 @@ void TfrmEstDelete::createControls()
         return edit;
     };
     edEstimate = lineEdit(QStringLiteral("edEstimate"), 7);
-    edEstimate->setValidator(new UpperCaseValidator(edEstimate));
+    edEstimate->setValidator(new UpperCaseInput(edEstimate));
     // No longer than the column it is compared with, so that typing on is never a database error.
     edEstimator = lineEdit(QStringLiteral("edEstimator"), 25);
     connect(edEstimate, &QLineEdit::textChanged, this, guarded([this] { RunAutoSearch(); }));

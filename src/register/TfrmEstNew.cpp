@@ -11,6 +11,7 @@
 #include "register/TDataModuleCustomer.h"
 #include "register/TDataModuleSite.h"
 #include "register/TDataModulebrwEstimate.h"
+#include "platform/UpperCaseInput.h"
 #include "register/RegisterWidgets.h"
 #include "shared/TDataModuleData.h"
 #include "shell/SessionState.h"
@@ -129,7 +130,7 @@ QLineEdit* TfrmEstNew::addEdit(const QString& objectName, int maxLength, const Q
 void TfrmEstNew::createControls()
 {
     edEstimate = addEdit(QStringLiteral("edEstimate"), MaxEstimateNumberLength);
-    edEstimate->setValidator(new UpperCaseValidator(edEstimate));
+    edEstimate->setValidator(new UpperCaseInput(edEstimate));
     edEstimate->setEnabled(false);
     edEstimate->setMaximumWidth(120);
     edEstimate->installEventFilter(this);

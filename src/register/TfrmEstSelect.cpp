@@ -7,6 +7,7 @@
 #include "platform/ErrorHandling.h"
 #include "platform/Settings.h"
 #include "platform/FormBounds.h"
+#include "platform/UpperCaseInput.h"
 #include "register/RegisterWidgets.h"
 #include "register/TDataModuleCustomer.h"
 #include "register/TDataModuleSite.h"
@@ -129,7 +130,7 @@ void TfrmEstSelect::createControls()
     };
     edEstimate = lineEdit("edEstimate");
     edEstimate->setMaxLength(7);
-    edEstimate->setValidator(new UpperCaseValidator(edEstimate));
+    edEstimate->setValidator(new UpperCaseInput(edEstimate));
     edEstimator = lineEdit("edEstimator");
     edEstimator->setToolTip(QStringLiteral("Case Sensitive"));
     edCustomer = lineEdit("edCustomer");
