@@ -9,7 +9,7 @@
 #include "platform/Errors.h"
 #include "platform/Scramble.h"
 #include "platform/Settings.h"
-#include "platform/SpecialFolders.h"
+#include "platform/KnownFolders.h"
 
 #include <QApplication>
 #include <QCheckBox>

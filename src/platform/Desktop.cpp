@@ -1,6 +1,6 @@
 #include "platform/Desktop.h"
 
-#include "platform/SpecialFolders.h"
+#include "platform/KnownFolders.h"
 
 #include <QDesktopServices>
 

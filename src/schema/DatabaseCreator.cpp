@@ -3,7 +3,7 @@
 #include "data/Connection.h"
 #include "platform/AdminCredentials.h"
 #include "platform/Errors.h"
-#include "platform/SpecialFolders.h"
+#include "platform/KnownFolders.h"
 #include "schema/SqlScript.h"
 
 #include <QDir>

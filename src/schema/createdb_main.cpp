@@ -5,7 +5,7 @@
 // Without a path the database is the default one, <application data>/Valdorian/Data/KELMEST.FDB.
 #include "platform/Errors.h"
 #include "platform/FirebirdEnvironment.h"
-#include "platform/SpecialFolders.h"
+#include "platform/KnownFolders.h"
 #include "schema/DatabaseCreator.h"
 
 #include <QCommandLineParser>

@@ -8,7 +8,7 @@
 #include "platform/ErrorHandling.h"
 #include "platform/FormBounds.h"
 #include "platform/Settings.h"
-#include "platform/SpecialFolders.h"
+#include "platform/KnownFolders.h"
 #include "register/TfrmEstDelete.h"
 #include "register/TfrmEstNew.h"
 #include "register/TfrmEstSelect.h"

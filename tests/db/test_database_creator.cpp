@@ -6,7 +6,7 @@
 #include "data/Statement.h"
 #include "platform/Errors.h"
 #include "platform/FirebirdEnvironment.h"
-#include "platform/SpecialFolders.h"
+#include "platform/KnownFolders.h"
 #include "schema/DatabaseCreator.h"
 
 #include <QtTest>

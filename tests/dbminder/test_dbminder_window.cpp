@@ -9,7 +9,7 @@
 #include "platform/FirebirdEnvironment.h"
 #include "platform/Scramble.h"
 #include "platform/Settings.h"
-#include "platform/SpecialFolders.h"
+#include "platform/KnownFolders.h"
 
 #include <QCheckBox>
 #include <QClipboard>
