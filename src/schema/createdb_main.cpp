@@ -1,12 +1,17 @@
 // brenvo-createdb: creates a new estimating database from the DDL beside the program.
 //
-//   brenvo-createdb [path] [--demo] [--if-missing]
+//   brenvo-createdb [path] [--demo] [--if-missing] [--server ADDRESS]
 //
 // Without a path the database is the default one, <application data>/Valdorian/Data/KELMEST.FDB.
+// The administrative passwords come from BRENVO_SYSDBA_PASSWORD and BRENVO_KELMDBA_PASSWORD when set
+// (they are then kept in the per-user credentials file, never on a command line), otherwise from
+// that file. Through a server, KELMDBA is added to the server first when it is not there yet.
+#include "platform/AdminCredentials.h"
 #include "platform/Errors.h"
 #include "platform/FirebirdEnvironment.h"
 #include "platform/KnownFolders.h"
 #include "schema/DatabaseCreator.h"
+#include "schema/ServerUsers.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -28,8 +33,13 @@ int main(int argc, char* argv[])
                                   QStringLiteral("Load a small demonstration catalogue as well."));
     const QCommandLineOption ifMissing(QStringLiteral("if-missing"),
                                        QStringLiteral("Do nothing when the database file exists."));
+    const QCommandLineOption server(QStringLiteral("server"),
+                                    QStringLiteral("Create the database through this Firebird server (the path is then "
+                                                   "the path on the server)."),
+                                    QStringLiteral("address"));
     parser.addOption(demo);
     parser.addOption(ifMissing);
+    parser.addOption(server);
     parser.process(app);
 
     QTextStream out(stdout);
@@ -40,17 +50,53 @@ int main(int argc, char* argv[])
         return 2;
     }
 
+    for (const char* user : {"SYSDBA", "KELMDBA"}) {
+        const QByteArray password = qgetenv((QByteArrayLiteral("BRENVO_") + user + "_PASSWORD").constData());
+        if (!password.isEmpty())
+            AdminCredentials::setPassword(QLatin1String(user), QString::fromUtf8(password));
+    }
+
+    const QString serverAddress = parser.value(server);
     DatabaseCreator::Options options;
-    options.target = DatabaseCreator::ownerTarget(paths.isEmpty() ? defaultDatabasePath()
-                                                                  : QFileInfo(paths.first()).absoluteFilePath());
+    if (serverAddress.isEmpty()) {
+        options.target = DatabaseCreator::ownerTarget(paths.isEmpty() ? defaultDatabasePath()
+                                                                      : QFileInfo(paths.first()).absoluteFilePath());
+    } else {
+        if (paths.isEmpty()) {
+            err << "Give the path of the database on the server.\n";
+            return 2;
+        }
+        options.target = DatabaseCreator::ownerTarget(paths.first());
+        options.target.server = serverAddress;
+        options.target.protocol = ConnectionParams::Protocol::TcpIp;
+    }
     options.demo = parser.isSet(demo);
 
-    if (parser.isSet(ifMissing) && QFileInfo::exists(options.target.path)) {
+    if (serverAddress.isEmpty() && parser.isSet(ifMissing) && QFileInfo::exists(options.target.path)) {
         out << "The database " << options.target.path << " exists already.\n";
         return 0;
     }
     try {
-        DatabaseCreator::create(options);
+        QString refusal;
+        if (!serverAddress.isEmpty()
+            && ServerUsers::addUser(serverAddress, AdminCredentials::password(QStringLiteral("SYSDBA")),
+                                    options.target.user, options.target.password, &refusal))
+            out << "Added the user " << options.target.user << " to the server " << serverAddress << ".\n";
+        try {
+            DatabaseCreator::create(options);
+        } catch (const AppError& e) {
+            if (serverAddress.isEmpty())
+                throw;
+            // A server lets only users it has been told to create databases; that grant lives in the
+            // server's security database, which clients may not reach, so the administrator gives it.
+            QString text = e.message();
+            if (!refusal.isEmpty())
+                text += QStringLiteral("\n") + refusal;
+            text += QStringLiteral("\nIf the server refused KELMDBA permission to create databases, grant it once on the "
+                                   "server as SYSDBA, connected to its security database (isql-fb -user SYSDBA "
+                                   "security.db): GRANT CREATE DATABASE TO USER KELMDBA;");
+            throw AppError(text);
+        }
     } catch (const AppError& e) {
         err << e.message() << '\n';
         return 1;

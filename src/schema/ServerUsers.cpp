@@ -1,0 +1,56 @@
+#include "schema/ServerUsers.h"
+
+#include "data/DbError.h"
+
+#include <ibase.h>
+
+namespace {
+
+// Service parameter blocks: a tag, then the value's length and bytes. Attach blocks use one length
+// byte, request blocks two (little-endian).
+void appendShort(QByteArray& block, char tag, const QByteArray& value)
+{
+    block.append(tag);
+    block.append(char(qMin<qsizetype>(value.size(), 255)));
+    block.append(value.left(255));
+}
+
+void appendLong(QByteArray& block, char tag, const QByteArray& value)
+{
+    const auto size = quint16(qMin<qsizetype>(value.size(), 65535));
+    block.append(tag);
+    block.append(char(size & 0xff));
+    block.append(char(size >> 8));
+    block.append(value.left(size));
+}
+
+} // namespace
+
+namespace ServerUsers {
+
+bool addUser(const QString& server, const QString& sysdbaPassword, const QString& user, const QString& password,
+             QString* message)
+{
+    ISC_STATUS_ARRAY status{};
+    isc_svc_handle service = 0;
+    QByteArray attach;
+    attach.append(char(isc_spb_version)).append(char(isc_spb_current_version));
+    appendShort(attach, isc_spb_user_name, QByteArrayLiteral("SYSDBA"));
+    appendShort(attach, isc_spb_password, sysdbaPassword.toUtf8());
+    QByteArray name = (server + QStringLiteral(":service_mgr")).toUtf8();
+    if (isc_service_attach(status, 0, name.data(), &service, ISC_USHORT(attach.size()), attach.data()))
+        throw DbError::fromStatus(status);
+
+    QByteArray request;
+    request.append(char(isc_action_svc_add_user));
+    appendLong(request, isc_spb_sec_username, user.toUtf8());
+    appendLong(request, isc_spb_sec_password, password.toUtf8());
+    const bool added = isc_service_start(status, &service, nullptr, ISC_USHORT(request.size()), request.data()) == 0;
+    if (!added && message)
+        *message = DbError::fromStatus(status).message();
+    ISC_STATUS_ARRAY detachStatus{};
+    isc_service_detach(detachStatus, &service);
+    return added;
+}
+
+}

@@ -1,0 +1,92 @@
+#include "FirebirdServer.h"
+#include "TestSupport.h"
+
+#include "data/Connection.h"
+#include "data/DbError.h"
+#include "data/Query.h"
+#include "platform/AdminCredentials.h"
+#include "platform/FirebirdEnvironment.h"
+#include "schema/ServerUsers.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+// The creation command on a server: the administrative passwords come from the environment and are
+// kept in the credentials file, KELMDBA is added to the server when missing, and it owns the result.
+class TestCreateDbServer : public QObject {
+    Q_OBJECT
+
+    static int runCreateDb(const QStringList& args, const QString& sysdba, const QString& kelmdba, QByteArray* err)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("BRENVO_SYSDBA_PASSWORD", sysdba);
+        env.insert("BRENVO_KELMDBA_PASSWORD", kelmdba);
+        p.setProcessEnvironment(env);
+        p.start(TestSupport::binDir() + "/brenvo-createdb", args);
+        p.waitForFinished(120000);
+        *err = p.readAllStandardError();
+        return p.exitCode();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        setupFirebirdEnvironment();
+        TestSupport::clearSettings();
+        QFile::remove(AdminCredentials::filePath());
+    }
+
+    void addUserOnceOnly()
+    {
+        FirebirdServer server;
+        QVERIFY(ServerUsers::addUser(server.address(), server.sysdbaPassword(), "NEWADMIN", "first"));
+        QString refusal;
+        QVERIFY(!ServerUsers::addUser(server.address(), server.sysdbaPassword(), "NEWADMIN", "second", &refusal));
+        QVERIFY(!refusal.isEmpty());
+        QString wrong;
+        QVERIFY_THROWS_EXCEPTION(DbError, ServerUsers::addUser(server.address(), "not-the-password", "OTHER", "x", &wrong));
+    }
+
+    // Without the server's permission to create databases, the command says what the administrator
+    // must grant; with it, KELMDBA creates and owns the database.
+    void createsThroughTheServerOwnedByKelmdba()
+    {
+        FirebirdServer server;
+        const QString path = server.folder() + "/NEW.FDB";
+        QByteArray err;
+        QCOMPARE(runCreateDb({"--server", server.address(), path}, server.sysdbaPassword(), server.kelmdbaPassword(), &err), 1);
+        QVERIFY2(err.contains("GRANT CREATE DATABASE TO USER KELMDBA"), err.constData());
+        {
+            Connection security(server.params(server.folder() + "/security.fdb", "SYSDBA", server.sysdbaPassword()));
+            security.connect();
+            security.executeImmediate("GRANT CREATE DATABASE TO USER KELMDBA");
+            security.commit();
+        }
+        const int rc = runCreateDb({"--server", server.address(), path}, server.sysdbaPassword(), server.kelmdbaPassword(), &err);
+        QVERIFY2(rc == 0, err.constData());
+        QCOMPARE(AdminCredentials::password("KELMDBA"), server.kelmdbaPassword());
+        QCOMPARE(AdminCredentials::password("SYSDBA"), server.sysdbaPassword());
+
+        Connection db(server.params(path, "KELMDBA", server.kelmdbaPassword()));
+        db.connect();
+        Query q(db, "select trim(MON$OWNER) as OWNER, (select count(*) from SQLVER where VER_ID >= 26) as N from MON$DATABASE");
+        q.open();
+        QCOMPARE(q.field("OWNER").asString(), QString("KELMDBA"));
+        QCOMPARE(q.field("N").asInteger(), 1);
+    }
+
+    void wrongPasswordFailsWithTheServersWord()
+    {
+        FirebirdServer server;
+        QByteArray err;
+        QCOMPARE(runCreateDb({"--server", server.address(), server.folder() + "/BAD.FDB"}, server.sysdbaPassword(),
+                             "wrong-password", &err), 1);
+        QVERIFY2(!err.isEmpty(), err.constData());
+        QVERIFY(!QFile::exists(server.folder() + "/BAD.FDB"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCreateDbServer)
+#include "test_createdb_server.moc"
