@@ -5,6 +5,17 @@
 
 namespace Pricing {
 
+Workbench::Workbench(const QString& numberPrefix) : m_connection(m_database.params()), m_prefix(numberPrefix)
+{
+    m_connection.connect();
+}
+
+void Workbench::rollbackPending()
+{
+    if (m_connection.inTransaction())
+        m_connection.rollback();
+}
+
 namespace {
 
 // Columns of a new section that come from row 0.

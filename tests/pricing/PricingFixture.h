@@ -1,4 +1,6 @@
 #pragma once
+#include "TestDatabase.h"
+
 #include "data/Connection.h"
 #include "data/Money.h"
 
@@ -12,6 +14,27 @@
 // them, and reads back what the totals procedures wrote. Every call runs in the connection's
 // transaction; the caller commits or rolls back.
 namespace Pricing {
+
+// What every test program of the totals works on: one fresh database, one open connection, and
+// estimate numbers that never repeat within the program.
+class Workbench {
+public:
+    explicit Workbench(const QString& numberPrefix);
+    Connection& connection() { return m_connection; }
+    ConnectionParams params(const QString& user = QStringLiteral("KELMDBA"), const QString& role = {}) const
+    {
+        return m_database.params(user, role);
+    }
+    QString nextNumber() { return m_prefix + QString::number(++m_estimates); }
+    // After each test: what it left uncommitted is rolled back.
+    void rollbackPending();
+
+private:
+    TestDatabase m_database;
+    Connection m_connection;
+    QString m_prefix;
+    int m_estimates = 0;
+};
 
 // The estimate-wide rates and mark-ups of row 0 (what a new estimate takes from the defaults).
 struct Settings {

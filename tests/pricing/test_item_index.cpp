@@ -2,7 +2,6 @@
 // group numbers, including several calls in one transaction before any row is written (the way
 // the editor inserts an assembly).
 #include "PricingFixture.h"
-#include "TestDatabase.h"
 #include "TestSupport.h"
 
 #include "data/Query.h"
@@ -36,28 +35,25 @@ private:
     void addLine(Estimate& estimate, int section, int indexId, const QString& description, int group = 0);
     QString newEstimate(int sections);
 
-    std::unique_ptr<TestDatabase> m_db;
-    std::unique_ptr<Connection> m_conn;
-    int m_estimates = 0;
+    std::unique_ptr<Pricing::Workbench> m_bench;
+    Connection* m_conn = nullptr;
 };
 
 void TestItemIndex::initTestCase()
 {
     setupFirebirdEnvironment(TestSupport::binDir());
-    m_db = std::make_unique<TestDatabase>();
-    m_conn = std::make_unique<Connection>(m_db->params());
-    m_conn->connect();
+    m_bench = std::make_unique<Pricing::Workbench>(QStringLiteral("X"));
+    m_conn = &m_bench->connection();
 }
 
 void TestItemIndex::cleanup()
 {
-    if (m_conn->inTransaction())
-        m_conn->rollback();
+    m_bench->rollbackPending();
 }
 
 QString TestItemIndex::newEstimate(int sections)
 {
-    Estimate estimate(*m_conn, QStringLiteral("X%1").arg(++m_estimates));
+    Estimate estimate(*m_conn, m_bench->nextNumber());
     estimate.create(Settings());
     for (int s = 1; s <= sections; ++s)
         estimate.addSection(s, 1);

@@ -1,7 +1,6 @@
 // Estimates worked out by hand, checked to the last digit; how dispersed costs are spread; the
 // items' stored extended values; and the database's rounding against the program's Money.
 #include "PricingFixture.h"
-#include "TestDatabase.h"
 #include "TestSupport.h"
 
 #include "data/DbError.h"
@@ -187,24 +186,21 @@ private:
         return row.value("GROSSMATLABSELL") - row.value("TOTALMATLABSELL") - row.value("MATLABMCDCOST");
     }
 
-    std::unique_ptr<TestDatabase> m_db;
-    std::unique_ptr<Connection> m_conn;
-    int m_estimates = 0;
-    QString nextNumber() { return QStringLiteral("W%1").arg(++m_estimates); }
+    std::unique_ptr<Pricing::Workbench> m_bench;
+    Connection* m_conn = nullptr;
+    QString nextNumber() { return m_bench->nextNumber(); }
 };
 
 void TestPricingEstimates::initTestCase()
 {
     setupFirebirdEnvironment(TestSupport::binDir());
-    m_db = std::make_unique<TestDatabase>();
-    m_conn = std::make_unique<Connection>(m_db->params());
-    m_conn->connect();
+    m_bench = std::make_unique<Pricing::Workbench>(QStringLiteral("W"));
+    m_conn = &m_bench->connection();
 }
 
 void TestPricingEstimates::cleanup()
 {
-    if (m_conn->inTransaction())
-        m_conn->rollback();
+    m_bench->rollbackPending();
 }
 
 void TestPricingEstimates::buildWorkedEstimate(Estimate& estimate, bool running)

@@ -3,7 +3,6 @@
 // computes from scratch; INCREASE followed by DECREASE changes nothing; row 0 is the sum of the
 // sections; and both roles may run the procedures.
 #include "PricingFixture.h"
-#include "TestDatabase.h"
 #include "TestSupport.h"
 
 #include "data/DbError.h"
@@ -98,24 +97,21 @@ private:
     // inserts, all through the running totals.
     void generate(Estimate& estimate, quint32 seed, const Variant& variant, int lines, int operations);
 
-    std::unique_ptr<TestDatabase> m_db;
-    std::unique_ptr<Connection> m_conn;
-    int m_estimates = 0;
-    QString nextNumber() { return QStringLiteral("T%1").arg(++m_estimates); }
+    std::unique_ptr<Pricing::Workbench> m_bench;
+    Connection* m_conn = nullptr;
+    QString nextNumber() { return m_bench->nextNumber(); }
 };
 
 void TestPricingTotals::initTestCase()
 {
     setupFirebirdEnvironment(TestSupport::binDir());
-    m_db = std::make_unique<TestDatabase>();
-    m_conn = std::make_unique<Connection>(m_db->params());
-    m_conn->connect();
+    m_bench = std::make_unique<Pricing::Workbench>(QStringLiteral("T"));
+    m_conn = &m_bench->connection();
 }
 
 void TestPricingTotals::cleanup()
 {
-    if (m_conn->inTransaction())
-        m_conn->rollback();
+    m_bench->rollbackPending();
 }
 
 void TestPricingTotals::generate(Estimate& estimate, quint32 seed, const Variant& variant, int lines,
@@ -453,7 +449,7 @@ void TestPricingTotals::bothRolesRunTheProcedures()
     m_conn->executeImmediate(QStringLiteral("GRANT %1 TO %2").arg(role, user));
     m_conn->commit();
 
-    Connection conn(m_db->params(user, role));
+    Connection conn(m_bench->params(user, role));
     conn.connect();
     Estimate estimate(conn, nextNumber());
     estimate.create(settings(true));
@@ -485,7 +481,7 @@ void TestPricingTotals::bothRolesRunTheProcedures()
 
 void TestPricingTotals::userWithoutRoleIsRefused()
 {
-    Connection conn(m_db->params(QStringLiteral("NOBODY")));
+    Connection conn(m_bench->params(QStringLiteral("NOBODY")));
     conn.connect();
     try {
         StoredProc proc(conn, "RECALC_ESTIMATE");
