@@ -1,0 +1,700 @@
+#include "Rtf.h"
+
+#include <QColor>
+#include <QHash>
+#include <QStringDecoder>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextList>
+#include <cmath>
+#include <vector>
+
+namespace Rtf {
+
+bool isRtf(const QString& text)
+{
+    return text.startsWith(QLatin1String("{\\rtf"));
+}
+
+namespace {
+
+// ---- reading ------------------------------------------------------------------------------------
+
+// What the characters of a group are.
+enum class Destination {
+    Text,       // the document's text
+    Skip,       // ignored, braces only counted
+    FontTable,  // the font table and each of its entries
+    ColorTable,
+    Bullet,     // {\*\pn ...}: paragraph bullet properties
+};
+
+struct CharState {
+    int font = -1;          // -1: the document's default font (\deff, else font 0)
+    int halfPoints = 0;     // 0: the document's default size
+    bool bold = false, italic = false, underline = false;
+    int color = 0;          // 0: automatic
+};
+
+struct GroupState {
+    Destination destination = Destination::Text;
+    CharState chars;
+    int unicodeSkip = 1;    // \ucN: characters standing in for each \uN
+};
+
+struct ParagraphState {
+    Qt::Alignment alignment = Qt::AlignLeft;
+    int leftTwips = 0, firstTwips = 0;
+    bool bullet = false;
+};
+
+struct Font {
+    QString name;
+    int charset = -1;
+};
+
+// Windows code page of an RTF \fcharset; 0 when the document's own applies.
+int codePageOfCharset(int charset)
+{
+    static const QHash<int, int> pages = {
+        {128, 932}, {129, 949}, {134, 936}, {136, 950}, {161, 1253}, {162, 1254}, {163, 1258},
+        {177, 1255}, {178, 1256}, {186, 1257}, {204, 1251}, {222, 874}, {238, 1250},
+    };
+    return pages.value(charset, 0);
+}
+
+// Control words that open a destination whose content is not text.
+bool isSkippedDestination(QStringView word)
+{
+    static const QStringList words = {
+        QStringLiteral("info"), QStringLiteral("stylesheet"), QStringLiteral("pict"),
+        QStringLiteral("header"), QStringLiteral("headerl"), QStringLiteral("headerr"), QStringLiteral("headerf"),
+        QStringLiteral("footer"), QStringLiteral("footerl"), QStringLiteral("footerr"), QStringLiteral("footerf"),
+        QStringLiteral("footnote"), QStringLiteral("pntext"), QStringLiteral("listtext"), QStringLiteral("pntxtb"),
+        QStringLiteral("pntxta"), QStringLiteral("listtable"), QStringLiteral("listoverridetable"),
+        QStringLiteral("revtbl"), QStringLiteral("filetbl"), QStringLiteral("object"), QStringLiteral("nonshppict"),
+        QStringLiteral("shp"), QStringLiteral("fldinst"), QStringLiteral("xe"), QStringLiteral("tc"),
+        QStringLiteral("rsidtbl"), QStringLiteral("generator"), QStringLiteral("themedata"),
+        QStringLiteral("colorschememapping"), QStringLiteral("latentstyles"), QStringLiteral("datastore"),
+        QStringLiteral("pgdsctbl"), QStringLiteral("bkmkstart"), QStringLiteral("bkmkend"),
+    };
+    return words.contains(word);
+}
+
+class Reader {
+public:
+    Reader(const QString& rtf, QTextDocument& document) : m_in(rtf), m_doc(document), m_cursor(&document) {}
+
+    void run()
+    {
+        m_doc.clear();
+        m_doc.setIndentWidth(BulletIndent);
+        m_groups.push_back(GroupState());
+        // The outermost group is entered by the first "{".
+        qsizetype depth = 0;
+        while (m_pos < m_in.size()) {
+            const QChar c = m_in.at(m_pos);
+            if (c == u'{') {
+                ++m_pos;
+                flushBytes();
+                m_groups.push_back(m_groups.back());
+                m_pendingStar = false;
+                ++depth;
+            } else if (c == u'}') {
+                ++m_pos;
+                flushBytes();
+                endGroup();
+                if (--depth <= 0)
+                    break;   // the document's closing brace; anything after it is not RTF
+            } else if (c == u'\\') {
+                ++m_pos;
+                controlWord();
+            } else if (c == u'\r' || c == u'\n') {
+                ++m_pos;     // line ends in RTF are not text
+            } else {
+                ++m_pos;
+                character(c);
+            }
+        }
+        // Text after the last \par is a paragraph of its own; a \par at the end adds no empty one.
+        flushBytes();
+    }
+
+private:
+    GroupState& group() { return m_groups.back(); }
+    Destination destination() const { return m_groups.back().destination; }
+
+    void endGroup()
+    {
+        const GroupState closing = m_groups.back();
+        if (m_groups.size() > 1)
+            m_groups.pop_back();
+        if (closing.destination == Destination::FontTable)
+            endFontEntry();
+        m_unicodePending = 0;
+    }
+
+    // ---- control words ------------------------------------------------------------------------
+
+    void controlWord()
+    {
+        if (m_pos >= m_in.size())
+            return;
+        const QChar c = m_in.at(m_pos);
+        if (!c.isLetter() || c.unicode() > 0x7f) {
+            ++m_pos;
+            controlSymbol(c);
+            return;
+        }
+        const qsizetype start = m_pos;
+        while (m_pos < m_in.size() && m_in.at(m_pos).unicode() < 0x80 && m_in.at(m_pos).isLetter() && m_pos - start < 32)
+            ++m_pos;
+        const QStringView word = QStringView(m_in).mid(start, m_pos - start);
+        bool hasParameter = false;
+        bool negative = false;
+        long long value = 0;
+        if (m_pos < m_in.size() && m_in.at(m_pos) == u'-') {
+            negative = true;
+            ++m_pos;
+        }
+        int digits = 0;
+        while (m_pos < m_in.size() && m_in.at(m_pos).isDigit() && m_in.at(m_pos).unicode() < 0x80) {
+            if (digits++ < 10)
+                value = value * 10 + (m_in.at(m_pos).unicode() - '0');
+            hasParameter = true;
+            ++m_pos;
+        }
+        if (m_pos < m_in.size() && m_in.at(m_pos) == u' ')
+            ++m_pos;   // the delimiter belongs to the word
+        const int parameter = static_cast<int>(std::clamp<long long>(negative ? -value : value, -2000000000LL, 2000000000LL));
+        word_(word, hasParameter, parameter);
+    }
+
+    void controlSymbol(QChar c)
+    {
+        switch (c.unicode()) {
+        case '\\': case '{': case '}':
+            character(c);
+            break;
+        case '~':
+            character(QChar(0x00a0));
+            break;
+        case '_':
+            character(QChar(0x2011));
+            break;
+        case '*':
+            m_pendingStar = true;
+            break;
+        case '\'':
+            hexByte();
+            break;
+        case '\r': case '\n':
+            if (destination() == Destination::Text)
+                endParagraph();
+            break;
+        default:
+            break;   // \- (optional hyphen), \: and the unknown
+        }
+    }
+
+    static int hexDigit(QChar c)
+    {
+        const char16_t u = c.unicode();
+        if (u >= u'0' && u <= u'9')
+            return u - u'0';
+        if (u >= u'a' && u <= u'f')
+            return u - u'a' + 10;
+        if (u >= u'A' && u <= u'F')
+            return u - u'A' + 10;
+        return -1;
+    }
+
+    void hexByte()
+    {
+        int value = 0;
+        for (int i = 0; i < 2; ++i) {
+            const int digit = m_pos < m_in.size() ? hexDigit(m_in.at(m_pos)) : -1;
+            if (digit < 0)
+                return;
+            value = value * 16 + digit;
+            ++m_pos;
+        }
+        if (m_unicodePending > 0) {
+            --m_unicodePending;
+            return;
+        }
+        if (destination() == Destination::Text || destination() == Destination::FontTable)
+            m_bytes.append(static_cast<char>(value));
+    }
+
+    void word_(QStringView word, bool hasParameter, int parameter)
+    {
+        const bool star = m_pendingStar;
+        m_pendingStar = false;
+        const Destination dest = destination();
+        if (dest == Destination::Skip)
+            return;
+        if (dest == Destination::Bullet) {
+            if (word == u"pnlvlblt")
+                m_paragraph.bullet = true;
+            else if (word == u"pntxtb" || word == u"pntxta")
+                group().destination = Destination::Skip;
+            return;
+        }
+        if (word == u"pn") {
+            group().destination = Destination::Bullet;
+            return;
+        }
+        if (star || isSkippedDestination(word)) {
+            group().destination = Destination::Skip;
+            return;
+        }
+        if (dest == Destination::FontTable) {
+            fontTableWord(word, parameter);
+            return;
+        }
+        if (dest == Destination::ColorTable) {
+            colorTableWord(word, parameter);
+            return;
+        }
+        if (word == u"u") {
+            flushBytes();
+            const int unit = parameter < 0 ? parameter + 65536 : parameter;
+            if (hasParameter && unit > 0 && unit < 65536)
+                text(QString(QChar(static_cast<char16_t>(unit))));
+            m_unicodePending = group().unicodeSkip;
+            return;
+        }
+        flushBytes();
+        m_unicodePending = 0;
+        CharState& chars = group().chars;
+        const bool on = !hasParameter || parameter != 0;
+        if (word == u"fonttbl") {
+            group().destination = Destination::FontTable;
+        } else if (word == u"colortbl") {
+            group().destination = Destination::ColorTable;
+            m_colors.clear();
+            m_colorParts = 0;
+        } else if (word == u"ansicpg") {
+            m_codePage = parameter;
+        } else if (word == u"deff") {
+            m_defaultFont = parameter;
+        } else if (word == u"uc") {
+            group().unicodeSkip = std::clamp(parameter, 0, 10);
+        } else if (word == u"par" || word == u"sect" || word == u"page" || word == u"row") {
+            endParagraph();
+        } else if (word == u"pard") {
+            m_paragraph = ParagraphState();
+        } else if (word == u"plain") {
+            chars = CharState();
+        } else if (word == u"f") {
+            chars.font = parameter;
+        } else if (word == u"fs") {
+            chars.halfPoints = hasParameter ? std::clamp(parameter, 2, 3276) : 0;
+        } else if (word == u"b") {
+            chars.bold = on;
+        } else if (word == u"i") {
+            chars.italic = on;
+        } else if (word == u"ul") {
+            chars.underline = on;
+        } else if (word == u"ulnone") {
+            chars.underline = false;
+        } else if (word == u"cf") {
+            chars.color = std::max(0, parameter);
+        } else if (word == u"ql") {
+            m_paragraph.alignment = Qt::AlignLeft;
+        } else if (word == u"qr") {
+            m_paragraph.alignment = Qt::AlignRight;
+        } else if (word == u"qc") {
+            m_paragraph.alignment = Qt::AlignHCenter;
+        } else if (word == u"qj") {
+            m_paragraph.alignment = Qt::AlignJustify;
+        } else if (word == u"li") {
+            m_paragraph.leftTwips = std::clamp(parameter, -31680, 31680);
+        } else if (word == u"fi") {
+            m_paragraph.firstTwips = std::clamp(parameter, -31680, 31680);
+        } else if (word == u"ls") {
+            m_paragraph.bullet = parameter > 0;
+        } else if (word == u"line") {
+            text(QString(QChar::LineSeparator));
+        } else if (word == u"tab" || word == u"cell") {
+            text(QStringLiteral("\t"));
+        } else if (word == u"emdash") {
+            text(QString(QChar(0x2014)));
+        } else if (word == u"endash") {
+            text(QString(QChar(0x2013)));
+        } else if (word == u"bullet") {
+            text(QString(QChar(0x2022)));
+        } else if (word == u"lquote") {
+            text(QString(QChar(0x2018)));
+        } else if (word == u"rquote") {
+            text(QString(QChar(0x2019)));
+        } else if (word == u"ldblquote") {
+            text(QString(QChar(0x201c)));
+        } else if (word == u"rdblquote") {
+            text(QString(QChar(0x201d)));
+        }
+    }
+
+    // ---- tables -------------------------------------------------------------------------------
+
+    void fontTableWord(QStringView word, int parameter)
+    {
+        if (word == u"f") {
+            // A table may hold its fonts in groups or one after another, each ended by ";".
+            endFontEntry();
+            m_fontNumber = parameter;
+            m_fontCharset = -1;
+            m_fontName.clear();
+        } else if (word == u"fcharset") {
+            m_fontCharset = parameter;
+        }
+    }
+
+    void endFontEntry()
+    {
+        flushBytes();
+        if (m_fontNumber >= 0 && !m_fonts.contains(m_fontNumber))
+            m_fonts.insert(m_fontNumber, {m_fontName.trimmed(), m_fontCharset});
+        m_fontName.clear();
+        m_fontNumber = -1;
+    }
+
+    void colorTableWord(QStringView word, int parameter)
+    {
+        const int v = std::clamp(parameter, 0, 255);
+        if (word == u"red")
+            m_color.setRed(v);
+        else if (word == u"green")
+            m_color.setGreen(v);
+        else if (word == u"blue")
+            m_color.setBlue(v);
+        else
+            return;
+        ++m_colorParts;
+    }
+
+    // ---- text ---------------------------------------------------------------------------------
+
+    void character(QChar c)
+    {
+        if (m_unicodePending > 0) {
+            --m_unicodePending;
+            return;
+        }
+        switch (destination()) {
+        case Destination::Text:
+            flushBytes();
+            text(QString(c));
+            break;
+        case Destination::FontTable:
+            flushBytes();
+            if (c == u';')
+                endFontEntry();
+            else
+                m_fontName += c;
+            break;
+        case Destination::ColorTable:
+            if (c == u';') {
+                m_colors.push_back(m_colorParts ? m_color : QColor());
+                m_color = QColor(0, 0, 0);
+                m_colorParts = 0;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+    // Bytes given as \'hh are decoded together, so that a double-byte code page gets both halves.
+    void flushBytes()
+    {
+        if (m_bytes.isEmpty())
+            return;
+        const QByteArray bytes = std::exchange(m_bytes, QByteArray());
+        int page = 0;
+        if (destination() == Destination::FontTable) {
+            page = codePageOfCharset(m_fontCharset);
+        } else {
+            const int number = group().chars.font;
+            const auto font = m_fonts.constFind(number < 0 ? m_defaultFont : number);
+            page = font != m_fonts.constEnd() ? codePageOfCharset(font->charset) : 0;
+        }
+        if (page == 0)
+            page = m_codePage > 0 ? m_codePage : 1252;
+        QStringDecoder decoder(QStringLiteral("windows-%1").arg(page).toLatin1().constData());
+        if (!decoder.isValid())
+            decoder = QStringDecoder(QStringDecoder::Latin1);
+        const QString decoded = decoder(bytes);
+        if (destination() == Destination::FontTable)
+            m_fontName += decoded;
+        else
+            text(decoded);
+    }
+
+    QTextCharFormat charFormat() const
+    {
+        const CharState& s = m_groups.back().chars;
+        QTextCharFormat f;
+        const auto font = m_fonts.constFind(s.font < 0 ? m_defaultFont : s.font);
+        if (font != m_fonts.constEnd() && !font->name.isEmpty())
+            f.setFontFamilies(QStringList{font->name});
+        if (s.halfPoints > 0)
+            f.setFontPointSize(s.halfPoints / 2.0);
+        f.setFontWeight(s.bold ? QFont::Bold : QFont::Normal);
+        f.setFontItalic(s.italic);
+        f.setFontUnderline(s.underline);
+        if (s.color > 0 && s.color < static_cast<int>(m_colors.size()) && m_colors[static_cast<size_t>(s.color)].isValid())
+            f.setForeground(m_colors[static_cast<size_t>(s.color)]);
+        return f;
+    }
+
+    void text(const QString& t)
+    {
+        if (destination() != Destination::Text)
+            return;
+        startParagraph();
+        m_cursor.insertText(t, charFormat());
+    }
+
+    // ---- paragraphs ---------------------------------------------------------------------------
+
+    QTextBlockFormat blockFormat() const
+    {
+        QTextBlockFormat f;
+        f.setAlignment(m_paragraph.alignment);
+        const double left = m_paragraph.leftTwips / 20.0;
+        if (m_paragraph.bullet) {
+            // The bullet hangs in the list's indent; the text starts at \li.
+            f.setLeftMargin(std::max(0.0, left - BulletIndent));
+        } else {
+            f.setLeftMargin(std::max(0.0, left));
+            f.setTextIndent(m_paragraph.firstTwips / 20.0);
+        }
+        return f;
+    }
+
+    // Opens the paragraph that text goes into, once per paragraph.
+    void startParagraph()
+    {
+        if (m_open)
+            return;
+        m_open = true;
+        if (m_paragraphs == 0) {
+            m_cursor.setBlockFormat(blockFormat());
+            m_cursor.setBlockCharFormat(charFormat());
+        } else {
+            m_cursor.insertBlock(blockFormat(), charFormat());
+        }
+        ++m_paragraphs;
+        if (m_paragraph.bullet) {
+            if (m_list && m_previousBullet) {
+                m_list->add(m_cursor.block());
+            } else {
+                QTextListFormat list;
+                list.setStyle(QTextListFormat::ListDisc);
+                list.setIndent(1);
+                const QTextBlockFormat keep = m_cursor.blockFormat();
+                m_list = m_cursor.createList(list);
+                QTextBlockFormat again = m_cursor.blockFormat();
+                again.setLeftMargin(keep.leftMargin());
+                again.setTextIndent(0);
+                m_cursor.setBlockFormat(again);
+            }
+        }
+        m_previousBullet = m_paragraph.bullet;
+    }
+
+    void endParagraph()
+    {
+        startParagraph();
+        m_open = false;
+    }
+
+
+    const QString& m_in;
+    QTextDocument& m_doc;
+    QTextCursor m_cursor;
+    qsizetype m_pos = 0;
+    std::vector<GroupState> m_groups;
+    ParagraphState m_paragraph;
+    bool m_pendingStar = false;
+    int m_unicodePending = 0;
+    QByteArray m_bytes;
+    int m_codePage = 0;
+    int m_defaultFont = 0;
+
+    QHash<int, Font> m_fonts;
+    int m_fontNumber = -1;
+    int m_fontCharset = -1;
+    QString m_fontName;
+
+    std::vector<QColor> m_colors;
+    QColor m_color = QColor(0, 0, 0);
+    int m_colorParts = 0;
+
+    bool m_open = false;
+    int m_paragraphs = 0;
+    QTextList* m_list = nullptr;
+    bool m_previousBullet = false;
+};
+
+// ---- writing ------------------------------------------------------------------------------------
+
+QString escaped(const QString& text)
+{
+    QString out;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'\\' || u == u'{' || u == u'}') {
+            out += u'\\';
+            out += c;
+        } else if (u == u'\t') {
+            out += QLatin1String("\\tab ");
+        } else if (u == QChar::LineSeparator) {
+            out += QLatin1String("\\line ");
+        } else if (u == 0x00a0) {
+            out += QLatin1String("\\~");
+        } else if (u >= 0x20 && u < 0x80) {
+            out += c;
+        } else if (u >= 0x80 && u != QChar::ObjectReplacementCharacter && u != QChar::ParagraphSeparator) {
+            out += QStringLiteral("\\u%1?").arg(u > 32767 ? static_cast<int>(u) - 65536 : static_cast<int>(u));
+        }
+    }
+    return out;
+}
+
+class Writer {
+public:
+    explicit Writer(const QTextDocument& document) : m_doc(document) {}
+
+    QString run()
+    {
+        QString body;
+        for (QTextBlock block = m_doc.begin(); block.isValid(); block = block.next())
+            body += paragraph(block);
+        QString out = QStringLiteral("{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl");
+        for (qsizetype i = 0; i < m_fonts.size(); ++i)
+            out += QStringLiteral("{\\f%1\\fnil %2;}").arg(i).arg(escaped(m_fonts.at(i)));
+        out += u'}';
+        if (!m_colors.isEmpty()) {
+            out += QLatin1String("{\\colortbl ;");
+            for (const QColor& c : m_colors)
+                out += QStringLiteral("\\red%1\\green%2\\blue%3;").arg(c.red()).arg(c.green()).arg(c.blue());
+            out += u'}';
+        }
+        out += u'\n';
+        out += body;
+        out += QLatin1String("}\n");
+        return out;
+    }
+
+private:
+    int fontIndex(const QString& family)
+    {
+        qsizetype i = m_fonts.indexOf(family);
+        if (i < 0) {
+            m_fonts.append(family);
+            i = m_fonts.size() - 1;
+        }
+        return static_cast<int>(i);
+    }
+
+    int colorIndex(const QColor& color)
+    {
+        const QColor rgb = color.toRgb();
+        for (qsizetype i = 0; i < m_colors.size(); ++i) {
+            if (m_colors.at(i).rgb() == rgb.rgb())
+                return static_cast<int>(i + 1);
+        }
+        m_colors.append(rgb);
+        return static_cast<int>(m_colors.size());
+    }
+
+    // "\plain" and every attribute, so that each run stands on its own.
+    QString characterWords(const QTextCharFormat& f)
+    {
+        const QFont def = m_doc.defaultFont();
+        const QStringList families = f.fontFamilies().toStringList();
+        const QString family = !families.isEmpty() && !families.first().isEmpty() ? families.first() : def.family();
+        double points = f.hasProperty(QTextFormat::FontPointSize) ? f.fontPointSize() : def.pointSizeF();
+        if (points <= 0 && def.pixelSize() > 0)
+            points = def.pixelSize() * 72.0 / 96.0;   // a font sized in pixels, at the usual screen density
+        if (points <= 0)
+            points = 10;
+        QString words = QStringLiteral("\\plain\\f%1\\fs%2").arg(fontIndex(family)).arg(std::max(2L, std::lround(points * 2)));
+        if (f.hasProperty(QTextFormat::FontWeight) ? f.fontWeight() >= QFont::DemiBold : def.bold())
+            words += QLatin1String("\\b");
+        if (f.hasProperty(QTextFormat::FontItalic) ? f.fontItalic() : def.italic())
+            words += QLatin1String("\\i");
+        if (f.fontUnderline())
+            words += QLatin1String("\\ul");
+        if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush)
+            words += QStringLiteral("\\cf%1").arg(colorIndex(f.foreground().color()));
+        return words + u' ';
+    }
+
+    QString paragraph(const QTextBlock& block)
+    {
+        const QTextBlockFormat f = block.blockFormat();
+        QString out = QStringLiteral("\\pard");
+        const Qt::Alignment a = f.alignment();
+        if (a & Qt::AlignJustify)
+            out += QLatin1String("\\qj");
+        else if (a & Qt::AlignHCenter)
+            out += QLatin1String("\\qc");
+        else if ((a & Qt::AlignRight) || ((a & Qt::AlignTrailing) && !(a & Qt::AlignAbsolute)))
+            out += QLatin1String("\\qr");
+        const auto twips = [](double points) { return std::lround(points * 20); };
+        if (QTextList* list = block.textList()) {
+            const double left = f.leftMargin() + std::max(1, list->format().indent()) * BulletIndent;
+            out += QStringLiteral("\\fi%1\\li%2{\\*\\pn\\pnlvlblt\\pnindent%3{\\pntxtb\\'95}}{\\pntext\\'95\\tab}")
+                       .arg(-twips(BulletIndent)).arg(twips(left)).arg(twips(BulletIndent));
+        } else {
+            if (twips(f.textIndent()) != 0)
+                out += QStringLiteral("\\fi%1").arg(twips(f.textIndent()));
+            if (twips(f.leftMargin()) != 0)
+                out += QStringLiteral("\\li%1").arg(twips(f.leftMargin()));
+        }
+        QString last;
+        bool any = false;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid() || fragment.text().isEmpty())
+                continue;
+            const QString words = characterWords(fragment.charFormat());
+            if (words != last)
+                out += words;
+            last = words;
+            out += escaped(fragment.text());
+            any = true;
+        }
+        if (!any)
+            out += characterWords(block.charFormat());   // an empty line keeps its height
+        out += QLatin1String("\\par\n");
+        return out;
+    }
+
+    const QTextDocument& m_doc;
+    QStringList m_fonts;
+    QList<QColor> m_colors;
+};
+
+}
+
+void read(const QString& rtf, QTextDocument& document)
+{
+    if (!isRtf(rtf)) {
+        document.setPlainText(rtf);
+        return;
+    }
+    Reader(rtf, document).run();
+}
+
+QString write(const QTextDocument& document)
+{
+    return Writer(document).run();
+}
+
+}
