@@ -2,6 +2,7 @@
 
 #include "data/Query.h"
 #include "platform/ErrorHandling.h"
+#include "richtext/Rtf.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -305,7 +306,7 @@ void MemoBinder::load()
     } else {
         m_rich->setReadOnly(readOnly);
         if (m_richText)
-            m_rich->setHtml(text);
+            Rtf::read(text, *m_rich->document());
         else if (m_rich->toPlainText() != text)
             m_rich->setPlainText(text);
     }
@@ -318,7 +319,7 @@ void MemoBinder::flush()
     Field* f = field();
     if (!f || !query()->editing())
         return;
-    f->setAsString(m_plain ? m_plain->toPlainText() : m_richText ? m_rich->toHtml() : m_rich->toPlainText());
+    f->setAsString(m_plain ? m_plain->toPlainText() : m_richText ? Rtf::write(*m_rich->document()) : m_rich->toPlainText());
     m_dirty = false;
 }
 

@@ -117,7 +117,7 @@ private:
     QMetaObject::Connection m_listConnection;
 };
 
-// A memo: plain text, or rich text (HTML) in a QTextEdit.
+// A memo: plain text, or rich text (stored as RTF) in a QTextEdit.
 class MemoBinder : public FieldBinder {
     Q_OBJECT
 public:
