@@ -1,10 +1,13 @@
 #include "BandEngine.h"
 
 #include "ReportError.h"
+#include "RichTextLayout.h"
 #include "TextMeasure.h"
+#include "richtext/Rtf.h"
 
 #include <QFileInfo>
 #include <QImageReader>
+#include <QTextDocument>
 #include <cmath>
 #include <deque>
 #include <unordered_map>
@@ -503,6 +506,10 @@ private:
         const QString text = o.text.expand(*this, o.format);
         if (text.isEmpty() && !o.frameSides && !o.fill.isValid())
             return;
+        if (o.kind == ReportObject::Kind::RichText && Rtf::isRtf(text)) {
+            layoutRichText(o, r, text, out);
+            return;
+        }
         const FontInfo& f = fontInfo(o);
         const double inner = r.width() - 2 * o.padding;
         QStringList lines;
@@ -513,12 +520,8 @@ private:
             t.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
             lines = t.split(u'\n');
         }
-        double height = r.height();
-        const double needed = lines.size() * f.lineHeight + 2 * o.padding;
-        if (o.grow) {
-            height = std::max(height, needed);
-        } else {
-            const auto fit = static_cast<qsizetype>(std::floor((height - 2 * o.padding + Epsilon) / f.lineHeight));
+        if (!o.grow) {
+            const auto fit = static_cast<qsizetype>(std::floor((r.height() - 2 * o.padding + Epsilon) / f.lineHeight));
             if (lines.size() > std::max<qsizetype>(1, fit)) {
                 lines = lines.mid(0, std::max<qsizetype>(1, fit));
                 lines.last() += QChar(0x2026);
@@ -526,27 +529,57 @@ private:
         }
         // A line cut at the box's edge would show a figure without its leading digits (right
         // aligned) or half a letter: it ends in "…" instead.
-        for (QString& line : lines)
-            line = TextMeasure::elide(line, f.metrics, inner);
-        const double block = lines.size() * f.lineHeight;
+        std::vector<TextLine> placed;
+        placed.reserve(static_cast<size_t>(lines.size()));
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            TextLine& line = placed.emplace_back();
+            line.text = TextMeasure::elide(lines.at(i), f.metrics, inner);
+            line.rect = QRectF(0, i * f.lineHeight, inner, f.lineHeight);
+        }
+        placeText(o, r, f.font, std::move(placed), out);
+    }
+
+    // RTF laid out at the box's inner width with its own fonts, colours, paragraphs and bullets.
+    // A box that does not grow keeps the lines that fit whole.
+    void layoutRichText(const ReportObject& o, const QRectF& r, const QString& rtf, BandLayout& out)
+    {
+        QTextDocument document;
+        Rtf::read(rtf, document);
+        const double inner = r.width() - 2 * o.padding;
+        std::vector<TextLine> lines = RichTextLayout::lines(document, o.font, o.color, inner);
+        if (!o.grow) {
+            size_t fit = 1;
+            while (fit < lines.size() && lines[fit].rect.bottom() <= r.height() - 2 * o.padding + Epsilon)
+                ++fit;
+            lines.resize(std::min(fit, lines.size()));
+        }
+        placeText(o, r, fontInfo(o).font, std::move(lines), out);
+    }
+
+    // A text item of the lines (placed from 0,0 inside the padding) in the box, grown when the
+    // object grows and aligned vertically as it asks.
+    void placeText(const ReportObject& o, const QRectF& r, const QFont& font, std::vector<TextLine> lines, BandLayout& out)
+    {
+        const double block = lines.empty() ? 0 : lines.back().rect.bottom();
+        const double height = o.grow ? std::max(r.height(), block + 2 * o.padding) : r.height();
         double top = r.top() + o.padding;
         if (o.vertical & Qt::AlignVCenter)
             top = r.top() + (height - block) / 2;
         else if (o.vertical & Qt::AlignBottom)
             top = r.top() + height - o.padding - block;
+        for (TextLine& line : lines)
+            line.rect.translate(r.left() + o.padding, top);
 
         TextItem item;
         item.rect = QRectF(r.left(), r.top(), r.width(), height);
-        item.font = f.font;
+        item.font = font;
         item.color = o.color;
         item.horizontal = o.horizontal;
         item.frameSides = o.frameSides;
         item.frameWidth = o.lineWidth;
         item.frameColor = o.lineColor;
         item.fill = o.fill;
-        item.lines.reserve(static_cast<size_t>(lines.size()));
-        for (qsizetype i = 0; i < lines.size(); ++i)
-            item.lines.push_back({lines.at(i), QRectF(r.left() + o.padding, top + i * f.lineHeight, inner, f.lineHeight)});
+        item.lines = std::move(lines);
         out.height = std::max(out.height, item.rect.bottom());
         out.items.emplace_back(std::move(item));
     }

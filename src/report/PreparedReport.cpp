@@ -1,6 +1,11 @@
 #include "PreparedReport.h"
 
+#include "ReportError.h"
 #include "TextMeasure.h"
+
+#include <QDataStream>
+#include <QFile>
+#include <QSaveFile>
 
 namespace {
 template <class... Ts>
@@ -91,8 +96,17 @@ QString PreparedReport::dump() const
                                if (t.frameSides)
                                    out += QStringLiteral(" frame %1").arg(t.frameSides);
                                out += u'\n';
-                               for (const TextLine& l : t.lines)
+                               for (const TextLine& l : t.lines) {
                                    out += QStringLiteral("    %1 \"%2\"\n").arg(mm(l.rect.y()), l.text);
+                                   for (const TextRun& r : l.runs)
+                                       out += QStringLiteral("      run %1 \"%2\" %3 %4pt%5%6%7 %8\n")
+                                                  .arg(mm(r.x), r.text, r.font.family())
+                                                  .arg(TextMeasure::pointSize(r.font))
+                                                  .arg(r.font.bold() ? QStringLiteral(" bold") : QString(),
+                                                       r.font.italic() ? QStringLiteral(" italic") : QString(),
+                                                       r.font.underline() ? QStringLiteral(" underline") : QString(),
+                                                       r.color.name());
+                               }
                            },
                            [&](const LineItem& l) {
                                out += QStringLiteral("  line %1 %2 %3 %4\n").arg(mm(l.from.x()), mm(l.from.y()), mm(l.to.x()), mm(l.to.y()));
@@ -152,4 +166,167 @@ PreparedReport::Position PreparedReport::find(const QString& text, const Positio
             return {pl.page, pl.item, pl.line, line.rect};
     }
     return {};
+}
+
+// ---- the prepared-report file -------------------------------------------------------------------
+
+namespace {
+
+constexpr quint32 FileMagic = 0x4250524Eu;   // "BPRN"
+constexpr quint16 FileVersion = 1;
+
+void writeLines(QDataStream& s, const std::vector<TextLine>& lines)
+{
+    s << quint32(lines.size());
+    for (const TextLine& l : lines) {
+        s << l.text << l.rect << l.baseline << quint32(l.runs.size());
+        for (const TextRun& r : l.runs)
+            s << r.text << r.font << r.color << r.x;
+    }
+}
+
+void writeItem(QDataStream& s, const PageItem& item)
+{
+    s << quint8(item.index());
+    std::visit(Overloaded{
+                   [&](const TextItem& t) {
+                       s << t.rect << t.font << t.color << qint32(t.horizontal.toInt()) << qint32(t.frameSides) << t.frameWidth
+                         << t.frameColor << t.fill;
+                       writeLines(s, t.lines);
+                   },
+                   [&](const LineItem& l) { s << l.from << l.to << l.width << l.color; },
+                   [&](const RectItem& r) { s << r.rect << r.lineWidth << r.color << r.fill; },
+                   [&](const PictureItem& p) { s << p.rect << p.image << p.file << p.keepAspect; },
+               },
+               item);
+}
+
+// Counts come from the file: each element read is checked, so a damaged count ends the reading
+// with an error instead of a huge allocation.
+// readOne answers false to stop at something it does not know.
+template <class F>
+void readCount(QDataStream& s, F&& readOne)
+{
+    quint32 n = 0;
+    s >> n;
+    for (quint32 i = 0; i < n && s.status() == QDataStream::Ok; ++i) {
+        if (!readOne()) {
+            s.setStatus(QDataStream::ReadCorruptData);
+            return;
+        }
+    }
+}
+
+std::vector<TextLine> readLines(QDataStream& s)
+{
+    std::vector<TextLine> lines;
+    readCount(s, [&] {
+        TextLine l;
+        s >> l.text >> l.rect >> l.baseline;
+        readCount(s, [&] {
+            TextRun r;
+            s >> r.text >> r.font >> r.color >> r.x;
+            l.runs.push_back(std::move(r));
+            return true;
+        });
+        lines.push_back(std::move(l));
+        return true;
+    });
+    return lines;
+}
+
+bool readItem(QDataStream& s, PageItem& item)
+{
+    quint8 kind = 0;
+    s >> kind;
+    switch (kind) {
+    case 0: {
+        TextItem t;
+        qint32 horizontal = 0, sides = 0;
+        s >> t.rect >> t.font >> t.color >> horizontal >> sides >> t.frameWidth >> t.frameColor >> t.fill;
+        t.horizontal = Qt::Alignment::fromInt(horizontal);
+        t.frameSides = sides;
+        t.lines = readLines(s);
+        item = std::move(t);
+        return true;
+    }
+    case 1: {
+        LineItem l;
+        s >> l.from >> l.to >> l.width >> l.color;
+        item = l;
+        return true;
+    }
+    case 2: {
+        RectItem r;
+        s >> r.rect >> r.lineWidth >> r.color >> r.fill;
+        item = r;
+        return true;
+    }
+    case 3: {
+        PictureItem p;
+        s >> p.rect >> p.image >> p.file >> p.keepAspect;
+        item = std::move(p);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+}
+
+void PreparedReport::save(const QString& path) const
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw ReportError(QStringLiteral("The file %1 cannot be written: %2").arg(path, file.errorString()));
+    QDataStream s(&file);
+    s.setVersion(QDataStream::Qt_6_0);
+    s << FileMagic << FileVersion << title << quint32(pages.size());
+    for (const ReportPage& page : pages) {
+        s << qint32(page.pageSize.id()) << page.pageSize.size(QPageSize::Millimeter) << qint32(page.orientation)
+          << quint32(page.items.size());
+        for (const PageItem& item : page.items)
+            writeItem(s, item);
+    }
+    if (s.status() != QDataStream::Ok || !file.commit())
+        throw ReportError(QStringLiteral("The file %1 cannot be written: %2").arg(path, file.errorString()));
+}
+
+PreparedReport PreparedReport::load(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ReportError(QStringLiteral("The file %1 cannot be read: %2").arg(path, file.errorString()));
+    QDataStream s(&file);
+    s.setVersion(QDataStream::Qt_6_0);
+    quint32 magic = 0;
+    quint16 version = 0;
+    s >> magic >> version;
+    if (magic != FileMagic || version != FileVersion)
+        throw ReportError(QStringLiteral("The file %1 is not a prepared report").arg(path));
+    PreparedReport report;
+    s >> report.title;
+    readCount(s, [&] {
+        ReportPage page;
+        qint32 id = 0, orientation = 0;
+        QSizeF size;
+        s >> id >> size >> orientation;
+        page.pageSize = id >= 0 && id < QPageSize::LastPageSize && id != QPageSize::Custom
+                            ? QPageSize(static_cast<QPageSize::PageSizeId>(id))
+                            : QPageSize(size, QPageSize::Millimeter);
+        page.orientation = orientation == QPageLayout::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
+        readCount(s, [&] {
+            PageItem item;
+            if (!readItem(s, item))
+                return false;
+            page.items.push_back(std::move(item));
+            return true;
+        });
+        report.pages.push_back(std::move(page));
+        return true;
+    });
+    if (s.status() != QDataStream::Ok)
+        throw ReportError(QStringLiteral("The file %1 is damaged and cannot be shown").arg(path));
+    return report;
 }

@@ -13,9 +13,21 @@
 
 enum FrameSide { FrameLeft = 1, FrameTop = 2, FrameRight = 4, FrameBottom = 8, FrameAll = 15 };
 
+// A piece of a rich-text line in one font and colour.
+struct TextRun {
+    QString text;
+    QFont font;                 // a layout font, sized in dots (see TextMeasure)
+    QColor color = Qt::black;
+    double x = 0;               // millimetres from the line's left edge
+};
+
+// One line of a text item. A plain line is drawn in the item's font, colour and alignment; a line
+// of rich text carries its runs, each placed on the line's baseline, and `text` is what they read.
 struct TextLine {
     QString text;
     QRectF rect;
+    std::vector<TextRun> runs;
+    double baseline = 0;        // millimetres below the line's top, for the runs
 };
 
 struct TextItem {
@@ -80,6 +92,12 @@ public:
     QString dump() const;
     // Every text line of every page, with "--- page N" before each page.
     QString text() const;
+
+    // The engine's own file of built pages: every primitive as it stands, so that loading it
+    // shows the report exactly as it was saved. Both throw ReportError.
+    void save(const QString& path) const;
+    static PreparedReport load(const QString& path);
+    static constexpr const char* FileSuffix = "brp";
 
     // A place where found text is; page -1 when nothing is found.
     struct Position {

@@ -103,6 +103,8 @@ void Report::showPreview(QWidget* parent)
     if (m_pages->isEmpty())
         return;
     ReportPreview preview(m_pages, parent);
+    preview.setLoadAllowed(m_previewLoads);
+    preview.setHelpContext(m_previewHelp);
     preview.exec();
 }
 

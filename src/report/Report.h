@@ -61,6 +61,9 @@ public:
 
     // Shows the pages in the preview window (modal); nothing when there are none.
     void showPreview(QWidget* parent = nullptr);
+    // The preview's "Load" button (open a saved prepared report) and "Help" button (0: none).
+    void setPreviewLoadAllowed(bool allowed) { m_previewLoads = allowed; }
+    void setPreviewHelpContext(int context) { m_previewHelp = context; }
     // Prints the pages; with the print dialog (copies, range) when asked. False when there was
     // nothing to print or the dialog was cancelled.
     bool print(QPrinter& printer, bool showDialog);
@@ -75,4 +78,6 @@ private:
     std::function<void()> m_beginDoc;
     BeginBandHook m_beginBand;
     std::shared_ptr<PreparedReport> m_pages;
+    bool m_previewLoads = false;
+    int m_previewHelp = 0;
 };

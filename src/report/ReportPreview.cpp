@@ -1,6 +1,7 @@
 #include "ReportPreview.h"
 
 #include "ReportRenderer.h"
+#include "platform/Desktop.h"
 #include "platform/Dialogs.h"
 
 #include <QComboBox>
@@ -109,8 +110,12 @@ ReportPreview::ReportPreview(std::shared_ptr<const PreparedReport> report, QWidg
     bar->addWidget(m_findEdit);
     button("btnFind", tr("&Find"), tr("Find the next place (F3)"), &ReportPreview::findNext);
     bar->addSpacing(12);
+    m_load = button("btnLoad", tr("&Load..."), tr("Open a saved report"), &ReportPreview::loadReport);
+    m_load->hide();
     button("btnPrint", tr("&Print..."), tr("Print the report"), &ReportPreview::printReport);
-    button("btnSave", tr("&Save..."), tr("Save the report as a PDF file"), &ReportPreview::saveAsPdf);
+    button("btnSave", tr("&Save..."), tr("Save the report as a PDF file or as a prepared report"), &ReportPreview::saveAsPdf);
+    m_help = button("btnHelp", tr("&Help"), tr("Help on this report"), &ReportPreview::showHelp);
+    m_help->hide();
     button("btnClose", tr("&Close"), tr("Close the preview"), &ReportPreview::reject);
     bar->addStretch();
 
@@ -227,6 +232,14 @@ void ReportPreview::printReport()
     }
 }
 
+namespace {
+const QString PdfFilter = QStringLiteral("Adobe PDF Files (*.pdf)");
+QString preparedFilter()
+{
+    return QStringLiteral("Prepared reports (*.%1)").arg(QLatin1String(PreparedReport::FileSuffix));
+}
+}
+
 void ReportPreview::saveAsPdf()
 {
     if (m_report->isEmpty())
@@ -234,19 +247,63 @@ void ReportPreview::saveAsPdf()
     Dialogs::FileOptions options;
     options.caption = tr("Save Report");
     options.fileName = m_report->title;
-    options.filter = QStringLiteral("Adobe PDF Files (*.pdf)");
+    options.filter = PdfFilter + QStringLiteral(";;") + preparedFilter();
     options.defaultSuffix = QStringLiteral("pdf");
     QString path = Dialogs::saveFile(options);
     if (path.isEmpty())
         return;
-    if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+    const bool prepared = path.endsWith(u'.' + QLatin1String(PreparedReport::FileSuffix), Qt::CaseInsensitive);
+    if (!prepared && !path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
         path += QLatin1String(".pdf");
     try {
-        ReportRenderer::writePdf(*m_report, path);
+        if (prepared)
+            m_report->save(path);
+        else
+            ReportRenderer::writePdf(*m_report, path);
         m_status->setText(tr("Saved %1").arg(path));
     } catch (const std::exception& e) {
         Dialogs::error(QString::fromUtf8(e.what()));
     }
+}
+
+void ReportPreview::setLoadAllowed(bool allowed)
+{
+    m_load->setVisible(allowed);
+}
+
+void ReportPreview::setHelpContext(int context)
+{
+    m_helpContext = context;
+    m_help->setVisible(context > 0);
+}
+
+void ReportPreview::loadReport()
+{
+    Dialogs::FileOptions options;
+    options.caption = tr("Load Report");
+    options.filter = preparedFilter();
+    options.defaultSuffix = QLatin1String(PreparedReport::FileSuffix);
+    const QString path = Dialogs::openFile(options);
+    if (path.isEmpty())
+        return;
+    try {
+        m_report = std::make_shared<const PreparedReport>(PreparedReport::load(path));
+    } catch (const std::exception& e) {
+        Dialogs::error(QString::fromUtf8(e.what()));
+        return;
+    }
+    setWindowTitle(m_report->title.isEmpty() ? tr("Report Preview") : m_report->title);
+    m_page = 0;
+    m_found = {};
+    m_status->setText(tr("Loaded %1").arg(path));
+    applyFitZoom();
+    refresh();
+}
+
+void ReportPreview::showHelp()
+{
+    if (m_helpContext > 0)
+        showHelpContext(QStringLiteral("Brenvo"), m_helpContext);
 }
 
 void ReportPreview::refresh()

@@ -10,7 +10,8 @@ class QLineEdit;
 class QScrollArea;
 class QToolButton;
 
-// The preview window of a built report: zoom, paging, find, print and save as PDF.
+// The preview window of a built report: zoom, paging, find, print, and save as PDF or as the
+// engine's own prepared-report file; where the caller allows it, also load such a file and help.
 class ReportPreview : public QDialog {
     Q_OBJECT
 public:
@@ -21,6 +22,12 @@ public:
     double zoom() const { return m_zoom; }
     // The found text's place on the current page, empty when nothing is marked.
     QRectF highlight() const;
+    const PreparedReport& report() const { return *m_report; }
+
+    // The "Load" button, opening a saved prepared report in place of the shown one.
+    void setLoadAllowed(bool allowed);
+    // The "Help" button with the report's help context; 0 hides it.
+    void setHelpContext(int context);
 
 public slots:
     void setPage(int page);
@@ -34,7 +41,10 @@ public slots:
     // Finds the next place holding the text in the find box; false when there is none.
     bool findNext();
     void printReport();
+    // Saves as PDF, or as a prepared report when the chosen name ends in ".brp".
     void saveAsPdf();
+    void loadReport();
+    void showHelp();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -53,6 +63,8 @@ private:
 
     QComboBox* m_zoomBox = nullptr;
     QToolButton *m_first = nullptr, *m_prior = nullptr, *m_next = nullptr, *m_last = nullptr;
+    QToolButton *m_load = nullptr, *m_help = nullptr;
+    int m_helpContext = 0;
     QLabel* m_pageLabel = nullptr;
     QLineEdit* m_findEdit = nullptr;
     QLabel* m_status = nullptr;

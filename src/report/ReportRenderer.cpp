@@ -37,11 +37,19 @@ void drawText(QPainter& painter, const TextItem& t)
     const QRectF box = dots(t.rect);
     if (t.fill.isValid())
         painter.fillRect(box, t.fill);
-    painter.setFont(t.font);
-    painter.setPen(t.color);
     for (const TextLine& line : t.lines) {
-        if (!line.text.isEmpty())
+        if (!line.runs.empty()) {
+            const double baseline = dots(line.rect.top() + line.baseline);
+            for (const TextRun& run : line.runs) {
+                painter.setFont(run.font);
+                painter.setPen(run.color);
+                painter.drawText(QPointF(dots(line.rect.left() + run.x), baseline), run.text);
+            }
+        } else if (!line.text.isEmpty()) {
+            painter.setFont(t.font);
+            painter.setPen(t.color);
             painter.drawText(dots(line.rect), static_cast<int>(t.horizontal | Qt::AlignTop | Qt::TextSingleLine), line.text);
+        }
     }
     if (t.frameSides) {
         painter.setPen(pen(t.frameColor, t.frameWidth));
