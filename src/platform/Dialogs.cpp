@@ -1,6 +1,7 @@
 #include "platform/Dialogs.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -168,6 +169,26 @@ bool Dialogs::print(QPrinter* printer)
     }
     QPrintDialog dialog(printer, state().parent);
     return dialog.exec() == QDialog::Accepted;
+}
+
+bool Dialogs::chooseColor(QColor& color)
+{
+    if (state().terminating)
+        return false;
+    if (state().scripted) {
+        const auto a = scriptedAnswer(Kind::Color, QString(), QStringLiteral("Color"));
+        if (!a)
+            return true;   // no queued answer: OK with the colour unchanged
+        if (a->isNull())
+            return false;
+        color = a->value<QColor>();
+        return true;
+    }
+    const QColor chosen = QColorDialog::getColor(color, state().parent);
+    if (!chosen.isValid())
+        return false;
+    color = chosen;
+    return true;
 }
 
 void Dialogs::setParent(QWidget* parent) { state().parent = parent; }

@@ -4,6 +4,7 @@
 #include <QVariant>
 #include <functional>
 
+class QColor;
 class QPrinter;
 class QWidget;
 
@@ -13,7 +14,7 @@ class QWidget;
 //  - tests can script the answers and read what was shown, and no test ever blocks on a modal box.
 class Dialogs {
 public:
-    enum class Kind { Error, Warning, Information, Confirmation, InputBox, InputQuery, OpenFile, SaveFile, Print };
+    enum class Kind { Error, Warning, Information, Confirmation, InputBox, InputQuery, OpenFile, SaveFile, Print, Color };
     enum Button { Ok = 0x1, Cancel = 0x2, Yes = 0x4, No = 0x8, Abort = 0x10, Retry = 0x20, Ignore = 0x40 };
     using Buttons = int;
 
@@ -50,6 +51,9 @@ public:
     static QString saveFile(const FileOptions& options);
     // Shows the print dialog for printer; true when the user confirmed.
     static bool print(QPrinter* printer);
+    // The colour dialog starting at `color`; true when the user pressed OK, and only then is
+    // `color` changed.
+    static bool chooseColor(QColor& color);
 
     // The parent of the dialogs (the main window once it exists).
     static void setParent(QWidget* parent);
@@ -61,7 +65,8 @@ public:
     // Scripting for tests. While scripted nothing is shown: each dialog records what it would show and
     // takes the next queued answer: a Button (as int) for messages; for input dialogs a QString (OK
     // with that text) or a null QVariant (Cancel); for file dialogs the chosen path (empty: cancelled);
-    // a bool for print dialogs. With no answer queued it takes the default button, OK with the value
+    // a bool for print dialogs; for the colour dialog a QColor (OK with it) or a null QVariant
+    // (Cancel). With no answer queued it takes the default button, OK with the value
     // unchanged, no file, or a confirmed print dialog.
     static void setScripted(bool scripted);
     static bool scripted();
