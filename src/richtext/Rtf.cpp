@@ -685,11 +685,15 @@ private:
 
 void read(const QString& rtf, QTextDocument& document)
 {
-    if (!isRtf(rtf)) {
+    // Loading is not an edit: nothing to undo, and the document is unchanged afterwards.
+    const bool undo = document.isUndoRedoEnabled();
+    document.setUndoRedoEnabled(false);
+    if (isRtf(rtf))
+        Reader(rtf, document).run();
+    else
         document.setPlainText(rtf);
-        return;
-    }
-    Reader(rtf, document).run();
+    document.setUndoRedoEnabled(undo);
+    document.setModified(false);
 }
 
 QString write(const QTextDocument& document)

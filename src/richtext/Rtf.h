@@ -21,7 +21,8 @@ namespace Rtf {
 
 // Whether the text is RTF (starts with "{\rtf").
 bool isRtf(const QString& text);
-// Replaces the document's content with the RTF (or the plain text when it is not RTF).
+// Replaces the document's content with the RTF (or the plain text when it is not RTF); the
+// document is then unmodified, with nothing to undo.
 void read(const QString& rtf, QTextDocument& document);
 QString write(const QTextDocument& document);
 
