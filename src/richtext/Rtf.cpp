@@ -250,20 +250,25 @@ private:
             group().destination = Destination::Skip;
             return;
         }
+        if (word == u"u") {
+            flushBytes();
+            const int unit = parameter < 0 ? parameter + 65536 : parameter;
+            if (hasParameter && unit > 0 && unit < 65536) {
+                const QChar c(static_cast<char16_t>(unit));
+                if (dest == Destination::FontTable)
+                    m_fontName += c;   // a font name written in Unicode
+                else
+                    text(QString(c));
+            }
+            m_unicodePending = group().unicodeSkip;
+            return;
+        }
         if (dest == Destination::FontTable) {
             fontTableWord(word, parameter);
             return;
         }
         if (dest == Destination::ColorTable) {
             colorTableWord(word, parameter);
-            return;
-        }
-        if (word == u"u") {
-            flushBytes();
-            const int unit = parameter < 0 ? parameter + 65536 : parameter;
-            if (hasParameter && unit > 0 && unit < 65536)
-                text(QString(QChar(static_cast<char16_t>(unit))));
-            m_unicodePending = group().unicodeSkip;
             return;
         }
         flushBytes();
@@ -450,9 +455,13 @@ private:
         return f;
     }
 
-    void text(const QString& t)
+    void text(QString t)
     {
         if (destination() != Destination::Text)
+            return;
+        // Control characters are no text of a letter (a stray \u20 would make an invisible run).
+        t.removeIf([](QChar c) { return c.unicode() < 0x20 && c != u'\t'; });
+        if (t.isEmpty())
             return;
         startParagraph();
         m_cursor.insertText(t, charFormat());
@@ -576,7 +585,7 @@ public:
             body += paragraph(block);
         QString out = QStringLiteral("{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl");
         for (qsizetype i = 0; i < m_fonts.size(); ++i)
-            out += QStringLiteral("{\\f%1\\fnil %2;}").arg(i).arg(escaped(m_fonts.at(i)));
+            out += QStringLiteral("{\\f%1\\fnil %2;}").arg(i).arg(escaped(m_fonts.at(i)).replace(u';', QLatin1String("\\'3b")));
         out += u'}';
         if (!m_colors.isEmpty()) {
             out += QLatin1String("{\\colortbl ;");
@@ -661,13 +670,14 @@ private:
         bool any = false;
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
-            if (!fragment.isValid() || fragment.text().isEmpty())
+            const QString text = fragment.isValid() ? escaped(fragment.text()) : QString();
+            if (text.isEmpty())
                 continue;
             const QString words = characterWords(fragment.charFormat());
             if (words != last)
                 out += words;
             last = words;
-            out += escaped(fragment.text());
+            out += text;
             any = true;
         }
         if (!any)

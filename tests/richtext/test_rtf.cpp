@@ -65,6 +65,7 @@ private slots:
     void roundTripIsStable();
     void writesSevenBitWithTables();
     void untypedTextTakesTheDocumentFont();
+    void fontNamesSurviveWriting();
 };
 
 void TestRtf::readsFragments_data()
@@ -140,6 +141,9 @@ void TestRtf::readsFragments_data()
     QTest::newRow("unknown words skipped, their text kept")
         << R"({\rtf1\lang2057\sl276\slmult1\expndtw10\kerning2 kept \zzunknown42 words\par})"
         << "L: [kept words|]";
+    QTest::newRow("font name in unicode, control characters dropped")
+        << R"({\rtf1{\fonttbl{\f0 Stra\u223?e;}}\f0 a\u20?b\'01c\par})"
+        << QStringLiteral("L: [abc|Stra\u00dfe]");
     QTest::newRow("not rtf is plain text")
         << "Dear Sir\n{not rtf}\\b"
         << "L: [Dear Sir|]\nL: [{not rtf}\\b|]";
@@ -197,6 +201,8 @@ void TestRtf::roundTripIsStable_data()
         << R"({\rtf1 \par\par a\par\par\par b})";
     QTest::newRow("non-ascii and braces")
         << QStringLiteral("{\\rtf1 Stra\\'dfe \\{x\\} \\\\ \\u20320?\\u22909? \\~ end\\par}");
+    QTest::newRow("font names with non-ascii and semicolons")
+        << QStringLiteral("{\\rtf1{\\fonttbl{\\f0 Gro\\u223?;}{\\f1 A\\'3bB;}}\\f0 x\\f1 y\\par}");
     QTest::newRow("plain text") << QStringLiteral("just text\nsecond line\n\nafter a gap");
     QTest::newRow("empty") << QString();
 }
@@ -247,6 +253,19 @@ void TestRtf::untypedTextTakesTheDocumentFont()
     QTextDocument back;
     Rtf::read(Rtf::write(doc), back);
     QCOMPARE(describe(back), QStringLiteral("L: [typed|Arial 10pt]"));
+}
+
+void TestRtf::fontNamesSurviveWriting()
+{
+    // Names this machine may lack, with letters outside ASCII and a ";" that ends table entries.
+    const QString rtf = QStringLiteral("{\\rtf1{\\fonttbl{\\f0 Gro\\u223?;}{\\f1 A\\'3bB;}}\\f0 x\\f1 y\\par}");
+    QTextDocument doc;
+    Rtf::read(rtf, doc);
+    QCOMPARE(describe(doc), QStringLiteral("L: [x|Gro\u00df] [y|A;B]"));
+    QTextDocument back;
+    Rtf::read(Rtf::write(doc), back);
+    const QString written = describe(back);
+    QVERIFY2(written.contains(QStringLiteral("[x|Gro\u00df ")) && written.contains(QStringLiteral("[y|A;B ")), qPrintable(written));
 }
 
 QTEST_MAIN(TestRtf)
