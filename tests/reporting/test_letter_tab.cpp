@@ -6,6 +6,7 @@
 #include "platform/Desktop.h"
 #include "platform/Dialogs.h"
 #include "platform/FirebirdEnvironment.h"
+#include "report/Report.h"
 #include "reporting/LetterTab.h"
 #include "reporting/RichTextToolBar.h"
 #include "richtext/Rtf.h"
@@ -208,6 +209,20 @@ void TestLetterTab::typedAndFormattedTextSurvivesLeavingAndComingBack()
     c.setPosition(start + 3);
     QVERIFY(c.charFormat().fontItalic());
     QCOMPARE(formatAt(doc, 8, "bold"), QStringLiteral("bold"));               // the stored letter's own bold
+
+    // The quotation report prints it formatted.
+    MemoryDataSet header({QStringLiteral("LETTER_TEXT")});
+    header.addRow({saved});
+    Report report;
+    report.loadFromText(QStringLiteral(
+        "<report title='Quotation' font-family='DejaVu Sans' font-size='10'><page paper='A4'/>"
+        "<master dataset='frdsHeader'><band type='MasterData' height='10' can-split='true'>"
+        "<richtext x='0' y='0' width='180' height='10'>[frdsHeader.\"LETTER_TEXT\"]</richtext></band></master></report>"));
+    report.setDataSet(QStringLiteral("frdsHeader"), &header);
+    report.prepare();
+    const QString dump = report.pages().dump();
+    QVERIFY2(dump.contains(QLatin1String("\"We quote 1,250.00 net.\tYours\"")), qPrintable(dump));
+    QVERIFY2(QRegularExpression(QStringLiteral("run [0-9.]+ \"1,250.00\" \\S+ [0-9.]+pt bold italic")).match(dump).hasMatch(), qPrintable(dump));
 
     // Coming back shows it as it was left, and leaving unchanged writes the same bytes again.
     QVERIFY(m_tab->LetterTabEnter());
