@@ -13,6 +13,7 @@
 
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QLineEdit>
 #include <QSpinBox>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -53,6 +54,7 @@ private slots:
     void typedAndFormattedTextSurvivesLeavingAndComingBack();
     void colourDialogOkColoursAndCancelChangesNothing();
     void bulletsAndAlignmentFromTheBar();
+    void fontNameAndSizeFromTheBar();
     void refusedSaveKeepsTextAndTabUntilTheTriggerIsGone();
     void discardingAFailedSaveLetsTheChangeProceed();
     void aDeletedEstimateIsAFailureNotASilentLoss();
@@ -285,6 +287,38 @@ void TestLetterTab::bulletsAndAlignmentFromTheBar()
     Rtf::read(stored(m_estimate), doc);
     QVERIFY(doc.findBlockByNumber(2).textList());
     QVERIFY(!doc.findBlockByNumber(3).textList());
+}
+
+void TestLetterTab::fontNameAndSizeFromTheBar()
+{
+    QVERIFY(m_tab->LetterTabEnter());
+    show();
+    RichTextToolBar* bar = m_tab->StandardToolBar;
+    // "Thank" selected.
+    QTest::keyClick(m_tab->edLetter, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(m_tab->edLetter, Qt::Key_Down);
+    QTest::keyClick(m_tab->edLetter, Qt::Key_Home);
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(m_tab->edLetter, Qt::Key_Right, Qt::ShiftModifier);
+    bar->FontName->setFocus();
+    bar->FontName->lineEdit()->selectAll();
+    QTest::keyClicks(bar->FontName, QStringLiteral("DejaVu Serif"));
+    QTest::keyClick(bar->FontName, Qt::Key_Return);
+    bar->FontSize->setFocus();
+    QTest::keyClick(bar->FontSize, Qt::Key_Up);
+    QTest::keyClick(bar->FontSize, Qt::Key_Up);
+    QVERIFY(m_tab->LetterTabLeave());
+
+    QTextDocument doc;
+    Rtf::read(stored(m_estimate), doc);
+    const int thank = doc.findBlockByNumber(1).position();
+    QTextCursor c(&doc);
+    c.setPosition(thank + 3);
+    QCOMPARE(c.charFormat().fontFamilies().toStringList().value(0), QStringLiteral("DejaVu Serif"));
+    QCOMPARE(c.charFormat().fontPointSize(), 12.0);
+    c.setPosition(thank + 8);   // "you": untouched
+    QCOMPARE(c.charFormat().fontFamilies().toStringList().value(0), QStringLiteral("Arial"));
+    QCOMPARE(c.charFormat().fontPointSize(), 10.0);
 }
 
 void TestLetterTab::refusedSaveKeepsTextAndTabUntilTheTriggerIsGone()
