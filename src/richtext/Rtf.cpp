@@ -168,7 +168,7 @@ private:
         if (m_pos < m_in.size() && m_in.at(m_pos) == u' ')
             ++m_pos;   // the delimiter belongs to the word
         const int parameter = static_cast<int>(std::clamp<long long>(negative ? -value : value, -2000000000LL, 2000000000LL));
-        word_(word, hasParameter, parameter);
+        keyword(word, hasParameter, parameter);
     }
 
     void controlSymbol(QChar c)
@@ -228,7 +228,7 @@ private:
             m_bytes.append(static_cast<char>(value));
     }
 
-    void word_(QStringView word, bool hasParameter, int parameter)
+    void keyword(QStringView word, bool hasParameter, int parameter)
     {
         const bool star = m_pendingStar;
         m_pendingStar = false;
