@@ -148,16 +148,14 @@ BEGIN
   EXECUTE PROCEDURE SET_TOTALS(:ESTIMATE);
 END^
 
-/* Moves every line of the estimate from INDEXID FROM_INDEX on up by LINES in one pass, their
-   order kept. The key is checked row by row, so the lines first go to negative numbers, which no
-   line has, and then to their places. */
+/* Moves every line of the estimate from INDEXID FROM_INDEX on up by LINES in one statement, their
+   order kept. The key is checked row by row, so the highest line moves first. */
 CREATE PROCEDURE SECTION_RENUMBER_ITEMS_FROM (ESTIMATE VARCHAR(10), FROM_INDEX INTEGER, LINES INTEGER)
 AS
 BEGIN
-  UPDATE ITEM SET INDEXID = -(INDEXID + :LINES)
-   WHERE ESTIMATE = :ESTIMATE AND INDEXID >= :FROM_INDEX;
-  UPDATE ITEM SET INDEXID = -INDEXID
-   WHERE ESTIMATE = :ESTIMATE AND INDEXID <= -(:FROM_INDEX + :LINES);
+  UPDATE ITEM SET INDEXID = INDEXID + :LINES
+   WHERE ESTIMATE = :ESTIMATE AND INDEXID >= :FROM_INDEX
+   ORDER BY INDEXID DESC;
 END^
 
 /* A new section, numbered after the highest, with the settings of row 0 (pricing model 12). */
