@@ -116,7 +116,7 @@ struct Line {
 
 class Builder {
 public:
-    Builder(Estimate& estimate) : m_estimate(estimate), m_db(estimate.connection()) {}
+    explicit Builder(Estimate& estimate) : m_estimate(estimate), m_db(estimate.connection()) {}
 
     void create() { m_estimate.create(settings()); }
 
@@ -156,6 +156,7 @@ public:
         item.matType = l.matType;
         item.labType = l.labType;
         m_estimate.insertItem(item);
+        // What the editor stores beside the priced values; a text line's quantity too.
         exec(m_db,
              "UPDATE ITEM SET DESCRIPTION = :D, GROUPID = :G, BILLQTY = :B, UN = :UN, ORGFIT = :ORG, "
              "ORGCOMTIME = 0.1, QTY = :Q "
@@ -198,7 +199,6 @@ private:
 // types out of range, a credit line; dispersed and fixed costs of the estimate and of sections.
 void buildStandard(Estimate& estimate)
 {
-    Connection& db = estimate.connection();
     Builder b(estimate);
     b.create();
     b.section(1, "Ground floor");
@@ -222,7 +222,6 @@ void buildStandard(Estimate& estimate)
     estimate.addPsum(0, dec("300"));
     estimate.addPsum(2, dec("75.125"));
     estimate.recalc();
-    Q_UNUSED(db);
 }
 
 }
