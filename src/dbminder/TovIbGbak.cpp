@@ -308,6 +308,13 @@ bool TovIbGbak::replacesLocalDatabase() const
     return r.opRestore.RestoreType == TRestoreType::rtReplace && !r.opRestore.Service && isLocal(r.NetworkProtocol);
 }
 
+// gbak writes the backup itself, except through a server's service manager: then the server writes
+// it, at that path on its own disk.
+bool TovIbGbak::writesBackupHere() const
+{
+    return !request.opBackup.Service || isLocal(request.NetworkProtocol);
+}
+
 void TovIbGbak::checkReplacedDatabasesIdle() const
 {
     if (!replacesLocalDatabase())
@@ -366,11 +373,15 @@ private:
 // owner only, which gbak keeps), and only a finished backup is renamed over the old one.
 class InterimBackups {
 public:
-    // The request's volumes with the names gbak is to write.
+    // The request's volumes with the names gbak is to write. What a run that was itself ended in
+    // mid-backup left of the same volumes goes first: it is never a backup.
     QList<TovBackupFile> reserve(const QList<TovBackupFile>& targets)
     {
         QList<TovBackupFile> interim = targets;
         for (TovBackupFile& volume : interim) {
+            const QFileInfo target(volume.FileName);
+            for (const QString& stale : target.dir().entryList({target.fileName() + QStringLiteral(".??????.partial")}, QDir::Files))
+                QFile::remove(target.dir().filePath(stale));
             QTemporaryFile file(volume.FileName + QStringLiteral(".XXXXXX.partial"));
             file.setAutoRemove(false);
             if (!file.open())
@@ -488,7 +499,7 @@ bool TovIbGbak::run(GbakOperation operation)
         QGuiApplication::clipboard()->setText(m_lastCommandLine);
     InterimBackups interim;
     GbakRequest actual = request;
-    if (operation == GbakOperation::Backup)
+    if (operation == GbakOperation::Backup && writesBackupHere())
         actual.BackupFiles = interim.reserve(request.BackupFiles);
     const GbakCommand command = buildGbakCommand(actual, operation);
 

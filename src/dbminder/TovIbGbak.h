@@ -152,6 +152,7 @@ private:
     bool run(GbakOperation operation);
     void checkReplacedDatabasesIdle() const;
     bool replacesLocalDatabase() const;
+    bool writesBackupHere() const;
     void prepareStatusFile(const QString& statusFile, bool overwrite) const;
     QStringList failureReasons(const QString& statusFile) const;
 

@@ -61,6 +61,7 @@ private slots:
     void runPassesPasswordOnlyThroughEnvironment();
     void existingStatusFileStopsTheRun();
     void failingGbakGivesFalse();
+    void serverWritesItsOwnBackup();
 
 private:
     QString writeFakeGbak(const QString& folder, int exitCode);
@@ -408,6 +409,22 @@ void TestGbakCommand::failingGbakGivesFalse()
     QVERIFY2(gbak.lastErrors().size() == 1 && gbak.lastErrors().first().startsWith(QStringLiteral("gbak could not be started: ")),
              qPrintable(gbak.lastErrors().join(u'|')));
     QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("KELMEST.FBK*")}), QStringList());
+}
+
+// Through a server's service manager the backup path is the server's: gbak gets it as it is, and
+// nothing is made or looked for under that name here.
+void TestGbakCommand::serverWritesItsOwnBackup()
+{
+    QTemporaryDir dir;
+    QVERIFY(!writeFakeGbak(dir.path(), 0).isEmpty());
+    TovIbGbak gbak;
+    gbak.request = withProtocol(TNetwork::npTcpIp, true, GbakOperation::Backup);
+    gbak.gBakDirectory = dir.path();
+    QVERIFY(gbak.Backup());
+    QFile received(dir.filePath(QStringLiteral("received.txt")));
+    QVERIFY(received.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(received.readAll()).split(u'\n').contains(Bk));
+    QVERIFY(!QFile::exists(Bk));
 }
 
 QTEST_MAIN(TestGbakCommand)

@@ -356,6 +356,12 @@ void TestGbakRun::killedBackupKeepsThePreviousOne()
     QCOMPARE(gbak->lastErrors(), QStringList{QStringLiteral("gbak was stopped before it finished")});
     QVERIFY(contents(backup) == good);
     QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("large.fbk*")}), QStringList{QStringLiteral("large.fbk")});
+
+    // What a program that was itself killed in mid-backup left beside the backup goes with the next run.
+    const QString leftOver = backup + QStringLiteral(".x1Y2z3.partial");
+    QVERIFY(writeFile(leftOver, "the start of a backup"));
+    QVERIFY(gbak->Backup());
+    QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("large.fbk*")}), QStringList{QStringLiteral("large.fbk")});
 }
 
 // The database is not readable by everyone; its backup and gbak's reports must not be either, also
