@@ -305,6 +305,15 @@ void TestGbakRun::missingDatabaseReported()
     QFile report(status);
     QVERIFY(report.open(QIODevice::ReadOnly));
     QVERIFY2(report.readAll().contains("no such.fdb"), "gbak names the missing database in its report");
+
+    // gbak's own error lines are the reason of the failure, from its report or, without one, from
+    // what it wrote itself.
+    const QStringList reasons{QStringLiteral("I/O error during \"open\" operation for file \"%1\"").arg(path(QStringLiteral("no such.fdb"))),
+                              QStringLiteral("Error while trying to open file"), QStringLiteral("No such file or directory")};
+    QCOMPARE(gbak->lastErrors(), reasons);
+    gbak->request.opBackup.StatutMessageFile.clear();
+    QVERIFY(!gbak->Backup());
+    QCOMPARE(gbak->lastErrors(), reasons);
 }
 
 // gbak fails in mid-backup on a damaged database: the last good backup stays as it was, and the
