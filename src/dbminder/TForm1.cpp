@@ -807,7 +807,12 @@ void TForm1::SendNotification(bool success)
     account.userName = EdUserID->text();
     account.password = edSMTPPassword->text();
     account.authLogin = cbAuthenticationScheme->currentIndex() == 1;
-    const MailDelivery delivery = sendNotificationMail(account, BuildNotificationMessage(success));
+    MailDelivery delivery;
+    try {
+        delivery = sendNotificationMail(account, BuildNotificationMessage(success));
+    } catch (const std::exception& e) {   // the message could not even be put together
+        delivery.failure = QString::fromUtf8(e.what());
+    }
     QString text = delivery.failure.isEmpty() ? QStringLiteral("Notification Complete")
                                               : QStringLiteral("Notification Failed: ") + delivery.failure;
     if (delivery.passwordInClear)
