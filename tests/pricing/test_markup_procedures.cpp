@@ -28,6 +28,7 @@ struct Call {
     int type = 0;
     bool nullValue = false;
     bool nullSection = false;
+    QString otherEstimate;   // instead of the test's estimate
 };
 
 QString valueInput(const QString& procedure)
@@ -44,7 +45,7 @@ QString valueInput(const QString& procedure)
 void run(Connection& db, const QString& estimate, const Call& call)
 {
     StoredProc proc(db, call.procedure);
-    proc.param("ESTIMATE").setAsString(estimate);
+    proc.param("ESTIMATE").setAsString(call.otherEstimate.isEmpty() ? estimate : call.otherEstimate);
     if (call.procedure != "SET_MCD" && !call.nullSection)
         proc.param("SECTIONNO").setAsInteger(call.section);
     if (!call.nullValue)
@@ -312,6 +313,8 @@ void TestMarkupProcedures::refusalLeavesEveryRowAsItWas_data()
         QTest::newRow(name) << call << QString::fromLatin1(message) << minus100 << QString::fromLatin1(exception);
     };
     add("section that does not exist", {"SET_LABOUR_RATE", 9, dec("40"), 1}, "Section 9 of estimate");
+    add("estimate that does not exist", {"SET_MCD", 0, dec("5"), 0, false, false, "NOSUCH"},
+        "Estimate NOSUCH has no totals row");
     add("no section", {"SET_MATERIAL_MARKUP", 0, dec("5"), 1, false, true}, "No section was given");
     add("labour type 0", {"SET_LABOUR_MARKUP", 0, dec("5"), 0}, "Labour type 0 does not exist");
     add("labour type 11", {"SET_LABOUR_UPLIFT", 2, dec("5"), 11}, "Labour type 11 does not exist");
