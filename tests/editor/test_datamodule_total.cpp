@@ -272,7 +272,8 @@ void TestDataModuleTotal::markupRowsAreAllReadWithTheirFormats()
     QCOMPARE(dm->qryMarkup.field("MCD").displayLabel(), QStringLiteral("Add%"));
 }
 
-// A posted row takes the estimate, section 0 when none was chosen and a known spread code.
+// A posted row takes the estimate, section 0 when none was chosen and a known spread code; the
+// update objects write inserts, changes and deletes.
 void TestDataModuleTotal::postedCostRowsFollowTheRules()
 {
     const QString estimate = createEstimate();
@@ -301,6 +302,39 @@ void TestDataModuleTotal::postedCostRowsFollowTheRules()
     dm->OpenPrelims();
     QCOMPARE(dm->qryPrelim.recordCount(), 4);
     QCOMPARE(dm->qryPrelim.field("SECTIONNAME").asString(), QStringLiteral(" ALL SECTIONS"));
+
+    // The update object's modify and delete statements: the first row moves to section 2 with
+    // code C, the second goes.
+    dm->qryPrelim.afterPost = {};
+    const qint64 moved = dm->qryPrelim.field("ID").asInteger();
+    dm->qryPrelim.edit();
+    dm->qryPrelim.field("SECTIONNO").setAsInteger(2);
+    dm->qryPrelim.field("LABMATCOMMAINTALL").setAsString("c");
+    dm->qryPrelim.post();
+    dm->qryPrelim.next();
+    dm->qryPrelim.deleteRecord();
+    dm->dbEstimate.applyUpdates({&dm->qryPrelim});
+    dm->OpenPrelims();
+    QCOMPARE(dm->qryPrelim.recordCount(), 3);
+    QVERIFY(dm->qryPrelim.locate("ID", {moved}));
+    QCOMPARE(dm->qryPrelim.field("SECTIONNO").asInteger(), 2);
+    QCOMPARE(dm->qryPrelim.field("LABMATCOMMAINTALL").asString(), QStringLiteral("C"));
+    QCOMPARE(dm->qryPrelim.field("SECTIONNAME").asString(), QStringLiteral("Section 2"));
+
+    // A non-dispersed cost likewise takes the estimate and section 0.
+    dm->OpenPSums();
+    dm->qryPSum.afterPost = {};
+    dm->qryPSum.append();
+    dm->qryPSum.field("ESTIMATE").setAsString("OTHER");
+    dm->qryPSum.field("DESCRIPTION").setAsString("Provisional");
+    dm->qryPSum.field("COST").setAsMoney(dec("1234567.89"));
+    dm->qryPSum.post();
+    dm->dbEstimate.applyUpdates({&dm->qryPSum});
+    dm->OpenPSums();
+    QCOMPARE(dm->qryPSum.recordCount(), 1);
+    QCOMPARE(dm->qryPSum.field("ESTIMATE").asString(), estimate);
+    QCOMPARE(dm->qryPSum.field("SECTIONNO").asInteger(), 0);
+    QCOMPARE(dm->qryPSum.field("COST").asMoney(), dec("1234567.89"));
 }
 
 void TestDataModuleTotal::proceduresCommit()
