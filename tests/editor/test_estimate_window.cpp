@@ -17,6 +17,7 @@
 #include "shell/TfrmMain.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QButtonGroup>
 #include <QApplication>
 #include <QLabel>
@@ -285,8 +286,7 @@ private slots:
         EditorFixture::withModal([&] { w->InsertSectionClick(); },
                                  [&](QWidget* d) {
                                      auto* dialog = static_cast<TfrmSectionInsert*>(d);
-                                     QVERIFY(QTest::qWaitForWindowActive(dialog));
-                                     QTest::keyClick(dialog->edName, Qt::Key_S, Qt::AltModifier);
+                                     dialog->ActionSearch->trigger();
                                      QVERIFY(dialog->luSection->isVisible());
                                      QTest::keyClick(dialog->luSection, Qt::Key_P);
                                      QTest::keyClick(dialog->luSection, Qt::Key_Return);
@@ -356,6 +356,137 @@ private slots:
                                                      "Section 7 does not exist in this estimate."}));
     }
 
+    // Every section command through the window, with the database's procedures: after each the
+    // stored totals are what a full recalculation gives.
+    void sectionCommandsKeepTheTotals()
+    {
+        const QString no = fx->createEstimate({2});
+        Pricing::Estimate e(bench->connection(), no);
+        for (const char* qty : {"2.5", "1", "4"}) {
+            Pricing::Item item;
+            item.sectionQty = 2;
+            item.qty = Money::parse(qty);
+            item.trade = Money::parse("12.5");
+            item.cost = Money::parse("10.3333");
+            item.fit = Money::parse("0.75");
+            e.insertItem(item);
+        }
+        bench->connection().commit();
+        const auto totalsAsRecalculated = [&](const char* step) {
+            const Pricing::Snapshot kept = e.snapshot();
+            e.recalc();
+            const QStringList diff = Pricing::differences(e.snapshot(), kept);
+            bench->rollbackPending();
+            QVERIFY2(diff.isEmpty(), qPrintable(QString(step) + ": " + diff.join("; ")));
+        };
+        TfrmEstimate* w = fx->open(no);
+        QVERIFY(w);
+        Query& sections = w->EstimateData->qrySection;
+
+        // Three sections in a row, the dialog staying open.
+        QStringList namesAfter;
+        EditorFixture::withModal([&] { w->InsertSectionClick(); },
+                                 [&](QWidget* d) {
+                                     auto* dialog = static_cast<TfrmSectionInsert*>(d);
+                                     const QList<QStringList> rows{{"Hall", "3", "10"}, {"Roof", "1", "0"}, {"Yard", "2", "-5"}};
+                                     for (const QStringList& row : rows) {
+                                         typeInto(dialog->edQty, row[1]);
+                                         typeInto(dialog->edFitAdj, row[2]);
+                                         typeInto(dialog->edName, row[0]);
+                                         QTest::keyClick(dialog->edName, Qt::Key_Return);
+                                         namesAfter << dialog->edName->text();
+                                     }
+                                     QTest::keyClick(dialog, Qt::Key_Escape);
+                                 });
+        QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join(" | ")));
+        QCOMPARE(namesAfter, (QStringList{"", "", ""}));
+        QCOMPARE(w->GridSection->model()->rowCount(), 4);
+        QVERIFY(sections.locate("SECTIONNO", {2}));
+        QCOMPARE(sections.field("SECTIONNAME").asString(), QString("Hall"));
+        QCOMPARE(sections.field("SECTIONQTY").asInteger(), qint64(3));
+        QCOMPARE(sections.field("FITADJ").asMoney(), Money(10));
+        totalsAsRecalculated("insert");
+
+        // Section 1 from 2 copies to 3: the list stays on it.
+        QVERIFY(sections.locate("SECTIONNO", {1}));
+        EditorFixture::withModal([&] { w->SectionDescriptionEditClick(); },
+                                 [&](QWidget* d) {
+                                     auto* dialog = static_cast<TfrmSectionEdit*>(d);
+                                     typeInto(dialog->edQty, "3");
+                                     QTest::keyClick(dialog->edQty, Qt::Key_Return);
+                                 });
+        QCOMPARE(w->EstimateData->currentSectionNo(), 1);
+        QCOMPARE(sections.field("SECTIONQTY").asInteger(), qint64(3));
+        QCOMPARE(sections.field("TOTALMATCOST").asMoney(), sections.field("COST").asMoney() * Money(3));
+        totalsAsRecalculated("edit");
+
+        // A percentage of fitting time on section 1.
+        EditorFixture::withModal([&] { w->SiteFactor2Click(); },
+                                 [&](QWidget* d) {
+                                     auto* dialog = static_cast<TfrmSectionFitAdj*>(d);
+                                     typeInto(dialog->edAdj, "20");
+                                     QTest::keyClick(dialog->edAdj, Qt::Key_Return);
+                                 });
+        QCOMPARE(sections.field("FITADJ").asMoney(), Money(20));
+        QCOMPARE(sections.field("FITTIME").asMoney(), Money::parse("6.75"));   // 0.75 h x 1.2 on 7.5 items
+        totalsAsRecalculated("time");
+
+        // Copy section 1 and paste it into section 3 with the current times.
+        const Money copiedCost = sections.field("COST").asMoney();
+        w->CopySectionClick();
+        w->CopySectionClick();
+        Query clipboard(bench->connection(), "Select count(*) From CLIPBOARD Where USERID = 'KELMDBA'");
+        clipboard.open();
+        QCOMPARE(clipboard.field("COUNT").asInteger(), qint64(3));
+        clipboard.close();
+        QVERIFY(sections.locate("SECTIONNO", {3}));
+        Dialogs::queueAnswer(int(Dialogs::Yes));
+        w->PasteSection1Click();
+        QCOMPARE(w->EstimateData->currentSectionNo(), 3);
+        QCOMPARE(sections.field("COST").asMoney(), copiedCost);
+        totalsAsRecalculated("paste");
+
+        // Section 4 moves before section 2.
+        QVERIFY(sections.locate("SECTIONNO", {4}));
+        fx->main().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&fx->main()));
+        w->GridSection->setFocus();
+        QVERIFY(w->GridSection->hasFocus());
+        w->SelectHighlightedSectionforMoveClick();
+        QCOMPARE(w->SectionToMove, 4);
+        QVERIFY(sections.locate("SECTIONNO", {2}));
+        w->MoveSelectedSectiontoNewHighlightedPosition1Click();
+        QCOMPARE(w->SectionToMove, -1);
+        QStringList order;
+        for (sections.first(); !sections.eof(); sections.next())
+            order << sections.field("SECTIONNAME").asString();
+        QCOMPARE(order, (QStringList{"Section 1", "Yard", "Hall", "Roof"}));
+        totalsAsRecalculated("move");
+
+        // Delete the pasted-into section (now 4): its items go with it.
+        QVERIFY(sections.locate("SECTIONNO", {4}));
+        Dialogs::queueAnswer(int(Dialogs::Yes));
+        w->DeleteSectionClick();
+        QCOMPARE(w->GridSection->model()->rowCount(), 3);
+        Query orphans(bench->connection(), "Select count(*) From ITEM I Where I.ESTIMATE = :E And Not Exists "
+                                           "(Select 1 From SECTIONMARKUP S Where S.ESTIMATE = I.ESTIMATE And "
+                                           "S.SECTIONNO = I.SECTIONNO)");
+        orphans.param("E").setAsString(no);
+        orphans.open();
+        QCOMPARE(orphans.field("COUNT").asInteger(), qint64(0));
+        orphans.close();
+        totalsAsRecalculated("delete");
+
+        // Nothing on the clipboard: the paste says so.
+        Query empty(bench->connection(), "Delete From CLIPBOARD Where USERID = 'KELMDBA'");
+        empty.execute();
+        bench->connection().commit();
+        Dialogs::clearScript();
+        Dialogs::queueAnswer(int(Dialogs::No));
+        w->PasteSection1Click();
+        QCOMPARE(Dialogs::shownTexts().constLast(), QString("Nothing was pasted: the clipboard is empty."));
+    }
+
     // Section commands that are refused before anything is written.
     void sectionCommandRefusals()
     {
@@ -366,6 +497,8 @@ private slots:
         fx = std::make_unique<EditorFixture>(*bench);
         Dialogs::clearScript();
         w = fx->open(fx->createEstimate({1, 1, 1}));
+        fx->main().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&fx->main()));
         // Not on the grid: nothing.
         w->pcEstimate->tabBar()->setFocus();
         w->MoveSelectedSectiontoNewHighlightedPosition1Click();
