@@ -5,6 +5,8 @@
 
 #include <QMetaObject>
 
+#include <cstring>
+
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
 
 bool Application::notify(QObject* receiver, QEvent* event)
@@ -27,4 +29,10 @@ void terminateApplication()
 bool applicationTerminating()
 {
     return Dialogs::terminating();
+}
+
+void hideCommandLineArgument(int argc, char** argv, int index)
+{
+    if (index > 0 && index < argc && argv[index])
+        std::memset(argv[index], 0, std::strlen(argv[index]));
 }
