@@ -283,7 +283,7 @@ void TfrmEstSelect::setGeometryQuietly(const Bounds& bounds)
 
 void TfrmEstSelect::FormActivate()
 {
-    if (const auto bounds = FormBounds::onActivation(SavedBounds, primaryWorkArea(), DefaultSize))
+    if (const auto bounds = FormBounds::onActivation(SavedBounds, clientWorkArea(this), DefaultSize))
         setGeometryQuietly(*bounds);
 }
 
@@ -291,7 +291,7 @@ void TfrmEstSelect::FormResize()
 {
     if (!m_created || m_adjustingGeometry || isMinimized() || isMaximized())
         return;
-    const Bounds clamped = clampToWorkArea(Bounds::fromGeometry(geometry()), primaryWorkArea(), DefaultSize);
+    const Bounds clamped = clampToWorkArea(Bounds::fromGeometry(geometry()), clientWorkArea(this), DefaultSize);
     if (clamped.toGeometry() != geometry())
         setGeometryQuietly(clamped);
 }

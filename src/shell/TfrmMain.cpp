@@ -248,7 +248,7 @@ void TfrmMain::readSavedBounds()
 void TfrmMain::FormActivate()
 {
     const Bounds saved = Bounds::fromGeometry(m_session.savedBounds);
-    if (const auto bounds = FormBounds::onActivation(saved, primaryWorkArea(), StartupRules::DefaultSize)) {
+    if (const auto bounds = FormBounds::onActivation(saved, clientWorkArea(this), StartupRules::DefaultSize)) {
         m_adjustingGeometry = true;
         setGeometry(bounds->toGeometry());
         m_adjustingGeometry = false;
@@ -259,7 +259,7 @@ void TfrmMain::FormResize()
 {
     if (m_adjustingGeometry || isMinimized() || isMaximized())
         return;
-    const Bounds clamped = clampToWorkArea(Bounds::fromGeometry(geometry()), primaryWorkArea(), StartupRules::DefaultSize);
+    const Bounds clamped = clampToWorkArea(Bounds::fromGeometry(geometry()), clientWorkArea(this), StartupRules::DefaultSize);
     if (clamped.toGeometry() != geometry()) {
         m_adjustingGeometry = true;
         setGeometry(clamped.toGeometry());
