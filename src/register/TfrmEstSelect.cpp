@@ -3,6 +3,7 @@
 #include "data/DataBinders.h"
 #include "data/DbGrid.h"
 #include "platform/Desktop.h"
+#include "platform/HelpKey.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorHandling.h"
 #include "platform/Settings.h"
@@ -64,6 +65,7 @@ QLabel* buddyLabel(const QString& text, QWidget* buddy)
 TfrmEstSelect::TfrmEstSelect(SessionState& session, QWidget* parent) : QDialog(parent), m_session(session)
 {
     setObjectName(QStringLiteral("frmEstSelect"));
+    HelpKey::setHelpContext(this, HelpContext);
     setWindowTitle(QStringLiteral("Open Estimate"));
     resize(DefaultSize);
     runGuarded([this] { m_created = FormCreate(); });

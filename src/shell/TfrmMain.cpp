@@ -7,6 +7,7 @@
 #include "platform/Dialogs.h"
 #include "platform/ErrorHandling.h"
 #include "platform/FormBounds.h"
+#include "platform/HelpKey.h"
 #include "platform/Settings.h"
 #include "platform/KnownFolders.h"
 #include "register/TfrmEstDelete.h"
@@ -46,6 +47,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Valdorian Brenvale"));
+    HelpKey::setHelpContext(this, 1);
     m_mdi = new QMdiArea(this);
     m_mdi->setBackground(Qt::white);
     setCentralWidget(m_mdi);
@@ -110,6 +112,7 @@ void TfrmMain::createMenus()
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("Help1"));
+    HelpKey::setHelpContext(help, 9);
     help->addActions({action("ActionAbout"), action("ActionHelp")});
     QAction* support = help->addAction(QStringLiteral("Technical Support"));
     support->setObjectName(QStringLiteral("TechnicalSupport1"));

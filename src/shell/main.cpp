@@ -2,6 +2,7 @@
 #include "platform/Dialogs.h"
 #include "platform/ErrorHandling.h"
 #include "platform/FirebirdEnvironment.h"
+#include "platform/HelpKey.h"
 #include "platform/InstanceGuard.h"
 #include "platform/TerminationSignal.h"
 #include "platform/WheelToArrowKeys.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv)
     QLocale::setDefault(QLocale::system());
     app.setApplicationName(QStringLiteral("Valdorian Brenvale"));
     app.installEventFilter(new WheelToArrowKeys(&app));
+    app.installEventFilter(new HelpKey(QStringLiteral("Brenvo"), &app));
 
     TfrmMain frmMain;
     Dialogs::setParent(&frmMain);
