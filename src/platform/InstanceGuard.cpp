@@ -32,20 +32,26 @@ struct Registration {
 };
 Registration* g_registration = nullptr;
 
+// A minimised window comes back in the state it had: maximised stays maximised.
+void restore(QWidget* w)
+{
+    if (w && w->isVisible() && w->isMinimized())
+        w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+}
+
 // The window the user is to see: a modal dialog (the logon dialog during start-up) stands in front
-// of the registered window. A minimised window comes back in the state it had (maximised stays
-// maximised); a window not shown yet is left hidden.
+// of the registered window. A window not shown yet is left hidden.
 void bringToFront(QWidget* registered)
 {
-    QWidget* w = QApplication::activeModalWidget();
-    if (!w)
-        w = registered;
-    if (!w || !w->isVisible())
+    restore(registered);
+    QWidget* front = QApplication::activeModalWidget();
+    if (!front)
+        front = registered;
+    if (!front || !front->isVisible())
         return;
-    if (w->isMinimized())
-        w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
-    w->raise();
-    w->activateWindow();
+    restore(front);
+    front->raise();
+    front->activateWindow();
 }
 
 bool askRunningInstanceToRaise(const QString& serverName)
