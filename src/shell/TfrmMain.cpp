@@ -8,6 +8,7 @@
 #include "platform/Dialogs.h"
 #include "platform/ErrorHandling.h"
 #include "platform/FormBounds.h"
+#include "platform/HelpKey.h"
 #include "platform/Settings.h"
 #include "platform/KnownFolders.h"
 #include "register/TfrmEstDelete.h"
@@ -74,6 +75,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Valdorian Brenvale"));
+    HelpKey::setHelpContext(this, 1);
     m_mdi = new QMdiArea(this);
     m_mdi->setBackground(Qt::white);
     setCentralWidget(m_mdi);
@@ -138,6 +140,7 @@ void TfrmMain::createMenus()
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("Help1"));
+    HelpKey::setHelpContext(help, 9);
     help->addActions({action("ActionAbout"), action("ActionHelp")});
     QAction* support = help->addAction(QStringLiteral("Technical Support"));
     support->setObjectName(QStringLiteral("TechnicalSupport1"));
@@ -276,7 +279,7 @@ void TfrmMain::readSavedBounds()
 void TfrmMain::FormActivate()
 {
     const Bounds saved = Bounds::fromGeometry(m_session.savedBounds);
-    if (const auto bounds = FormBounds::onActivation(saved, primaryWorkArea(), StartupRules::DefaultSize)) {
+    if (const auto bounds = FormBounds::onActivation(saved, clientWorkArea(this), StartupRules::DefaultSize)) {
         m_adjustingGeometry = true;
         setGeometry(bounds->toGeometry());
         m_adjustingGeometry = false;
@@ -287,7 +290,7 @@ void TfrmMain::FormResize()
 {
     if (m_adjustingGeometry || isMinimized() || isMaximized())
         return;
-    const Bounds clamped = clampToWorkArea(Bounds::fromGeometry(geometry()), primaryWorkArea(), StartupRules::DefaultSize);
+    const Bounds clamped = clampToWorkArea(Bounds::fromGeometry(geometry()), clientWorkArea(this), StartupRules::DefaultSize);
     if (clamped.toGeometry() != geometry()) {
         m_adjustingGeometry = true;
         setGeometry(clamped.toGeometry());
