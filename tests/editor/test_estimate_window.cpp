@@ -145,6 +145,12 @@ private slots:
         w->pcEstimate->tabBar()->setFocus();
         key(w->pcEstimate->tabBar(), Qt::Key_F2);
         QVERIFY(w->GridSection->hasFocus());
+        // Enter on a section shows its items, without the Sections tab's leave routine.
+        w->LastTabName.clear();
+        key(w->GridSection, Qt::Key_Return);
+        QCOMPARE(w->pcEstimate->currentIndex(), int(TfrmEstimate::TakeOffTab));
+        QCOMPARE(w->LastTabName, QString());
+        QCOMPARE(visibleMenus(fx->main()), (QStringList{"&File", "&Database", "&Window", "&Help"}));
     }
 
     // Unconnected the window says so once, every command but Close does nothing, and it closes.
