@@ -436,6 +436,16 @@ private slots:
         QCOMPARE(sections.field("FITADJ").asMoney(), Money(20));
         QCOMPARE(sections.field("FITTIME").asMoney(), Money::parse("6.75"));   // 0.75 h x 1.2 on 7.5 items
         totalsAsRecalculated("time");
+        // A new time for one copy: the percentage that brings the unadjusted 5.625 h to 9 h.
+        EditorFixture::withModal([&] { w->SiteFactor2Click(); },
+                                 [&](QWidget* d) {
+                                     auto* dialog = static_cast<TfrmSectionFitAdj*>(d);
+                                     typeInto(dialog->edTime, "9");
+                                     QTest::keyClick(dialog->edTime, Qt::Key_Return);
+                                 });
+        QCOMPARE(sections.field("FITADJ").asMoney(), Money(60));
+        QCOMPARE(sections.field("FITTIME").asMoney(), Money(9));
+        totalsAsRecalculated("new time");
 
         // Copy section 1 and paste it into section 3 with the current times.
         const Money copiedCost = sections.field("COST").asMoney();
