@@ -503,6 +503,27 @@ private slots:
         QCOMPARE(Dialogs::shownTexts().constLast(), QString("Nothing was pasted: the clipboard is empty."));
     }
 
+    // The default section of an estimate without sections, and its failure told as such.
+    void defaultSection()
+    {
+        TfrmEstimate* w = fx->open(fx->createEstimate({}));
+        QVERIFY(w->CreateDefaultSection());
+        QCOMPARE(w->GridSection->model()->rowCount(), 1);
+        const Query& sections = w->EstimateData->qrySection;
+        QCOMPARE(sections.field("SECTIONNAME").asString(), QString("Section"));
+        QCOMPARE(sections.field("SECTIONQTY").asInteger(), qint64(1));
+        QCOMPARE(sections.field("FITADJ").asMoney(), Money());
+        QVERIFY(Dialogs::shownTexts().isEmpty());
+        // An estimate whose totals row is gone gets no section, and says why.
+        Query gone(bench->connection(), "Delete From SECTIONMARKUP Where ESTIMATE = :E");
+        gone.param("E").setAsString(w->EstimateNo);
+        gone.execute();
+        bench->connection().commit();
+        QVERIFY(!w->CreateDefaultSection());
+        QCOMPARE(Dialogs::shownTexts().size(), 1);
+        QCOMPARE(w->GridSection->model()->rowCount(), 0);
+    }
+
     // Section commands that are refused before anything is written.
     void sectionCommandRefusals()
     {
