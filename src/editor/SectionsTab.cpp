@@ -54,6 +54,28 @@ const QList<ColumnColour> SectionColours{
     {QStringLiteral("TOTALFITTIME"), GridColours::Navy},
 };
 
+// Enter pressed in the section list shows the section's items.
+class EnterShowsItems : public QObject {
+public:
+    EnterShowsItems(QObject* parent, std::function<void()> show) : QObject(parent), m_show(std::move(show)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                runGuarded(m_show);
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_show;
+};
+
 QString errorText(const std::exception& e)
 {
     return QString::fromUtf8(e.what());
@@ -78,6 +100,7 @@ TfrmEstimate::Tab TfrmEstimate::createSectionsTab()
     connect(GridSection, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { pmSection->popup(GridSection->viewport()->mapToGlobal(at)); });
     connect(GridSection, &QAbstractItemView::doubleClicked, this, guarded(command(&TfrmEstimate::ShowSectionItems)));
+    GridSection->installEventFilter(new EnterShowsItems(GridSection, command(&TfrmEstimate::ShowSectionItems)));
 
     auto* plTotal = new QWidget;
     plTotal->setObjectName(QStringLiteral("plTotal"));

@@ -145,6 +145,12 @@ private slots:
         w->pcEstimate->tabBar()->setFocus();
         key(w->pcEstimate->tabBar(), Qt::Key_F2);
         QVERIFY(w->GridSection->hasFocus());
+        // Enter on a section shows its items, without the Sections tab's leave routine.
+        w->LastTabName.clear();
+        key(w->GridSection, Qt::Key_Return);
+        QCOMPARE(w->pcEstimate->currentIndex(), int(TfrmEstimate::TakeOffTab));
+        QCOMPARE(w->LastTabName, QString());
+        QCOMPARE(visibleMenus(fx->main()), (QStringList{"&File", "&Database", "&Window", "&Help"}));
     }
 
     // Unconnected the window says so once, every command but Close does nothing, and it closes.
@@ -430,6 +436,16 @@ private slots:
         QCOMPARE(sections.field("FITADJ").asMoney(), Money(20));
         QCOMPARE(sections.field("FITTIME").asMoney(), Money::parse("6.75"));   // 0.75 h x 1.2 on 7.5 items
         totalsAsRecalculated("time");
+        // A new time for one copy: the percentage that brings the unadjusted 5.625 h to 9 h.
+        EditorFixture::withModal([&] { w->SiteFactor2Click(); },
+                                 [&](QWidget* d) {
+                                     auto* dialog = static_cast<TfrmSectionFitAdj*>(d);
+                                     typeInto(dialog->edTime, "9");
+                                     QTest::keyClick(dialog->edTime, Qt::Key_Return);
+                                 });
+        QCOMPARE(sections.field("FITADJ").asMoney(), Money(60));
+        QCOMPARE(sections.field("FITTIME").asMoney(), Money(9));
+        totalsAsRecalculated("new time");
 
         // Copy section 1 and paste it into section 3 with the current times.
         const Money copiedCost = sections.field("COST").asMoney();
@@ -485,6 +501,27 @@ private slots:
         Dialogs::queueAnswer(int(Dialogs::No));
         w->PasteSection1Click();
         QCOMPARE(Dialogs::shownTexts().constLast(), QString("Nothing was pasted: the clipboard is empty."));
+    }
+
+    // The default section of an estimate without sections, and its failure told as such.
+    void defaultSection()
+    {
+        TfrmEstimate* w = fx->open(fx->createEstimate({}));
+        QVERIFY(w->CreateDefaultSection());
+        QCOMPARE(w->GridSection->model()->rowCount(), 1);
+        const Query& sections = w->EstimateData->qrySection;
+        QCOMPARE(sections.field("SECTIONNAME").asString(), QString("Section"));
+        QCOMPARE(sections.field("SECTIONQTY").asInteger(), qint64(1));
+        QCOMPARE(sections.field("FITADJ").asMoney(), Money());
+        QVERIFY(Dialogs::shownTexts().isEmpty());
+        // An estimate whose totals row is gone gets no section, and says why.
+        Query gone(bench->connection(), "Delete From SECTIONMARKUP Where ESTIMATE = :E");
+        gone.param("E").setAsString(w->EstimateNo);
+        gone.execute();
+        bench->connection().commit();
+        QVERIFY(!w->CreateDefaultSection());
+        QCOMPARE(Dialogs::shownTexts().size(), 1);
+        QCOMPARE(w->GridSection->model()->rowCount(), 0);
     }
 
     // Section commands that are refused before anything is written.
