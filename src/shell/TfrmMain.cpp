@@ -12,6 +12,7 @@
 #include "platform/Settings.h"
 #include "platform/KnownFolders.h"
 #include "register/TfrmEstDelete.h"
+#include "reporting/LetterTab.h"
 #include "register/TfrmEstNew.h"
 #include "register/TfrmEstSelect.h"
 #include "shell/AttachedUsers.h"
@@ -60,6 +61,7 @@ public:
             if (sub->widget() == window)
                 sub->setProperty(EstimateNoProperty, estimateNo);
     }
+    EstimatePage* createLetterPage(QWidget* parent) override { return new LetterTab(parent); }
 
 private:
     TfrmMain& m_main;
