@@ -349,7 +349,9 @@ void TfrmCharts::fillBars(TDataModuleTotal& totals)
 
 void TfrmCharts::btnPrintClick()
 {
-    if (!m_printer.isValid()) {
+    // Without any printer installed the default printer is a PDF writer with nowhere to write.
+    const bool noPrinter = m_printer.outputFormat() == QPrinter::PdfFormat && m_printer.outputFileName().isEmpty();
+    if (!m_printer.isValid() || noPrinter) {
         Dialogs::error(QStringLiteral("No printer is available to print the chart on."));
         return;
     }

@@ -85,6 +85,7 @@ private slots:
     void saveWritesSvgUnderTheProposedName();
     void saveThatCannotWriteIsReported();
     void printsInLandscapeAndRestoresTheOrientation();
+    void printWithoutAPrinterIsReported();
 
 private:
     // Sections 1 "Ground floor" (material, fitting and commissioning, no maintenance) and 2
@@ -408,6 +409,15 @@ void TestCharts::printsInLandscapeAndRestoresTheOrientation()
     const QRegularExpressionMatch size = QRegularExpression("Page size:\\s+([\\d.]+) x ([\\d.]+)").match(out);
     QVERIFY2(size.hasMatch(), qPrintable(out));
     QVERIFY2(size.captured(1).toDouble() > size.captured(2).toDouble(), qPrintable(out));
+}
+
+void TestCharts::printWithoutAPrinterIsReported()
+{
+    auto charts = window();
+    charts->printer().setOutputFormat(QPrinter::PdfFormat);
+    charts->printer().setOutputFileName({});
+    QTest::mouseClick(charts->btnPrint, Qt::LeftButton);
+    QCOMPARE(Dialogs::shownTexts(), QStringList{"No printer is available to print the chart on."});
 }
 
 QTEST_MAIN(TestCharts)
