@@ -268,6 +268,7 @@ private slots:
     void refusedChartWritesNothing();
     void budgetCostWritesTheHeaderOnly();
     void estimatorRunsAllThree();
+    void columnAddedLaterIsCopiedToo();
 
 private:
     std::unique_ptr<Workbench> m_bench;
@@ -543,6 +544,21 @@ void TestCopyChartBudget::estimatorRunsAllThree()
     QVERIFY2(diffs.isEmpty(), qPrintable(diffs.join('\n')));
     QCOMPARE(chartRows(admin, copy, "COPY_EST").size(), 14);
     admin.commit();
+}
+
+// The copy takes the columns the tables have when it runs. (Last: it changes the schema.)
+void TestCopyChartBudget::columnAddedLaterIsCopiedToo()
+{
+    Connection& db = m_bench->connection();
+    db.executeImmediate(QStringLiteral("ALTER TABLE PSUM ADD REFERENCE_NO VARCHAR(20)"));
+    db.commit();
+    Estimate original(db, m_bench->nextNumber());
+    original.create(fixedSettings());
+    original.addPsum(0, dec("12.5"));
+    execute(db, "UPDATE PSUM SET REFERENCE_NO = 'REF-9' WHERE ESTIMATE = :E", original.number());
+    const QString copy = m_bench->nextNumber();
+    copyEstimate(db, original.number(), copy);
+    QCOMPARE(count(db, "SELECT COUNT(*) FROM PSUM WHERE ESTIMATE = :E AND REFERENCE_NO = 'REF-9'", copy), 1);
 }
 
 QTEST_GUILESS_MAIN(TestCopyChartBudget)
