@@ -21,7 +21,9 @@ class TfrmCharts : public QWidget {
     Q_OBJECT
 public:
     // `sessionUser` owns the chart rows; `exportDir` is where Save proposes its files;
-    // `activeTotals` gives the totals module of the active estimate window (null when it has none).
+    // `activeTotals` gives the totals module of the active estimate window (null when it has none);
+    // that is the main window's QMdiArea::currentSubWindow(), since activeSubWindow() is null
+    // while this window has the focus.
     TfrmCharts(const QString& sessionUser, const QString& exportDir,
                std::function<TDataModuleTotal*()> activeTotals, QWidget* parent = nullptr);
     ~TfrmCharts() override;
