@@ -8,6 +8,8 @@
    Internal steps (PRICING_*) are shared by the procedures the program calls, so each figure is
    computed in one place:
      PRICING_SUBSECTIONS     sub-section figures from their items;
+     PRICING_WRITE_SECTION   one section row: the figures from its items as given, and its
+                             costs, uplifts, sells and sub-totals, in one UPDATE;
      PRICING_PRICE_SECTIONS  costs, uplifts, sells and sub-totals of section rows;
      PRICING_SPREAD          percentage dispersed costs, spreading, additional percentage,
                              non-dispersed sums, gross sells and budget, then row 0;
