@@ -188,9 +188,9 @@ END^
 
 /* Writes one section row: its figures taken from the items (as given) and, from them and the row's
    settings, its costs, uplifts, sells and sub-totals; MCD is the estimate's. The one place where a
-   section is priced: SET_TOTALS and the running totals both come here, and each row is written
-   with one statement (with forced writes every further update of the same row costs page
-   writes). */
+   section is priced: SET_TOTALS, RECALC_ESTIMATE and the running totals all come here, and the row
+   is written with one statement (with forced writes every further update of the same row costs
+   page writes). */
 CREATE PROCEDURE PRICING_WRITE_SECTION (
     ESTIMATE VARCHAR(10), SECTIONNO INTEGER, SECTIONQTY INTEGER, MCD NUMERIC(18,4),
     TRADE NUMERIC(18,4), COST NUMERIC(18,4), FITTIME NUMERIC(18,4), COMTIME NUMERIC(18,4),
