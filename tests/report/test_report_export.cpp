@@ -1,0 +1,169 @@
+#include "ReportTestData.h"
+#include "TestSupport.h"
+
+#include "platform/Dialogs.h"
+#include "report/ReportExport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace ReportTestData;
+
+namespace {
+
+// A report of one page: a heading and three rows of two columns.
+class SmallReport {
+public:
+    SmallReport()
+    {
+        rows = dataSet({"NAME", "AMOUNT"}, {{QStringLiteral("Cable"), Money::parse(QStringLiteral("12.5"))},
+                                            {QStringLiteral("Gland"), Money::parse(QStringLiteral("3"))},
+                                            {QStringLiteral("Socket"), Money::parse(QStringLiteral("1234.25"))}});
+        report.loadFromText(ReportTestData::report(QStringLiteral(R"(
+          <band type='PageHeader' name='PageHeader1' height='8'>
+            <text x='0' y='0' width='100' height='6' bold='true'>Material List</text>
+          </band>
+          <master dataset='rows'>
+            <band type='MasterData' name='MasterData1' height='5'>
+              <text x='0' y='0' width='40' height='5'>[rows."NAME"]</text>
+              <text x='40' y='0' width='40' height='5' align='right' format='#,##0.00'>[rows."AMOUNT"]</text>
+            </band>
+          </master>)")));
+        report.setDataSet(QStringLiteral("rows"), rows.get());
+        report.prepare();
+    }
+    std::unique_ptr<MemoryDataSet> rows;
+    Report report;
+};
+
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+}
+
+class TestReportExport : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+        TestSupport::scriptDialogs();
+    }
+
+    void init()
+    {
+        Dialogs::clearScript();
+    }
+
+    void filterListsKeepTheProgramsTexts()
+    {
+        QCOMPARE(ReportExport::filterText(ReportExport::FilterList::Estimate),
+                 QStringLiteral("Adobe PDF Files (*.pdf)|*.pdf|Rich Text Format (*.rtf)|*.rtf|HyperText Markup Language (*.htm)|*.htm|"
+                                "Extended HyperText Markup Language (*.htm)|*.htm|Text Document (*.txt)|*.txt|"
+                                "Microsoft Excel Workbook (*.xls)|*.xls|Lotus 1-2-3 (*.wk2)|*.wk2|"
+                                "Comma Seperated Variables (*.csv)|*.csv"));
+        QCOMPARE(ReportExport::filterText(ReportExport::FilterList::MasterData),
+                 QStringLiteral("Adobe PDF Files (*.pdf)|*.pdf|Rich Text Format (*.rtf)|*.rtf|HyperText Markup Language (*.htm)|*.htm|"
+                                "Extended HyperText Markup Language (*.htm)|*.htm|Text Document (*.txt)|*.txt|"
+                                "Microsoft Excel Workbook (*.xls)|*.xls|Lotus 1-2-3 (*.wk2)|*.wk2|"));
+        // Every description the dialog can answer with leads back to its own format.
+        for (auto list : {ReportExport::FilterList::Estimate, ReportExport::FilterList::MasterData}) {
+            const QStringList descriptions = ReportExport::dialogFilter(list).split(QStringLiteral(";;"));
+            const QList<ExportFormat> formats = ReportExport::formats(list);
+            QCOMPARE(descriptions.size(), formats.size());
+            for (qsizetype i = 0; i < formats.size(); ++i)
+                QCOMPARE(ReportExport::formatOfFilter(descriptions[i]), std::optional(formats[i]));
+        }
+        QVERIFY(!ReportExport::formatOfFilter(QStringLiteral("Quattro Pro for Windows (*.wb1)")));
+    }
+
+    void unwrittenFormatSaysSo()
+    {
+        QTemporaryDir dir;
+        QVERIFY_THROWS_EXCEPTION(AppError, ReportExport::exportReport(PreparedReport(), ExportFormat::Lotus, dir.filePath(QStringLiteral("x")), false));
+        QCOMPARE(filesIn(dir.path()), QStringList());
+    }
+
+    void writtenPath_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("pdf") << "q 12 Quotation" << "Adobe PDF Files (*.pdf)" << "q 12 Quotation.pdf";
+        QTest::newRow("pdf already named") << "quote.PDF" << "Adobe PDF Files (*.pdf)" << "quote.PDF";
+        QTest::newRow("rtf") << "letter" << "Rich Text Format (*.rtf)" << "letter.rtf";
+        QTest::newRow("html") << "list" << "HyperText Markup Language (*.htm)" << "list.htm";
+        QTest::newRow("xhtml") << "list" << "Extended HyperText Markup Language (*.htm)" << "list.htm";
+        QTest::newRow("xhtml other extension") << "list.html" << "Extended HyperText Markup Language (*.htm)" << "list.html.htm";
+        QTest::newRow("text") << "rates" << "Text Document (*.txt)" << "rates.txt";
+        QTest::newRow("spreadsheet") << "rates" << "Microsoft Excel Workbook (*.xls)" << "rates.xls";
+        QTest::newRow("lotus writes WK1") << "rates" << "Lotus 1-2-3 (*.wk2)" << "rates.WK1";
+        QTest::newRow("lotus named wk1") << "rates.wk1" << "Lotus 1-2-3 (*.wk2)" << "rates.wk1";
+        QTest::newRow("lotus named wk2") << "rates.wk2" << "Lotus 1-2-3 (*.wk2)" << "rates.wk2.WK1";
+        QTest::newRow("csv") << "materials" << "Comma Seperated Variables (*.csv)" << "materials.csv";
+        QTest::newRow("csv always appended") << "materials.csv" << "Comma Seperated Variables (*.csv)" << "materials.csv.csv";
+        QTest::newRow("dots in the name") << "12.3 Unit Rates" << "Text Document (*.txt)" << "12.3 Unit Rates.txt";
+    }
+
+    void writtenPath()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, entry);
+        QFETCH(QString, written);
+        const std::optional<ExportFormat> format = ReportExport::formatOfFilter(entry);
+        QVERIFY(format);
+        QCOMPARE(ReportExport::outputPath(typed, *format), written);
+    }
+
+    void pdfThroughTheInterface()
+    {
+        SmallReport fixture;
+        QTemporaryDir dir;
+        const QString path = ReportExport::exportReport(fixture.report.pages(), ExportFormat::Pdf, dir.filePath(QStringLiteral("list")), false);
+        QCOMPARE(path, dir.filePath(QStringLiteral("list.pdf")));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.read(5) == "%PDF-");
+        QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("list.pdf")});
+    }
+
+    void emptyReportGivesAnEmptyPdf()
+    {
+        QTemporaryDir dir;
+        const QString path = ReportExport::exportReport(PreparedReport(), ExportFormat::Pdf, dir.filePath(QStringLiteral("none")), false);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains("%%EOF"));
+    }
+
+    // Names the file system refuses (the tests may run as root, so no permission cases): a folder
+    // that does not exist, a "folder" that is a file, a name longer than the file system allows.
+    void refusedWriteLeavesNoFile()
+    {
+        SmallReport fixture;
+        QTemporaryDir dir;
+        QFile plain(dir.filePath(QStringLiteral("plain")));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        const QStringList names{dir.filePath(QStringLiteral("missing/report")), dir.filePath(QStringLiteral("plain/report")),
+                                dir.filePath(QString(300, u'x'))};
+        for (ExportFormat format : {ExportFormat::Pdf}) {
+            for (const QString& name : names) {
+                try {
+                    ReportExport::exportReport(fixture.report.pages(), format, name, false);
+                    QFAIL(qPrintable(QStringLiteral("no failure for ") + name));
+                } catch (const AppError& e) {
+                    QVERIFY2(e.message().contains(QStringLiteral("cannot be written")), qPrintable(e.message()));
+                }
+                QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("plain")});
+            }
+        }
+    }
+};
+
+QTEST_MAIN(TestReportExport)
+#include "test_report_export.moc"
