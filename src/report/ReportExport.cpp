@@ -1,6 +1,7 @@
 #include "ReportExport.h"
 
 #include "ExportFile.h"
+#include "Exporters.h"
 #include "ReportError.h"
 #include "ReportRenderer.h"
 
@@ -132,6 +133,10 @@ std::unique_ptr<ReportExporter> exporter(ExportFormat format)
     switch (format) {
     case ExportFormat::Pdf:
         return std::make_unique<PdfExporter>();
+    case ExportFormat::Text:
+        return Exporters::text();
+    case ExportFormat::Csv:
+        return Exporters::csv();
     default:
         return std::make_unique<UnavailableExporter>(format);
     }

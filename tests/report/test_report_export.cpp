@@ -2,11 +2,18 @@
 #include "TestSupport.h"
 
 #include "platform/Dialogs.h"
+#include "report/ExportOptionsDialog.h"
 #include "report/ReportExport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QCheckBox>
+#include <QSpinBox>
+#include <QTimer>
 #include <QtTest>
 
 using namespace ReportTestData;
@@ -18,16 +25,17 @@ class SmallReport {
 public:
     SmallReport()
     {
-        rows = dataSet({"NAME", "AMOUNT"}, {{QStringLiteral("Cable"), Money::parse(QStringLiteral("12.5"))},
-                                            {QStringLiteral("Gland"), Money::parse(QStringLiteral("3"))},
-                                            {QStringLiteral("Socket"), Money::parse(QStringLiteral("1234.25"))}});
+        rows = dataSet({"NAME", "AMOUNT"}, {{QStringLiteral("Cable, 2.5mm"), Money::parse(QStringLiteral("12.5"))},
+                                            {QStringLiteral("Gland \"20mm\""), Money::parse(QStringLiteral("3"))},
+                                            {QStringLiteral("Socket\nswitched"), Money::parse(QStringLiteral("1234.25"))},
+                                            {QStringLiteral("Überblick 東京 שלום"), Money::parse(QStringLiteral("0.5"))}});
         report.loadFromText(ReportTestData::report(QStringLiteral(R"(
           <band type='PageHeader' name='PageHeader1' height='8'>
             <text x='0' y='0' width='100' height='6' bold='true'>Material List</text>
           </band>
           <master dataset='rows'>
             <band type='MasterData' name='MasterData1' height='5'>
-              <text x='0' y='0' width='40' height='5'>[rows."NAME"]</text>
+              <text x='0' y='0' width='40' height='5' grow='true'>[rows."NAME"]</text>
               <text x='40' y='0' width='40' height='5' align='right' format='#,##0.00'>[rows."AMOUNT"]</text>
             </band>
           </master>)")));
@@ -37,6 +45,42 @@ public:
     std::unique_ptr<MemoryDataSet> rows;
     Report report;
 };
+
+// Runs Debian's python3 (not a version manager's, which lacks the system's modules) on a script
+// and answers what it printed, or the failure.
+QString python(const QString& script, const QStringList& arguments)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), script} + arguments);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return QStringLiteral("python3 failed: ") + QString::fromUtf8(p.readAllStandardError());
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString exported(const Report& report, ExportFormat format, const QTemporaryDir& dir)
+{
+    return ReportExport::exportReport(report.pages(), format, dir.filePath(QStringLiteral("report")), false);
+}
+
+QString fileText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// Once the options dialog is up: `change` works its widgets, then `key` (Return: OK, Escape:
+// Cancel) closes it.
+void whenOptionsShow(std::function<void(QWidget*)> change, Qt::Key key)
+{
+    QTimer::singleShot(0, [change, key] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        QVERIFY(dialog && dialog->objectName() == QStringLiteral("ExportOptionsDialog"));
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        change(dialog);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog, key);
+    });
+}
 
 QStringList filesIn(const QString& folder)
 {
@@ -79,6 +123,71 @@ private slots:
                 QCOMPARE(ReportExport::formatOfFilter(descriptions[i]), std::optional(formats[i]));
         }
         QVERIFY(!ReportExport::formatOfFilter(QStringLiteral("Quattro Pro for Windows (*.wb1)")));
+    }
+
+    void textLaysLinesOnAGrid()
+    {
+        SmallReport fixture;
+        QTemporaryDir dir;
+        const QStringList lines = fileText(exported(fixture.report, ExportFormat::Text, dir)).split(u'\n');
+        // Amounts are right-aligned in a box ending 89.5 mm from the paper's edge: column 42.
+        const QStringList expected{
+            QStringLiteral("     Material List"),
+            QStringLiteral("     Cable, 2.5mm                    12.50"),
+            QStringLiteral("     Gland \"20mm\"                     3.00"),
+            QStringLiteral("     Socket                       1,234.25"),
+            QStringLiteral("     switched"),
+            QStringLiteral("     Überblick 東京 שלום                0.50"),
+            QString(99, u'-'),
+            QString(),
+        };
+        QCOMPARE(lines, expected);
+    }
+
+    void csvHoldsTheDataLinesWithQuoting()
+    {
+        SmallReport fixture;
+        QTemporaryDir dir;
+        const QString path = exported(fixture.report, ExportFormat::Csv, dir);
+        QCOMPARE(path, dir.filePath(QStringLiteral("report.csv")));
+        const QString json = python(QStringLiteral("import csv, json, sys\n"
+                                                   "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+                                                   "    print(json.dumps(list(csv.reader(f, strict=True))))"),
+                                    {path});
+        const QJsonArray rows = QJsonDocument::fromJson(json.toUtf8()).array();
+        QVERIFY2(rows.size() == 4, qPrintable(json));
+        const QStringList expected{"Cable, 2.5mm|12.50", "Gland \"20mm\"|3.00", "Socket\nswitched|1,234.25", "Überblick 東京 שלום|0.50"};
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            QStringList fields;
+            for (const QJsonValue& v : rows[i].toArray())
+                fields.append(v.toString());
+            QCOMPARE(fields.join(u'|'), expected[i]);
+        }
+    }
+
+    void textOptionsChangeTheOutput()
+    {
+        SmallReport fixture;
+        QTemporaryDir dir;
+        whenOptionsShow(
+            [](QWidget* dialog) {
+                auto* pageEnd = dialog->findChild<QCheckBox*>(QStringLiteral("cbPageEndLines"));
+                QVERIFY(pageEnd && pageEnd->isChecked());
+                QTest::mouseClick(pageEnd, Qt::LeftButton);
+                auto* spacing = dialog->findChild<QSpinBox*>(QStringLiteral("seColumnSpacing"));
+                QCOMPARE(spacing->value(), 1);
+            },
+            Qt::Key_Return);
+        const QString path = ReportExport::exportReport(fixture.report.pages(), ExportFormat::Text, dir.filePath(QStringLiteral("r")), true);
+        QCOMPARE(path, dir.filePath(QStringLiteral("r.txt")));
+        const QString text = fileText(path);
+        QVERIFY(text.contains(QStringLiteral("Material List")));
+        QVERIFY2(!text.contains(QStringLiteral("---")), qPrintable(text));
+
+        // Cancelled: nothing is written.
+        whenOptionsShow([](QWidget*) {}, Qt::Key_Escape);
+        QCOMPARE(ReportExport::exportReport(fixture.report.pages(), ExportFormat::Text, dir.filePath(QStringLiteral("c")), true), QString());
+        QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("r.txt")});
     }
 
     void unwrittenFormatSaysSo()
@@ -151,7 +260,7 @@ private slots:
         plain.close();
         const QStringList names{dir.filePath(QStringLiteral("missing/report")), dir.filePath(QStringLiteral("plain/report")),
                                 dir.filePath(QString(300, u'x'))};
-        for (ExportFormat format : {ExportFormat::Pdf}) {
+        for (ExportFormat format : {ExportFormat::Pdf, ExportFormat::Text, ExportFormat::Csv}) {
             for (const QString& name : names) {
                 try {
                     ReportExport::exportReport(fixture.report.pages(), format, name, false);
