@@ -133,6 +133,10 @@ std::unique_ptr<ReportExporter> exporter(ExportFormat format)
     switch (format) {
     case ExportFormat::Pdf:
         return std::make_unique<PdfExporter>();
+    case ExportFormat::Html:
+        return Exporters::html(false);
+    case ExportFormat::Xhtml:
+        return Exporters::html(true);
     case ExportFormat::Text:
         return Exporters::text();
     case ExportFormat::Csv:

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QCheckBox>
@@ -46,12 +47,12 @@ public:
     Report report;
 };
 
-// Runs Debian's python3 (not a version manager's, which lacks the system's modules) on a script
-// and answers what it printed, or the failure.
-QString python(const QString& script, const QStringList& arguments)
+// Runs Debian's python3 (not a version manager's, which lacks the system's modules) and answers
+// what it printed, or the failure.
+QString python(const QStringList& arguments)
 {
     QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), script} + arguments);
+    p.start(QStringLiteral("/usr/bin/python3"), arguments);
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
         return QStringLiteral("python3 failed: ") + QString::fromUtf8(p.readAllStandardError());
     return QString::fromUtf8(p.readAllStandardOutput());
@@ -80,6 +81,58 @@ void whenOptionsShow(std::function<void(QWidget*)> change, Qt::Key key)
         change(dialog);
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog, key);
     });
+}
+
+// A report of three pages: a page header and numbered rows.
+class ThreePages {
+public:
+    ThreePages()
+    {
+        QList<QList<ReportValue>> data;
+        for (int i = 1; i <= 120; ++i)
+            data.append(QList<ReportValue>{i});
+        rows = dataSet({"N"}, data);
+        report.loadFromText(ReportTestData::report(QStringLiteral(R"(
+          <band type='PageHeader' name='PageHeader1' height='8'>
+            <text x='0' y='0' width='190' height='6' bold='true' fill='#e0e0e0' frame='bottom'>Rates £ — Überblick 東京 שלום</text>
+            <line x='0' y='7' width='190' height='0'/>
+          </band>
+          <master dataset='rows'>
+            <band type='MasterData' name='MasterData1' height='5'>
+              <text x='0' y='0' width='40' height='5'>Row [rows."N"] &lt;b&gt; &amp;</text>
+            </band>
+          </master>)")));
+        report.setDataSet(QStringLiteral("rows"), rows.get());
+        report.prepare();
+    }
+    // The pages with a picture on the first.
+    PreparedReport withPicture() const
+    {
+        PreparedReport pages = report.pages();
+        QImage image(8, 4, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        pages.pages.front().items.push_back(PictureItem{QRectF(150, 250, 20, 10), image, QStringLiteral("logo.png"), true});
+        return pages;
+    }
+    // Every text line in reading order, pages one after the other.
+    QStringList lines() const { return allLines(report); }
+
+    std::unique_ptr<MemoryDataSet> rows;
+    Report report;
+};
+
+// The python3 script beside this test that reads exported pages back.
+QString script(const QString& name)
+{
+    return QFile::decodeName(qgetenv("BRENVO_SOURCE_DIR")) + QStringLiteral("/tests/report/") + name;
+}
+
+QStringList strings(const QJsonValue& value)
+{
+    QStringList out;
+    for (const QJsonValue& v : value.toArray())
+        out.append(v.toString());
+    return out;
 }
 
 QStringList filesIn(const QString& folder)
@@ -150,10 +203,10 @@ private slots:
         QTemporaryDir dir;
         const QString path = exported(fixture.report, ExportFormat::Csv, dir);
         QCOMPARE(path, dir.filePath(QStringLiteral("report.csv")));
-        const QString json = python(QStringLiteral("import csv, json, sys\n"
+        const QString json = python({QStringLiteral("-c"), QStringLiteral("import csv, json, sys\n"
                                                    "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
                                                    "    print(json.dumps(list(csv.reader(f, strict=True))))"),
-                                    {path});
+                                     path});
         const QJsonArray rows = QJsonDocument::fromJson(json.toUtf8()).array();
         QVERIFY2(rows.size() == 4, qPrintable(json));
         const QStringList expected{"Cable, 2.5mm|12.50", "Gland \"20mm\"|3.00", "Socket\nswitched|1,234.25", "Überblick 東京 שלום|0.50"};
@@ -188,6 +241,34 @@ private slots:
         whenOptionsShow([](QWidget*) {}, Qt::Key_Escape);
         QCOMPARE(ReportExport::exportReport(fixture.report.pages(), ExportFormat::Text, dir.filePath(QStringLiteral("c")), true), QString());
         QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("r.txt")});
+    }
+
+    void htmlAndXhtmlReadBack_data()
+    {
+        QTest::addColumn<ExportFormat>("format");
+        QTest::addColumn<QString>("parser");
+        QTest::newRow("html") << ExportFormat::Html << "html";
+        QTest::newRow("xhtml as XML") << ExportFormat::Xhtml << "xml";
+    }
+
+    void htmlAndXhtmlReadBack()
+    {
+        QFETCH(ExportFormat, format);
+        QFETCH(QString, parser);
+        ThreePages fixture;
+        QCOMPARE(fixture.report.pages().pageCount(), 3);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("report.htm"));
+        ReportExport::exporter(format)->write(fixture.withPicture(), path);
+        const QString json = python({script(QStringLiteral("read_html.py")), path, parser});
+        const QJsonObject found = QJsonDocument::fromJson(json.toUtf8()).object();
+        QVERIFY2(!found.isEmpty(), qPrintable(json));
+        QCOMPARE(found[QStringLiteral("title")].toString(), QStringLiteral("Table Of Contents"));
+        QCOMPARE(strings(found[QStringLiteral("links")]), (QStringList{"#page1", "#page2", "#page3"}));
+        QCOMPARE(strings(found[QStringLiteral("ids")]), (QStringList{"page1", "page2", "page3"}));
+        QCOMPARE(strings(found[QStringLiteral("texts")]), fixture.lines());
+        QVERIFY(fixture.lines().contains(QStringLiteral("Row 7 <b> &")));
+        QCOMPARE(strings(found[QStringLiteral("images")]), QStringList{QStringLiteral("ffd8ff")});
     }
 
     void unwrittenFormatSaysSo()
@@ -260,7 +341,7 @@ private slots:
         plain.close();
         const QStringList names{dir.filePath(QStringLiteral("missing/report")), dir.filePath(QStringLiteral("plain/report")),
                                 dir.filePath(QString(300, u'x'))};
-        for (ExportFormat format : {ExportFormat::Pdf, ExportFormat::Text, ExportFormat::Csv}) {
+        for (ExportFormat format : {ExportFormat::Pdf, ExportFormat::Html, ExportFormat::Xhtml, ExportFormat::Text, ExportFormat::Csv}) {
             for (const QString& name : names) {
                 try {
                     ReportExport::exportReport(fixture.report.pages(), format, name, false);
