@@ -2,7 +2,10 @@
 
 #include "ReportError.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
+#include <QPainter>
 #include <QSaveFile>
 
 namespace ExportFile {
@@ -23,6 +26,21 @@ void save(const QString& path, const std::function<void(QIODevice&)>& write)
     }
     if (!file.commit())
         throw failed(file.errorString());
+}
+
+QByteArray jpeg(const QImage& image)
+{
+    QImage flat(image.size(), QImage::Format_RGB32);
+    flat.fill(Qt::white);
+    {
+        QPainter painter(&flat);
+        painter.drawImage(0, 0, image);
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    flat.save(&buffer, "JPEG", 90);
+    return bytes;
 }
 
 }

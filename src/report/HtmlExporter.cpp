@@ -4,9 +4,7 @@
 #include "ExportOptionsDialog.h"
 #include "TextMeasure.h"
 
-#include <QBuffer>
 #include <QIODevice>
-#include <QPainter>
 #include <QtMath>
 
 namespace {
@@ -185,17 +183,7 @@ private:
     {
         if (!m_pictures || p.image.isNull())
             return {};
-        QByteArray jpeg;
-        QBuffer buffer(&jpeg);
-        buffer.open(QIODevice::WriteOnly);
-        // JPEG holds no transparency: what is transparent shows white, as on paper.
-        QImage flat(p.image.size(), QImage::Format_RGB32);
-        flat.fill(Qt::white);
-        {
-            QPainter painter(&flat);
-            painter.drawImage(0, 0, p.image);
-        }
-        flat.save(&buffer, "JPEG", 90);
+        const QByteArray jpeg = ExportFile::jpeg(p.image);
         return empty(QStringLiteral("img"), QStringLiteral("alt=\"\" style=\"%1\" src=\"data:image/jpeg;base64,%2\"")
                                                 .arg(box(p.rect), QString::fromLatin1(jpeg.toBase64())))
             + u'\n';

@@ -133,6 +133,8 @@ std::unique_ptr<ReportExporter> exporter(ExportFormat format)
     switch (format) {
     case ExportFormat::Pdf:
         return std::make_unique<PdfExporter>();
+    case ExportFormat::Rtf:
+        return Exporters::rtf();
     case ExportFormat::Html:
         return Exporters::html(false);
     case ExportFormat::Xhtml:

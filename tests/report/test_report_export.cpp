@@ -271,6 +271,25 @@ private slots:
         QCOMPARE(strings(found[QStringLiteral("images")]), QStringList{QStringLiteral("ffd8ff")});
     }
 
+    // unrtf reads every page's lines in order, a page break between pages, and every script.
+    void rtfReadsBackPageByPage()
+    {
+        ThreePages fixture;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("report.rtf"));
+        ReportExport::exporter(ExportFormat::Rtf)->write(fixture.withPicture(), path);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QVERIFY(std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
+        QVERIFY(bytes.contains("\\jpegblip"));
+        const QString json = python({script(QStringLiteral("read_rtf.py")), path});
+        const QJsonArray pages = QJsonDocument::fromJson(json.toUtf8()).array();
+        QVERIFY2(pages.size() == 3, qPrintable(json));
+        for (int p = 0; p < 3; ++p)
+            QCOMPARE(strings(pages[p]), pageLines(fixture.report, p));
+    }
+
     void unwrittenFormatSaysSo()
     {
         QTemporaryDir dir;
@@ -341,7 +360,7 @@ private slots:
         plain.close();
         const QStringList names{dir.filePath(QStringLiteral("missing/report")), dir.filePath(QStringLiteral("plain/report")),
                                 dir.filePath(QString(300, u'x'))};
-        for (ExportFormat format : {ExportFormat::Pdf, ExportFormat::Html, ExportFormat::Xhtml, ExportFormat::Text, ExportFormat::Csv}) {
+        for (ExportFormat format : {ExportFormat::Pdf, ExportFormat::Rtf, ExportFormat::Html, ExportFormat::Xhtml, ExportFormat::Text, ExportFormat::Csv}) {
             for (const QString& name : names) {
                 try {
                     ReportExport::exportReport(fixture.report.pages(), format, name, false);
