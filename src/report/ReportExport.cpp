@@ -48,16 +48,6 @@ public:
     }
 };
 
-// A format whose writer is still to come says so instead of writing something wrong.
-class UnavailableExporter : public ReportExporter {
-public:
-    explicit UnavailableExporter(ExportFormat format) : ReportExporter(format) {}
-    void write(const PreparedReport&, const QString&) override
-    {
-        throw ReportError(QStringLiteral("Export to %1 is not available yet.").arg(ReportExport::filterDescription(format())));
-    }
-};
-
 }
 
 bool ReportExporter::showOptions(QWidget*)
@@ -141,11 +131,14 @@ std::unique_ptr<ReportExporter> exporter(ExportFormat format)
         return Exporters::html(true);
     case ExportFormat::Text:
         return Exporters::text();
+    case ExportFormat::Spreadsheet:
+        return Exporters::spreadsheet();
+    case ExportFormat::Lotus:
+        return Exporters::lotus();
     case ExportFormat::Csv:
         return Exporters::csv();
-    default:
-        return std::make_unique<UnavailableExporter>(format);
     }
+    throw ReportError(QStringLiteral("Unknown export format"));
 }
 
 QString exportReport(const PreparedReport& report, ExportFormat format, const QString& chosenName,

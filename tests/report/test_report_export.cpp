@@ -135,6 +135,20 @@ QStringList strings(const QJsonValue& value)
     return out;
 }
 
+// The small report's cells: the heading, then a row per printed line, names in column 0 and
+// amounts (text as shown, right-aligned) in column 1.
+struct ExpectedCell {
+    int row, column;
+    QString text;
+    bool right;
+};
+const QList<ExpectedCell> SmallReportCells{
+    {0, 0, "Material List", false}, {1, 0, "Cable, 2.5mm", false}, {1, 1, "12.50", true},
+    {2, 0, "Gland \"20mm\"", false}, {2, 1, "3.00", true}, {3, 0, "Socket", false},
+    {3, 1, "1,234.25", true}, {4, 0, "switched", false}, {5, 0, "Überblick 東京 שלום", false},
+    {5, 1, "0.50", true},
+};
+
 QStringList filesIn(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -290,10 +304,91 @@ private slots:
             QCOMPARE(strings(pages[p]), pageLines(fixture.report, p));
     }
 
-    void unwrittenFormatSaysSo()
+    void spreadsheetReadByXlrd()
     {
+        SmallReport fixture;
         QTemporaryDir dir;
-        QVERIFY_THROWS_EXCEPTION(AppError, ReportExport::exportReport(PreparedReport(), ExportFormat::Lotus, dir.filePath(QStringLiteral("x")), false));
+        const QString path = exported(fixture.report, ExportFormat::Spreadsheet, dir);
+        QCOMPARE(path, dir.filePath(QStringLiteral("report.xls")));
+        const QString json = python({script(QStringLiteral("read_xls.py")), path});
+        const QJsonArray cells = QJsonDocument::fromJson(json.toUtf8()).array();
+        QVERIFY2(cells.size() == SmallReportCells.size(), qPrintable(json));
+        for (qsizetype i = 0; i < cells.size(); ++i) {
+            const QJsonArray cell = cells[i].toArray();
+            const ExpectedCell& expected = SmallReportCells[i];
+            QCOMPARE(cell[0].toInt(), expected.row);
+            QCOMPARE(cell[1].toInt(), expected.column);
+            QCOMPARE(cell[2].toString(), expected.text);
+            QVERIFY(cell[3].toBool());   // figures stay the text shown, never a binary number
+        }
+        QVERIFY(Dialogs::shownTexts().isEmpty());
+    }
+
+    void lotusRecordsAsDocumented()
+    {
+        SmallReport fixture;
+        QTemporaryDir dir;
+        const QString path = exported(fixture.report, ExportFormat::Lotus, dir);
+        QCOMPARE(path, dir.filePath(QStringLiteral("report.WK1")));
+        const QString json = python({script(QStringLiteral("read_wk1.py")), path});
+        const QJsonObject found = QJsonDocument::fromJson(json.toUtf8()).object();
+        QVERIFY2(!found.isEmpty(), qPrintable(json));
+        const QJsonArray records = found[QStringLiteral("records")].toArray();
+        QCOMPARE(records.first().toInt(), 0x00);
+        QCOMPARE(records.last().toInt(), 0x01);
+        QCOMPARE(found[QStringLiteral("version")].toInt(), 0x0406);
+        QCOMPARE(found[QStringLiteral("range")].toArray(), (QJsonArray{0, 0, 1, 5}));
+        const QJsonArray labels = found[QStringLiteral("labels")].toArray();
+        QCOMPARE(labels.size(), SmallReportCells.size());
+        for (qsizetype i = 0; i < labels.size(); ++i) {
+            const QJsonArray label = labels[i].toArray();
+            const ExpectedCell& expected = SmallReportCells[i];
+            QCOMPARE(label[0].toInt(), expected.row);
+            QCOMPARE(label[1].toInt(), expected.column);
+            QCOMPARE(label[2].toString(), expected.right ? QStringLiteral("\"") : QStringLiteral("'"));
+            // Single-byte: what ASCII cannot hold is "?", one per character.
+            QString text = expected.text;
+            for (QChar& c : text) {
+                if (c.unicode() > 0x7e)
+                    c = u'?';
+            }
+            QCOMPARE(label[3].toString(), text);
+        }
+        QCOMPARE(Dialogs::shownTexts(), QStringList{QStringLiteral("Characters that a Lotus 1-2-3 file cannot hold were written as \"?\".")});
+    }
+
+    // Beyond a sheet's rows: the message, and no file.
+    void sheetTooSmallForTheReport()
+    {
+        QList<QList<ReportValue>> data;
+        for (int i = 1; i <= 8200; ++i)
+            data.append(QList<ReportValue>{i});
+        auto rows = dataSet({"N"}, data);
+        Report report;
+        report.loadFromText(ReportTestData::report(QStringLiteral(
+            "<master dataset='rows'><band type='MasterData' name='MasterData1' height='4'>"
+            "<text x='0' y='0' width='40' height='4'>[rows.\"N\"]</text></band></master>")));
+        report.setDataSet(QStringLiteral("rows"), rows.get());
+        report.prepare();
+        QTemporaryDir dir;
+        try {
+            exported(report, ExportFormat::Lotus, dir);
+            QFAIL("a WK1 sheet holds 8,192 rows");
+        } catch (const AppError& e) {
+            QCOMPARE(e.message(), QStringLiteral("The report is too large for a Lotus 1-2-3 sheet, which holds at most 8,192 rows "
+                                                 "and 256 columns. Export it to another format."));
+        }
+        // With eight empty rows after each line the workbook's 65,536 rows are not enough either.
+        whenOptionsShow(
+            [](QWidget* dialog) {
+                auto* spacing = dialog->findChild<QSpinBox*>(QStringLiteral("seRowSpacing"));
+                QCOMPARE(spacing->value(), -1);
+                spacing->setFocus();
+                spacing->selectAll();
+                QTest::keyClicks(spacing, QStringLiteral("8"));
+            },
+            Qt::Key_Return);
+        QVERIFY_THROWS_EXCEPTION(AppError, ReportExport::exportReport(report.pages(), ExportFormat::Spreadsheet, dir.filePath(QStringLiteral("r")), true));
         QCOMPARE(filesIn(dir.path()), QStringList());
     }
 
@@ -360,7 +455,7 @@ private slots:
         plain.close();
         const QStringList names{dir.filePath(QStringLiteral("missing/report")), dir.filePath(QStringLiteral("plain/report")),
                                 dir.filePath(QString(300, u'x'))};
-        for (ExportFormat format : {ExportFormat::Pdf, ExportFormat::Rtf, ExportFormat::Html, ExportFormat::Xhtml, ExportFormat::Text, ExportFormat::Csv}) {
+        for (ExportFormat format : ReportExport::formats(ReportExport::FilterList::Estimate)) {
             for (const QString& name : names) {
                 try {
                     ReportExport::exportReport(fixture.report.pages(), format, name, false);
