@@ -63,8 +63,12 @@ public:
 
     void write(const PreparedReport& report, const QString& path) override
     {
-        const QByteArray text = render(report).toUtf8();
-        ExportFile::save(path, [&](QIODevice& device) { device.write(text); });
+        ExportFile::save(path, [&](QIODevice& device) {
+            device.write(head(report).toUtf8());
+            for (int p = 0; p < report.pageCount(); ++p)
+                device.write(page(report.pages[static_cast<size_t>(p)], p + 1).toUtf8());
+            device.write("</body>\n</html>\n");
+        });
     }
 
 private:
@@ -73,7 +77,8 @@ private:
         return u'<' + element + u' ' + attributes + (m_xhtml ? QLatin1String(" />") : QLatin1String(">"));
     }
 
-    QString render(const PreparedReport& report) const
+    // Everything before the pages: the document's head and the table of contents.
+    QString head(const PreparedReport& report) const
     {
         QString out;
         if (m_xhtml) {
@@ -98,9 +103,6 @@ private:
         for (int p = 1; p <= report.pageCount(); ++p)
             out += QStringLiteral("<li><a href=\"#page%1\">Page %1</a></li>\n").arg(p);
         out += QLatin1String("</ul>\n</div>\n");
-        for (int p = 0; p < report.pageCount(); ++p)
-            out += page(report.pages[static_cast<size_t>(p)], p + 1);
-        out += QLatin1String("</body>\n</html>\n");
         return out;
     }
 

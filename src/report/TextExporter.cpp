@@ -32,21 +32,20 @@ public:
 
     void write(const PreparedReport& report, const QString& path) override
     {
-        const QByteArray text = render(report).toUtf8();
-        ExportFile::save(path, [&](QIODevice& device) { device.write(text); });
+        ExportFile::save(path, [&](QIODevice& device) {
+            for (const ReportPage& page : report.pages)
+                device.write(render(page).toUtf8());
+        });
     }
 
 private:
-    QString render(const PreparedReport& report) const
+    QString render(const ReportPage& page) const
     {
         QString out;
-        const auto pages = ReportGrid::pageRows(report);
-        for (size_t p = 0; p < pages.size(); ++p) {
-            for (const ReportGrid::Row& row : pages[p])
-                out += line(row) + u'\n';
-            if (m_pageEndLines)
-                out += QString(column(report.pages[p].size().width()), u'-') + u'\n';
-        }
+        for (const ReportGrid::Row& row : ReportGrid::rows(page))
+            out += line(row) + u'\n';
+        if (m_pageEndLines)
+            out += QString(column(page.size().width()), u'-') + u'\n';
         return out;
     }
 
