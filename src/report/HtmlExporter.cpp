@@ -99,10 +99,14 @@ private:
                               "</style>\n</head>\n<body>\n")
                    .arg(escaped(report.title), m_transparent ? QString() : QStringLiteral("background: #808080; "),
                         m_transparent ? QString() : QStringLiteral("background: #ffffff; "));
-        out += QStringLiteral("<div id=\"contents\">\n<h1>%1</h1>\n<ul>\n").arg(escaped(m_contentsTitle));
-        for (int p = 1; p <= report.pageCount(); ++p)
-            out += QStringLiteral("<li><a href=\"#page%1\">Page %1</a></li>\n").arg(p);
-        out += QLatin1String("</ul>\n</div>\n");
+        out += QStringLiteral("<div id=\"contents\">\n<h1>%1</h1>\n").arg(escaped(m_contentsTitle));
+        if (!report.isEmpty()) {   // a list holds at least one entry
+            out += QLatin1String("<ul>\n");
+            for (int p = 1; p <= report.pageCount(); ++p)
+                out += QStringLiteral("<li><a href=\"#page%1\">Page %1</a></li>\n").arg(p);
+            out += QLatin1String("</ul>\n");
+        }
+        out += QLatin1String("</div>\n");
         return out;
     }
 

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -122,9 +123,9 @@ public:
 };
 
 // The python3 script beside this test that reads exported pages back.
-QString script(const QString& name)
+QString script(const char* name)
 {
-    return QFile::decodeName(qgetenv("BRENVO_SOURCE_DIR")) + QStringLiteral("/tests/report/") + name;
+    return QFile::decodeName(qgetenv("BRENVO_SOURCE_DIR")) + QStringLiteral("/tests/report/") + QString::fromLatin1(name);
 }
 
 QStringList strings(const QJsonValue& value)
@@ -274,7 +275,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("report.htm"));
         ReportExport::exporter(format)->write(fixture.withPicture(), path);
-        const QString json = python({script(QStringLiteral("read_html.py")), path, parser});
+        const QString json = python({script("read_html.py"), path, parser});
         const QJsonObject found = QJsonDocument::fromJson(json.toUtf8()).object();
         QVERIFY2(!found.isEmpty(), qPrintable(json));
         QCOMPARE(found[QStringLiteral("title")].toString(), QStringLiteral("Table Of Contents"));
@@ -297,7 +298,7 @@ private slots:
         const QByteArray bytes = file.readAll();
         QVERIFY(std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
         QVERIFY(bytes.contains("\\jpegblip"));
-        const QString json = python({script(QStringLiteral("read_rtf.py")), path});
+        const QString json = python({script("read_rtf.py"), path});
         const QJsonArray pages = QJsonDocument::fromJson(json.toUtf8()).array();
         QVERIFY2(pages.size() == 3, qPrintable(json));
         for (int p = 0; p < 3; ++p)
@@ -310,7 +311,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = exported(fixture.report, ExportFormat::Spreadsheet, dir);
         QCOMPARE(path, dir.filePath(QStringLiteral("report.xls")));
-        const QString json = python({script(QStringLiteral("read_xls.py")), path});
+        const QString json = python({script("read_xls.py"), path});
         const QJsonArray cells = QJsonDocument::fromJson(json.toUtf8()).array();
         QVERIFY2(cells.size() == SmallReportCells.size(), qPrintable(json));
         for (qsizetype i = 0; i < cells.size(); ++i) {
@@ -330,7 +331,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = exported(fixture.report, ExportFormat::Lotus, dir);
         QCOMPARE(path, dir.filePath(QStringLiteral("report.WK1")));
-        const QString json = python({script(QStringLiteral("read_wk1.py")), path});
+        const QString json = python({script("read_wk1.py"), path});
         const QJsonObject found = QJsonDocument::fromJson(json.toUtf8()).object();
         QVERIFY2(!found.isEmpty(), qPrintable(json));
         const QJsonArray records = found[QStringLiteral("records")].toArray();
@@ -435,13 +436,39 @@ private slots:
         QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("list.pdf")});
     }
 
-    void emptyReportGivesAnEmptyPdf()
+    // A report without pages: a document each independent reader takes, holding no text.
+    void emptyReportWritesAValidEmptyDocument_data()
     {
+        QTest::addColumn<ExportFormat>("format");
+        QTest::addColumn<QStringList>("reader");
+        QTest::addColumn<QString>("read");
+        QTest::newRow("pdf") << ExportFormat::Pdf << QStringList{"pdftotext", "{}", "-"} << "\f";
+        QTest::newRow("rtf") << ExportFormat::Rtf << QStringList{"/usr/bin/python3", script("read_rtf.py"), "{}"} << "[[]]\n";
+        QTest::newRow("html") << ExportFormat::Html << QStringList{"/usr/bin/python3", script("read_html.py"), "{}", "html"}
+                              << R"({"title": "Table Of Contents", "links": [], "ids": [], "texts": [], "images": []})" "\n";
+        QTest::newRow("xhtml") << ExportFormat::Xhtml << QStringList{"/usr/bin/python3", script("read_html.py"), "{}", "xml"}
+                               << R"({"title": "Table Of Contents", "links": [], "ids": [], "texts": [], "images": []})" "\n";
+        QTest::newRow("text") << ExportFormat::Text << QStringList{"cat", "{}"} << "";
+        QTest::newRow("spreadsheet") << ExportFormat::Spreadsheet << QStringList{"/usr/bin/python3", script("read_xls.py"), "{}"} << "[]\n";
+        QTest::newRow("lotus") << ExportFormat::Lotus << QStringList{"/usr/bin/python3", script("read_wk1.py"), "{}"}
+                               << R"({"records": [0, 6, 1], "labels": [], "version": 1030, "range": [0, 0, 0, 0]})" "\n";
+        QTest::newRow("csv") << ExportFormat::Csv << QStringList{"cat", "{}"} << "";
+    }
+
+    void emptyReportWritesAValidEmptyDocument()
+    {
+        QFETCH(ExportFormat, format);
+        QFETCH(QStringList, reader);
+        QFETCH(QString, read);
         QTemporaryDir dir;
-        const QString path = ReportExport::exportReport(PreparedReport(), ExportFormat::Pdf, dir.filePath(QStringLiteral("none")), false);
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QVERIFY(file.readAll().contains("%%EOF"));
+        const QString path = ReportExport::exportReport(PreparedReport(), format, dir.filePath(QStringLiteral("empty")), false);
+        QVERIFY(QFileInfo::exists(path));
+        reader.replaceInStrings(QStringLiteral("{}"), path);
+        QProcess p;
+        p.start(reader.takeFirst(), reader);
+        QVERIFY(p.waitForFinished(30000));
+        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+        QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()), read);
     }
 
     // Names the file system refuses (the tests may run as root, so no permission cases): a folder
