@@ -198,15 +198,17 @@ private slots:
         SmallReport fixture;
         QTemporaryDir dir;
         const QStringList lines = fileText(exported(fixture.report, ExportFormat::Text, dir)).split(u'\n');
-        // Amounts are right-aligned in a box ending 89.5 mm from the paper's edge: column 42.
+        // The grid's pitch is the average width of a 9 point DejaVu Sans character, about 1.6 mm:
+        // the 210 mm page is 130 columns wide. Names start 10.5 mm from the paper's edge (after 7
+        // blanks); amounts are right-aligned in a box ending at 89.5 mm (they end in column 56).
         const QStringList expected{
-            QStringLiteral("     Material List"),
-            QStringLiteral("     Cable, 2.5mm                    12.50"),
-            QStringLiteral("     Gland \"20mm\"                     3.00"),
-            QStringLiteral("     Socket                       1,234.25"),
-            QStringLiteral("     switched"),
-            QStringLiteral("     Überblick 東京 שלום                0.50"),
-            QString(99, u'-'),
+            QStringLiteral("       Material List"),
+            QStringLiteral("       Cable, 2.5mm                                12.50"),
+            QStringLiteral("       Gland \"20mm\"                                 3.00"),
+            QStringLiteral("       Socket                                   1,234.25"),
+            QStringLiteral("       switched"),
+            QStringLiteral("       Überblick 東京 שלום                            0.50"),
+            QString(130, u'-'),
             QString(),
         };
         QCOMPARE(lines, expected);
