@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QSpinBox>
 #include <QTimer>
 #include <QtTest>
@@ -57,6 +58,17 @@ QString python(const QStringList& arguments)
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
         return QStringLiteral("python3 failed: ") + QString::fromUtf8(p.readAllStandardError());
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The records of a CSV file as python3's csv module reads them, strictly.
+QJsonArray csvRows(const QString& path, QChar delimiter)
+{
+    const QString json = python({QStringLiteral("-c"),
+                                 QStringLiteral("import csv, json, sys\n"
+                                                "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+                                                "    print(json.dumps(list(csv.reader(f, delimiter=sys.argv[2], strict=True))))"),
+                                 path, QString(delimiter)});
+    return QJsonDocument::fromJson(json.toUtf8()).array();
 }
 
 QString exported(const Report& report, ExportFormat format, const QTemporaryDir& dir)
@@ -220,12 +232,8 @@ private slots:
         QTemporaryDir dir;
         const QString path = exported(fixture.report, ExportFormat::Csv, dir);
         QCOMPARE(path, dir.filePath(QStringLiteral("report.csv")));
-        const QString json = python({QStringLiteral("-c"), QStringLiteral("import csv, json, sys\n"
-                                                   "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
-                                                   "    print(json.dumps(list(csv.reader(f, strict=True))))"),
-                                     path});
-        const QJsonArray rows = QJsonDocument::fromJson(json.toUtf8()).array();
-        QVERIFY2(rows.size() == 4, qPrintable(json));
+        const QJsonArray rows = csvRows(path, u',');
+        QCOMPARE(rows.size(), 4);
         const QStringList expected{"Cable, 2.5mm|12.50", "Gland \"20mm\"|3.00", "Socket\nswitched|1,234.25", "Überblick 東京 שלום|0.50"};
         for (qsizetype i = 0; i < expected.size(); ++i) {
             QStringList fields;
@@ -243,7 +251,8 @@ private slots:
             [](QWidget* dialog) {
                 auto* pageEnd = dialog->findChild<QCheckBox*>(QStringLiteral("cbPageEndLines"));
                 QVERIFY(pageEnd && pageEnd->isChecked());
-                QTest::mouseClick(pageEnd, Qt::LeftButton);
+                pageEnd->setFocus();
+                QTest::keyClick(pageEnd, Qt::Key_Space);
                 auto* spacing = dialog->findChild<QSpinBox*>(QStringLiteral("seColumnSpacing"));
                 QCOMPARE(spacing->value(), 1);
             },
@@ -305,6 +314,40 @@ private slots:
         QVERIFY2(pages.size() == 3, qPrintable(json));
         for (int p = 0; p < 3; ++p)
             QCOMPARE(strings(pages[p]), pageLines(fixture.report, p));
+    }
+
+    void htmlWithoutPicturesAndCsvWithAnotherDelimiter()
+    {
+        ThreePages fixture;
+        QTemporaryDir dir;
+        whenOptionsShow(
+            [](QWidget* dialog) {
+                auto* pictures = dialog->findChild<QCheckBox*>(QStringLiteral("cbPictures"));
+                QVERIFY(pictures && pictures->isChecked());
+                pictures->setFocus();
+                QTest::keyClick(pictures, Qt::Key_Space);
+            },
+            Qt::Key_Return);
+        const QString html = ReportExport::exportReport(fixture.withPicture(), ExportFormat::Html, dir.filePath(QStringLiteral("h")), true);
+        const QJsonObject found = QJsonDocument::fromJson(python({script("read_html.py"), html, QStringLiteral("html")}).toUtf8()).object();
+        QCOMPARE(strings(found[QStringLiteral("texts")]), fixture.lines());
+        QCOMPARE(strings(found[QStringLiteral("images")]), QStringList());
+
+        SmallReport small;
+        whenOptionsShow(
+            [](QWidget* dialog) {
+                auto* delimiter = dialog->findChild<QLineEdit*>(QStringLiteral("edDelimiter"));
+                QCOMPARE(delimiter->text(), QStringLiteral(","));
+                delimiter->setFocus();
+                delimiter->selectAll();
+                QTest::keyClicks(delimiter, QStringLiteral(";"));
+            },
+            Qt::Key_Return);
+        const QString csv = ReportExport::exportReport(small.report.pages(), ExportFormat::Csv, dir.filePath(QStringLiteral("c")), true);
+        const QJsonArray rows = csvRows(csv, u';');
+        QCOMPARE(rows.size(), 4);
+        QCOMPARE(strings(rows[0]), (QStringList{"Cable, 2.5mm", "12.50"}));
+        QVERIFY(fileText(csv).startsWith(QStringLiteral("Cable, 2.5mm;12.50\r\n")));   // a comma needs no quotes now
     }
 
     void spreadsheetReadByXlrd()
