@@ -752,11 +752,41 @@ public:
             .arg(twips(box.left())).arg(twips(box.top())).arg(std::max(1L, twips(box.width()))).arg(std::max(1L, twips(box.height())));
     }
 
+    // Ends the page begun last: its drawing objects, anchored together in one frame at its corner
+    // so that they take no room, then the paragraph the page's frames hang on: a frame belongs to
+    // the page of the ordinary paragraph after it.
+    void endPage()
+    {
+        if (!drawing.isEmpty()) {
+            body += QStringLiteral("\\pard%1\\plain\\fs2 %2\\par\n").arg(frame(QRectF(0, 0, 1, 1)), drawing);
+            drawing.clear();
+        }
+        if (positioned && pages > anchored) {
+            body += QLatin1String("\\pard\\plain\\fs2\\par\n");
+            ++anchored;
+        }
+    }
+
+    static QString lineWords(double width, const QColor& color)
+    {
+        const QColor c = color.toRgb();
+        return QStringLiteral("\\dplinew%1\\dplinecor%2\\dplinecog%3\\dplinecob%4\\dplinesolid")
+            .arg(std::max(1L, twips(width))).arg(c.red()).arg(c.green()).arg(c.blue());
+    }
+
+    void addDrawing(const QString& words)
+    {
+        if (positioned)
+            drawing += QStringLiteral("{\\*\\do\\dobxpage\\dobypage\\dodhgt0%1}").arg(words);
+    }
+
     bool positioned;
     Tables tables;
     QString body;
+    QString drawing;
     QSizeF paper;
     int pages = 0;
+    int anchored = 0;   // pages whose anchoring paragraph is written
 };
 
 PageWriter::PageWriter(bool positioned) : d(std::make_unique<Impl>(positioned)) {}
@@ -765,10 +795,11 @@ PageWriter::~PageWriter() = default;
 
 void PageWriter::beginPage(const QSizeF& size)
 {
+    d->endPage();
     if (d->pages++ == 0)
         d->paper = size;
     else
-        d->body += QLatin1String("\\pard\\plain\\page\n");
+        d->body += QLatin1String("\\pard\\plain\\fs2\\page\\par\n");
 }
 
 void PageWriter::textFrame(const QRectF& box, const std::vector<Run>& runs, Qt::Alignment alignment)
@@ -798,8 +829,26 @@ void PageWriter::pictureFrame(const QRectF& box, const QByteArray& jpeg, const Q
     d->body += out + QLatin1String("}\\par\n");
 }
 
-QString PageWriter::finish() const
+void PageWriter::line(const QPointF& from, const QPointF& to, double width, const QColor& color)
 {
+    const QRectF box = QRectF(from, to).normalized();
+    d->addDrawing(QStringLiteral("\\dpline\\dpptx%1\\dppty%2\\dpptx%3\\dppty%4\\dpx%5\\dpy%6\\dpxsize%7\\dpysize%8")
+                      .arg(twips(from.x() - box.left())).arg(twips(from.y() - box.top()))
+                      .arg(twips(to.x() - box.left())).arg(twips(to.y() - box.top()))
+                      .arg(twips(box.left())).arg(twips(box.top())).arg(twips(box.width())).arg(twips(box.height()))
+                  + Impl::lineWords(width, color));
+}
+
+void PageWriter::rectangle(const QRectF& box, double lineWidth, const QColor& color)
+{
+    d->addDrawing(QStringLiteral("\\dprect\\dpx%1\\dpy%2\\dpxsize%3\\dpysize%4\\dpfillpat0")
+                      .arg(twips(box.left())).arg(twips(box.top())).arg(twips(box.width())).arg(twips(box.height()))
+                  + Impl::lineWords(lineWidth, color));
+}
+
+QString PageWriter::finish()
+{
+    d->endPage();
     QString words;
     if (d->pages > 0) {
         words = QStringLiteral("\\paperw%1\\paperh%2\\margl0\\margr0\\margt0\\margb0")
