@@ -48,14 +48,14 @@ public:
 
     void write(const PreparedReport& report, const QString& path) override
     {
-        const QByteArray text = render(report).toLatin1();   // 7-bit by construction
-        ExportFile::save(path, [&](QIODevice& device) { device.write(text); });
+        Rtf::PageWriter writer(m_positioned);
+        render(report, writer);
+        ExportFile::save(path, [&](QIODevice& device) { writer.finish(device); });
     }
 
 private:
-    QString render(const PreparedReport& report) const
+    void render(const PreparedReport& report, Rtf::PageWriter& writer) const
     {
-        Rtf::PageWriter writer(m_positioned);
         for (const ReportPage& page : report.pages) {
             const QSizeF size = page.size();
             writer.beginPage(QSizeF(points(size.width()), points(size.height())));
@@ -70,7 +70,6 @@ private:
                     writer.rectangle(points(r->rect), points(r->lineWidth), r->color);
             }
         }
-        return writer.finish();
     }
 
     static void text(Rtf::PageWriter& writer, const TextItem& t)

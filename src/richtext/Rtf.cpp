@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QHash>
+#include <QIODevice>
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -584,6 +585,12 @@ public:
     // The document: header, tables, `words` for the whole document, then the body.
     QString document(const QString& words, const QString& body) const
     {
+        return header(words) + body + QLatin1String("}\n");
+    }
+
+    // The document's start: the header, the tables and `words` for the whole document.
+    QString header(const QString& words) const
+    {
         QString out = QStringLiteral("{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl");
         for (qsizetype i = 0; i < m_fonts.size(); ++i)
             out += QStringLiteral("{\\f%1\\fnil %2;}").arg(i).arg(escaped(m_fonts.at(i)).replace(u';', QLatin1String("\\'3b")));
@@ -596,8 +603,6 @@ public:
         }
         out += words;
         out += u'\n';
-        out += body;
-        out += QLatin1String("}\n");
         return out;
     }
 
@@ -765,6 +770,8 @@ public:
             body += QLatin1String("\\pard\\plain\\fs2\\par\n");
             ++anchored;
         }
+        written.append(body.toLatin1());   // 7-bit throughout
+        body.clear();                      // keeps its room for the next page
     }
 
     static QString lineWords(double width, const QColor& color)
@@ -784,6 +791,7 @@ public:
     Tables tables;
     QString body;
     QString drawing;
+    QByteArrayList written;   // the finished pages, kept apart so that no one text holds them all
     QSizeF paper;
     int pages = 0;
     int anchored = 0;   // pages whose anchoring paragraph is written
@@ -846,7 +854,7 @@ void PageWriter::rectangle(const QRectF& box, double lineWidth, const QColor& co
                   + Impl::lineWords(lineWidth, color));
 }
 
-QString PageWriter::finish()
+void PageWriter::finish(QIODevice& out)
 {
     d->endPage();
     QString words;
@@ -854,7 +862,10 @@ QString PageWriter::finish()
         words = QStringLiteral("\\paperw%1\\paperh%2\\margl0\\margr0\\margt0\\margb0")
                     .arg(twips(d->paper.width())).arg(twips(d->paper.height()));
     }
-    return d->tables.document(words, d->body);
+    out.write(d->tables.header(words).toLatin1());
+    for (const QByteArray& page : std::as_const(d->written))
+        out.write(page);
+    out.write("}\n");
 }
 
 }

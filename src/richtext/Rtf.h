@@ -7,6 +7,7 @@
 #include <vector>
 
 class QByteArray;
+class QIODevice;
 class QSize;
 class QTextDocument;
 
@@ -66,8 +67,8 @@ public:
     void line(const QPointF& from, const QPointF& to, double width, const QColor& color);
     void rectangle(const QRectF& box, double lineWidth, const QColor& color);
 
-    // The document of every page begun so far.
-    QString finish();
+    // Writes the document of every page begun so far.
+    void finish(QIODevice& out);
 
 private:
     class Impl;
