@@ -298,17 +298,38 @@ private slots:
     }
 
     // unrtf reads every page's lines in order, a page break between pages, and every script.
+    // unrtf reads every page's lines in order, a page break between pages, and every script:
+    // from positioned frames, and from plain paragraphs when positional accuracy is unticked.
+    void rtfReadsBackPageByPage_data()
+    {
+        QTest::addColumn<bool>("positioned");
+        QTest::newRow("frames") << true;
+        QTest::newRow("paragraphs") << false;
+    }
+
     void rtfReadsBackPageByPage()
     {
+        QFETCH(bool, positioned);
         ThreePages fixture;
         QTemporaryDir dir;
+        const std::unique_ptr<ReportExporter> exporter = ReportExport::exporter(ExportFormat::Rtf);
+        if (!positioned) {
+            whenOptionsShow(
+                [](QWidget* dialog) {
+                    auto* frames = dialog->findChild<QCheckBox*>(QStringLiteral("cbPositional"));
+                    QVERIFY(frames && frames->isChecked());
+                    frames->setFocus();
+                    QTest::keyClick(frames, Qt::Key_Space);
+                },
+                Qt::Key_Return);
+            QVERIFY(exporter->showOptions(nullptr));
+        }
         const QString path = dir.filePath(QStringLiteral("report.rtf"));
-        ReportExport::exporter(ExportFormat::Rtf)->write(fixture.withPicture(), path);
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray bytes = file.readAll();
+        exporter->write(fixture.withPicture(), path);
+        const QByteArray bytes = fileText(path).toLatin1();
         QVERIFY(std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
         QVERIFY(bytes.contains("\\jpegblip"));
+        QCOMPARE(bytes.contains("\\posx"), positioned);
         const QString json = python({script("read_rtf.py"), path});
         const QJsonArray pages = QJsonDocument::fromJson(json.toUtf8()).array();
         QVERIFY2(pages.size() == 3, qPrintable(json));
