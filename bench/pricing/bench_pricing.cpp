@@ -4,6 +4,7 @@
 // of its own. Every estimate carries dispersed costs of the whole estimate and of one section, so the
 // measured path is the one that spreads over every section.
 // Run: bench_pricing [folder for the database]   (default: a temporary folder)
+#include "bench_markup.h"
 #include "data/Connection.h"
 #include "data/Money.h"
 #include "data/Query.h"
@@ -234,6 +235,7 @@ int main(int argc, char** argv)
         std::printf("%d inserts, each with SPGET_NEXT_ITEMINDEXID, INCREASE_TOTALS and its own commit:\n", Inserts);
         whole.print("a dispersed cost of the whole estimate");
         own.print("dispersed costs of one section only");
+        benchMarkup(options.target, "B1000", "B10000");
         return whole.agrees && own.agrees ? 0 : 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_pricing: %s\n", e.what());

@@ -178,7 +178,7 @@ void AddressBook::search(const QString& text)
         list.setSql(QString::fromLatin1(m_def.allSql));
     } else {
         list.setSql(QString::fromLatin1(m_def.searchSql));
-        list.param(QStringLiteral("Name")).setAsString(text.toUpper());
+        list.param(QStringLiteral("Name")).setAsString(text);   // put in capitals by the database
     }
     list.prepare();
     list.open();
