@@ -488,6 +488,11 @@ private slots:
         const std::optional<ExportFormat> format = ReportExport::formatOfFilter(entry);
         QVERIFY(format);
         QCOMPARE(ReportExport::outputPath(typed, *format), written);
+        // The export writes that file and no other.
+        SmallReport fixture;
+        QTemporaryDir dir;
+        QCOMPARE(ReportExport::exportReport(fixture.report.pages(), *format, dir.filePath(typed), false), dir.filePath(written));
+        QCOMPARE(filesIn(dir.path()), QStringList{written});
     }
 
     void pdfThroughTheInterface()
