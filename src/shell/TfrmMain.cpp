@@ -9,6 +9,7 @@
 #include "platform/FormBounds.h"
 #include "platform/Settings.h"
 #include "platform/KnownFolders.h"
+#include "masterdata/TfrmDatabase.h"
 #include "register/TfrmEstDelete.h"
 #include "register/TfrmEstNew.h"
 #include "register/TfrmEstSelect.h"
@@ -351,7 +352,9 @@ void TfrmMain::ActionDeleteExecute()
 
 void TfrmMain::dbClick()
 {
-    notAvailableYet(QStringLiteral("The Database window"));
+    TfrmDatabase database(m_session, this);
+    if (database.connected())
+        database.exec();
 }
 
 void TfrmMain::openEstimateWindow()

@@ -1,0 +1,44 @@
+#pragma once
+// A fresh database, a session on it and the Database window shown offscreen, driven by real keys.
+#include "RegisterFixture.h"
+#include "masterdata/DatabasePage.h"
+#include "masterdata/TfrmDatabase.h"
+#include "platform/Dialogs.h"
+#include "shell/SessionState.h"
+
+#include <QApplication>
+#include <QTabWidget>
+#include <QTest>
+
+#include <memory>
+
+namespace MasterDataFixture {
+
+using namespace RegisterFixture;
+
+inline SessionState sessionOn(const TestDatabase& db, const QString& user = QStringLiteral("KELMDBA"),
+                              const QString& role = {})
+{
+    SessionState s;
+    s.databasePath = db.path();
+    s.sessionUser = user;
+    s.sessionRole = role;
+    return s;
+}
+
+// Shows the window and waits until it is active, so that keys reach its focus widget.
+inline bool showActive(TfrmDatabase& window)
+{
+    window.show();
+    window.activateWindow();
+    return QTest::qWaitForWindowActive(&window);
+}
+
+// Ctrl+letter as the user types it, released in the widget that has the focus.
+inline void ctrlKey(TfrmDatabase& window, char letter)
+{
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
+    QTest::keyClick(target, Qt::Key(Qt::Key_A + (letter - 'A')), Qt::ControlModifier);
+}
+
+} // namespace MasterDataFixture
