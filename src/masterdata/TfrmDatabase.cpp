@@ -4,6 +4,8 @@
 #include "masterdata/DatabasePage.h"
 #include "masterdata/DefaultsPage.h"
 #include "masterdata/UnavailablePage.h"
+#include "masterdata/TDataModuleSupplier.h"
+#include "masterdata/WholesalersPage.h"
 #include "platform/Desktop.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorHandling.h"
@@ -147,7 +149,7 @@ void TfrmDatabase::createPages()
         case GlobalPartsSettings: page = new UnavailablePage(*this, QStringLiteral("The global parts update")); break;
         case Parts: page = new PartsPage(*this); break;
         case Reports: page = new UnavailablePage(*this, QStringLiteral("The master-data reports")); break;
-        case Wholesalers: page = new UnavailablePage(*this, QStringLiteral("Wholesaler maintenance")); break;
+        case Wholesalers: page = new WholesalersPage(*this); break;
         case Manufacturers: page = new UnavailablePage(*this, QStringLiteral("Manufacturer maintenance")); break;
         case Customers: page = new UnavailablePage(*this, QStringLiteral("Customer maintenance")); break;
         case Sites: page = new UnavailablePage(*this, QStringLiteral("Site maintenance")); break;

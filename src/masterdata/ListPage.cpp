@@ -1,0 +1,46 @@
+#include "masterdata/ListPage.h"
+
+#include "data/DataBinders.h"
+#include "data/DbGrid.h"
+#include "data/WriteStyles.h"
+#include "masterdata/DbNavigator.h"
+
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+QLineEdit* ListPage::addEdit(QFormLayout* form, const QString& label, const QString& column, const char* name)
+{
+    auto* edit = new QLineEdit(this);
+    edit->setObjectName(name ? QString::fromLatin1(name) : QStringLiteral("ed") + column);
+    m_binders << new LineEditBinder(edit, nullptr, column);
+    form->addRow(label, edit);
+    return edit;
+}
+
+QLabel* ListPage::addText(QFormLayout* form, const QString& label, const QString& column, const char* name)
+{
+    auto* text = new QLabel(this);
+    text->setObjectName(QString::fromLatin1(name));
+    m_binders << new LabelBinder(text, nullptr, column);
+    form->addRow(label, text);
+    return text;
+}
+
+void ListPage::bindAll(Query* list)
+{
+    for (FieldBinder* binder : m_binders)
+        binder->setQuery(list);
+    if (grid)
+        grid->setQuery(list);
+    if (navigator)
+        navigator->setQuery(list);
+}
+
+void ListPage::wireNavigator()
+{
+    navigator->afterAction = [this](DbNavigator::Button button) {
+        if (button != DbNavigator::Insert && navigator->query())
+            postAndApply(*navigator->query());
+    };
+}

@@ -1,0 +1,35 @@
+#pragma once
+#include "masterdata/DatabasePage.h"
+
+#include <QList>
+
+class DbGrid;
+class DbNavigator;
+class FieldBinder;
+class QFormLayout;
+class QLabel;
+class QLineEdit;
+class Query;
+
+// A page that edits one list of a data module through a grid, a navigator and bound boxes. The
+// controls are made once and bound to the module's list whenever the page's module is created.
+class ListPage : public DatabasePage {
+    Q_OBJECT
+public:
+    using DatabasePage::DatabasePage;
+
+protected:
+    // A box bound to a column of the list, added to the form with its label.
+    QLineEdit* addEdit(QFormLayout* form, const QString& label, const QString& column, const char* name = nullptr);
+    QLabel* addText(QFormLayout* form, const QString& label, const QString& column, const char* name);
+    // Binds (or, with null, unbinds) every bound box, the grid and the navigator.
+    void bindAll(Query* list);
+    // Posts and writes what the navigator's buttons (but insert) leave pending.
+    void wireNavigator();
+
+    DbGrid* grid = nullptr;
+    DbNavigator* navigator = nullptr;
+
+private:
+    QList<FieldBinder*> m_binders;
+};
