@@ -4,7 +4,10 @@
 #include "data/DbGrid.h"
 #include "data/WriteStyles.h"
 #include "masterdata/DbNavigator.h"
+#include "masterdata/TfrmDatabase.h"
 
+#include <QAction>
+#include <QKeyEvent>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -43,4 +46,20 @@ void ListPage::wireNavigator()
         if (button != DbNavigator::Insert && navigator->query())
             postAndApply(*navigator->query());
     };
+}
+
+bool ListPage::mailOrHelpKey(const QKeyEvent& event, QAction* help)
+{
+    if (event.modifiers() != Qt::AltModifier)
+        return false;
+    switch (event.key()) {
+    case Qt::Key_M: m_form.ActionDbEmail->trigger(); return true;
+    case Qt::Key_H: help->trigger(); return true;
+    default: return false;
+    }
+}
+
+QString ListPage::emailOf(const QLineEdit* box)
+{
+    return box->text().isNull() ? QStringLiteral("") : box->text();
 }

@@ -6,6 +6,7 @@
 class DbGrid;
 class DbNavigator;
 class FieldBinder;
+class QAction;
 class QFormLayout;
 class QLabel;
 class QLineEdit;
@@ -24,6 +25,10 @@ protected:
     QLabel* addText(QFormLayout* form, const QString& label, const QString& column, const char* name);
     // Binds (or, with null, unbinds) every bound box, the grid and the navigator.
     void bindAll(Query* list);
+    // Alt+M (e-mail) and Alt+H (the page's help) of the pages that offer e-mail.
+    bool mailOrHelpKey(const QKeyEvent& event, QAction* help);
+    // The recipient typed in an e-mail box (empty, never null: the page offers e-mail).
+    static QString emailOf(const QLineEdit* box);
     // Posts and writes what the navigator's buttons (but insert) leave pending.
     void wireNavigator();
 

@@ -1,6 +1,7 @@
 #include "masterdata/TfrmDatabase.h"
 
 #include "data/ConnectionParams.h"
+#include "masterdata/AddressBookPage.h"
 #include "masterdata/DatabasePage.h"
 #include "masterdata/DefaultsPage.h"
 #include "masterdata/UnavailablePage.h"
@@ -151,8 +152,8 @@ void TfrmDatabase::createPages()
         case Reports: page = new UnavailablePage(*this, QStringLiteral("The master-data reports")); break;
         case Wholesalers: page = new WholesalersPage(*this); break;
         case Manufacturers: page = new UnavailablePage(*this, QStringLiteral("Manufacturer maintenance")); break;
-        case Customers: page = new UnavailablePage(*this, QStringLiteral("Customer maintenance")); break;
-        case Sites: page = new UnavailablePage(*this, QStringLiteral("Site maintenance")); break;
+        case Customers: page = new AddressBookPage(*this, AddressBookPage::Book::Customers); break;
+        case Sites: page = new AddressBookPage(*this, AddressBookPage::Book::Sites); break;
         case AssembliesKits: page = new UnavailablePage(*this, QStringLiteral("Assembly maintenance")); break;
         case AlternateParts: page = new UnavailablePage(*this, QStringLiteral("Alternate-part maintenance")); break;
         case PageCount: break;

@@ -91,7 +91,6 @@ bool WholesalersPage::pageLeave()
 
 bool WholesalersPage::pageKey(const QKeyEvent& event)
 {
-    const auto mods = event.modifiers();
     if (event.key() == Qt::Key_F2) {
         dbGridSuppliers->setFocus();
         return true;
@@ -100,18 +99,12 @@ bool WholesalersPage::pageKey(const QKeyEvent& event)
         DBNavSuppliers->setFocus();
         return true;
     }
-    if (mods != Qt::AltModifier)
-        return false;
-    switch (event.key()) {
-    case Qt::Key_M: m_form.ActionDbEmail->trigger(); return true;
-    case Qt::Key_H: ActionDbWholesalerHelp->trigger(); return true;
-    default: return false;
-    }
+    return mailOrHelpKey(event, ActionDbWholesalerHelp);
 }
 
 QString WholesalersPage::emailAddress() const
 {
-    return edSupplierEmail->text().isNull() ? QStringLiteral("") : edSupplierEmail->text();
+    return emailOf(edSupplierEmail);
 }
 
 bool WholesalersPage::copyAddress()

@@ -41,4 +41,15 @@ inline void ctrlKey(TfrmDatabase& window, char letter)
     QTest::keyClick(target, Qt::Key(Qt::Key_A + (letter - 'A')), Qt::ControlModifier);
 }
 
+// Alt+key as the user types it: pressed where the focus is, released where the focus is then (a
+// label's Alt letter may have moved it on the press).
+inline void altKey(TfrmDatabase& window, Qt::Key key)
+{
+    const auto focus = [&window]() -> QWidget* {
+        return QApplication::focusWidget() ? QApplication::focusWidget() : &window;
+    };
+    QTest::keyPress(focus(), key, Qt::AltModifier);
+    QTest::keyRelease(focus(), key, Qt::AltModifier);
+}
+
 } // namespace MasterDataFixture
