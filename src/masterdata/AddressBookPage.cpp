@@ -65,20 +65,7 @@ AddressBookPage::AddressBookPage(TfrmDatabase& form, Book book, QWidget* parent)
     toolBar->addAction(ActionSiteHelp);
     layout->addWidget(toolBar);
 
-    auto* searchRow = new QHBoxLayout;
-    edSearch = new QLineEdit(this);
-    edSearch->setObjectName(QString::fromLatin1(names.search));
-    auto* findLabel = new QLabel(QStringLiteral("&Find"), this);
-    findLabel->setBuddy(edSearch);
-    searchRow->addWidget(findLabel);
-    searchRow->addWidget(edSearch);
-    layout->addLayout(searchRow);
-    // Search as you type, when the session asks for it; emptying the box runs no search.
-    connect(edSearch, &QLineEdit::textChanged, this, guarded([this](const QString& text) {
-                if (!text.isEmpty() && m_form.session().autoSearchEnabled)
-                    searchExecute();
-            }));
-    edSearch->installEventFilter(this);
+    edSearch = createSearchBox(layout, names.search, [this] { searchExecute(); });
 
     auto* body = new QHBoxLayout;
     auto* left = new QVBoxLayout;
@@ -186,15 +173,4 @@ bool AddressBookPage::copyAddress()
     if (module())
         module()->CopyAddressToClipboard();
     return true;
-}
-
-bool AddressBookPage::eventFilter(QObject* watched, QEvent* event)
-{
-    // A right button press in the search box empties it.
-    if (watched == edSearch && event->type() == QEvent::MouseButtonPress
-        && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
-        edSearch->clear();
-        return true;
-    }
-    return ListPage::eventFilter(watched, event);
 }

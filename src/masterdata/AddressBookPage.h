@@ -33,9 +33,6 @@ public:
     static constexpr int CustomerHelpContext = 50;
     static constexpr int SiteHelpContext = 53;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void createModule();
     void dropModule();

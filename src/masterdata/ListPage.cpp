@@ -5,10 +5,14 @@
 #include "data/WriteStyles.h"
 #include "masterdata/DbNavigator.h"
 #include "masterdata/TfrmDatabase.h"
+#include "platform/ErrorHandling.h"
+#include "shell/SessionState.h"
 
 #include <QAction>
 #include <QKeyEvent>
+#include <QBoxLayout>
 #include <QFormLayout>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -62,4 +66,32 @@ bool ListPage::mailOrHelpKey(const QKeyEvent& event, QAction* help)
 QString ListPage::emailOf(const QLineEdit* box)
 {
     return box->text().isNull() ? QStringLiteral("") : box->text();
+}
+
+QLineEdit* ListPage::createSearchBox(QBoxLayout* layout, const char* name, std::function<void()> search)
+{
+    auto* row = new QHBoxLayout;
+    m_searchBox = new QLineEdit(this);
+    m_searchBox->setObjectName(QString::fromLatin1(name));
+    auto* find = new QLabel(QStringLiteral("&Find"), this);
+    find->setBuddy(m_searchBox);
+    row->addWidget(find);
+    row->addWidget(m_searchBox);
+    layout->addLayout(row);
+    connect(m_searchBox, &QLineEdit::textChanged, this, guarded([this, search](const QString& text) {
+                if (!text.isEmpty() && m_form.session().autoSearchEnabled)
+                    search();
+            }));
+    m_searchBox->installEventFilter(this);
+    return m_searchBox;
+}
+
+bool ListPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_searchBox && event->type() == QEvent::MouseButtonPress
+        && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+        m_searchBox->clear();
+        return true;
+    }
+    return DatabasePage::eventFilter(watched, event);
 }

@@ -3,10 +3,13 @@
 
 #include <QList>
 
+#include <functional>
+
 class DbGrid;
 class DbNavigator;
 class FieldBinder;
 class QAction;
+class QBoxLayout;
 class QFormLayout;
 class QLabel;
 class QLineEdit;
@@ -25,6 +28,10 @@ protected:
     QLabel* addText(QFormLayout* form, const QString& label, const QString& column, const char* name);
     // Binds (or, with null, unbinds) every bound box, the grid and the navigator.
     void bindAll(Query* list);
+    // The "&Find" box: typing runs the search when the session searches as you type (emptying it
+    // runs none); a right button press empties it.
+    QLineEdit* createSearchBox(QBoxLayout* layout, const char* name, std::function<void()> search);
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // Alt+M (e-mail) and Alt+H (the page's help) of the pages that offer e-mail.
     bool mailOrHelpKey(const QKeyEvent& event, QAction* help);
     // The recipient typed in an e-mail box (empty, never null: the page offers e-mail).
@@ -37,4 +44,5 @@ protected:
 
 private:
     QList<FieldBinder*> m_binders;
+    QLineEdit* m_searchBox = nullptr;
 };

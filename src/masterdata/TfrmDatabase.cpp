@@ -4,6 +4,8 @@
 #include "masterdata/AddressBookPage.h"
 #include "masterdata/DatabasePage.h"
 #include "masterdata/DefaultsPage.h"
+#include "masterdata/ManufacturersPage.h"
+#include "masterdata/TDataModuleMan.h"
 #include "masterdata/UnavailablePage.h"
 #include "masterdata/TDataModuleSupplier.h"
 #include "masterdata/WholesalersPage.h"
@@ -75,6 +77,7 @@ TfrmDatabase::TfrmDatabase(SessionState& session, QWidget* parent) : QDialog(par
         Dialogs::error(QString::fromLatin1(ConnectionMessage));
         return;
     }
+    ManData = new TDataModuleMan(ConnectionParams::fromSession(m_session), this);
     readSavedBounds();
     qApp->installEventFilter(this);
     m_created = true;
@@ -89,6 +92,7 @@ TfrmDatabase::~TfrmDatabase()
     qDeleteAll(m_pages);
     m_pages.clear();
     delete LookupData;
+    delete ManData;
     delete SupplierData;
     delete CustomerData;
     delete SiteData;
@@ -151,7 +155,7 @@ void TfrmDatabase::createPages()
         case Parts: page = new PartsPage(*this); break;
         case Reports: page = new UnavailablePage(*this, QStringLiteral("The master-data reports")); break;
         case Wholesalers: page = new WholesalersPage(*this); break;
-        case Manufacturers: page = new UnavailablePage(*this, QStringLiteral("Manufacturer maintenance")); break;
+        case Manufacturers: page = new ManufacturersPage(*this); break;
         case Customers: page = new AddressBookPage(*this, AddressBookPage::Book::Customers); break;
         case Sites: page = new AddressBookPage(*this, AddressBookPage::Book::Sites); break;
         case AssembliesKits: page = new UnavailablePage(*this, QStringLiteral("Assembly maintenance")); break;

@@ -9,6 +9,7 @@ class QAction;
 class QTabWidget;
 class TDataModuleCustomer;
 class TDataModuleData;
+class TDataModuleMan;
 class TDataModuleSite;
 class TDataModuleSupplier;
 struct SessionState;
@@ -40,6 +41,7 @@ public:
 
     // The modules, each while its page needs it (the lookup module for the window's life).
     TDataModuleData* LookupData = nullptr;
+    TDataModuleMan* ManData = nullptr;   // kept after its page is left
     TDataModuleSupplier* SupplierData = nullptr;
     TDataModuleCustomer* CustomerData = nullptr;
     TDataModuleSite* SiteData = nullptr;
