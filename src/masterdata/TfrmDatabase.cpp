@@ -5,6 +5,7 @@
 #include "masterdata/DatabasePage.h"
 #include "masterdata/DefaultsPage.h"
 #include "masterdata/ManufacturersPage.h"
+#include "masterdata/ReportsPage.h"
 #include "masterdata/TDataModuleMan.h"
 #include "masterdata/UnavailablePage.h"
 #include "masterdata/TDataModuleSupplier.h"
@@ -153,7 +154,7 @@ void TfrmDatabase::createPages()
         case Defaults: page = new DefaultsPage(*this); break;
         case GlobalPartsSettings: page = new UnavailablePage(*this, QStringLiteral("The global parts update")); break;
         case Parts: page = new PartsPage(*this); break;
-        case Reports: page = new UnavailablePage(*this, QStringLiteral("The master-data reports")); break;
+        case Reports: page = new ReportsPage(*this); break;
         case Wholesalers: page = new WholesalersPage(*this); break;
         case Manufacturers: page = new ManufacturersPage(*this); break;
         case Customers: page = new AddressBookPage(*this, AddressBookPage::Book::Customers); break;

@@ -7,6 +7,7 @@
 #include "shell/SessionState.h"
 
 #include <QApplication>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -39,6 +40,13 @@ inline void ctrlKey(TfrmDatabase& window, char letter)
 {
     QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
     QTest::keyClick(target, Qt::Key(Qt::Key_A + (letter - 'A')), Qt::ControlModifier);
+}
+
+// Ctrl+letter from the tab bar, where no text box takes Ctrl+C or Ctrl+A for itself.
+inline void pickPage(TfrmDatabase& window, char letter)
+{
+    window.PageControl1->tabBar()->setFocus();
+    ctrlKey(window, letter);
 }
 
 // Alt+key as the user types it: pressed where the focus is, released where the focus is then (a

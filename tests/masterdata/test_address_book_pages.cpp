@@ -69,8 +69,7 @@ private slots:
         SessionState s = sessionOn(*m_db);
         TfrmDatabase w(s);
         QVERIFY(showActive(w));
-        w.PageControl1->tabBar()->setFocus();   // in a text box Ctrl+C copies
-        ctrlKey(w, 'C');
+        pickPage(w, 'C');
         AddressBookPage& customers = page(w, TfrmDatabase::Customers);
         QCOMPARE(QApplication::focusWidget(), customers.findChild<DbGrid*>(QStringLiteral("DBGridClients")));
         QTest::mouseClick(customers.edSearch, Qt::LeftButton);
@@ -135,8 +134,7 @@ private slots:
         altKey(w, Qt::Key_M);   // nothing on Defaults
         QVERIFY(!QFile::exists(record));
         altKey(w, Qt::Key_H);
-        w.PageControl1->tabBar()->setFocus();   // in a text box Ctrl+C copies
-        ctrlKey(w, 'C');
+        pickPage(w, 'C');
         QVERIFY(w.CustomerData->qryCustomer.locate(QStringLiteral("NAME"), {QStringLiteral("Brook Estates")}));
         altKey(w, Qt::Key_H);
         altKey(w, Qt::Key_M);

@@ -196,8 +196,7 @@ private slots:
         QTest::mouseClick(page.rbSubRange, Qt::LeftButton, {}, indicator(page.rbSubRange));
         QVERIFY(!page.cbFavorites->isChecked());
         QTest::mouseClick(page.cbFavorites, Qt::LeftButton, {}, indicator(page.cbFavorites));
-        w.PageControl1->tabBar()->setFocus();
-        ctrlKey(w, 'D');
+        pickPage(w, 'D');
         QCOMPARE(ranges(), (QStringList{"9000|0|Specials|Specials|0", "9000|1|Odd Lots|Specials|1"}));
         QCOMPARE(readRows(m_db->params(), QStringLiteral("select FAVORITE from MAN where CODE = 9000")), QStringList{"0"});
         QVERIFY(w.ManData);   // kept after leaving the page
