@@ -72,6 +72,10 @@ const QString DataSheetSql = QStringLiteral(
 const QString DataSheetLookupSql =
     QStringLiteral("SELECT ID, DESCRIPTION, FILENAME, HYPERLINK FROM ATTACHMENT_LOOKUP ORDER BY Description");
 const QString HasItemsSql = QStringLiteral("SELECT FIRST 1 1 FROM ITEM WHERE ESTIMATE = :ESTIMATE");
+const QString InvoiceNetSql = QStringLiteral(
+    "SELECT (SELECT COALESCE(SUM(EXT_MAT_LAB_RATE), 0) FROM R_SECTION WHERE ESTIMATE = :ESTIMATE AND USERID = :USERID) "
+    "+ COALESCE((SELECT PSUMS FROM SECTIONMARKUP WHERE ESTIMATE = :ESTIMATE AND SECTIONNO = 0), 0) AS NET "
+    "FROM RDB$DATABASE");
 const QString ClearMaterialSql = QStringLiteral("DELETE FROM MATERIAL WHERE USERID = :USERID");
 
 const QString SorRateColumns[] = {"MAT_RATE",     "LAB_RATE",     "COM_RATE",     "MAINT_RATE",     "MAT_LAB_RATE",
@@ -235,6 +239,22 @@ void TDataModuleReport::CalculateGroupRates()
 {
     DeleteRates(QStringLiteral("CSOR"));
     runRates(QStringLiteral("CALCULATE_GROUP_RATES"));
+}
+
+Money TDataModuleReport::invoiceNetAmount()
+{
+    Query q(dbReport, InvoiceNetSql);
+    q.param(QStringLiteral("ESTIMATE")).setAsString(EstimateNo);
+    q.param(QStringLiteral("USERID")).setAsString(m_userId);
+    q.open();
+    return q.field(QStringLiteral("NET")).asMoney();
+}
+
+int TDataModuleReport::takeInvoiceNumber()
+{
+    StoredProc proc(dbReport, QStringLiteral("INC_INVOICE_NO"));
+    proc.execute();
+    return static_cast<int>(proc.field(QStringLiteral("INVOICENO")).asInteger());
 }
 
 void TDataModuleReport::PrepareWorkTables(ReportKind kind, int section)

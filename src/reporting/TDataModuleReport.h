@@ -1,5 +1,6 @@
 #pragma once
 #include "data/Connection.h"
+#include "data/Money.h"
 #include "data/Query.h"
 #include "report/QueryDataSet.h"
 
@@ -62,6 +63,12 @@ public:
     void ConsolidateMaterial(int section);     // 0: every section
     void CalculateUnitRates();
     void CalculateGroupRates();
+    // The invoice's net amount: the section rates prepared last plus the estimate's non-dispersed
+    // sums. In the open transaction.
+    Money invoiceNetAmount();
+    // INC_INVOICE_NO: the number consumed (committed on its own, whatever the caller does).
+    int takeInvoiceNumber();
+
     // The procedures a node's kind needs before its queries (none for management and groups).
     void PrepareWorkTables(ReportKind kind, int section);
 
