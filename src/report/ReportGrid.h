@@ -1,0 +1,47 @@
+#pragma once
+#include "PreparedReport.h"
+
+#include <QString>
+#include <vector>
+
+// The printed text of built pages laid on rows and columns by position, for the formats that
+// hold text in lines or cells (plain text, spreadsheets, comma-separated values).
+namespace ReportGrid {
+
+// One printed text line with its place on its page (millimetres).
+struct PlacedLine {
+    QString text;
+    double left = 0, right = 0, top = 0, bottom = 0;
+    Qt::Alignment alignment = Qt::AlignLeft;
+    const TextItem* item = nullptr;
+};
+
+// Lines of one page that stand on the same printed line, left to right.
+using Row = std::vector<PlacedLine>;
+
+// What is laid out: every printed line, or the text items of the data bands, each whole (its
+// lines joined by line breaks, placed by its first line).
+enum class Take { Lines, DataItems };
+
+// Every page's rows, top to bottom: a line joins a row when its top lies within half a line of
+// the row's first line.
+std::vector<std::vector<Row>> pageRows(const PreparedReport& report, Take take = Take::Lines);
+
+struct Cell {
+    int row = 0;
+    int column = 0;
+    QString text;
+    Qt::Alignment alignment = Qt::AlignLeft;
+};
+
+// Cells of the whole report, one page after the other: a row per printed line, a column per
+// distinct left edge (within a millimetre) over the whole report; lines falling in one cell are
+// joined by a blank. Spacing above 0 leaves that many empty rows (columns) between used ones.
+struct Cells {
+    std::vector<Cell> cells;   // by row, then column
+    int rowCount = 0;
+    int columnCount = 0;
+};
+Cells cells(const PreparedReport& report, Take take, int rowSpacing = -1, int columnSpacing = -1);
+
+}
