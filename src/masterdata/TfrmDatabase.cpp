@@ -18,6 +18,7 @@
 #include "platform/Settings.h"
 #include "register/TDataModuleCustomer.h"
 #include "register/TDataModuleSite.h"
+#include "reporting/TDataModuleRptDb.h"
 #include "shared/TDataModuleData.h"
 #include "shell/SessionState.h"
 
@@ -97,6 +98,7 @@ TfrmDatabase::~TfrmDatabase()
     delete SupplierData;
     delete CustomerData;
     delete SiteData;
+    delete RptDbData;
 }
 
 bool TfrmDatabase::connected() const

@@ -10,6 +10,7 @@ class QTabWidget;
 class TDataModuleCustomer;
 class TDataModuleData;
 class TDataModuleMan;
+class TDataModuleRptDb;
 class TDataModuleSite;
 class TDataModuleSupplier;
 struct SessionState;
@@ -45,6 +46,7 @@ public:
     TDataModuleSupplier* SupplierData = nullptr;
     TDataModuleCustomer* CustomerData = nullptr;
     TDataModuleSite* SiteData = nullptr;
+    TDataModuleRptDb* RptDbData = nullptr;
     // Creates LookupData when missing; false (after the connection message) when it is not connected.
     bool ensureLookupData();
 

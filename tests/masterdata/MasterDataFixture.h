@@ -4,9 +4,12 @@
 #include "masterdata/DatabasePage.h"
 #include "masterdata/TfrmDatabase.h"
 #include "platform/Dialogs.h"
+#include "platform/Mail.h"
 #include "shell/SessionState.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -58,6 +61,21 @@ inline void altKey(TfrmDatabase& window, Qt::Key key)
     };
     QTest::keyPress(focus(), key, Qt::AltModifier);
     QTest::keyRelease(focus(), key, Qt::AltModifier);
+}
+
+// A recorder stands in for the desktop's mail client; returns the file that receives its arguments.
+inline QString installMailRecorder(const QTemporaryDir& dir)
+{
+    const QString record = dir.filePath(QStringLiteral("args.txt"));
+    const QString recorder = dir.filePath(QStringLiteral("mailer.sh"));
+    QFile script(recorder);
+    if (!script.open(QIODevice::WriteOnly))
+        return {};
+    script.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do echo \"$a\" >> '%1'; done\n").arg(record).toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    setMailCommand(recorder);
+    return record;
 }
 
 } // namespace MasterDataFixture

@@ -119,14 +119,8 @@ private slots:
     void helpAndEmailKeysActOnTheActivePage()
     {
         QTemporaryDir dir;
-        const QString record = dir.filePath(QStringLiteral("args.txt"));
-        const QString recorder = dir.filePath(QStringLiteral("mailer.sh"));
-        QFile script(recorder);
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do echo \"$a\" >> '%1'; done\n").arg(record).toUtf8());
-        script.close();
-        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        setMailCommand(recorder);
+        const QString record = installMailRecorder(dir);
+        QVERIFY(!record.isEmpty());
 
         SessionState s = sessionOn(*m_db);
         TfrmDatabase w(s);
