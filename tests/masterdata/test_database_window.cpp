@@ -258,6 +258,22 @@ private slots:
         QCOMPARE(readRows(m_db->params(), QStringLiteral("select MATTYPE3 from DEFAULTS")), before);
     }
 
+    void jobStatesThatCannotBeReadLeaveTheDefaultsUsable()
+    {
+        runSql(m_db->params(), {QStringLiteral("GRANT ESTIMATOR TO MDNOSTATUS"),
+                                QStringLiteral("REVOKE SELECT ON JOB_STATUS FROM ESTIMATOR")});
+        SessionState s = sessionOn(*m_db, QStringLiteral("MDNOSTATUS"), QStringLiteral("ESTIMATOR"));
+        auto w = open(s);
+        QVERIFY(showActive(*w));
+        runSql(m_db->params(), {QStringLiteral("GRANT SELECT ON JOB_STATUS TO ESTIMATOR")});
+        QCOMPARE(Dialogs::shownTexts(), QStringList{QString::fromLatin1(DefaultsPage::StatusTableMessage)});
+        QVERIFY(w->LookupData->qryDefaultView.active());
+        QVERIFY(!defaults(*w).EditNextEstimateNo->text().isEmpty());
+        QVERIFY(w->LookupData->qryDefSection.active());
+        w->close();
+        QVERIFY(!w->isVisible());
+    }
+
     void unconnectedWindowIsNotShown()
     {
         SessionState s = sessionOn(*m_db);

@@ -184,6 +184,22 @@ private slots:
         QCOMPARE(ranges(), (QStringList{"9000|0|Specials|Specials|0", "9000|1|Odd Lots|Specials|0"}));
     }
 
+    void listsForTheGlobalUpdate()
+    {
+        runSql(m_db->params(), {QStringLiteral("INSERT INTO PART (UN, MANUFACTURER, DISCOUNTBAND) VALUES ('SP1', 9000, 'A')"),
+                                QStringLiteral("INSERT INTO PART (UN, MANUFACTURER, DISCOUNTBAND) VALUES ('SP2', 9000, 'B')"),
+                                QStringLiteral("INSERT INTO PART (UN, MANUFACTURER, DISCOUNTBAND) VALUES ('SP3', 9000, 'A')")});
+        auto m = openModule();
+        QVERIFY(m->qryManWide.locate(QStringLiteral("CODE"), {9000}));
+        m->OpenRangeList();
+        QCOMPARE(columnOf(m->qryManSub, QStringLiteral("DESCRIPTION")), (QStringList{"Odd Lots", "Specials"}));
+        m->LoadDiscountBands();
+        QStringList bands = columnOf(m->qryDiscountBand, QStringLiteral("DISCOUNTBAND"));
+        bands.sort();
+        QCOMPARE(bands, (QStringList{"A", "B"}));
+        runSql(m_db->params(), {QStringLiteral("DELETE FROM PART WHERE UN IN ('SP1', 'SP2', 'SP3')")});
+    }
+
     void favouritesFollowTheRowRgRangeSelects()
     {
         SessionState s = sessionOn(*m_db);
