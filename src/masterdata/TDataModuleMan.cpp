@@ -215,6 +215,9 @@ void TDataModuleMan::qryManWideBeforePost(Query& q)
     }
     if (isZero(code) && !IsNewManufacturer)
         cancelManufacturer(MissingCodeMessage);
+    // A saved manufacturer keeps its code: its parts and ranges refer to it.
+    if (q.state() == Query::State::Edit && code.value() != code.oldValue())
+        code.setValue(code.oldValue());
     if (IsNewManufacturer && manufacturerExists(code.value(), description.asString()))
         cancelManufacturer(DuplicateMessage);
     if (shortDesc.asString().isEmpty())

@@ -111,7 +111,9 @@ private slots:
         QVERIFY(m->qryManWide.locate(QStringLiteral("CODE"), {9000}));
         m->qryManWide.edit();
         m->qryManWide.field(QStringLiteral("TOWN")).setAsString(QStringLiteral("Leeds"));
+        m->qryManWide.field(QStringLiteral("CODE")).setAsInteger(9500);   // a saved code stays
         m->qryManWide.post();
+        QCOMPARE(m->qryManWide.field(QStringLiteral("CODE")).asInteger(), 9000);
         QVERIFY(Dialogs::shownTexts().isEmpty());
         QCOMPARE(readRows(m_db->params(), QStringLiteral("select TOWN from MAN where CODE = 9000")), QStringList{"Leeds"});
     }
