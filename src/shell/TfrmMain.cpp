@@ -11,6 +11,7 @@
 #include "platform/HelpKey.h"
 #include "platform/Settings.h"
 #include "platform/KnownFolders.h"
+#include "masterdata/TfrmDatabase.h"
 #include "register/TfrmEstDelete.h"
 #include "reporting/LetterTab.h"
 #include "register/TfrmEstNew.h"
@@ -384,7 +385,9 @@ void TfrmMain::ActionDeleteExecute()
 
 void TfrmMain::dbClick()
 {
-    notAvailableYet(QStringLiteral("The Database window"));
+    TfrmDatabase database(m_session, this);
+    if (database.connected())
+        database.exec();
 }
 
 void TfrmMain::openEstimateWindow()
