@@ -7,7 +7,7 @@
 #include "platform/ErrorHandling.h"
 #include "register/TDataModuleCustomer.h"
 #include "register/TDataModuleSite.h"
-#include "shell/SessionState.h"
+#include "data/SessionState.h"
 
 #include <QAction>
 #include <QFormLayout>

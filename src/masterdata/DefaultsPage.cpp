@@ -10,7 +10,7 @@
 #include "platform/ErrorHandling.h"
 #include "platform/Settings.h"
 #include "shared/TDataModuleData.h"
-#include "shell/SessionState.h"
+#include "data/SessionState.h"
 
 #include <QAction>
 #include <QCheckBox>

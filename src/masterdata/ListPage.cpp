@@ -6,7 +6,7 @@
 #include "masterdata/DbNavigator.h"
 #include "masterdata/TfrmDatabase.h"
 #include "platform/ErrorHandling.h"
-#include "shell/SessionState.h"
+#include "data/SessionState.h"
 
 #include <QAction>
 #include <QKeyEvent>

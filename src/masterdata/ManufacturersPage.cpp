@@ -8,7 +8,7 @@
 #include "masterdata/TDataModuleMan.h"
 #include "masterdata/TfrmDatabase.h"
 #include "platform/ErrorHandling.h"
-#include "shell/SessionState.h"
+#include "data/SessionState.h"
 
 #include <QAction>
 #include <QCheckBox>

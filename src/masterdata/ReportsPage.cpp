@@ -10,7 +10,7 @@
 #include "reporting/RichTextToolBar.h"
 #include "reporting/TDataModuleRptDb.h"
 #include "reporting/TfrmReportLayout.h"
-#include "shell/SessionState.h"
+#include "data/SessionState.h"
 #include "shared/TDataModuleData.h"
 
 #include <QButtonGroup>

@@ -20,7 +20,7 @@
 #include "register/TDataModuleSite.h"
 #include "reporting/TDataModuleRptDb.h"
 #include "shared/TDataModuleData.h"
-#include "shell/SessionState.h"
+#include "data/SessionState.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>

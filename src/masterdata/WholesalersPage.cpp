@@ -6,7 +6,7 @@
 #include "masterdata/PendingChanges.h"
 #include "masterdata/TDataModuleSupplier.h"
 #include "masterdata/TfrmDatabase.h"
-#include "shell/SessionState.h"
+#include "data/SessionState.h"
 
 #include <QAction>
 #include <QFormLayout>

@@ -5,7 +5,7 @@
 #include "masterdata/TfrmDatabase.h"
 #include "platform/Dialogs.h"
 #include "platform/Mail.h"
-#include "shell/SessionState.h"
+#include "data/SessionState.h"
 
 #include <QApplication>
 #include <QFile>
