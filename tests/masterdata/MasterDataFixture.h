@@ -64,6 +64,8 @@ inline void altKey(TfrmDatabase& window, Qt::Key key)
 }
 
 // A recorder stands in for the desktop's mail client; returns the file that receives its arguments.
+// The client is started detached, so the file appears whole (renamed into place) some time after
+// the run: wait for it with QTRY_VERIFY(QFile::exists(...)).
 inline QString installMailRecorder(const QTemporaryDir& dir)
 {
     const QString record = dir.filePath(QStringLiteral("args.txt"));
@@ -71,7 +73,7 @@ inline QString installMailRecorder(const QTemporaryDir& dir)
     QFile script(recorder);
     if (!script.open(QIODevice::WriteOnly))
         return {};
-    script.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do echo \"$a\" >> '%1'; done\n").arg(record).toUtf8());
+    script.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do echo \"$a\" >> '%1.part'; done\nmv '%1.part' '%1'\n").arg(record).toUtf8());
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     setMailCommand(recorder);

@@ -136,6 +136,7 @@ private slots:
         altKey(w, Qt::Key_H);
         QCOMPARE(m_opened, (QList<QUrl>{helpUrl(QStringLiteral("Brenvo"), 11), helpUrl(QStringLiteral("Brenvo"), 50),
                                         helpUrl(QStringLiteral("Brenvo"), 53)}));
+        QTRY_VERIFY(QFile::exists(record));
         QFile args(record);
         QVERIFY(args.open(QIODevice::ReadOnly));
         QVERIFY(QString::fromUtf8(args.readAll()).contains(QStringLiteral("office@brook.example")));

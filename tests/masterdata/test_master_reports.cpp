@@ -157,6 +157,7 @@ private slots:
         page.TreeView1->setFocus();
         altKey(w, Qt::Key_R);
         QVERIFY(QFile::exists(chosen + QStringLiteral(".pdf")));
+        QTRY_VERIFY(QFile::exists(record));
         QFile args(record);
         QVERIFY(args.open(QIODevice::ReadOnly));
         QVERIFY(QString::fromUtf8(args.readAll()).contains(chosen + QStringLiteral(".pdf")));

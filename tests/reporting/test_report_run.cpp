@@ -181,7 +181,8 @@ void TestReportRun::emailRunAttachesTheWrittenFile()
     const QString recorder = m_dir.filePath("mailer.sh");
     QFile script(recorder);
     QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do echo \"$a\" >> '%1'; done\n").arg(log).toUtf8());
+    // The mail client is started detached: its record is renamed into place once complete.
+    script.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do echo \"$a\" >> '%1.part'; done\nmv '%1.part' '%1'\n").arg(log).toUtf8());
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     setMailCommand(recorder);
@@ -192,6 +193,7 @@ void TestReportRun::emailRunAttachesTheWrittenFile()
     run.recipient = [] { return QStringLiteral("buyer@example.com"); };
     QVERIFY(run.run("Quotation", ReportDestination::Email, m_settings));
     QCOMPARE(run.writtenFile(), path + ".rtf");
+    QTRY_VERIFY(QFile::exists(log));
     QFile recorded(log);
     QVERIFY(recorded.open(QIODevice::ReadOnly));
     const QStringList args = QString::fromUtf8(recorded.readAll()).split('\n', Qt::SkipEmptyParts);
