@@ -83,8 +83,11 @@ private slots:
         start(brenvo, {"KELMDBA", "pw-4711-secret", "SUPERVISOR"});
         const qint64 pid = brenvo.processId();
         const QDeadlineTimer deadline(30000);
+        // Until the new program has replaced the starting process, the process list shows the
+        // starter's command line: wait for ours, then for the password to go.
         QByteArray cmdline = procFile(pid, "cmdline");
-        while (cmdline.contains("pw-4711-secret") && !deadline.hasExpired() && brenvo.state() == QProcess::Running) {
+        while ((!cmdline.contains("KELMDBA") || cmdline.contains("pw-4711-secret")) && !deadline.hasExpired()
+               && brenvo.state() == QProcess::Running) {
             QThread::msleep(20);
             cmdline = procFile(pid, "cmdline");
         }
