@@ -146,9 +146,22 @@ QToolBar* actionBar(const char* name)
     return bar;
 }
 
+// Alt with a letter is a command of the key table, acted on when the key is released: it types
+// nothing into the box.
+void ignoreAltLetters(QWidget* box)
+{
+    new InputHook(box, QEvent::KeyPress, [](QEvent* e) {
+        const auto* key = static_cast<QKeyEvent*>(e);
+        const Qt::KeyboardModifiers held =
+            key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        return held == Qt::AltModifier && key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z;
+    });
+}
+
 QLineEdit* searchBox(const char* name, const QString& hint)
 {
     auto* box = new QLineEdit;
+    ignoreAltLetters(box);
     box->setObjectName(QString::fromLatin1(name));
     box->setToolTip(hint);
     // The right button empties the box; nothing is searched.
@@ -405,7 +418,9 @@ QWidget* TfrmEstimate::createAssemblyPanel()
     GridAssDetail = new DbGrid;
     GridAssDetail->setObjectName(QStringLiteral("GridAssDetail"));
     GridAssDetail->setToolTip(QStringLiteral("Use 'F5' to select grid"));
-    GridAssDetail->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    // Editing starts from the grid itself; the current line changing never takes the focus away.
+    GridAssDetail->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                                   QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     auto* Splitter1 = new QSplitter(Qt::Horizontal);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
     Splitter1->addWidget(GridAss);
@@ -423,6 +438,8 @@ QWidget* TfrmEstimate::createAssemblyPanel()
         "Use to set Assembly Qty. i.e. the no. of assemblies you want to add - Resets to 1 after input."));
     edAssembly = new QLineEdit;
     edAssembly->setObjectName(QStringLiteral("edAssembly"));
+    ignoreAltLetters(edAssembly);
+    ignoreAltLetters(edQty);
     connect(edAssembly, &QLineEdit::textChanged, this, [this] {
         runGuarded([this] {
             if (session().autoSearchEnabled && connected() && LookupData)
