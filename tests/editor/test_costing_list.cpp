@@ -1,5 +1,6 @@
 #include "EditorFixture.h"
 #include "PricingFixture.h"
+#include "TotalsCheck.h"
 #include "TestSupport.h"
 
 #include "data/DbGrid.h"
@@ -16,23 +17,10 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
-#include <QApplication>
-#include <QDebug>
 
-namespace {
+using TotalsCheck::exec;
+using TotalsCheck::m;
 
-Money m(const char* text)
-{
-    return Money::parse(QString::fromLatin1(text));
-}
-
-void exec(Connection& c, const QString& sql)
-{
-    Query q(c, sql);
-    q.execute();
-}
-
-}
 
 // The Costing List tab as the user works it: keys, Enter, the assembly insert, delete, copy and
 // paste, with the estimate's totals equal to a full recalculation after every write.
@@ -45,11 +33,7 @@ class TestCostingList : public QObject {
 
     void checkTotals()
     {
-        Pricing::Estimate e(bench->connection(), estimate);
-        const Pricing::Snapshot written = e.snapshot();
-        e.recalc();
-        const QStringList diff = Pricing::differences(e.snapshot(), written);
-        bench->connection().rollback();
+        const QStringList diff = TotalsCheck::driftFromRecalculation(bench->connection(), estimate);
         QVERIFY2(diff.isEmpty(), qPrintable(diff.join('\n')));
     }
 

@@ -1,4 +1,5 @@
 #include "PricingFixture.h"
+#include "TotalsCheck.h"
 #include "TestSupport.h"
 
 #include "data/Query.h"
@@ -11,20 +12,9 @@
 #include <functional>
 #include <memory>
 
-namespace {
+using TotalsCheck::exec;
+using TotalsCheck::m;
 
-Money m(const char* text)
-{
-    return Money::parse(QString::fromLatin1(text));
-}
-
-void exec(Connection& c, const QString& sql)
-{
-    Query q(c, sql);
-    q.execute();
-}
-
-}
 
 // The item write rule on a real database: after every write path the running totals stored for the
 // estimate equal what a full recalculation computes, and a write that fails part-way leaves rows,
@@ -69,11 +59,7 @@ class TestItemWrite : public QObject {
     // Every stored total equals the recalculation's.
     void checkTotals(const QString& step)
     {
-        Pricing::Estimate e = est();
-        const Pricing::Snapshot written = e.snapshot();
-        e.recalc();
-        const QStringList diff = Pricing::differences(e.snapshot(), written);
-        bench.connection().rollback();
+        const QStringList diff = TotalsCheck::driftFromRecalculation(bench.connection(), estimate);
         if (!diff.isEmpty())
             QFAIL(qPrintable(step + ": " + diff.join('\n')));
     }
