@@ -6,6 +6,7 @@
 #include "data/DbGrid.h"
 #include "data/Query.h"
 #include "editor/TDataModuleEstimate.h"
+#include "editor/TfrmClipboard.h"
 #include "editor/TfrmEstimate.h"
 #include "platform/Dialogs.h"
 #include "platform/FirebirdEnvironment.h"
@@ -16,6 +17,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QApplication>
 #include <QTest>
 
 using TotalsCheck::exec;
@@ -255,6 +257,66 @@ private slots:
         QTest::keyClick(w->GridItem, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(lines(), 5);
         QCOMPARE(w->EstimateData->qryItem.recNo(), 4);
+        checkTotals();
+    }
+
+    // The clipboard dialog: lines deselected in place are not pasted; edits given up on closing.
+    void clipboardDialog()
+    {
+        openWith({{"6", "2"}, {"1", "T"}, {"3", "1.5"}});
+        auto* selection = w->GridItem->selectionModel();
+        for (int row : {0, 2})
+            selection->select(w->GridItem->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        w->GridItem->setFocus();
+        QTest::keyClick(w->GridItem, Qt::Key_C, Qt::ControlModifier);
+        const auto clipboard = [&] {
+            Query q(bench->connection(), "SELECT SELECTED, QTY FROM CLIPBOARD WHERE USERID = :U ORDER BY INDEXID");
+            q.param("U").setAsString(fx->main().session().sessionUser);
+            q.open();
+            QStringList rows;
+            for (; !q.eof(); q.next())
+                rows << q.field("SELECTED").asString() + ' ' + q.field("QTY").asMoney().toString(2);
+            bench->connection().rollback();
+            return rows;
+        };
+        QCOMPARE(clipboard(), (QStringList{"Y 6.00", "Y 3.00"}));
+
+        const auto edit = [](TfrmClipboard& d, int row, int column, const QString& text) {
+            d.activateWindow();
+            d.DBGrid1->setFocus();
+            QTRY_VERIFY(d.DBGrid1->hasFocus());
+            d.DBGrid1->setCurrentIndex(d.DBGrid1->model()->index(row, column));
+            QTest::keyClick(d.DBGrid1, Qt::Key_F2);
+            QWidget* editor = QApplication::focusWidget();
+            QVERIFY(editor && editor != d.DBGrid1);
+            QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(editor, text);
+            QTest::keyClick(editor, Qt::Key_Tab);
+        };
+        const QString shown = EditorFixture::withModal(
+            [&] {
+                TfrmClipboard dialog(*w);
+                dialog.exec();
+            },
+            [&](QWidget* modal) {
+                auto& dialog = *static_cast<TfrmClipboard*>(modal);
+                QVERIFY(QTest::qWaitForWindowActive(&dialog));
+                QCOMPARE(dialog.DBGrid1->model()->rowCount(), 2);
+                edit(dialog, 0, 0, "n");
+                Dialogs::queueAnswer(int(Dialogs::Yes));
+                QTest::keyClick(dialog.DBGrid1, Qt::Key_P, Qt::AltModifier);
+                QCOMPARE(Dialogs::shownTexts().size(), 1);
+                QVERIFY2(Dialogs::shownTexts().first().startsWith("Pasting Contents of Clipboard."), qPrintable(Dialogs::shownTexts().first()));
+                QCOMPARE(lines(), 4);
+                QCOMPARE(clipboard(), (QStringList{"N 6.00", "Y 3.00"}));
+                checkTotals();
+                // An edit given up on closing.
+                edit(dialog, 1, 1, "7");
+                QTest::keyClick(dialog.DBGrid1, Qt::Key_Escape);
+            });
+        QCOMPARE(shown, QString("TfrmClipboard"));
+        QCOMPARE(clipboard(), (QStringList{"N 6.00", "Y 3.00"}));
+        QCOMPARE(lines(), 4);
         checkTotals();
     }
 };
