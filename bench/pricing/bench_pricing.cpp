@@ -4,13 +4,13 @@
 // of its own. Every estimate carries dispersed costs of the whole estimate and of one section, so the
 // measured path is the one that spreads over every section.
 // Run: bench_pricing [folder for the database]   (default: a temporary folder)
+#include "BenchEstimates.h"
 #include "bench_markup.h"
 #include "data/Connection.h"
 #include "data/Money.h"
 #include "data/Query.h"
 #include "data/StoredProc.h"
 #include "platform/FirebirdEnvironment.h"
-#include "schema/DatabaseCreator.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,62 +22,10 @@
 
 namespace {
 
-constexpr int Sections = 20;
 constexpr int Runs = 3;
 constexpr int Inserts = 1000;
 
 double msSince(const QElapsedTimer& timer) { return static_cast<double>(timer.nsecsElapsed()) / 1e6; }
-
-// Row 0, 20 sections (quantities 1 to 3), a fixed dispersed cost (of the whole estimate, whose
-// share moves in every section with each change, or of section 1 only), a percentage one of
-// section 1 and a fixed sum.
-void createEstimate(Connection& db, const QString& estimate, bool wholeEstimateCost = true)
-{
-    auto run = [&](const QString& sql) {
-        Query q(db, sql);
-        q.param("E").setAsString(estimate);
-        q.execute();
-    };
-    run("INSERT INTO HEADER (ESTIMATE) VALUES (:E)");
-    run("INSERT INTO SECTIONMARKUP (ESTIMATE, SECTIONNO, SECTIONNAME, MCD, COMRATE, TOTALCOMMARKUP, MAINTRATE, "
-        "TOTALMAINTMARKUP, MATMARKUP1, MATMARKUP2, MATMARKUP3, L1RATE, L2RATE, L3RATE, L4RATE, L1MARKUP, L2MARKUP, "
-        "L3MARKUP, L4MARKUP) VALUES (:E, 0, ' ALL SECTIONS', 2.5, 30, 10, 25, 5, 20, 15, 12.5, 40, 55.5, 32.25, "
-        "47.8, 25, 30, 17.5, 22)");
-    // A block's own variables are written :S, so it runs as it stands, the estimate in its text.
-    db.executeImmediate(QStringLiteral(
-            "EXECUTE BLOCK AS DECLARE E VARCHAR(10) = '%2'; DECLARE S INTEGER = 1; BEGIN WHILE (S <= %1) DO BEGIN "
-            "INSERT INTO SECTIONMARKUP (ESTIMATE, SECTIONNO, SECTIONNAME, SECTIONQTY, MCD, COMRATE, TOTALCOMMARKUP, "
-            "MAINTRATE, TOTALMAINTMARKUP, MATMARKUP1, MATMARKUP2, MATMARKUP3, L1RATE, L2RATE, L3RATE, L4RATE, "
-            "L1MARKUP, L2MARKUP, L3MARKUP, L4MARKUP) SELECT ESTIMATE, :S, 'Section ' || :S, MOD(:S, 3) + 1, MCD, "
-            "COMRATE, TOTALCOMMARKUP, MAINTRATE, TOTALMAINTMARKUP, MATMARKUP1, MATMARKUP2, MATMARKUP3, L1RATE, "
-            "L2RATE, L3RATE, L4RATE, L1MARKUP, L2MARKUP, L3MARKUP, L4MARKUP FROM SECTIONMARKUP "
-            "WHERE ESTIMATE = :E AND SECTIONNO = 0; S = S + 1; END END")
-            .arg(Sections)
-            .arg(estimate));
-    run(QStringLiteral("INSERT INTO PRELIM (ESTIMATE, SECTIONNO, DESCRIPTION, PERCENTAGE, COST, LABMATCOMMAINTALL) "
-                       "VALUES (:E, %1, 'Site set-up', 0, 1500, 'A')")
-            .arg(wholeEstimateCost ? 0 : 1));
-    run("INSERT INTO PRELIM (ESTIMATE, SECTIONNO, DESCRIPTION, PERCENTAGE, COST, LABMATCOMMAINTALL) "
-        "VALUES (:E, 1, 'Access', 7.5, 0, 'L')");
-    run("INSERT INTO PSUM (ESTIMATE, SECTIONNO, DESCRIPTION, COST) VALUES (:E, 0, 'Provisional', 2500)");
-    db.commit();
-}
-
-// `items` lines spread over the sections, written directly (RECALC_ESTIMATE computes the totals).
-void addItems(Connection& db, const QString& estimate, int items)
-{
-    db.executeImmediate(QStringLiteral(
-                    "EXECUTE BLOCK AS DECLARE E VARCHAR(10) = '%3'; DECLARE I INTEGER = 1; DECLARE S INTEGER; BEGIN "
-                    "WHILE (I <= %1) DO BEGIN S = MOD(I, %2) + 1; "
-                    "INSERT INTO ITEM (ESTIMATE, SECTIONNO, SUBSECTIONNO, INDEXID, SECTIONQTY, SUBSECTIONQTY, UN, "
-                    "ITEM_TYPE, QTY, ACTUALTRADE, ACTUALCOST, FIT, COMTIME, MAINTTIME, MATTYPE, LABTYPE) VALUES "
-                    "(:E, :S, 0, :I, MOD(:S, 3) + 1, 1, 'SP_NON_DB', 'N', MOD(:I, 17) + 0.25, 12.3456 + MOD(:I, 9), "
-                    "10.1234 + MOD(:I, 7), 0.75, 0.1, 0.05, MOD(:I, 3) + 1, MOD(:I, 4) + 1); I = I + 1; END END")
-                    .arg(items)
-                    .arg(Sections)
-                    .arg(estimate));
-    db.commit();
-}
 
 Money grossSell(Connection& db, const QString& estimate)
 {
@@ -208,18 +156,12 @@ int main(int argc, char** argv)
     QTemporaryDir temp;
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temp.path();
     const QString path = QDir(folder).filePath(QStringLiteral("BENCH_PRICING.FDB"));
-    QFile::remove(path);
     try {
-        DatabaseCreator::Options options;
-        options.target = DatabaseCreator::ownerTarget(path);
-        DatabaseCreator::create(options);
-        Connection db(options.target);
+        const ConnectionParams target = createBenchDatabase(path);
+        Connection db(target);
         db.connect();
 
-        createEstimate(db, "B1000");
-        addItems(db, "B1000", 1000);
-        createEstimate(db, "B10000");
-        addItems(db, "B10000", 10000);
+        createSizedEstimates(db, QStringLiteral("B"));
         recalc(db, "B1000");   // first run warms the cache
         recalc(db, "B10000");
         const auto [best1k, median1k] = timeRecalc(db, "B1000");
@@ -235,7 +177,7 @@ int main(int argc, char** argv)
         std::printf("%d inserts, each with SPGET_NEXT_ITEMINDEXID, INCREASE_TOTALS and its own commit:\n", Inserts);
         whole.print("a dispersed cost of the whole estimate");
         own.print("dispersed costs of one section only");
-        benchMarkup(options.target, "B1000", "B10000");
+        benchMarkup(target, "B1000", "B10000");
         return whole.agrees && own.agrees ? 0 : 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_pricing: %s\n", e.what());
