@@ -213,6 +213,18 @@ TfrmEstimate::Tab TfrmEstimate::createTakeOffTab()
     figure(QStringLiteral("Time"), "lbSectionTime");
     dbtGroup = figure(QStringLiteral(" Group:"), "dbtGroup");
     totals->addStretch();
+    // The label keeps its own hint while it is held down: the fitting time of the line's group.
+    static const QString groupHint = QStringLiteral("Click and hold mouse down for quick view of Group Fit Time");
+    dbtGroup->setToolTip(groupHint);
+    new InputHook(dbtGroup, QEvent::MouseButtonPress, [this](QEvent*) {
+        if (connected())
+            dbtGroup->setToolTip(groupFitTime());
+        return false;
+    });
+    new InputHook(dbtGroup, QEvent::MouseButtonRelease, [this](QEvent*) {
+        dbtGroup->setToolTip(groupHint);
+        return false;
+    });
 
     GridItem = new DbGrid;
     GridItem->setObjectName(QStringLiteral("GridItem"));
@@ -897,6 +909,30 @@ void TfrmEstimate::returnToLine(const QVariant& line)
         items.last();
     if (plTotals->isVisible())
         EstimateData->RefreshSections();
+}
+
+QString TfrmEstimate::groupFitTime()
+{
+    Query& items = EstimateData->qryItem;
+    if (!items.active() || items.isEmpty())
+        return dbtGroup->toolTip();
+    const QString billName = items.field(QStringLiteral("BILLNAME")).asString();
+    const qint64 groupId = items.field(QStringLiteral("GROUPID")).asInteger();
+    if (billName.isEmpty())
+        return dbtGroup->toolTip();
+    // The unit fitting times of the group's lines in the section, not times their quantities.
+    Query sum(EstimateData->dbEstimate,
+              QStringLiteral("Select sum(I.Fit) As Fit From Item I Where I.Estimate = :Estimate And I.SectionNo = "
+                             ":SectionNo \n") +
+                  (groupId > 0 ? QStringLiteral("And I.GroupID = :Range") : QStringLiteral("And I.BillName = :Range")));
+    sum.param(QStringLiteral("Estimate")).setValue(items.field(QStringLiteral("ESTIMATE")).value());
+    sum.param(QStringLiteral("SectionNo")).setValue(items.field(QStringLiteral("SECTIONNO")).value());
+    if (groupId > 0)
+        sum.param(QStringLiteral("Range")).setAsInteger(groupId);
+    else
+        sum.param(QStringLiteral("Range")).setAsString(billName);
+    sum.open();
+    return sum.field(QStringLiteral("FIT")).asString();
 }
 
 void TfrmEstimate::Insert1Click()

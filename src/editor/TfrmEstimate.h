@@ -230,6 +230,8 @@ private:
     QWidget* createAssemblyPanel();
     void createTakeoffMenus();
     void fillManufacturers();
+    // The summed fitting time of the current line's group in its section, as text.
+    QString groupFitTime();
     // After a write or paste: back to the line of `line` (else the last line), sections re-read when
     // the totals strip shows them.
     void returnToLine(const QVariant& line);

@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QApplication>
@@ -318,6 +319,28 @@ private slots:
         QCOMPARE(clipboard(), (QStringList{"N 6.00", "Y 3.00"}));
         QCOMPARE(lines(), 4);
         checkTotals();
+    }
+
+    // Holding the mouse on the group label shows the group's unit fitting times summed.
+    void groupFitTimeQuickView()
+    {
+        openWith({{"2", "1"}, {"3", "1"}, {"4", "1"}, {"5", "1"}});
+        exec(bench->connection(), QStringLiteral("UPDATE ITEM SET BILLNAME = 'Board', GROUPID = 7, FIT = CASE INDEXID "
+                                                 "WHEN 1 THEN 0.5 WHEN 2 THEN 0.25 ELSE 1 END WHERE ESTIMATE = '%1' "
+                                                 "AND INDEXID <= 3").arg(estimate));
+        bench->connection().commit();
+        w->Refresh1Click();
+        QCOMPARE(w->EstimateData->qryItem.field("INDEXID").asInteger(), qint64(1));
+        const QString hint = w->dbtGroup->toolTip();
+        QTest::mousePress(w->dbtGroup, Qt::LeftButton);
+        QCOMPARE(Money::parse(w->dbtGroup->toolTip()), m("1.75"));
+        QTest::mouseRelease(w->dbtGroup, Qt::LeftButton);
+        QCOMPARE(w->dbtGroup->toolTip(), hint);
+        // A line outside any group shows nothing more.
+        w->EstimateData->qryItem.last();
+        QTest::mousePress(w->dbtGroup, Qt::LeftButton);
+        QCOMPARE(w->dbtGroup->toolTip(), hint);
+        QTest::mouseRelease(w->dbtGroup, Qt::LeftButton);
     }
 };
 
