@@ -8,6 +8,7 @@
 #include "editor/TDataModuleEstimate.h"
 #include "editor/TfrmClipboard.h"
 #include "editor/TfrmEstimate.h"
+#include "platform/Desktop.h"
 #include "platform/Dialogs.h"
 #include "platform/FirebirdEnvironment.h"
 #include "shell/TfrmMain.h"
@@ -78,6 +79,9 @@ private slots:
         exec(c, "INSERT INTO PART (UN, CATALOGUE, DESCRIPTION, NET2, PDISC, TOM, MATTYPE, LABTYPE) VALUES "
                 "('CL2', 'CLX2', 'Tray', 2.25, 0, 'M', 2, 1)");
         exec(c, "INSERT INTO ASS (ID, NAME) VALUES (901, 'Lighting kit')");
+        exec(c, "INSERT INTO MAN (CODE, DESCRIPTION, WEB) VALUES (9101, 'Zz Web maker', 'https://maker.example/')");
+        exec(c, "INSERT INTO MAN (CODE, DESCRIPTION, WEB) VALUES (9102, 'Zz Local maker', 'file:///etc/passwd')");
+        exec(c, "INSERT INTO MAN (CODE, DESCRIPTION, WEB) VALUES (9103, 'Zz No web', NULL)");
         exec(c, "INSERT INTO ASSDETAIL (ASSID, UN, QTY, FIT, COM, MAINT) VALUES (901, 'CL1', 2, 0.5, 0.1, 0)");
         exec(c, "INSERT INTO ASSDETAIL (ASSID, UN, QTY, FIT, COM, MAINT) VALUES (901, 'CL2', 1.5, 0.25, 0, 0.05)");
         c.commit();
@@ -341,6 +345,38 @@ private slots:
         QTest::mousePress(w->dbtGroup, Qt::LeftButton);
         QCOMPARE(w->dbtGroup->toolTip(), hint);
         QTest::mouseRelease(w->dbtGroup, Qt::LeftButton);
+    }
+
+    // The web link opens a manufacturer's web address, and nothing else the catalogue holds.
+    void webLink_data()
+    {
+        QTest::addColumn<QString>("maker");
+        QTest::addColumn<QString>("opened");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("web address") << "Zz Web maker" << "https://maker.example/" << false;
+        QTest::newRow("local file") << "Zz Local maker" << "" << true;
+        QTest::newRow("no address") << "Zz No web" << "" << true;
+    }
+    void webLink()
+    {
+        QFETCH(QString, maker);
+        QFETCH(QString, opened);
+        QFETCH(bool, told);
+        QStringList urls;
+        setUrlHandlerForTests([&](const QUrl& url) {
+            urls << url.toString();
+            return true;
+        });
+        openWith({});
+        const int index = w->dbluManWide->findText(maker);
+        QVERIFY(index > 0);
+        w->dbluManWide->setCurrentIndex(index);
+        emit w->dbluManWide->activated(index);
+        Dialogs::clearScript();
+        w->ActionWebLinkExecute();
+        setUrlHandlerForTests({});
+        QCOMPARE(urls, opened.isEmpty() ? QStringList() : QStringList{opened});
+        QCOMPARE(Dialogs::shownTexts().size(), told ? 1 : 0);
     }
 };
 
