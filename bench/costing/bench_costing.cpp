@@ -1,0 +1,113 @@
+// Measures the costing list's bulk writes through the routines its commands call, on estimates of
+// 1,000 and 10,000 items in 20 sections with dispersed costs: an assembly of 50 lines appended to a
+// section (time per line) and a paste of 1,000 items appended (time per item), each in its one
+// transaction. The running totals make both independent of the estimate's size; the ratio of the
+// two estimates shows it.
+// Run: bench_costing [folder for the database]   (default: a temporary folder; BENCH_COSTING.FDB)
+#include "BenchEstimates.h"
+#include "data/Query.h"
+#include "data/StoredProc.h"
+#include "editor/ItemWrite.h"
+#include "editor/TDataModuleEstimate.h"
+#include "platform/FirebirdEnvironment.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+
+constexpr int AssemblyLines = 50;
+constexpr int PastedItems = 1000;
+const QString User = QStringLiteral("BENCH");
+
+double msSince(const QElapsedTimer& timer) { return static_cast<double>(timer.nsecsElapsed()) / 1e6; }
+
+void execute(Connection& db, const QString& sql, const QString& estimate = QString())
+{
+    Query q(db, sql);
+    if (q.hasParam(QStringLiteral("E")))
+        q.param(QStringLiteral("E")).setAsString(estimate);
+    q.execute();
+    db.commit();
+}
+
+struct Times {
+    double perLine = 0;
+    double perItem = 0;
+};
+
+Times measure(const ConnectionParams& params, Connection& db, const QString& estimate)
+{
+    StoredProc recalc(db, QStringLiteral("RECALC_ESTIMATE"));
+    recalc.prepare();
+    recalc.param(QStringLiteral("ESTIMATE")).setAsString(estimate);
+    recalc.execute();
+    db.commit();
+    execute(db, QStringLiteral("DELETE FROM CLIPBOARD WHERE USERID = 'BENCH'"));
+    execute(db, QStringLiteral("INSERT INTO CLIPBOARD (USERID, ESTIMATE, SECTION_NO, SUBSECTION_NO, ID_NO, GROUPID, "
+                               "SELECTED, QTY, BILLQTY) SELECT FIRST %1 'BENCH', ESTIMATE, SECTIONNO, SUBSECTIONNO, "
+                               "ID_NO, GROUPID, 'Y', QTY, BILLQTY FROM ITEM WHERE ESTIMATE = :E ORDER BY INDEXID")
+                .arg(PastedItems),
+            estimate);
+
+    TDataModuleEstimate data(params);
+    data.EstimateNo = estimate;
+    data.OpenHeader();
+    data.RefreshTotals();
+    data.OpenItems();
+    QList<ItemWrite::AssemblyLine> lines;
+    for (int i = 1; i <= AssemblyLines; ++i)
+        lines.append({QStringLiteral("BC%1").arg(i), Money::parse(QStringLiteral("1.5")), Money::parse("0.25"),
+                      Money::parse("0.1"), Money()});
+    Times t;
+    QElapsedTimer timer;
+    timer.start();
+    ItemWrite::run(data, [&] { ItemWrite::insertAssembly(data, QStringLiteral("Bench kit"), Money(2), true, lines, false); });
+    t.perLine = msSince(timer) / AssemblyLines;
+    timer.restart();
+    ItemWrite::pasteFromClipboard(data, User, false, false);
+    t.perItem = msSince(timer) / PastedItems;
+    return t;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    setupFirebirdEnvironment();
+    QTemporaryDir temp;
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temp.path();
+    const QString path = QDir(folder).filePath(QStringLiteral("BENCH_COSTING.FDB"));
+    try {
+        const ConnectionParams target = createBenchDatabase(path);
+        Connection db(target);
+        db.connect();
+        db.executeImmediate(QStringLiteral(
+            "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= %1) DO BEGIN INSERT INTO PART (UN, "
+            "DESCRIPTION, NET1, NET2, PDISC, TOM, MATTYPE, LABTYPE) VALUES ('BC' || :I, 'Bench part ' || :I, 1.5, "
+            "12.75, 10, 'E', MOD(:I, 3) + 1, MOD(:I, 4) + 1); I = I + 1; END END")
+                                .arg(AssemblyLines));
+        db.commit();
+        createSizedEstimates(db, QStringLiteral("C"));
+        measure(target, db, QStringLiteral("C1000"));   // warms the cache
+        const Times small = measure(target, db, QStringLiteral("C1000"));
+        const Times large = measure(target, db, QStringLiteral("C10000"));
+
+        std::printf("Costing list benchmark: embedded Firebird, forced writes on, %d sections, dispersed costs\n",
+                    Sections);
+        std::printf("assembly of %d lines appended: 1,000 items %.2f ms per line, 10,000 items %.2f ms per line\n",
+                    AssemblyLines, small.perLine, large.perLine);
+        std::printf("ratio assembly insert 10,000 / 1,000: %.2f (goal <= 1.5)\n", large.perLine / small.perLine);
+        std::printf("paste of %d items appended: 1,000 items %.3f ms per item, 10,000 items %.3f ms per item\n",
+                    PastedItems, small.perItem, large.perItem);
+        std::printf("ratio paste 10,000 / 1,000: %.2f (goal <= 1.5)\n", large.perItem / small.perItem);
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_costing: %s\n", e.what());
+        return 1;
+    }
+}

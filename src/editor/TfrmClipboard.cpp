@@ -1,0 +1,122 @@
+#include "editor/TfrmClipboard.h"
+
+#include "data/DbGrid.h"
+#include "data/SessionState.h"
+#include "editor/TDataModuleEstimate.h"
+#include "editor/TfrmEstimate.h"
+#include "platform/Desktop.h"
+#include "platform/Dialogs.h"
+#include "platform/ErrorHandling.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+TfrmClipboard::TfrmClipboard(TfrmEstimate& estimate) : QDialog(&estimate), EstimateWindow(estimate)
+{
+    setObjectName(QStringLiteral("frmEstClipBoard"));
+    setWindowTitle(QStringLiteral("Clipboard"));
+    resize(800, 600);
+    DBGrid1 = new DbGrid;
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    auto* bar = new QToolBar;
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    ActionClipboardPaste = bar->addAction(QStringLiteral("&Paste"));
+    ActionClipboardPaste->setObjectName(QStringLiteral("ActionClipboardPaste"));
+    ActionClipboardPaste->setShortcuts({QKeySequence(QStringLiteral("Alt+P"))});
+    ActionClipboardPaste->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(ActionClipboardPaste);
+    connect(ActionClipboardPaste, &QAction::triggered, this, guarded([this] { ActionClipboardPasteExecute(); }));
+    QAction* help = bar->addAction(QStringLiteral("&Help"));
+    help->setShortcut(QKeySequence(QStringLiteral("Alt+H")));
+    addAction(help);
+    connect(help, &QAction::triggered, this, guarded([this] { ActionClipboardHelpExecute(); }));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(bar);
+    layout->addWidget(DBGrid1, 1);
+    runGuarded([this] { FormCreate(); });
+}
+
+void TfrmClipboard::FormCreate()
+{
+    TDataModuleEstimate& data = *EstimateWindow.EstimateData;
+    Query& view = data.qryClipBoardView;
+    for (const char* name : {"BILLQTY", "BILLNAME", "DESCRIPTION"})
+        view.defineField(QString::fromLatin1(name)).setReadOnly(true);
+    DBGrid1->setQuery(&view);
+    DBGrid1->setColumns({{QStringLiteral("SELECTED"), 60, QStringLiteral("Selected")},
+                         {QStringLiteral("QTY"), 70, QStringLiteral("Qty")},
+                         {QStringLiteral("BILLQTY"), 70, QStringLiteral("Group Qty")},
+                         {QStringLiteral("BILLNAME"), 160, QStringLiteral("Group Name")},
+                         {QStringLiteral("DESCRIPTION"), 360, QStringLiteral("Description")}});
+    data.dbEstimate.startUnlessActive();
+    view.close();
+    view.param(QStringLiteral("USERID")).setAsString(EstimateWindow.session().sessionUser);
+    view.prepare();
+    view.open();
+}
+
+void TfrmClipboard::ActionClipboardPasteExecute()
+{
+    TDataModuleEstimate& data = *EstimateWindow.EstimateData;
+    Query& view = data.qryClipBoardView;
+    Connection& connection = data.dbEstimate;
+    try {
+        if (view.editing())
+            view.post();
+        connection.startUnlessActive();
+        view.applyUpdates();
+        connection.commit();
+        view.commitUpdates();
+    } catch (const std::exception& e) {
+        connection.rollback();
+        view.cancelUpdates();
+        Dialogs::error(QString::fromUtf8(e.what()));
+        connection.startUnlessActive();
+        return;
+    }
+    if (EstimateWindow.pcEstimate->currentIndex() == TfrmEstimate::TakeOffTab)
+        EstimateWindow.PastefromClipboardClick();
+    else if (EstimateWindow.pcEstimate->currentIndex() == TfrmEstimate::SectionsTab)
+        EstimateWindow.PasteSection1Click();
+    // Further edits belong to a transaction of their own, given up again on closing.
+    connection.startUnlessActive();
+}
+
+void TfrmClipboard::ActionClipboardHelpExecute()
+{
+    showHelpContext(QStringLiteral("Brenvo"), HelpContext);
+}
+
+bool TfrmClipboard::FormCloseQuery()
+{
+    TDataModuleEstimate& data = *EstimateWindow.EstimateData;
+    if (data.dbEstimate.inTransaction()) {
+        data.dbEstimate.rollback();
+        data.qryClipBoardView.cancelUpdates();
+    }
+    return true;
+}
+
+void TfrmClipboard::reject()
+{
+    runGuarded([this] { FormCloseQuery(); });
+    QDialog::reject();
+}
+
+void TfrmClipboard::closeEvent(QCloseEvent* event)
+{
+    runGuarded([this] { FormCloseQuery(); });
+    setResult(QDialog::Rejected);
+    event->accept();
+}
+
+void TfrmClipboard::keyReleaseEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape)
+        reject();
+    else
+        QDialog::keyReleaseEvent(event);
+}
