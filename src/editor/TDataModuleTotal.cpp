@@ -337,3 +337,11 @@ void TDataModuleTotal::RecalcDispersedCosts(bool prelimsChanged, bool psumsChang
         spSetTotal.execute();
     });
 }
+
+void TDataModuleTotal::WriteCostRow(UpdateSql& update, Query::UpdateKind kind, const QVariantMap& values)
+{
+    Query statement(dbEstimate, update.sql(kind));
+    for (const QString& name : statement.paramNames())
+        statement.param(name).setValue(values.value(name));
+    runWriteSequence(dbEstimate, nullptr, [&] { statement.execute(); });
+}

@@ -7,6 +7,7 @@
 #include "data/WriteStyles.h"
 #include "editor/ScreenGuards.h"
 #include "editor/TDataModuleEstimate.h"
+#include "editor/TDataModuleTotal.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorHandling.h"
 #include "platform/Settings.h"
@@ -44,6 +45,9 @@ TfrmEstimate::TfrmEstimate(std::unique_ptr<EstimateWindowHost> host, QWidget* pa
 
 TfrmEstimate::~TfrmEstimate()
 {
+    // The totals module goes before the controls it feeds: its queries tell them as they close.
+    delete TotalData;
+    TotalData = nullptr;
     if (ownsMenuBar())
         m_host->setChildMenus({});
 }

@@ -104,7 +104,7 @@ private slots:
         QCOMPARE(captions, (QStringList{"Secti&ons", "Cos&ting List", "&Dispersed/Gen Costs", "Mar&kup", "&Letter",
                                         "&Reports"}));
         for (int i = 1; i < w->pcEstimate->count(); ++i)
-            if (i != TfrmEstimate::LetterTab)
+            if (i == TfrmEstimate::TakeOffTab || i == TfrmEstimate::ReportsTab)
                 QCOMPARE(w->pcEstimate->widget(i)->findChild<QLabel*>()->text(),
                          QString("This page arrives in a later version."));
         QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join(" | ")));
