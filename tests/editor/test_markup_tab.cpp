@@ -109,11 +109,7 @@ class TestMarkupTab : public QObject {
     // Every stored figure is what RECALC_ESTIMATE makes of the settings.
     void verifyRecalculated()
     {
-        Estimate e = estimate();
-        const Snapshot left = e.snapshot();
-        e.recalc();
-        const QStringList diffs = differences(e.snapshot(), left);
-        bench->connection().rollback();
+        const QStringList diffs = fx->recalcDifferences(number);
         QVERIFY2(diffs.isEmpty(), qPrintable(diffs.join("\n")));
     }
 
