@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 const char* const UnableToConnect = "Unable to Connect to Database.\rSee your Administrator to Set up connection.";
@@ -45,9 +46,12 @@ TfrmEstimate::TfrmEstimate(std::unique_ptr<EstimateWindowHost> host, QWidget* pa
 
 TfrmEstimate::~TfrmEstimate()
 {
-    // The totals module goes before the controls it feeds: its queries tell them as they close.
-    delete TotalData;
-    TotalData = nullptr;
+    // The totals module goes before the controls it feeds: its queries tell them as they close,
+    // and nothing of the window's own follows them any more.
+    if (TotalData) {
+        disconnect(&TotalData->qryMarkup, nullptr, this, nullptr);
+        delete std::exchange(TotalData, nullptr);
+    }
     if (ownsMenuBar())
         m_host->setChildMenus({});
 }

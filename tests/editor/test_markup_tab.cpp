@@ -139,6 +139,8 @@ private slots:
         number = createEstimate();
         w = fx->open(number);
         QVERIFY(w);
+        if (QTest::currentTestFunction() == QByteArray("unreachableDatabaseStopsTheEntry"))
+            return;
         QTest::keyClick(w->pcEstimate, Qt::Key_K, Qt::AltModifier);
         QCOMPARE(w->pcEstimate->currentIndex(), int(TfrmEstimate::MarkupTab));
         QVERIFY(w->TotalData);
@@ -318,6 +320,28 @@ private slots:
         const QStringList diffs = differences(before, estimate().snapshot());
         bench->connection().rollback();
         QVERIFY2(diffs.isEmpty(), qPrintable(diffs.join("\n")));
+    }
+
+    // A totals module that cannot connect stops the entry with the error; the window stays usable
+    // and the next entry creates the module.
+    void unreachableDatabaseStopsTheEntry()
+    {
+        const QString path = fx->main().session().databasePath;
+        fx->main().session().databasePath = path + QStringLiteral(".missing");
+        QTest::keyClick(w->pcEstimate, Qt::Key_K, Qt::AltModifier);
+        QCOMPARE(w->pcEstimate->currentIndex(), int(TfrmEstimate::MarkupTab));
+        QVERIFY(!w->TotalData);
+        QCOMPARE(Dialogs::shown().size(), 1);
+        QVERIFY(w->luSection->count() == 0);
+
+        fx->main().session().databasePath = path;
+        Dialogs::clearScript();
+        QTest::keyClick(w->pcEstimate, Qt::Key_O, Qt::AltModifier);
+        QTest::keyClick(w->pcEstimate, Qt::Key_K, Qt::AltModifier);
+        QVERIFY(w->TotalData);
+        QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join(" | ")));
+        QCOMPARE(w->luSection->count(), 4);
+        QCOMPARE(w->luSection->currentData().toInt(), 0);
     }
 
     // Text that is no number keeps the focus in the box, with a message.
