@@ -192,6 +192,60 @@ private slots:
         verifyRecalculated();
     }
 
+    // The cost stored for a percentage, whatever its sign; a fixed cost with 0 %; a section
+    // without the chosen cost refused with the dialog left open as typed.
+    void dispersedCostByPercentage_data()
+    {
+        QTest::addColumn<int>("down");         // rows below " ALL SECTIONS" in the section box
+        QTest::addColumn<QString>("spread");
+        QTest::addColumn<QString>("percentage");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");   // empty: refused
+        QTest::newRow("10 % of labour 120") << 1 << "L" << "10" << "0" << "12";
+        QTest::newRow("-0.5 % of material 200") << 1 << "M" << "-0.5" << "0" << "-1";
+        QTest::newRow("0 %: the typed cost") << 0 << "A" << "0" << "75" << "75";
+        QTest::newRow("no labour in section 2") << 2 << "L" << "10" << "5" << "";
+    }
+
+    void dispersedCostByPercentage()
+    {
+        QFETCH(int, down);
+        QFETCH(QString, spread);
+        QFETCH(QString, percentage);
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        bool open = false;
+        onDialog(w->GridPrelim, Qt::Key_A, [&](QWidget* d) {
+            auto* dialog = qobject_cast<TfrmPrelimEdit*>(d);
+            QTest::keyClicks(dialog->edDescription, "Hire");
+            typeOver(dialog->edSpread->lineEdit(), spread);
+            typeOver(dialog->edPercentage, percentage);
+            typeOver(dialog->edCost, typed);
+            dialog->edSectionNo->setFocus();
+            for (int i = 0; i < down; ++i)
+                QTest::keyClick(dialog->edSectionNo, Qt::Key_Down);
+            QTest::keyClick(dialog->edDescription, Qt::Key_Return);
+            open = dialog->isVisible();
+            if (open) {
+                QCOMPARE(dialog->edPercentage->text(), percentage);
+                QCOMPARE(dialog->edCost->text(), typed);
+            }
+        });
+        const QVariantList row = this->row("SELECT COST FROM PRELIM WHERE ESTIMATE = :E AND DESCRIPTION = 'Hire'");
+        if (stored.isEmpty()) {
+            QVERIFY(open);
+            QCOMPARE(Dialogs::shownTexts(),
+                     QStringList{"The selected Section(s) contain no Labour cost to spread Input entry over!\r"
+                                 "Entry Cancelled."});
+            QVERIFY(row.isEmpty());
+            QVERIFY(!w->PrelimsChanged);
+        } else {
+            QVERIFY(!open);
+            QCOMPARE(row, QVariantList{QVariant::fromValue(Money::parse(stored))});
+            QVERIFY(w->PrelimsChanged);
+        }
+    }
+
     // A cost with thousands separators is read exactly, in the add and the edit dialog.
     void nonDispersedCostWithThousands()
     {
