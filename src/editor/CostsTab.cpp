@@ -141,11 +141,10 @@ TfrmEstimate::Tab TfrmEstimate::createPrelimsPSumsTab()
     ActionDeletePSum = action(atbPSum, QStringLiteral("Delete"), "ActionDeletePSum", &TfrmEstimate::btnPSumDeleteClick);
     ActionHelpPSums = action(atbPSum, QStringLiteral("&Help"), "ActionHelpPSums", &TfrmEstimate::ActionHelpPSumsExecute);
 
-    // Double-click or Enter on a line edits it.
-    for (auto [grid, edit] : {std::pair{GridPrelim, ActionEditPrelim}, std::pair{GridPSum, ActionEditPSum}}) {
-        connect(grid, &QAbstractItemView::doubleClicked, edit, &QAction::trigger);
+    // Double-click or Enter on a line edits it (a double-click activates the line as well, so
+    // activation alone opens the dialog once).
+    for (auto [grid, edit] : {std::pair{GridPrelim, ActionEditPrelim}, std::pair{GridPSum, ActionEditPSum}})
         connect(grid, &QAbstractItemView::activated, edit, &QAction::trigger);
-    }
 
     auto* inner = new QVBoxLayout(box);
     inner->addWidget(splitter);

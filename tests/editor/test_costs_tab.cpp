@@ -317,6 +317,25 @@ private slots:
     // nothing.
     void flagsClearOnlyAfterASuccessfulRecalculation()
     {
+        // F3 and F2 move between the lists; a double-click on a line edits it once.
+        w->GridPrelim->setFocus();
+        QTest::keyClick(w->GridPrelim, Qt::Key_F3);
+        QVERIFY(w->GridPSum->hasFocus());
+        QTest::keyClick(w->GridPSum, Qt::Key_F2);
+        QVERIFY(w->GridPrelim->hasFocus());
+        int dialogs = 0;
+        const QPoint line = w->GridPSum->visualRect(w->GridPSum->model()->index(0, 0)).center();
+        EditorFixture::withModal([&] {
+                                     QTest::mouseClick(w->GridPSum->viewport(), Qt::LeftButton, {}, line);
+                                     QTest::mouseDClick(w->GridPSum->viewport(), Qt::LeftButton, {}, line);
+                                 },
+                                 [&](QWidget* d) {
+                                     ++dialogs;
+                                     QTest::keyClick(d, Qt::Key_Escape);
+                                 });
+        QCOMPARE(dialogs, 1);
+        QVERIFY(!w->PSumsChanged);
+        activate();
         w->GridPSum->setFocus();
         QTest::keyClick(w->GridPSum, Qt::Key_M, Qt::AltModifier);
         QCOMPARE(w->GridPSum->model()->rowCount(), 0);
