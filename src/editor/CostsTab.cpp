@@ -1,24 +1,313 @@
-// The Dispersed/Gen Costs tab of the estimate window.
+// The Dispersed/Gen Costs tab of the estimate window: the estimate's dispersed (hidden) and
+// non-dispersed (displayed) costs, added, edited and deleted through their dialogs. The tab
+// recalculates nothing itself: it marks what changed, and the Markup tab's entry or exit brings
+// the totals in line (RecalcDispersedCosts).
 #include "editor/TfrmEstimate.h"
+
+#include "data/DbGrid.h"
+#include "data/Query.h"
+#include "editor/ScreenGuards.h"
+#include "editor/TDataModuleEstimate.h"
+#include "editor/TDataModuleTotal.h"
+#include "editor/TfrmPSumEdit.h"
+#include "editor/TfrmPrelimEdit.h"
+#include "platform/Desktop.h"
+#include "platform/ErrorHandling.h"
+#include "platform/GridLayout.h"
+#include "platform/Settings.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QSplitter>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int CostsHelpContext = 340;
+const QString GridPrelimLayout = QStringLiteral("GridPrelim");
+const QString GridPSumLayout = QStringLiteral("GridPSum");
+
+const QList<GridColumn> PrelimColumns{
+    {"DESCRIPTION", 280, "Dispersed (Hidden) Cost Description"},
+    {"PERCENTAGE", 60, "%"},
+    {"COST", 100, "Cost"},
+    {"LABMATCOMMAINTALL", 80, "Spread Over"},
+    {"SECTIONNO", 70, "Section No"},
+    {"SECTIONNAME", 200, "Section Name"},
+};
+
+const QList<GridColumn> PSumColumns{
+    {"DESCRIPTION", 280, "Non Dispersed (Displayed) Cost Description"},
+    {"COST", 100, "Cost"},
+    {"SECTIONNO", 70, "Section"},
+    {"SECTIONNAME", 200, "Section Name"},
+};
+
+// The tab's Alt keys are its own while its controls have the focus, so that Alt+L deletes a
+// dispersed cost rather than showing the Letter tab.
+class TabAltKeys : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            static const QList<int> keys{Qt::Key_A, Qt::Key_I, Qt::Key_L, Qt::Key_S, Qt::Key_U, Qt::Key_M};
+            if (key->modifiers() == Qt::AltModifier && keys.contains(key->key())) {
+                event->accept();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+DbGrid* costGrid(const char* name, const QString& hint)
+{
+    auto* grid = new DbGrid;
+    grid->setObjectName(QString::fromLatin1(name));
+    grid->setToolTip(hint);
+    grid->setReadOnly(true);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    return grid;
+}
+
+// Adds a cost (editing null) or edits the list's current one; a dialog that ends with OK marks
+// its kind of cost as changed.
+template <class Dialog>
+void runCostDialog(TfrmEstimate& window, Query* editing, bool& changed)
+{
+    Dialog dialog(window, editing);
+    if (dialog.exec() == QDialog::Accepted)
+        changed = true;
+}
+
+} // namespace
 
 TfrmEstimate::Tab TfrmEstimate::createPrelimsPSumsTab()
 {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("tsPrelimsPSums"));
+    auto* box = new QGroupBox;
+    auto* splitter = new QSplitter(Qt::Vertical);
+    splitter->setObjectName(QStringLiteral("Splitter3"));
+    splitter->setChildrenCollapsible(false);
+
+    const auto pane = [&](DbGrid* grid, const char* barName) {
+        auto* widget = new QWidget;
+        widget->setMinimumHeight(40);
+        auto* bar = new QToolBar;
+        bar->setObjectName(QString::fromLatin1(barName));
+        bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        auto* layout = new QVBoxLayout(widget);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(grid, 1);
+        layout->addWidget(bar);
+        splitter->addWidget(widget);
+        return bar;
+    };
+    GridPrelim = costGrid("GridPrelim",
+                          QStringLiteral("Auto incrementing, add detail and arrow down to enter additional amounts"));
+    GridPSum = costGrid("GridPSum", QString());
+    GridPrelim->setColumns(PrelimColumns);
+    GridPSum->setColumns(PSumColumns);
+    QToolBar* atbPrelim = pane(GridPrelim, "atbPrelim");
+    QToolBar* atbPSum = pane(GridPSum, "atbPSum");
+
+    // The actions act only once the tab has its data.
+    const auto action = [this](QToolBar* bar, const QString& text, const char* name, void (TfrmEstimate::*handler)()) {
+        QAction* a = bar->addAction(text);
+        a->setObjectName(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, this, guarded([this, handler] {
+                    if (connected() && TotalData && TotalData->qryPrelim.active())
+                        (this->*handler)();
+                }));
+        return a;
+    };
+    ActionAddPrelim = action(atbPrelim, QStringLiteral("&Add"), "ActionAddPrelim", &TfrmEstimate::btnPrelimAddClick);
+    ActionEditPrelim = action(atbPrelim, QStringLiteral("Ed&it"), "ActionEditPrelim", &TfrmEstimate::btnPrelimEditClick);
+    ActionDeletePrelim =
+        action(atbPrelim, QStringLiteral("De&lete"), "ActionDeletePrelim", &TfrmEstimate::btnPrelimDeleteClick);
+    ActionHelpPrelims =
+        action(atbPrelim, QStringLiteral("&Help"), "ActionHelpPrelims", &TfrmEstimate::ActionHelpPrelimsExecute);
+    ActionAddPSum = action(atbPSum, QStringLiteral("Add"), "ActionAddPSum", &TfrmEstimate::btnPSumAddClick);
+    ActionEditPSum = action(atbPSum, QStringLiteral("Edit"), "ActionEditPSum", &TfrmEstimate::btnPSumEditClick);
+    ActionDeletePSum = action(atbPSum, QStringLiteral("Delete"), "ActionDeletePSum", &TfrmEstimate::btnPSumDeleteClick);
+    ActionHelpPSums = action(atbPSum, QStringLiteral("&Help"), "ActionHelpPSums", &TfrmEstimate::ActionHelpPSumsExecute);
+
+    // Double-click or Enter on a line edits it (a double-click activates the line as well, so
+    // activation alone opens the dialog once).
+    for (auto [grid, edit] : {std::pair{GridPrelim, ActionEditPrelim}, std::pair{GridPSum, ActionEditPSum}})
+        connect(grid, &QAbstractItemView::activated, edit, &QAction::trigger);
+
+    auto* inner = new QVBoxLayout(box);
+    inner->addWidget(splitter);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(box);
+    auto* altKeys = new TabAltKeys(page);
+    for (QWidget* child : page->findChildren<QWidget*>())
+        child->installEventFilter(altKeys);
+
     Tab tab;
-    tab.page = placeholderPage();
-    tab.page->setObjectName(QStringLiteral("tsPrelimsPSums"));
+    tab.page = page;
     tab.caption = QStringLiteral("&Dispersed/Gen Costs");
     tab.enter = &TfrmEstimate::PrelimsPSumsTabEnter;
     tab.leave = &TfrmEstimate::PrelimsPSumsTabLeave;
+    tab.resize = &TfrmEstimate::PrelimsPSumsTabResize;
+    tab.keyUp = &TfrmEstimate::PrelimsPSumsTabKeyUp;
+    tab.loadLayout = &TfrmEstimate::PrelimsPSumsTabLoadLayout;
+    tab.saveLayout = &TfrmEstimate::PrelimsPSumsTabSaveLayout;
     return tab;
+}
+
+void TfrmEstimate::bindCostsTab()
+{
+    GridPrelim->setQuery(&TotalData->qryPrelim);
+    GridPSum->setQuery(&TotalData->qryPSum);
+}
+
+void TfrmEstimate::PrelimsPSumsTabLoadLayout()
+{
+    for (auto [grid, name, defaults] : {std::tuple{GridPrelim, GridPrelimLayout, PrelimColumns},
+                                        std::tuple{GridPSum, GridPSumLayout, PSumColumns}}) {
+        QList<GridColumn> columns = defaults;
+        LoadGridLayout(Settings(), name, columns);
+        grid->setColumns(columns);
+    }
+}
+
+void TfrmEstimate::PrelimsPSumsTabSaveLayout()
+{
+    Settings settings;
+    SaveGridLayout(settings, GridPrelimLayout, GridPrelim->columns());
+    SaveGridLayout(settings, GridPSumLayout, GridPSum->columns());
+}
+
+void TfrmEstimate::PrelimsPSumsTabResize()
+{
+    auto* splitter = qobject_cast<QSplitter*>(GridPrelim->parentWidget()->parentWidget());
+    const int third = height() / 3;
+    splitter->setSizes({third, std::max(40, splitter->height() - third)});
+}
+
+bool TfrmEstimate::PrelimsPSumsTabKeyUp(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (key == Qt::Key_F2 || key == Qt::Key_F3) {
+        (key == Qt::Key_F2 ? GridPrelim : GridPSum)->setFocus();
+        return true;
+    }
+    if (event->modifiers() != Qt::AltModifier)
+        return false;
+    const QList<std::pair<int, QAction*>> keys{{Qt::Key_A, ActionAddPrelim}, {Qt::Key_I, ActionEditPrelim},
+                                               {Qt::Key_L, ActionDeletePrelim}, {Qt::Key_S, ActionAddPSum},
+                                               {Qt::Key_U, ActionEditPSum}, {Qt::Key_M, ActionDeletePSum}};
+    for (const auto& [k, action] : keys)
+        if (k == key) {
+            action->trigger();
+            return true;
+        }
+    return false;
 }
 
 void TfrmEstimate::PrelimsPSumsTabEnter()
 {
     setMenus(MarkupMenu);
+    if (!connected() || !CreateTotalData())
+        return;
+    TotalData->EstimateNo = EstimateData->EstimateNo;
+    PaintingLocked locked(this);
+    TotalData->OpenPrelims();
+    TotalData->OpenPSums();
+    TotalData->OpenMarkup();   // the dialogs' section lists
+    PrelimsPSumsTabResize();
 }
 
 bool TfrmEstimate::PrelimsPSumsTabLeave()
 {
     LastTabName = QStringLiteral("Prelims");
     return true;
+}
+
+// ---- the actions ------------------------------------------------------------------------------
+
+void TfrmEstimate::btnPrelimAddClick()
+{
+    runCostDialog<TfrmPrelimEdit>(*this, nullptr, PrelimsChanged);
+}
+
+void TfrmEstimate::btnPrelimEditClick()
+{
+    if (!TotalData->qryPrelim.isEmpty())
+        runCostDialog<TfrmPrelimEdit>(*this, &TotalData->qryPrelim, PrelimsChanged);
+}
+
+void TfrmEstimate::btnPSumAddClick()
+{
+    runCostDialog<TfrmPSumEdit>(*this, nullptr, PSumsChanged);
+}
+
+void TfrmEstimate::btnPSumEditClick()
+{
+    if (!TotalData->qryPSum.isEmpty())
+        runCostDialog<TfrmPSumEdit>(*this, &TotalData->qryPSum, PSumsChanged);
+}
+
+void TfrmEstimate::btnPrelimDeleteClick()
+{
+    PrelimsChanged = true;
+    deleteCostRow(TotalData->qryPrelim, TotalData->UpdatePrelim);
+}
+
+void TfrmEstimate::btnPSumDeleteClick()
+{
+    PSumsChanged = true;
+    deleteCostRow(TotalData->qryPSum, TotalData->UpdatePSum);
+}
+
+void TfrmEstimate::deleteCostRow(Query& list, UpdateSql& update)
+{
+    if (list.isEmpty())
+        return;
+    const QVariantMap key{{QStringLiteral("OLD_ESTIMATE"), list.field(QStringLiteral("ESTIMATE")).value()},
+                          {QStringLiteral("OLD_ID"), list.field(QStringLiteral("ID")).value()}};
+    // The list shows what the database holds, also after a failed delete.
+    const auto reread = [&] {
+        &list == &TotalData->qryPrelim ? TotalData->OpenPrelims() : TotalData->OpenPSums();
+    };
+    try {
+        TotalData->WriteCostRow(update, Query::UpdateKind::Delete, key);
+    } catch (...) {
+        reread();
+        throw;
+    }
+    reread();
+}
+
+void TfrmEstimate::ActionHelpPrelimsExecute()
+{
+    showHelpContext(QStringLiteral("Brenvo"), CostsHelpContext);
+}
+
+void TfrmEstimate::ActionHelpPSumsExecute()
+{
+    showHelpContext(QStringLiteral("Brenvo"), CostsHelpContext);
+}
+
+// ---- the totals -------------------------------------------------------------------------------
+
+void TfrmEstimate::RecalcDispersedCosts()
+{
+    // A failure raises with both flags still set: the next entry to or exit from the Markup tab
+    // tries again.
+    TotalData->RecalcDispersedCosts(PrelimsChanged, PSumsChanged);
+    PrelimsChanged = PSumsChanged = false;
+    ReopenMarkup();
 }

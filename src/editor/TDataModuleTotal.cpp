@@ -389,3 +389,11 @@ void TDataModuleTotal::RefreshChart(const QString& userId)
     qryChart.open();
     qryChartMatLab.open();
 }
+
+void TDataModuleTotal::WriteCostRow(UpdateSql& update, Query::UpdateKind kind, const QVariantMap& values)
+{
+    Query statement(dbEstimate, update.sql(kind));
+    for (const QString& name : statement.paramNames())
+        statement.param(name).setValue(values.value(name));
+    runWriteSequence(dbEstimate, nullptr, [&] { statement.execute(); });
+}

@@ -63,6 +63,12 @@ public:
     // cost and uplift rows) and qryChartMatLab (the material and labour rows) are reopened.
     void RefreshChart(const QString& userId);
 
+    // A dispersed or non-dispersed cost row written by the statement of its update object
+    // (UpdatePrelim, UpdatePSum) for the kind, with these values (OLD_ESTIMATE and OLD_ID name the
+    // row changed or deleted), in a transaction of its own: committed, or rolled back with the
+    // error raised again.
+    void WriteCostRow(UpdateSql& update, Query::UpdateKind kind, const QVariantMap& values);
+
     // --- the rules, for the dialogs and the tests ---
     // A spread code as stored: upper case; anything but A, L, C, R, M is "A".
     static QString spreadCode(const QString& typed);

@@ -7,6 +7,7 @@
 #include "data/WriteStyles.h"
 #include "editor/ScreenGuards.h"
 #include "editor/TDataModuleEstimate.h"
+#include "editor/TDataModuleTotal.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorHandling.h"
 #include "platform/Settings.h"
@@ -21,6 +22,7 @@
 #include <QMenu>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 const char* const UnableToConnect = "Unable to Connect to Database.\rSee your Administrator to Set up connection.";
@@ -44,6 +46,12 @@ TfrmEstimate::TfrmEstimate(std::unique_ptr<EstimateWindowHost> host, QWidget* pa
 
 TfrmEstimate::~TfrmEstimate()
 {
+    // The totals module goes before the controls it feeds: its queries tell them as they close,
+    // and nothing of the window's own follows them any more.
+    if (TotalData) {
+        disconnect(&TotalData->qryMarkup, nullptr, this, nullptr);
+        delete std::exchange(TotalData, nullptr);
+    }
     if (ownsMenuBar())
         m_host->setChildMenus({});
 }

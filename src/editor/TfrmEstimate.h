@@ -10,6 +10,7 @@
 
 class DbGrid;
 class EstimatePage;
+class MarkupEdit;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -20,13 +21,17 @@ class TKelmFloatEdit;
 class QKeyEvent;
 class QLabel;
 class QMenu;
+class QPushButton;
+class QScrollArea;
 class QTabWidget;
 class QToolBar;
+class Query;
 class StoredProc;
 class TDataModuleData;
 class TDataModuleEstimate;
 class TDataModuleReport;
 class TDataModuleTotal;
+class UpdateSql;
 struct SessionState;
 
 // The window of one open estimate, a child window of the main window. It owns the estimate's data
@@ -176,6 +181,53 @@ public:
     bool ReportsTabLeave();
     bool SwitchReportEstimate();
     QList<QMenu*> MarkupMenu;
+
+    // ---- Markup tab (MarkupTab.cpp) ----
+    // Creates the totals data module on the first entry to either of its tabs and binds both tabs
+    // to it; false (the failure shown) when it cannot connect.
+    bool CreateTotalData();
+    void ShowMarkupRows();
+    void luSectionCloseUp();
+    void GridSectionsCellClick();
+    void btnHelpMarkupClick();
+    void btnChartsClick();
+    // The boxes of every family: entering takes the value a change is measured against; Enter
+    // or leaving writes a changed value through the family's procedure.
+    void DBEditRate1Enter(MarkupEdit* box);
+    void edTotalSellEnter();
+    void MarkupEditKeyPress(MarkupEdit* box);
+    void MarkupEditExit(MarkupEdit* box);
+    // Reads the markup rows again, staying on the section on show.
+    void ReopenMarkup();
+
+    QScrollArea* MarkupScrollBox = nullptr;
+    QList<QWidget*> LabourRows, MaterialRows;   // plL1..plL10, plM1..plM10
+    QWidget *Panel2 = nullptr, *plTotalMatLab = nullptr, *plSummary = nullptr;
+    QList<MarkupEdit*> MarkupBoxes;
+    MarkupEdit *DBEditMCD = nullptr, *edTotalSell = nullptr;
+    QLabel* LabelPsums = nullptr;
+    DbGrid* GridSections = nullptr;
+    QComboBox* luSection = nullptr;
+    QPushButton *btnHelpMarkup = nullptr, *btnCharts = nullptr;
+
+    // ---- Dispersed/Gen Costs tab (CostsTab.cpp) ----
+    // CALC_PRELIM and CALC_PSUM as the flags ask, then SET_TOTALS; the flags are cleared only when
+    // that succeeded.
+    void RecalcDispersedCosts();
+    void btnPrelimAddClick();
+    void btnPrelimEditClick();
+    void btnPrelimDeleteClick();
+    void ActionHelpPrelimsExecute();
+    void btnPSumAddClick();
+    void btnPSumEditClick();
+    void btnPSumDeleteClick();
+    void ActionHelpPSumsExecute();
+
+    DbGrid *GridPrelim = nullptr, *GridPSum = nullptr;
+    QAction *ActionAddPrelim = nullptr, *ActionEditPrelim = nullptr, *ActionDeletePrelim = nullptr,
+            *ActionHelpPrelims = nullptr;
+    QAction *ActionAddPSum = nullptr, *ActionEditPSum = nullptr, *ActionDeletePSum = nullptr,
+            *ActionHelpPSums = nullptr;
     // The letter page the program supplies; null while the Letter tab is a placeholder.
     EstimatePage* LetterPage = nullptr;
 
@@ -220,6 +272,19 @@ private:
     Tab createTakeOffTab();
     Tab createPrelimsPSumsTab();
     Tab createMarkupTab();
+    void MarkupTabResize();
+    void MarkupTabLoadLayout();
+    void MarkupTabSaveLayout();
+    // The markup rows of the section on show: the MCD box, the non-dispersed label, the rows shown.
+    void showMarkupSection();
+    // Binds the Dispersed/Gen Costs tab to the totals data module just created.
+    void bindCostsTab();
+    void PrelimsPSumsTabResize();
+    void PrelimsPSumsTabLoadLayout();
+    void PrelimsPSumsTabSaveLayout();
+    bool PrelimsPSumsTabKeyUp(QKeyEvent* event);
+    // Deletes the current row of a cost list (the delete statement of its update object).
+    void deleteCostRow(Query& list, UpdateSql& update);
     Tab createLetterTab();
     Tab createReportsTab();
     void SectionsTabLoadLayout();

@@ -4,10 +4,17 @@ TKelmCurrEdit::TKelmCurrEdit(QWidget* parent) : KelmEdit(parent) {}
 
 Money TKelmCurrEdit::Value() const
 {
+    return typedValue().value_or(Money());
+}
+
+std::optional<Money> TKelmCurrEdit::typedValue() const
+{
     QString plain = text();
     plain.remove(u',');
     Money value;
-    return Money::tryParse(plain, value) ? value : Money();
+    if (!Money::tryParse(plain, value))
+        return std::nullopt;
+    return value;
 }
 
 void TKelmCurrEdit::setValue(Money value)

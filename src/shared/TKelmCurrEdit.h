@@ -2,6 +2,8 @@
 #include "data/Money.h"
 #include "shared/KelmEdit.h"
 
+#include <optional>
+
 // Money amounts, exact to four places. "." is the decimal mark and "," may group the thousands
 // while typing; values are written without grouping.
 class TKelmCurrEdit : public KelmEdit {
@@ -11,7 +13,10 @@ class TKelmCurrEdit : public KelmEdit {
 public:
     explicit TKelmCurrEdit(QWidget* parent = nullptr);
 
+    // The typed value; 0 when the text is no number.
     Money Value() const;
+    // The typed value; empty when the text is no number (a lone "-" or ".").
+    std::optional<Money> typedValue() const;
     void setValue(Money value);
     bool AllowNegative() const { return m_allowNegative; }
     void setAllowNegative(bool allow) { m_allowNegative = allow; }

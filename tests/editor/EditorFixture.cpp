@@ -37,6 +37,16 @@ QString EditorFixture::createEstimate(const QList<int>& sectionQuantities)
     return number;
 }
 
+QStringList EditorFixture::recalcDifferences(const QString& estimateNo)
+{
+    Pricing::Estimate e(m_bench.connection(), estimateNo);
+    const Pricing::Snapshot left = e.snapshot();
+    e.recalc();
+    const QStringList diffs = Pricing::differences(e.snapshot(), left);
+    m_bench.connection().rollback();
+    return diffs;
+}
+
 TfrmEstimate* EditorFixture::open(const QString& estimateNo)
 {
     m_main->session().reopenList = QStringList{estimateNo};

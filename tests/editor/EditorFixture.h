@@ -23,6 +23,8 @@ public:
     QString createEstimate(const QList<int>& sectionQuantities);
     // Opens the estimate's window through the main window and waits until it is active.
     TfrmEstimate* open(const QString& estimateNo);
+    // Where the estimate's stored figures differ from what RECALC_ESTIMATE computes (nothing kept).
+    QStringList recalcDifferences(const QString& estimateNo);
     // Runs `trigger`; the modal dialog it opens is handed to `handle` (which must close it). Returns
     // the class name of that dialog, or empty when none opened.
     static QString withModal(const std::function<void()>& trigger, const std::function<void(QWidget*)>& handle);

@@ -103,8 +103,8 @@ private slots:
             captions << w->pcEstimate->tabText(i);
         QCOMPARE(captions, (QStringList{"Secti&ons", "Cos&ting List", "&Dispersed/Gen Costs", "Mar&kup", "&Letter",
                                         "&Reports"}));
-        for (int i = TfrmEstimate::PrelimsPSumsTab; i < w->pcEstimate->count(); ++i)
-            if (i != TfrmEstimate::LetterTab)
+        for (int i = 1; i < w->pcEstimate->count(); ++i)
+            if (i == TfrmEstimate::ReportsTab)
                 QCOMPARE(w->pcEstimate->widget(i)->findChild<QLabel*>()->text(),
                          QString("This page arrives in a later version."));
         QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join(" | ")));

@@ -1,0 +1,55 @@
+#include "editor/MarkupEdit.h"
+
+#include "data/Query.h"
+
+#include <QFocusEvent>
+
+MarkupEdit::MarkupEdit(const QString& objectName, const QString& fieldName, QWidget* parent)
+    : TKelmCurrEdit(parent), m_fieldName(fieldName)
+{
+    setObjectName(objectName);
+    setAlignment(Qt::AlignRight);
+    setAllowNegative(true);
+    connect(this, &QLineEdit::textEdited, this, [this] { m_typed = true; });
+}
+
+void MarkupEdit::setQuery(Query* query)
+{
+    for (const auto& c : std::as_const(m_connections))
+        disconnect(c);
+    m_connections.clear();
+    m_query = query;
+    if (query)
+        for (auto signal : {&Query::rowsReset, &Query::currentRowChanged})
+            m_connections << connect(query, signal, this, &MarkupEdit::load);
+    load();
+}
+
+Money MarkupEdit::fieldValue() const
+{
+    if (!m_query || !m_query->active() || m_query->isEmpty())
+        return Money();
+    return m_query->field(m_fieldName).asMoney();
+}
+
+void MarkupEdit::load()
+{
+    m_typed = false;
+    if (!m_query || !m_query->active() || m_query->isEmpty())
+        clear();
+    else if (hasFocus())
+        setValue(fieldValue());
+    else
+        setText(m_query->field(m_fieldName).displayText());
+}
+
+void MarkupEdit::focusInEvent(QFocusEvent* event)
+{
+    TKelmCurrEdit::focusInEvent(event);
+    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
+        return;
+    // Text typed before a write that failed stays, so that leaving again retries it.
+    if (!m_typed)
+        setValue(fieldValue());
+    emit entered(this);
+}

@@ -1,0 +1,76 @@
+#include "editor/TfrmPrelimEdit.h"
+
+#include "data/Query.h"
+#include "editor/TDataModuleTotal.h"
+#include "editor/TfrmEstimate.h"
+#include "platform/ErrorHandling.h"
+#include "shared/TKelmCurrEdit.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QLineEdit>
+
+TfrmPrelimEdit::TfrmPrelimEdit(TfrmEstimate& estimate, Query* editing)
+    : CostDialog(estimate, editing,
+                 editing ? QStringLiteral("Edit Dispersed (Hidden) Cost") : QStringLiteral("Add Dispersed (Hidden) Cost"),
+                 editing ? "frmPrelimEdit" : "frmPrelimAdd")
+{
+    edPercentage = new TKelmCurrEdit;
+    edPercentage->setObjectName(QStringLiteral("edPercentage"));
+    edPercentage->setAllowNegative(true);
+    edSpread = new QComboBox;
+    edSpread->setObjectName(QStringLiteral("edSpread"));
+    edSpread->setEditable(true);
+    edSpread->setInsertPolicy(QComboBox::NoInsert);
+    edSpread->addItems({QStringLiteral("A"), QStringLiteral("L"), QStringLiteral("M")});
+    if (editing) {
+        edPercentage->setValue(editing->field(QStringLiteral("PERCENTAGE")).asMoney());
+        edSpread->setEditText(editing->field(QStringLiteral("LABMATCOMMAINTALL")).asString());
+    } else {
+        edPercentage->setValue(Money());
+        edSpread->setEditText(QStringLiteral("A"));
+    }
+    edSpreadChange();
+    connect(edSpread, &QComboBox::editTextChanged, this, guarded([this] { edSpreadChange(); }));
+    layOut([this](QFormLayout* form) {
+        form->addRow(QStringLiteral("&Description"), edDescription);
+        form->addRow(QStringLiteral("&Percentage"), edPercentage);
+        form->addRow(QStringLiteral("&Cost"), edCost);
+        form->addRow(QStringLiteral("Spread &over (L)abour Time/(M)aterial Item/(A)ll"), edSpread);
+        form->addRow(QStringLiteral("&Section No"), edSectionNo);
+    });
+}
+
+void TfrmPrelimEdit::edSpreadChange()
+{
+    const QString code = TDataModuleTotal::spreadCode(edSpread->currentText());
+    if (edSpread->currentText() != code)
+        edSpread->setEditText(code);
+}
+
+void TfrmPrelimEdit::OKBtnClick()
+{
+    TDataModuleTotal& data = *EstimateWindow.TotalData;
+    const Money percentage = typed(edPercentage).round(2);   // PRELIM keeps two places
+    Money cost = typed(edCost);
+    const QString code = TDataModuleTotal::spreadCode(edSpread->currentText());
+    // A section without the chosen kind of cost is refused (the message shown); the dialog keeps
+    // what was typed.
+    const std::optional<Money> computed = data.CalcPrelimCost(section(), code, percentage);
+    if (!computed)
+        return;
+    // A percentage decides the cost, whatever its sign; without one the typed cost is a fixed cost.
+    if (!percentage.isZero()) {
+        cost = *computed;
+        edCost->setValue(cost);
+    }
+    if (!write(data.UpdatePrelim, {{QStringLiteral("ESTIMATE"), data.EstimateNo},
+                                   {QStringLiteral("SECTIONNO"), section()},
+                                   {QStringLiteral("DESCRIPTION"), edDescription->text()},
+                                   {QStringLiteral("PERCENTAGE"), QVariant::fromValue(percentage)},
+                                   {QStringLiteral("COST"), QVariant::fromValue(cost)},
+                                   {QStringLiteral("LABMATCOMMAINTALL"), code}}))
+        return;
+    data.OpenPrelims();
+    accept();
+}

@@ -1,0 +1,361 @@
+// The Markup tab as the user works it: opened by the main window, sections chosen with the mouse,
+// values typed into the boxes and written with Enter or by leaving the box, on a real database.
+// After every write the stored figures must be exactly those RECALC_ESTIMATE computes.
+#include "EditorFixture.h"
+#include "TestSupport.h"
+
+#include "data/DbGrid.h"
+#include "data/Query.h"
+#include "editor/MarkupEdit.h"
+#include "editor/TDataModuleTotal.h"
+#include "editor/TfrmEstimate.h"
+#include "platform/Dialogs.h"
+#include "platform/FirebirdEnvironment.h"
+#include "shell/TfrmMain.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+
+using namespace Pricing;
+
+namespace {
+
+Money dec(const char* text) { return Money::parse(QString::fromLatin1(text)); }
+
+}
+
+class TestMarkupTab : public QObject {
+    Q_OBJECT
+    std::unique_ptr<Workbench> bench;
+    std::unique_ptr<EditorFixture> fx;
+    TfrmEstimate* w = nullptr;
+    QString number;
+
+    // Section 1: material and labour type 1; section 2: labour type 2 at a rate of 0 (no labour
+    // cost); section 3: material and labour type 10, a dispersed and a non-dispersed cost.
+    QString createEstimate()
+    {
+        Estimate e(bench->connection(), bench->nextNumber());
+        Pricing::Settings s;
+        s.mcd = dec("2.5");
+        s.comRate = Money(30);
+        s.maintRate = Money(25);
+        s.labRate.fill(Money(40));
+        s.labRate[1] = Money();
+        s.labMarkup.fill(Money(25));
+        s.matMarkup.fill(Money(10));
+        e.create(s);
+        for (int n = 1; n <= 3; ++n)
+            e.addSection(n, n == 3 ? 2 : 1);
+        const auto add = [&](int section, int type, const char* qty, const char* cost, const char* fit) {
+            Item line;
+            line.section = section;
+            line.sectionQty = section == 3 ? 2 : 1;
+            line.matType = line.labType = type;
+            line.qty = dec(qty);
+            line.trade = line.cost = dec(cost);
+            line.fit = dec(fit);
+            line.com = dec("0.25");
+            e.insertItem(line);
+        };
+        add(1, 1, "3", "120.5", "1.5");
+        add(2, 2, "1", "0", "2");
+        add(3, 10, "2.5", "400", "0.75");
+        e.addPrelim(3, QStringLiteral("L"), Money(5), Money());
+        e.addPsum(0, dec("99.95"));
+        e.recalc();
+        bench->connection().commit();
+        return e.number();
+    }
+
+    Estimate estimate() const { return Estimate(bench->connection(), number); }
+
+    MarkupEdit* box(const QString& name) const
+    {
+        auto* b = w->findChild<MarkupEdit*>(name);
+        if (!b)
+            qFatal("no box %s", qPrintable(name));
+        return b;
+    }
+
+    int shownSection() const
+    {
+        return static_cast<int>(w->TotalData->qryMarkup.field(QStringLiteral("SECTIONNO")).asInteger());
+    }
+
+    // Clicks the grid line of the section.
+    void clickSection(int section)
+    {
+        w->MarkupScrollBox->ensureWidgetVisible(w->GridSections);
+        const QRect cell = w->GridSections->visualRect(w->GridSections->model()->index(section, 1));
+        QTest::mouseClick(w->GridSections->viewport(), Qt::LeftButton, {}, cell.center());
+    }
+
+    // Clicks into the box and types over its text.
+    void typeInto(MarkupEdit* b, const QString& text)
+    {
+        w->MarkupScrollBox->ensureWidgetVisible(b);
+        QTest::mouseClick(b, Qt::LeftButton);
+        QVERIFY(b->hasFocus());
+        QTest::keyClick(b, Qt::Key_End);
+        QTest::keyClick(b, Qt::Key_Home, Qt::ShiftModifier);
+        QTest::keyClicks(b, text);
+    }
+
+    // Every stored figure is what RECALC_ESTIMATE makes of the settings.
+    void verifyRecalculated()
+    {
+        const QStringList diffs = fx->recalcDifferences(number);
+        QVERIFY2(diffs.isEmpty(), qPrintable(diffs.join("\n")));
+    }
+
+    Money stored(int section, const QString& column)
+    {
+        const Money value = estimate().row(section).value(column);
+        bench->connection().rollback();
+        return value;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        setupFirebirdEnvironment();
+        TestSupport::scriptDialogs();
+        bench = std::make_unique<Workbench>(QStringLiteral("MK"));
+    }
+
+    void cleanupTestCase() { bench.reset(); }
+
+    void init()
+    {
+        Dialogs::clearScript();
+        TestSupport::clearSettings();
+        fx = std::make_unique<EditorFixture>(*bench);
+        fx->main().resize(1600, 1400);
+        number = createEstimate();
+        w = fx->open(number);
+        QVERIFY(w);
+        if (QTest::currentTestFunction() == QByteArray("unreachableDatabaseStopsTheEntry"))
+            return;
+        QTest::keyClick(w->pcEstimate, Qt::Key_K, Qt::AltModifier);
+        QCOMPARE(w->pcEstimate->currentIndex(), int(TfrmEstimate::MarkupTab));
+        QVERIFY(w->TotalData);
+        QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join(" | ")));
+    }
+
+    void cleanup()
+    {
+        fx.reset();
+        w = nullptr;
+    }
+
+    // Each box writes its own column, of its own type, on the section shown.
+    void boxWritesItsColumnOnTheSectionShown_data()
+    {
+        QTest::addColumn<int>("section");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("tolerance");   // a gross sell is reached up to rounding
+        QTest::newRow("labour rate 10") << 3 << "DBEditRate10" << "47.125" << "L10RATE" << "47.12" << "0";
+        QTest::newRow("first labour mark-up") << 1 << "DBEditLabourMarkup" << "30" << "L1MARKUP" << "30" << "0";
+        QTest::newRow("labour profit 10") << 3 << "DBEditLabProfit10" << "15" << "L10UPLIFT" << "15" << "0";
+        QTest::newRow("material mark-up 1") << 1 << "DBEditMatMarkup1" << "-5" << "MATMARKUP1" << "-5" << "0";
+        QTest::newRow("material profit 10") << 3 << "Mat10ProfitEdit" << "1,234.5" << "MATUPLIFT10" << "1234.5" << "0";
+        QTest::newRow("row 0 labour rate 1") << 0 << "DBEditRate1" << "50" << "L1RATE" << "50" << "0";
+        QTest::newRow("gross sell of section 3") << 3 << "edTotalSell" << "5000" << "GROSSMATLABSELL" << "5000" << "0.05";
+    }
+
+    void boxWritesItsColumnOnTheSectionShown()
+    {
+        QFETCH(int, section);
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        QFETCH(QString, column);
+        QFETCH(QString, stored);
+        QFETCH(QString, tolerance);
+        const auto near = [&](Money value) {
+            const Money off = value - Money::parse(stored);
+            return (off < Money() ? -off : off) <= Money::parse(tolerance);
+        };
+        QMap<int, QMap<QString, Money>> before;
+        for (int s = 0; s <= 3; ++s)
+            before[s] = estimate().row(s);
+        bench->connection().rollback();
+        if (section != 0)
+            clickSection(section);
+        QCOMPARE(shownSection(), section);
+        MarkupEdit* b = this->box(box);
+        typeInto(b, typed);
+        QTest::keyClick(b, Qt::Key_Tab);
+        QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join(" | ")));
+        QVERIFY2(near(this->stored(section, column)), qPrintable(this->stored(section, column).toString()));
+        // The other types and, for a section, the other sections keep their settings.
+        for (int s = 1; s <= 3; ++s)
+            if (s != section && section != 0)
+                QCOMPARE(this->stored(s, column), before[s].value(column));
+        const QString other = column.contains("10") ? QString(column).replace("10", "1") : QString(column).replace("1", "10");
+        if (other != column && section != 0)
+            QCOMPARE(this->stored(section, other), before[section].value(other));
+        verifyRecalculated();
+        // The tab still shows the section, with the values read back.
+        QCOMPARE(shownSection(), section);
+        QCOMPARE(w->luSection->currentData().toInt(), section);
+        QVERIFY(near(b->fieldValue()));
+    }
+
+    // The additional percentage belongs to the whole estimate: its box works on row 0 only.
+    void additionalPercentageOnRowZeroOnly()
+    {
+        MarkupEdit* mcd = box("DBEditMCD");
+        QVERIFY(mcd->isEnabled());
+        QCOMPARE(w->LabelPsums->text(), QString("Non Dispersed Cost"));
+        typeInto(mcd, "7.5");
+        QTest::keyClick(mcd, Qt::Key_Return);
+        QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join(" | ")));
+        for (int s = 0; s <= 3; ++s)
+            QCOMPARE(stored(s, "MCD"), dec("7.5"));
+        verifyRecalculated();
+        clickSection(2);
+        QCOMPARE(shownSection(), 2);
+        QVERIFY(!mcd->isEnabled());
+        QCOMPARE(w->LabelPsums->text(), QString("Non Dispersed Cost (Section Specific)"));
+        clickSection(0);
+        QVERIFY(mcd->isEnabled());
+    }
+
+    // Only the types a section uses are shown.
+    void rowsShownFollowTheSection()
+    {
+        const auto shown = [&](const QList<QWidget*>& rows) {
+            QList<int> types;
+            for (int n = 0; n < rows.size(); ++n)
+                if (rows.at(n)->isVisibleTo(w))
+                    types << n + 1;
+            return types;
+        };
+        QCOMPARE(shown(w->LabourRows), (QList<int>{1, 2, 10}));
+        QCOMPARE(shown(w->MaterialRows), (QList<int>{1, 10}));
+        clickSection(3);
+        QCOMPARE(shown(w->LabourRows), QList<int>{10});
+        QCOMPARE(shown(w->MaterialRows), QList<int>{10});
+        w->luSection->setFocus();
+        QTest::keyClick(w->luSection, Qt::Key_Up);
+        QCOMPARE(shownSection(), 2);
+        QCOMPARE(shown(w->LabourRows), QList<int>{2});
+        QVERIFY(shown(w->MaterialRows).isEmpty());
+        QVERIFY(w->GridSections->isVisibleTo(w) && w->plTotalMatLab->isVisibleTo(w) && w->plSummary->isVisibleTo(w));
+        QCOMPARE(w->GridSections->height(), 4 * 18 + 36);
+    }
+
+    // Typing the value the box already holds and leaving writes nothing; Enter writes once, and
+    // leaving afterwards writes nothing more, although the database stored the rate to two places.
+    void writesOnlyChangedValuesOnce()
+    {
+        clickSection(3);
+        QSignalSpy reads(&w->TotalData->qryMarkup, &Query::rowsReset);
+        MarkupEdit* rate = box("DBEditRate10");
+        typeInto(rate, "40");
+        QTest::keyClick(rate, Qt::Key_Return);
+        QTest::keyClick(rate, Qt::Key_Tab);
+        QCOMPARE(reads.count(), 0);
+
+        typeInto(rate, "47.125");
+        QTest::keyClick(rate, Qt::Key_Return);
+        const int oneWrite = reads.count();
+        QVERIFY(oneWrite > 0);
+        QCOMPARE(rate->text(), QString("47.12"));
+        QTest::keyClick(rate, Qt::Key_Tab);
+        QCOMPARE(reads.count(), oneWrite);
+        QCOMPARE(stored(3, "L10RATE"), dec("47.12"));
+
+        // The gross sell is reached only up to rounding: the same holds for its box.
+        MarkupEdit* sell = box("edTotalSell");
+        typeInto(sell, "1234.57");
+        QTest::keyClick(sell, Qt::Key_Return);
+        const int twoWrites = reads.count();
+        QVERIFY(twoWrites > oneWrite);
+        QTest::keyClick(sell, Qt::Key_Tab);
+        QCOMPARE(reads.count(), twoWrites);
+        QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join(" | ")));
+        verifyRecalculated();
+    }
+
+    // A value typed on one section and left by clicking another section's line belongs to the
+    // first section.
+    void clickOnAnotherSectionWritesToTheFirst()
+    {
+        clickSection(3);
+        const Money section1 = stored(1, "MATMARKUP10");
+        typeInto(box("DBEditMatMarkup10"), "33");
+        clickSection(1);
+        QCOMPARE(stored(3, "MATMARKUP10"), Money(33));
+        QCOMPARE(stored(1, "MATMARKUP10"), section1);
+        QCOMPARE(shownSection(), 1);
+        QCOMPARE(w->luSection->currentData().toInt(), 1);
+        verifyRecalculated();
+    }
+
+    // A refused write shows the server's text and keeps what was typed; leaving the box tries again.
+    void refusedWriteKeepsTheTypedText()
+    {
+        clickSection(2);
+        const Snapshot before = estimate().snapshot();
+        bench->connection().rollback();
+        MarkupEdit* profit = box("DBEditLabProfit2");
+        typeInto(profit, "10");
+        QTest::keyClick(profit, Qt::Key_Return);
+        QCOMPARE(Dialogs::shownTexts().size(), 1);
+        QVERIFY2(Dialogs::shownTexts().first().contains("cost", Qt::CaseInsensitive),
+                 qPrintable(Dialogs::shownTexts().first()));
+        QCOMPARE(profit->text(), QString("10"));
+        QTest::keyClick(profit, Qt::Key_Tab);
+        QCOMPARE(Dialogs::shownTexts().size(), 2);
+        QCOMPARE(profit->text(), QString("10"));
+        const QStringList diffs = differences(before, estimate().snapshot());
+        bench->connection().rollback();
+        QVERIFY2(diffs.isEmpty(), qPrintable(diffs.join("\n")));
+    }
+
+    // A totals module that cannot connect stops the entry with the error; the window stays usable
+    // and the next entry creates the module.
+    void unreachableDatabaseStopsTheEntry()
+    {
+        const QString path = fx->main().session().databasePath;
+        fx->main().session().databasePath = path + QStringLiteral(".missing");
+        QTest::keyClick(w->pcEstimate, Qt::Key_K, Qt::AltModifier);
+        QCOMPARE(w->pcEstimate->currentIndex(), int(TfrmEstimate::MarkupTab));
+        QVERIFY(!w->TotalData);
+        QCOMPARE(Dialogs::shown().size(), 1);
+        QVERIFY(w->luSection->count() == 0);
+
+        fx->main().session().databasePath = path;
+        Dialogs::clearScript();
+        QTest::keyClick(w->pcEstimate, Qt::Key_O, Qt::AltModifier);
+        QTest::keyClick(w->pcEstimate, Qt::Key_K, Qt::AltModifier);
+        QVERIFY(w->TotalData);
+        QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join(" | ")));
+        QCOMPARE(w->luSection->count(), 4);
+        QCOMPARE(w->luSection->currentData().toInt(), 0);
+    }
+
+    // Text that is no number keeps the focus in the box, with a message.
+    void nonNumberKeepsTheFocus()
+    {
+        MarkupEdit* rate = box("DBEditRate1");
+        typeInto(rate, "-");
+        QTest::keyClick(rate, Qt::Key_Tab);
+        QCOMPARE(Dialogs::shownTexts(), QStringList{"'-' is not a valid number."});
+        QCoreApplication::processEvents();
+        QVERIFY(rate->hasFocus());
+        QCOMPARE(stored(0, "L1RATE"), Money(40));
+    }
+};
+
+QTEST_MAIN(TestMarkupTab)
+#include "test_markup_tab.moc"
