@@ -1,6 +1,7 @@
 #include "editor/TfrmHeaderEdit.h"
 
 #include "data/ConnectionParams.h"
+#include "data/DbError.h"
 #include "data/DbGrid.h"
 #include "data/Query.h"
 #include "editor/HeaderAddress.h"
@@ -334,10 +335,11 @@ void TfrmHeaderEdit::openStatusList()
         runInTransaction(BrowseData->dbEstimate, [&] {
             statuses.close();
             statuses.open();
+            const auto description = statuses.fieldNames().indexOf(QStringLiteral("DESCRIPTION"));
+            if (description < 0)
+                throw DbError(QStringLiteral("The job states have no descriptions."));
             for (int row = 0; row < statuses.recordCount(); ++row)
-                dbluStatus->addItem(
-                    statuses.value(row, static_cast<int>(statuses.fieldNames().indexOf(QStringLiteral("DESCRIPTION"))))
-                        .toString());
+                dbluStatus->addItem(statuses.value(row, static_cast<int>(description)).toString());
             statuses.close();
         });
     } catch (const std::exception&) {

@@ -437,6 +437,41 @@ private slots:
         QCOMPARE(after, before);
     }
 
+    // The status comes from the list of job states; without that list the free-text box stands in,
+    // and nothing is said about it.
+    void statusListOrFreeText()
+    {
+        const QString no = fx->createEstimate({1});
+        TfrmEstimate* w = fx->open(no);
+        QVERIFY(w);
+        headerDialog(w, [&](TfrmHeaderEdit* d) {
+            QVERIFY(d->dbluStatus->isVisible() && d->dbluStatus->isEnabled());
+            QVERIFY(!d->edStatus->isVisible());
+            d->dbluStatus->setFocus();
+            QTest::keyClicks(d->dbluStatus, "Pending");
+            QCOMPARE(d->dbluStatus->currentText(), QString("Pending"));
+            key(d, Qt::Key_U, Qt::AltModifier);
+        });
+        QCOMPARE(text(headerRow(db(), no), "STATUS"), QString("Pending"));
+
+        // The list cannot be read while its column has another name.
+        exec({"alter table JOB_STATUS drop constraint UQ_JOB_STATUS_DESCRIPTION"});
+        exec({"alter table JOB_STATUS alter DESCRIPTION to DESCRIPTION_GONE"});
+        headerDialog(w, [&](TfrmHeaderEdit* d) {
+            QVERIFY(!d->dbluStatus->isVisible());
+            QVERIFY(d->edStatus->isVisible() && d->edStatus->isEnabled());
+            QCOMPARE(d->edStatus->text(), QString("Pending"));
+            d->edStatus->setFocus();
+            d->edStatus->selectAll();
+            QTest::keyClicks(d->edStatus, "Won");
+            key(d, Qt::Key_U, Qt::AltModifier);
+        });
+        exec({"alter table JOB_STATUS alter DESCRIPTION_GONE to DESCRIPTION"});
+        exec({"alter table JOB_STATUS add constraint UQ_JOB_STATUS_DESCRIPTION unique (DESCRIPTION)"});
+        QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join(" | ")));
+        QCOMPARE(text(headerRow(db(), no), "STATUS"), QString("Won"));
+    }
+
     // Picking a customer overwrites its 13 columns (the contact joined from the name parts without
     // stray blanks), picking a site its 10; only the changed columns are written, so what another
     // user wrote into the row meanwhile stays.
