@@ -5,6 +5,8 @@
 #include "data/DbGrid.h"
 #include "data/Query.h"
 #include "editor/TDataModuleEstimate.h"
+#include "editor/TDataModuleTotal.h"
+#include "editor/TfrmCharts.h"
 #include "editor/TfrmEstCopy.h"
 #include "editor/TfrmEstimate.h"
 #include "editor/TfrmHeaderEdit.h"
@@ -21,6 +23,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTabWidget>
+#include <QChart>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QApplication>
 
@@ -374,6 +378,42 @@ private slots:
         QCOMPARE(w->EstimateData->qryHeader.field("ESTIMATE").asString(), QString("K10"));
         QCOMPARE(w->EstimateData->qrySection.recordCount(), 2);
         QCOMPARE(w->EstimateData->qrySection.field("ESTIMATE").asString(), QString("K10"));
+    }
+
+    // The charts window, while it shows, follows every activation of an estimate window: a window
+    // without totals leaves it empty. Hidden it is left alone.
+    void activationRefreshesTheChartsWindow()
+    {
+        const QString charted = fx->createEstimate({1});
+        const QString firstNo = fx->createEstimate({1}), secondNo = fx->createEstimate({1});
+        fx->main().session().reopenList = QStringList{firstNo, secondNo};
+        fx->main().ReopenEstimates();
+        QMdiSubWindow* first = fx->main().findEstimateWindow(firstNo);
+        QMdiSubWindow* second = fx->main().findEstimateWindow(secondNo);
+        QVERIFY(first && second);
+        TDataModuleTotal totals(bench->params());
+        totals.EstimateNo = charted;
+        totals.OpenMarkup();
+        QTemporaryDir exports;
+        frmCharts = new TfrmCharts("KELMDBA", exports.path(), [&totals] { return &totals; });
+        frmCharts->show();
+        activate(frmCharts);
+        const QString title = charted + " Uplift % Split";
+        QCOMPARE(frmCharts->chart(TfrmCharts::UpliftPage)->title(), title);
+
+        frmCharts->hide();
+        QMdiArea* area = fx->main().mdiArea();
+        area->setActiveSubWindow(first);
+        QCOMPARE(frmCharts->chart(TfrmCharts::UpliftPage)->title(), title);
+
+        frmCharts->show();
+        activate(frmCharts);
+        QCOMPARE(frmCharts->chart(TfrmCharts::UpliftPage)->title(), title);
+        activate(&fx->main());
+        area->setActiveSubWindow(second);
+        QVERIFY(frmCharts->chart(TfrmCharts::UpliftPage)->title().isEmpty());
+        QVERIFY(frmCharts->chart(TfrmCharts::UpliftPage)->series().isEmpty());
+        delete frmCharts;
     }
 
     // SET_BUDGET_COST through the data module: the header takes row 0's budget cost, on the
