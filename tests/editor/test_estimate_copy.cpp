@@ -354,6 +354,11 @@ private slots:
         QCOMPARE(w->windowTitle(), "Estimate: " + original);
         QCOMPARE(fx->main().session().currentEstimateNo, original);
         QVERIFY(!w->EstimateData->dbEstimate.inTransaction());
+        // The window still shows its own estimate.
+        QVERIFY(w->EstimateData->qrySection.active());
+        QCOMPARE(w->EstimateData->qrySection.recordCount(), 1);
+        QCOMPARE(w->EstimateData->qrySection.field("ESTIMATE").asString(), original);
+        QCOMPARE(w->GridSection->model()->rowCount(), 1);
     }
 
     // After the copy the whole window works on it: the number, the data module, the caption, the
@@ -378,6 +383,42 @@ private slots:
         QCOMPARE(w->EstimateData->qryHeader.field("ESTIMATE").asString(), QString("K10"));
         QCOMPARE(w->EstimateData->qrySection.recordCount(), 2);
         QCOMPARE(w->EstimateData->qrySection.field("ESTIMATE").asString(), QString("K10"));
+    }
+
+    // The totals module of the window, where it has one, follows the copy too.
+    void totalsFollowTheCopy()
+    {
+        exec({"update DEFAULTS set ESTIMATE_NO_PREFIX = 'T', NEXTESTIMATENO = 10"});
+        const QString original = fx->createEstimate({3});
+        TfrmEstimate* w = fx->open(original);
+        QVERIFY(w);
+        w->TotalData = new TDataModuleTotal(bench->params(), w);
+        w->TotalData->EstimateNo = original;
+        w->TotalData->OpenMarkup();
+        saveAs(w, [&](TfrmEstCopy* d) { pressSaveAs(d); });
+        QCOMPARE(w->TotalData->EstimateNo, QString("T10"));
+        QVERIFY(w->TotalData->qryMarkup.active());
+        QCOMPARE(w->TotalData->qryMarkup.field("ESTIMATE").asString(), QString("T10"));
+    }
+
+    // After the header dialog the Markup tab, when it shows, reads its rows again.
+    void markupReadAgainAfterTheHeaderDialog()
+    {
+        const QString no = fx->createEstimate({1});
+        TfrmEstimate* w = fx->open(no);
+        QVERIFY(w);
+        w->TotalData = new TDataModuleTotal(bench->params(), w);
+        w->TotalData->EstimateNo = no;
+        w->TotalData->OpenMarkup();
+        key(w->pcEstimate, Qt::Key_K, Qt::AltModifier);
+        QCOMPARE(w->pcEstimate->currentIndex(), int(TfrmEstimate::MarkupTab));
+        exec({QString("update SECTIONMARKUP set SECTIONNAME = 'Renamed' where ESTIMATE = '%1' and SECTIONNO = 1").arg(no)});
+        headerDialog(w, [&](TfrmHeaderEdit* d) { key(d, Qt::Key_U, Qt::AltModifier); });
+        QStringList names;
+        Query& markup = w->TotalData->qryMarkup;
+        for (int row = 0; row < markup.recordCount(); ++row)
+            names << markup.value(row, static_cast<int>(markup.fieldNames().indexOf("SECTIONNAME"))).toString();
+        QVERIFY2(names.contains("Renamed"), qPrintable(names.join(", ")));
     }
 
     // The charts window, while it shows, follows every activation of an estimate window: a window
