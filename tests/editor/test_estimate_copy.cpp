@@ -13,6 +13,7 @@
 #include "platform/Dialogs.h"
 #include "platform/FirebirdEnvironment.h"
 #include "register/EstimateNumbering.h"
+#include "register/TDataModulebrwEstimate.h"
 #include "shell/TfrmMain.h"
 
 #include <QAbstractButton>
@@ -516,6 +517,26 @@ private slots:
         QCOMPARE(text(after, "BUDGETCOST"), QString("77.0000"));
         after.insert("BUDGETCOST", before.value("BUDGETCOST"));
         QCOMPARE(after, before);
+    }
+
+    // A budget cost that cannot be set is reported after the header change has been committed; the
+    // dialog stays open and nothing is left pending on its connection.
+    void failingBudgetCostKeepsTheHeaderChange()
+    {
+        const QString no = fx->createEstimate({1});
+        exec({QString("delete from SECTIONMARKUP where ESTIMATE = '%1' and SECTIONNO = 0").arg(no)});
+        TfrmEstimate* w = fx->open(no);
+        QVERIFY(w);
+        headerDialog(w, [&](TfrmHeaderEdit* d) {
+            d->edCPhone->setFocus();
+            QTest::keyClicks(d->edCPhone, "0200 300");
+            key(d, Qt::Key_U, Qt::AltModifier);
+            QVERIFY(d->isVisible());
+            QVERIFY(!d->BrowseData->dbEstimate.inTransaction());
+            QVERIFY(d->changes().isEmpty());
+        });
+        QVERIFY(Dialogs::shownTexts().join(" ").contains("has no totals row"));
+        QCOMPARE(text(headerRow(db(), no), "CLIENT_PHONE"), QString("0200 300"));
     }
 
     // The status comes from the list of job states; without that list the free-text box stands in,
