@@ -8,6 +8,9 @@
 #include "editor/ScreenGuards.h"
 #include "editor/TDataModuleEstimate.h"
 #include "editor/TDataModuleTotal.h"
+#include "editor/TfrmCharts.h"
+#include "editor/TfrmEstCopy.h"
+#include "editor/TfrmHeaderEdit.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorHandling.h"
 #include "platform/Settings.h"
@@ -245,6 +248,9 @@ void TfrmEstimate::FormActivate()
     } else if (m_currentTab == ReportsTab && EstimateNo != session().reportEstimateNo) {
         SwitchReportEstimate();
     }
+    // The one charts window shows the estimate of the window in front.
+    if (frmCharts && frmCharts->isVisible())
+        frmCharts->RefreshCharts(TotalData);
     update();
 }
 
@@ -369,12 +375,21 @@ void TfrmEstimate::notAvailableYet(const QString& function)
 
 void TfrmEstimate::SaveAs1Click()
 {
-    notAvailableYet(QStringLiteral("Save As"));
+    if (!connected())
+        return;
+    // On success the dialog has switched the whole window, caption included, to the copy.
+    TfrmEstCopy dialog(*this);
+    dialog.exec();
 }
 
 void TfrmEstimate::HeaderForm1Click()
 {
-    notAvailableYet(QStringLiteral("Project Notes"));
+    if (!connected())
+        return;
+    TfrmHeaderEdit dialog(*this);
+    dialog.exec();
+    if (m_currentTab == MarkupTab && TotalData && TotalData->qryMarkup.active())
+        TotalData->OpenMarkup();
 }
 
 void TfrmEstimate::SwitchToEstimate(const QString& estimateNo)
@@ -389,6 +404,11 @@ void TfrmEstimate::SwitchToEstimate(const QString& estimateNo)
     openEstimate();
     if (itemsShown)
         EstimateData->OpenItems();
+    if (TotalData) {
+        TotalData->EstimateNo = estimateNo;
+        if (TotalData->qryMarkup.active())
+            TotalData->OpenMarkup();
+    }
 }
 
 void TfrmEstimate::runProcedure(const QString& name, const std::function<void(StoredProc&)>& setInputs,

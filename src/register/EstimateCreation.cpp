@@ -113,14 +113,14 @@ void insertEstimateWideRow(Connection& db, const QString& estimate, const Query&
     q.execute();
 }
 
-QVariant firstLetterText(Connection& db)
+} // namespace
+
+QVariant DefaultLetterText(Connection& db)
 {
     Query q(db, LetterTextSql);
     q.open();
     return q.isEmpty() ? QVariant() : q.field(0).value();
 }
-
-} // namespace
 
 QString NewEstimateHeader::clientContact() const
 {
@@ -134,7 +134,7 @@ void CreateEstimate(Connection& db, const NewEstimateHeader& header)
         defaults.open();
         if (defaults.isEmpty())
             throw DbError(QStringLiteral("The program defaults are missing, so no estimate can be created."));
-        insertHeader(db, header, defaults, firstLetterText(db));
+        insertHeader(db, header, defaults, DefaultLetterText(db));
         insertEstimateWideRow(db, header.estimate, defaults);
     });
 }

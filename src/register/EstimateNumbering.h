@@ -30,5 +30,12 @@ std::optional<QString> NextEstimateNumber(Connection& db);
 // connection's default transaction, started unless active, and leaves it open.
 bool EstimateExists(Connection& db, const QString& estimate);
 
+// The questions of the dialogs that number a new estimate (new estimate, save copy as).
+inline constexpr const char* EstimateExistsMessage = "Estimate already Exist. Re-Enter Code?";
+inline constexpr const char* AllAutoNumbersTakenMessage =
+    "Next Auto Estimate Code Already Exist. Would you like to enter next estimate code Manually?\r(If not, you "
+    "should edit the next default estimate number to an acceptable value)";
+inline constexpr const char* NoEstimateCodeMessage = "No Estimate Code Entered. Did you wish to exit anyway?";
+
 // The message for an automatic number that does not fit.
 QString estimateNumberTooLongMessage(const QString& number);

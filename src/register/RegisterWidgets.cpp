@@ -1,8 +1,10 @@
 #include "register/RegisterWidgets.h"
 
+#include "data/DbGrid.h"
 #include "data/Query.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QSignalBlocker>
 
 void NumberColumnDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
@@ -25,4 +27,31 @@ void bindPickList(QComboBox* box, Query& list)
     };
     QObject::connect(&list, &Query::rowsReset, box, fill);
     fill();
+}
+
+DbGrid* createPickList(QWidget* parent, const QString& name, QObject* filter)
+{
+    auto* list = new DbGrid(parent);
+    list->setObjectName(name);
+    list->setReadOnly(true);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->horizontalHeader()->hide();
+    list->horizontalHeader()->setStretchLastSection(true);
+    list->verticalHeader()->hide();
+    list->hide();
+    list->installEventFilter(filter);
+    return list;
+}
+
+void togglePickList(DbGrid* list, Query& rows)
+{
+    if (list->isVisible()) {
+        list->hide();
+        return;
+    }
+    rows.close();
+    rows.open();
+    list->show();
+    list->setFocus();
 }

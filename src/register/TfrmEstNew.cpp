@@ -26,7 +26,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -205,21 +204,8 @@ void TfrmEstNew::createControls()
     }
     edTradeNet->button(Net)->setChecked(true);
 
-    const auto pickList = [this](const QString& name) {
-        auto* list = new DbGrid(this);
-        list->setObjectName(name);
-        list->setReadOnly(true);
-        list->setSelectionBehavior(QAbstractItemView::SelectRows);
-        list->setSelectionMode(QAbstractItemView::SingleSelection);
-        list->horizontalHeader()->hide();
-        list->horizontalHeader()->setStretchLastSection(true);
-        list->verticalHeader()->hide();
-        list->hide();
-        list->installEventFilter(this);
-        return list;
-    };
-    luCustomer = pickList(QStringLiteral("luCustomer"));
-    luSite = pickList(QStringLiteral("luSite"));
+    luCustomer = createPickList(this, QStringLiteral("luCustomer"), this);
+    luSite = createPickList(this, QStringLiteral("luSite"), this);
     connect(luCustomer, &QAbstractItemView::doubleClicked, this, guarded([this] { luCustomerDblClick(); }));
     connect(luSite, &QAbstractItemView::doubleClicked, this, guarded([this] { luSiteDblClick(); }));
 
@@ -561,18 +547,6 @@ void TfrmEstNew::btnSiteInsertClick()
              {{"NAME", edSName}, {"ADD1", edSAdd1}, {"ADD2", edSAdd2}, {"TOWN", edSTown}, {"COUNTY", edSCounty},
               {"POSTCODE", edSPostCode}, {"PHONE", edSPhone}, {"FAX", edSFax}, {"CONTACT", edSContact},
               {"EMAIL", edSEmail}});
-}
-
-void TfrmEstNew::togglePickList(DbGrid* list, Query& rows)
-{
-    if (list->isVisible()) {
-        list->hide();
-        return;
-    }
-    rows.close();
-    rows.open();
-    list->show();
-    list->setFocus();
 }
 
 void TfrmEstNew::btnSearchCustomersClick()

@@ -1,5 +1,6 @@
 #pragma once
 #include "register/EstimateCreation.h"
+#include "register/EstimateNumbering.h"
 
 #include <QDialog>
 
@@ -76,11 +77,9 @@ public:
     enum TradeNet { Trade = 0, Net = 1 };
     static constexpr int HelpContext = 320;
 
-    static constexpr const char* EstimateExistsMessage = "Estimate already Exist. Re-Enter Code?";
-    static constexpr const char* AllAutoNumbersTakenMessage =
-        "Next Auto Estimate Code Already Exist. Would you like to enter next estimate code Manually?\r(If not, you "
-        "should edit the next default estimate number to an acceptable value)";
-    static constexpr const char* NoEstimateCodeMessage = "No Estimate Code Entered. Did you wish to exit anyway?";
+    static constexpr const char* EstimateExistsMessage = ::EstimateExistsMessage;
+    static constexpr const char* AllAutoNumbersTakenMessage = ::AllAutoNumbersTakenMessage;
+    static constexpr const char* NoEstimateCodeMessage = ::NoEstimateCodeMessage;
     static constexpr const char* CustomerExistsMessage = "Customer already Exist. Re-Enter Name";
     static constexpr const char* SiteExistsMessage = "Site already Exist. Re-Enter Name";
     static constexpr const char* BlankCustomerMessage =
@@ -108,7 +107,6 @@ private:
     void switchToManualNumbering();
     bool estimateExists(const QString& number);
     bool handleKey(QObject* watched, const QKeyEvent* key);
-    void togglePickList(DbGrid* list, Query& rows);
 
     SessionState& m_session;
     bool m_shown = false;

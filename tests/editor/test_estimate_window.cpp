@@ -130,8 +130,11 @@ private slots:
         QCOMPARE(w->pcEstimate->currentIndex(), int(TfrmEstimate::MarkupTab));
         QCOMPARE(w->LastTabName, QString("Takeoff"));
         QCOMPARE(visibleMenus(fx->main()), (QStringList{"&File", "&Edit", "&Database", "&Window", "&Help"}));
-        key(w->pcEstimate, Qt::Key_H, Qt::ControlModifier);
-        QCOMPARE(Dialogs::shownTexts(), QStringList{"Project Notes is not available in this version yet."});
+        QCOMPARE(EditorFixture::withModal([&] { key(w->pcEstimate, Qt::Key_H, Qt::ControlModifier); },
+                                          [](QWidget* d) { QTest::keyClick(d, Qt::Key_Escape); }),
+                 QString("TfrmHeaderEdit"));
+        fx->main().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&fx->main()));
 
         key(w->pcEstimate, Qt::Key_O, Qt::AltModifier);
         QCOMPARE(w->LastTabName, QString("Markup"));
