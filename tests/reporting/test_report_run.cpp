@@ -1,5 +1,6 @@
 // A report run to each destination, the save dialog's naming rules, the layout's units, and what
 // the files hold when read back by other programs.
+#include "PdfText.h"
 #include "TestSupport.h"
 
 #include "platform/Desktop.h"
@@ -31,13 +32,6 @@ const QString Template = QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?
 </report>
 )");
 
-QString pdfText(const QString& path)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
-    p.waitForFinished();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 QString entry(ExportFormat format) { return ReportExport::filterDescription(format); }
 

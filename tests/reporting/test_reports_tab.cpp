@@ -1,0 +1,269 @@
+// The Reports tab offscreen on a real estimate: its tree, entering and leaving, runs started from
+// the tree and the tool bar with the settings typed in, and the report-estimate switch.
+#include "PricingFixture.h"
+#include "PdfText.h"
+#include "TestSupport.h"
+
+#include "data/Query.h"
+#include "platform/Dialogs.h"
+#include "platform/FirebirdEnvironment.h"
+#include "report/ReportExport.h"
+#include "reporting/ReportsTab.h"
+#include "reporting/TDataModuleReport.h"
+#include "shared/TKelmIntEdit.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QtTest>
+#include <memory>
+
+using Pricing::Estimate;
+using Pricing::Item;
+using Pricing::Workbench;
+
+namespace {
+
+
+// "text(index)" of every node, children after their parent and indented by a ">" per level.
+QStringList treeLines(QTreeWidgetItem* item, int depth = 0)
+{
+    QStringList lines;
+    for (int i = 0; i < item->childCount(); ++i) {
+        QTreeWidgetItem* child = item->child(i);
+        lines << QString(depth, '>') + child->text(0) + '(' + child->data(0, Qt::UserRole).toString() + ')';
+        lines += treeLines(child, depth + 1);
+    }
+    return lines;
+}
+
+void clickNode(QTreeWidget* tree, const QString& text, int clicks = 1)
+{
+    const QList<QTreeWidgetItem*> found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    QVERIFY(!found.isEmpty());
+    QTreeWidgetItem* item = found.last();   // the report, after a group of the same name
+    tree->scrollToItem(item);
+    const QPoint at = tree->visualItemRect(item).center();
+    if (clicks == 2)
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+    else
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+}
+
+}
+
+class TestReportsTab : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void treeHoldsTheReports();
+    void enteringReadsTheEstimate();
+    void runFromTheToolBarWritesTheReport();
+    void sectionLimitTypedReachesTheReport();
+    void groupNodeOnlyExpands();
+    void estimateWithoutLinesHasNoData();
+    void twoWindowsOfOneUserKeepTheirRows();
+    void leavingFreesTheReportData();
+    void switchReportEstimate_data();
+    void switchReportEstimate();
+
+private:
+    std::unique_ptr<ReportsTab> newTab(const QString& estimate);
+    void runTo(ReportsTab& tab, const QString& node, const QString& path);
+
+    std::unique_ptr<Workbench> m_bench;
+    QString m_number;
+    QTemporaryDir m_dir;
+    std::unique_ptr<ReportsTab> m_tab;
+};
+
+void TestReportsTab::initTestCase()
+{
+    setupFirebirdEnvironment(TestSupport::binDir());
+    TestSupport::scriptDialogs();
+    m_bench = std::make_unique<Workbench>(QStringLiteral("TB"));
+    m_number = m_bench->nextNumber();
+    Estimate estimate(m_bench->connection(), m_number);
+    Pricing::startWorkedExample(estimate);
+    for (Item item : Pricing::workedItems())
+        estimate.insertItem(item);
+    Query lines(m_bench->connection(), "UPDATE ITEM SET CAT = 'DL' || INDEXID WHERE ESTIMATE = :E");
+    lines.param("E").setAsString(m_number);
+    lines.execute();
+    m_bench->connection().executeImmediate("UPDATE DEFAULTS SET COMPANY = 'Acme Electrical'");
+    m_bench->connection().commit();
+}
+
+void TestReportsTab::init()
+{
+    Dialogs::clearScript();
+    m_tab = newTab(m_number);
+    m_tab->ReportsTabEnter();
+    m_tab->show();
+    m_tab->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_tab.get()));
+}
+
+void TestReportsTab::cleanup()
+{
+    m_tab.reset();
+}
+
+std::unique_ptr<ReportsTab> TestReportsTab::newTab(const QString& estimate)
+{
+    ReportsTab::Inputs inputs;
+    inputs.estimateNo = estimate;
+    inputs.sessionUser = QStringLiteral("ANN");
+    inputs.params = m_bench->params();
+    inputs.reportsDir = TestSupport::sourceDir() + "/Reports";
+    inputs.exportDir = m_dir.path();
+    auto tab = std::make_unique<ReportsTab>(inputs);
+    tab->resize(900, 700);
+    return tab;
+}
+
+void TestReportsTab::runTo(ReportsTab& tab, const QString& node, const QString& path)
+{
+    clickNode(tab.TreeView1, node);
+    tab.rgReport->button(2)->click();   // File
+    Dialogs::queueAnswer(QStringList{path, ReportExport::filterDescription(ExportFormat::Pdf)});
+    QWidget* run = tab.atbReport->widgetForAction(tab.ActionRunReport);
+    QTest::mouseClick(run, Qt::LeftButton);
+}
+
+void TestReportsTab::treeHoldsTheReports()
+{
+    const QStringList expected = {
+        "Presentation(1)", ">Unit Rates(11)", ">>Unit Rates - Item and Time(113)", ">>Unit Rates(114)",
+        ">>Unit Rates - Without Qty(115)", ">>Unit Rates - Item Only(116)", ">>Unit Rates - Time Only(117)",
+        ">Assembly Rates(12)", ">>Assembly Rates(121)", ">>Assembly Rates - Without Qty(122)",
+        ">>Assembly Qty Only(122)", ">Estimate Rates(13)", ">>Section Rates(131)", ">>Quotation(137)",
+        ">Invoice(15)", ">>Invoice(151)", "Material(2)", ">Material List(21)", ">Material List Without Cost(22)",
+        ">Material List by Supplier(23)", ">Material List by Supplier Without Cost(24)", "Managament(3)",
+        ">Markup Overview(30)", ">Markup Summary(31)", ">Markup Detail(32)", ">Section Cost Totals(33)",
+        ">Section Cost Detail(35)"};
+    QCOMPARE(treeLines(m_tab->TreeView1->invisibleRootItem()), expected);
+    QCOMPARE(m_tab->rgReport->checkedButton()->text(), QStringLiteral("Screen"));
+    QCOMPARE(m_tab->rgReport->buttons().size(), 4);   // no designer
+    QVERIFY(m_tab->cbShowPrinterSetup->isChecked());
+    QVERIFY(m_tab->cbGroupMaterialbyManufacturer->isChecked());
+    QVERIFY(!m_tab->cbShowExportOptions->isChecked());
+}
+
+void TestReportsTab::enteringReadsTheEstimate()
+{
+    QVERIFY(m_tab->HasItems());
+    QCOMPARE(m_tab->CompanyName(), QStringLiteral("Acme Electrical"));
+    QVERIFY(m_tab->TreeView1->findItems("Unit Rates", Qt::MatchExactly | Qt::MatchRecursive).first()->isExpanded());
+    QVERIFY(m_tab->ReportData());
+}
+
+void TestReportsTab::runFromTheToolBarWritesTheReport()
+{
+    QString chosen;
+    m_tab->reportEstimateChosen = [&](const QString& n) { chosen = n; };
+    const QString path = m_dir.filePath("rates");
+    runTo(*m_tab, "Unit Rates", path);
+    QCOMPARE(chosen, m_number);
+    const QString text = pdfText(path + ".pdf");
+    QVERIFY2(text.contains("Acme Electrical") && text.contains("Section 2: Upper floors"), qPrintable(text));
+    QVERIFY2(text.contains("777.60"), qPrintable(text));   // section 1's material and labour price
+    // The save dialog offered the estimate's number and the node's text.
+    QCOMPARE(Dialogs::shown().first().text, m_dir.filePath(m_number + " Unit Rates"));
+}
+
+void TestReportsTab::sectionLimitTypedReachesTheReport()
+{
+    m_tab->edSection->setFocus();
+    QTest::keyClick(m_tab->edSection, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(m_tab->edSection, "2");
+    const QString path = m_dir.filePath("material");
+    runTo(*m_tab, "Material List", path);
+    const QString text = pdfText(path + ".pdf");
+    QVERIFY2(text.contains("Section: 2") && text.contains("DL4") && !text.contains("DL2"), qPrintable(text));
+}
+
+void TestReportsTab::groupNodeOnlyExpands()
+{
+    clickNode(m_tab->TreeView1, "Material", 2);
+    QTest::mouseClick(m_tab->atbReport->widgetForAction(m_tab->ActionRunReport), Qt::LeftButton);
+    QVERIFY(Dialogs::shown().isEmpty());
+}
+
+void TestReportsTab::estimateWithoutLinesHasNoData()
+{
+    const QString empty = m_bench->nextNumber();
+    Estimate estimate(m_bench->connection(), empty);
+    estimate.create(Pricing::workedSettings());
+    m_bench->connection().commit();
+    auto tab = newTab(empty);
+    tab->ReportsTabEnter();
+    QVERIFY(!tab->HasItems());
+    tab->btnReportClick();
+    QCOMPARE(Dialogs::shownTexts(), QStringList{ReportsTab::NoDataMessage});
+}
+
+// Two windows of the same user on the same estimate: a run in one neither clears nor doubles the
+// rows the other prepared.
+void TestReportsTab::twoWindowsOfOneUserKeepTheirRows()
+{
+    auto other = newTab(m_number);
+    other->ReportsTabEnter();
+    other->ReportData()->CalculateUnitRates();
+    runTo(*m_tab, "Unit Rates", m_dir.filePath("first"));
+    for (ReportsTab* tab : {m_tab.get(), other.get()}) {
+        Query q(tab->ReportData()->dbReport, "SELECT COUNT(*) AS N FROM SOR");
+        q.open();
+        QCOMPARE(q.field("N").asInteger(), qint64(5));
+    }
+}
+
+void TestReportsTab::leavingFreesTheReportData()
+{
+    m_tab->ReportsTabLeave();
+    QVERIFY(!m_tab->ReportData());
+    m_tab->ReportsTabEnter();
+    QVERIFY(m_tab->ReportData());
+}
+
+void TestReportsTab::switchReportEstimate_data()
+{
+    QTest::addColumn<QString>("reportEstimate");
+    QTest::addColumn<QStringList>("captions");   // last to first
+    QTest::addColumn<bool>("enter");
+    QTest::addColumn<QString>("reportEstimateAfter");
+    QTest::addColumn<QStringList>("reopen");
+    QTest::newRow("one window") << "E1" << QStringList{"Estimate: E2"} << true << "E1" << QStringList{};
+    QTest::newRow("no report estimate yet") << "" << QStringList{"Estimate: E2", "Estimate: E1"} << true << ""
+                                            << QStringList{};
+    QTest::newRow("this is the report estimate") << "E2" << QStringList{"Estimate: E2", "Estimate: E1"} << true << "E2"
+                                                 << QStringList{};
+    QTest::newRow("another one: reopen, this last")
+        << "E1" << QStringList{"Estimate: E3 ~ Build", "Estimate: E2", "Estimate: E1 ~ Filtered"} << false << "E2"
+        << QStringList{"E3", "E1", "E2"};
+}
+
+void TestReportsTab::switchReportEstimate()
+{
+    QFETCH(QString, reportEstimate);
+    QFETCH(QStringList, captions);
+    QFETCH(bool, enter);
+    QFETCH(QString, reportEstimateAfter);
+    QFETCH(QStringList, reopen);
+    QStringList list{"stale"};
+    QCOMPARE(ReportsTab::SwitchReportEstimate("E2", reportEstimate, captions, list), enter);
+    QCOMPARE(reportEstimate, reportEstimateAfter);
+    if (!enter)
+        QCOMPARE(list, reopen);
+}
+
+QTEST_MAIN(TestReportsTab)
+#include "test_reports_tab.moc"
