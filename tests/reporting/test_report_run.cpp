@@ -1,5 +1,6 @@
 // A report run to each destination, the save dialog's naming rules, the layout's units, and what
 // the files hold when read back by other programs.
+#include "MailRecorder.h"
 #include "PdfText.h"
 #include "TestSupport.h"
 
@@ -171,14 +172,7 @@ void TestReportRun::fileRunWritesThePagesAsPdf()
 
 void TestReportRun::emailRunAttachesTheWrittenFile()
 {
-    const QString log = m_dir.filePath("mail.log");
-    const QString recorder = m_dir.filePath("mailer.sh");
-    QFile script(recorder);
-    QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do echo \"$a\" >> '%1'; done\n").arg(log).toUtf8());
-    script.close();
-    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    setMailCommand(recorder);
+    const MailRecorder mail{QDir(m_dir.path())};
 
     const QString path = QDir(m_settings.exportDir).filePath("Mailed");
     Dialogs::queueAnswer(QStringList{path, entry(ExportFormat::Rtf)});
@@ -186,9 +180,7 @@ void TestReportRun::emailRunAttachesTheWrittenFile()
     run.recipient = [] { return QStringLiteral("buyer@example.com"); };
     QVERIFY(run.run("Quotation", ReportDestination::Email, m_settings));
     QCOMPARE(run.writtenFile(), path + ".rtf");
-    QFile recorded(log);
-    QVERIFY(recorded.open(QIODevice::ReadOnly));
-    const QStringList args = QString::fromUtf8(recorded.readAll()).split('\n', Qt::SkipEmptyParts);
+    const QStringList args = mail.arguments();
     QCOMPARE(args, (QStringList{"--utf8", "--attach", path + ".rtf", "buyer@example.com"}));
     QVERIFY(QFile::exists(path + ".rtf"));
 }

@@ -1,6 +1,7 @@
 // The Reports tab offscreen on a real estimate: its tree, entering and leaving, runs started from
 // the tree and the tool bar with the settings typed in, and the report-estimate switch.
 #include "PricingFixture.h"
+#include "MailRecorder.h"
 #include "PdfText.h"
 #include "TestSupport.h"
 
@@ -10,6 +11,8 @@
 #include "report/ReportExport.h"
 #include "reporting/ReportsTab.h"
 #include "reporting/TDataModuleReport.h"
+#include "reporting/TfrmInvoice.h"
+#include "reporting/TfrmReportLayout.h"
 #include "shared/TKelmIntEdit.h"
 
 #include <QAction>
@@ -18,10 +21,17 @@
 #include <QRadioButton>
 #include <QDir>
 #include <QProcess>
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QtTest>
+#include <functional>
 #include <memory>
 
 using Pricing::Estimate;
@@ -56,6 +66,24 @@ void clickNode(QTreeWidget* tree, const QString& text, int clicks = 1)
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
 }
 
+// Acts on the next modal dialog once it is shown; whatever the action leaves open is
+// cancelled, so that a failing test never hangs.
+void whenModal(std::function<void(QDialog*)> act)
+{
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        act(dialog);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    poll->start(10);
+}
+
 }
 
 class TestReportsTab : public QObject {
@@ -71,6 +99,12 @@ private slots:
     void groupNodeOnlyExpands();
     void estimateWithoutLinesHasNoData();
     void twoWindowsOfOneUserKeepTheirRows();
+    void quotationGreetsTheClientAsChosen();
+    void newPagePerSectionBreaksAfterEachSectionHeader();
+    void invoiceRunTakesTheDialogsFigures();
+    void layoutDialogChangesTheTabsLayout();
+    void emailGoesToTheClientForRatesOnly_data();
+    void emailGoesToTheClientForRatesOnly();
     void leavingFreesTheReportData();
     void switchReportEstimate_data();
     void switchReportEstimate();
@@ -224,6 +258,102 @@ void TestReportsTab::twoWindowsOfOneUserKeepTheirRows()
         q.open();
         QCOMPARE(q.field("N").asInteger(), qint64(5));
     }
+}
+
+void TestReportsTab::quotationGreetsTheClientAsChosen()
+{
+    Query header(m_bench->connection(), "UPDATE HEADER SET CLIENT_TITLE = 'Mr', CLIENT_FIRST_NAME = 'John', "
+                                        "CLIENT_LAST_NAME = 'Smith' WHERE ESTIMATE = :E");
+    header.param("E").setAsString(m_number);
+    header.execute();
+    m_bench->connection().commit();
+    const QString informal = m_dir.filePath("informal");
+    runTo(*m_tab, "Quotation", informal);
+    QVERIFY2(pdfText(informal + ".pdf").contains("Dear John,"), qPrintable(pdfText(informal + ".pdf")));
+    QTest::mouseClick(m_tab->rgSalutation->button(1), Qt::LeftButton, {}, QPoint(4, 4));
+    QVERIFY(m_tab->rgSalutation->button(1)->isChecked());
+    const QString formal = m_dir.filePath("formal");
+    runTo(*m_tab, "Quotation", formal);
+    QVERIFY(pdfText(formal + ".pdf").contains("Dear Mr Smith,"));
+}
+
+// Unit Rates of the two sections fit one page; with a new page per section the second starts
+// its own.
+void TestReportsTab::newPagePerSectionBreaksAfterEachSectionHeader()
+{
+    runTo(*m_tab, "Unit Rates", m_dir.filePath("together"));
+    QCOMPARE(m_tab->report().pages().pageCount(), 1);
+    QTest::mouseClick(m_tab->cbNewPage, Qt::LeftButton, {}, QPoint(4, m_tab->cbNewPage->height() / 2));
+    QVERIFY(m_tab->cbNewPage->isChecked());
+    runTo(*m_tab, "Unit Rates", m_dir.filePath("apart"));
+    QCOMPARE(m_tab->report().pages().pageCount(), 2);
+    // The material lists break per supplier, not per section.
+    runTo(*m_tab, "Material List", m_dir.filePath("material"));
+    QCOMPARE(m_tab->report().pages().pageCount(), 1);
+}
+
+// The invoice dialog opens within the run; its figures reach the report.
+void TestReportsTab::invoiceRunTakesTheDialogsFigures()
+{
+    m_bench->connection().executeImmediate("UPDATE DEFAULTS SET VATRATE = 20, INVOICENO = 500, AUTOINVOICENO = 1");
+    m_bench->connection().commit();
+    whenModal([](QDialog* modal) {
+        auto* dialog = qobject_cast<TfrmInvoice*>(modal);
+        QVERIFY(dialog);
+        dialog->edOrderNo->setFocus();
+        QTest::keyClicks(dialog->edOrderNo, "PO-77");
+        QTest::mouseClick(dialog->findChild<QPushButton*>("btnUpdate"), Qt::LeftButton);
+    });
+    const QString path = m_dir.filePath("invoice");
+    runTo(*m_tab, "Invoice", path);
+    const QString text = pdfText(path + ".pdf");
+    QVERIFY2(text.contains("Invoice 500") && text.contains("PO-77"), qPrintable(text + Dialogs::shownTexts().join(" / ")));
+    QVERIFY2(text.contains("3,580.21") && text.contains("716.04") && text.contains("4,296.25"), qPrintable(text));
+}
+
+void TestReportsTab::layoutDialogChangesTheTabsLayout()
+{
+    whenModal([](QDialog* modal) {
+        auto* dialog = qobject_cast<TfrmReportLayout*>(modal);
+        QVERIFY(dialog);
+        dialog->edMarginTop->setFocus();
+        QTest::keyClick(dialog->edMarginTop, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(dialog->edMarginTop, "10");
+        dialog->close();   // the close box
+    });
+    QTest::mouseClick(m_tab->atbReport->widgetForAction(m_tab->ActionReportLayout), Qt::LeftButton);
+    QCOMPARE(m_tab->layoutSettings().marginTop, 28);
+}
+
+void TestReportsTab::emailGoesToTheClientForRatesOnly_data()
+{
+    QTest::addColumn<QString>("node");
+    QTest::addColumn<bool>("toClient");
+    QTest::newRow("unit rates") << "Unit Rates - Item Only" << true;
+    QTest::newRow("assembly rates") << "Assembly Qty Only" << true;
+    QTest::newRow("section rates") << "Section Rates" << true;
+    QTest::newRow("material list") << "Material List Without Cost" << false;
+    QTest::newRow("markup") << "Markup Summary" << false;
+}
+
+void TestReportsTab::emailGoesToTheClientForRatesOnly()
+{
+    QFETCH(QString, node);
+    QFETCH(bool, toClient);
+    Query header(m_bench->connection(), "UPDATE HEADER SET CLIENT_EMAIL = 'buyer@example.com' WHERE ESTIMATE = :E");
+    header.param("E").setAsString(m_number);
+    header.execute();
+    m_bench->connection().commit();
+    const MailRecorder mail{QDir(m_dir.path())};
+
+    clickNode(m_tab->TreeView1, node);
+    m_tab->rgReport->button(3)->click();   // Email
+    const QString path = m_dir.filePath("mailed");
+    Dialogs::queueAnswer(QStringList{path, ReportExport::filterDescription(ExportFormat::Pdf)});
+    QTest::mouseClick(m_tab->atbReport->widgetForAction(m_tab->ActionRunReport), Qt::LeftButton);
+    const QStringList args = mail.arguments();
+    QCOMPARE(args.contains("buyer@example.com"), toClient);
+    QVERIFY(args.contains(path + ".pdf"));
 }
 
 void TestReportsTab::leavingFreesTheReportData()
