@@ -8,6 +8,7 @@
 #include "data/Query.h"
 #include "platform/Dialogs.h"
 #include "platform/FirebirdEnvironment.h"
+#include "platform/Settings.h"
 #include "report/ReportExport.h"
 #include "reporting/ReportsTab.h"
 #include "reporting/TDataModuleReport.h"
@@ -60,18 +61,23 @@ void clickNode(QTreeWidget* tree, const QString& text, int clicks = 1)
     QTreeWidgetItem* item = found.last();   // the report, after a group of the same name
     tree->scrollToItem(item);
     const QPoint at = tree->visualItemRect(item).center();
-    if (clicks == 2)
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+    if (clicks == 2)   // the second click of a double-click
         QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
-    else
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
 }
 
 // Acts on the next modal dialog once it is shown; whatever the action leaves open is
-// cancelled, so that a failing test never hangs.
+// cancelled, so that a failing test never hangs. A dialog that never comes is given up on.
 void whenModal(std::function<void(QDialog*)> act)
 {
     auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, [poll, act, tries] {
+        if (++*tries > 1000) {
+            poll->stop();
+            poll->deleteLater();
+            return;
+        }
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!dialog || !dialog->isVisible())
             return;
@@ -93,8 +99,10 @@ private slots:
     void init();
     void cleanup();
     void treeHoldsTheReports();
+    void editorOnlyWithTheDesignerSetting();
     void enteringReadsTheEstimate();
     void runFromTheToolBarWritesTheReport();
+    void screenRunShowsThePreview();
     void sectionLimitTypedReachesTheReport();
     void groupNodeOnlyExpands();
     void estimateWithoutLinesHasNoData();
@@ -192,6 +200,16 @@ void TestReportsTab::treeHoldsTheReports()
     QVERIFY(!m_tab->cbShowExportOptions->isChecked());
 }
 
+void TestReportsTab::editorOnlyWithTheDesignerSetting()
+{
+    Settings().writeString("ReportSettings", "ShowDesigner", "true");   // only "True" counts
+    QCOMPARE(newTab(m_number)->rgReport->buttons().size(), 4);
+    Settings().writeString("ReportSettings", "ShowDesigner", "True");
+    auto tab = newTab(m_number);
+    QCOMPARE(tab->rgReport->button(4)->text(), QStringLiteral("Editor"));
+    Settings().deleteValue("ReportSettings", "ShowDesigner");
+}
+
 void TestReportsTab::enteringReadsTheEstimate()
 {
     QVERIFY(m_tab->HasItems());
@@ -214,6 +232,20 @@ void TestReportsTab::runFromTheToolBarWritesTheReport()
     QCOMPARE(Dialogs::shown().first().text, m_dir.filePath(m_number + " Unit Rates"));
 }
 
+// The default destination: the built pages in the preview, from a double-click on the report.
+void TestReportsTab::screenRunShowsThePreview()
+{
+    QString previewTitle;
+    whenModal([&](QDialog* preview) {
+        previewTitle = preview->windowTitle();
+        preview->reject();
+    });
+    clickNode(m_tab->TreeView1, "Markup Summary", 2);
+    QVERIFY2(previewTitle.contains("Markup Summary"), qPrintable(previewTitle));
+    QCOMPARE(m_tab->report().pages().pageCount(), 1);
+    QVERIFY(Dialogs::shown().isEmpty());
+}
+
 void TestReportsTab::sectionLimitTypedReachesTheReport()
 {
     m_tab->edSection->setFocus();
@@ -227,7 +259,10 @@ void TestReportsTab::sectionLimitTypedReachesTheReport()
 
 void TestReportsTab::groupNodeOnlyExpands()
 {
+    QTreeWidgetItem* group = m_tab->TreeView1->findItems("Material", Qt::MatchExactly).first();
+    QVERIFY(group->isExpanded());
     clickNode(m_tab->TreeView1, "Material", 2);
+    QVERIFY(!group->isExpanded());
     QTest::mouseClick(m_tab->atbReport->widgetForAction(m_tab->ActionRunReport), Qt::LeftButton);
     QVERIFY(Dialogs::shown().isEmpty());
 }
