@@ -1,6 +1,5 @@
 #include "dbminder/NotificationMail.h"
 
-#include "platform/Errors.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -13,6 +12,7 @@
 #include <curl/curl.h>
 
 #include <cstring>
+#include <functional>
 #include <mutex>
 
 namespace {
@@ -48,31 +48,137 @@ bool isPlainAscii(const QString& text)
     return true;
 }
 
-// A header text, as an encoded word when it is not plain ASCII.
+QByteArray encodedWord(const QByteArray& utf8)
+{
+    return "=?utf-8?B?" + utf8.toBase64() + "?=";
+}
+
+// Encoded words for a run of text, each at most 75 characters long, cut only between characters.
+QByteArrayList encodedWords(const QString& text)
+{
+    constexpr qsizetype MaxBytes = 45;   // 60 base64 characters, 72 with "=?utf-8?B?" and "?="
+    QByteArrayList words;
+    QByteArray chunk;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QByteArray character = text.mid(i, length).toUtf8();
+        i += length - 1;
+        if (chunk.size() + character.size() > MaxBytes) {
+            words << encodedWord(chunk);
+            chunk.clear();
+        }
+        chunk += character;
+    }
+    if (!chunk.isEmpty())
+        words << encodedWord(chunk);
+    return words;
+}
+
+// A text with words that cannot stand as they are: those words encoded, the others plain. Words to
+// encode that follow each other go into one encoded run with their blanks, since mail readers differ
+// on the blank between two encoded words.
+QByteArray encodedPhrase(const QString& text, const std::function<bool(const QString&)>& needsEncoding)
+{
+    QByteArrayList out;
+    QStringList run;
+    const auto finishRun = [&] {
+        if (!run.isEmpty())
+            out += encodedWords(run.join(u' '));
+        run.clear();
+    };
+    for (const QString& word : text.split(u' ', Qt::SkipEmptyParts)) {
+        if (needsEncoding(word)) {
+            run << word;
+        } else {
+            finishRun();
+            out << word.toLatin1();
+        }
+    }
+    finishRun();
+    return out.join(' ');
+}
+
+// An unstructured header text (subject, organisation).
 QByteArray headerText(const QString& text)
 {
     const QString s = singleLine(text);
     if (isPlainAscii(s))
         return s.toLatin1();
-    return "=?utf-8?B?" + s.toUtf8().toBase64() + "?=";
+    return encodedPhrase(s, [](const QString& word) { return !isPlainAscii(word) || word.contains(QLatin1String("=?")); });
 }
 
+// A display name: a quoted string, or a phrase with encoded words when it is not plain ASCII.
 QByteArray quotedDisplayName(const QString& name)
 {
     const QString s = singleLine(name);
-    if (!isPlainAscii(s))
-        return headerText(s);
+    if (!isPlainAscii(s)) {
+        static const QRegularExpression atom(QStringLiteral("^[A-Za-z0-9!#$%&'*+\\-/=?^_`{|}~]+$"));
+        return encodedPhrase(s, [](const QString& word) { return !atom.match(word).hasMatch() || word.contains(QLatin1String("=?")); });
+    }
     QString escaped = s;
     escaped.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
     return '"' + escaped.toLatin1() + '"';
 }
 
+QByteArray namedAddress(const QString& name, const QByteArray& address)
+{
+    return quotedDisplayName(name) + " <" + address + '>';
+}
+
+// "Name: value" as header lines: folded at blanks so that no line is longer than 78 characters where
+// the value allows. Unfolding (removing each line end before a blank) gives the value back exactly.
+QByteArray headerLines(const QByteArray& name, const QByteArray& value)
+{
+    constexpr qsizetype MaxLine = 78;
+    const QByteArrayList words = (name + ": " + value).split(' ');
+    QByteArray out = words.first();
+    qsizetype lineLength = out.size();
+    for (qsizetype i = 1; i < words.size(); ++i) {
+        const QByteArray& word = words.at(i);
+        if (lineLength + 1 + word.size() > MaxLine && lineLength > 1) {
+            out += "\r\n " + word;
+            lineLength = 1 + word.size();
+        } else {
+            out += ' ' + word;
+            lineLength += 1 + word.size();
+        }
+    }
+    return out + "\r\n";
+}
+
+// The items of an address list, split at "," or ";" only outside a quoted name and outside angle
+// brackets: "Büro Nord, Technik" <ops@example.com> is one item.
 QStringList addressItems(const QString& addressList)
 {
     QStringList items;
-    for (const QString& part : addressList.split(QRegularExpression(QStringLiteral("[,;]"))))
-        if (!part.trimmed().isEmpty())
-            items << singleLine(part);
+    QString current;
+    bool quoted = false;
+    int angle = 0;
+    const auto finishItem = [&] {
+        if (!current.trimmed().isEmpty())
+            items << singleLine(current);
+        current.clear();
+    };
+    for (qsizetype i = 0; i < addressList.size(); ++i) {
+        const QChar c = addressList.at(i);
+        if (quoted && c == u'\\' && i + 1 < addressList.size()) {
+            current += c;
+            current += addressList.at(++i);
+            continue;
+        }
+        if (c == u'"' && angle == 0)
+            quoted = !quoted;
+        else if (!quoted && c == u'<')
+            ++angle;
+        else if (!quoted && c == u'>' && angle > 0)
+            --angle;
+        else if (!quoted && angle == 0 && (c == u',' || c == u';')) {
+            finishItem();
+            continue;
+        }
+        current += c;
+    }
+    finishItem();
     return items;
 }
 
@@ -85,15 +191,28 @@ QString addressOf(const QString& item)
     return item.trimmed();
 }
 
+// The display name before the address, without its quotes and escapes.
+QString displayNameOf(const QString& item)
+{
+    const qsizetype open = item.lastIndexOf(u'<');
+    QString name = open > 0 ? item.left(open).trimmed() : QString();
+    if (name.size() >= 2 && name.startsWith(u'"') && name.endsWith(u'"')) {
+        const QString inner = name.mid(1, name.size() - 2);
+        name.clear();
+        for (qsizetype i = 0; i < inner.size(); ++i)
+            name += inner.at(i) == u'\\' && i + 1 < inner.size() ? inner.at(++i) : inner.at(i);
+    }
+    return name;
+}
+
 // An address-list header: each item as "Name <address>" or the bare address.
 QByteArray addressHeader(const QString& addressList)
 {
     QByteArrayList out;
     for (const QString& item : addressItems(addressList)) {
-        const QString address = addressOf(item);
-        const qsizetype open = item.lastIndexOf(u'<');
-        const QString name = open > 0 ? item.left(open).trimmed().remove(u'"') : QString();
-        out << (name.isEmpty() ? address.toUtf8() : quotedDisplayName(name) + " <" + address.toUtf8() + '>');
+        const QByteArray address = addressOf(item).toUtf8();
+        const QString name = displayNameOf(item);
+        out << (name.isEmpty() ? address : namedAddress(name, address));
     }
     return out.join(", ");
 }
@@ -130,20 +249,19 @@ QByteArray attachmentPart(const QString& path)
     // gbak's reports are plain text; anything else goes as bytes.
     const QByteArray type = path.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive) ? "text/plain" : "application/octet-stream";
     const QString name = QFileInfo(path).fileName();
-    const QByteArray fileName = isPlainAscii(name) ? '"' + name.toLatin1().replace('"', "'") + '"' : headerText(name);
+    const QByteArray fileName = isPlainAscii(name) ? '"' + name.toLatin1().replace('"', "'") + '"' : encodedWord(name.toUtf8());
     return "Content-Type: " + type + "; name=" + fileName + "\r\n"
            "Content-Transfer-Encoding: base64\r\n"
            "Content-Disposition: attachment; filename=" + fileName + "\r\n\r\n"
            + base64Lines(file.readAll());
 }
 
-QByteArray rfc2822Date(const QDateTime& date)
+// "Sat, 12 Dec 2026 16:32:52 +0100": English names whatever the user's language, the zone as a
+// signed offset of hours and minutes.
+QByteArray rfc5322Date(const QDateTime& date)
 {
     const int offset = date.offsetFromUtc() / 60;
-    const QString zone = QStringLiteral("%1%2%3")
-                             .arg(offset < 0 ? u'-' : u'+')
-                             .arg(qAbs(offset) / 60, 2, 10, QLatin1Char('0'))
-                             .arg(qAbs(offset) % 60, 2, 10, QLatin1Char('0'));
+    const QString zone = QString::asprintf("%c%02d%02d", offset < 0 ? '-' : '+', qAbs(offset) / 60, qAbs(offset) % 60);
     return (QLocale::c().toString(date, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss ")) + zone).toLatin1();
 }
 
@@ -194,18 +312,18 @@ QByteArray composeMime(const NotificationMessage& m, const QDateTime& date, cons
     const QByteArray from = singleLine(m.senderAddress).toUtf8();
 
     QByteArray out;
-    out += "Date: " + rfc2822Date(date) + "\r\n";
+    out += "Date: " + rfc5322Date(date) + "\r\n";
     const QString senderName = singleLine(m.senderName);
-    out += "From: " + (senderName.isEmpty() ? from : quotedDisplayName(senderName) + " <" + from + '>') + "\r\n";
+    out += headerLines("From", senderName.isEmpty() ? from : namedAddress(senderName, from));
     if (!from.isEmpty())
         out += "Reply-To: " + from + "\r\n";
     if (!singleLine(m.organisation).isEmpty())
-        out += "Organization: " + headerText(m.organisation) + "\r\n";
+        out += headerLines("Organization", headerText(m.organisation));
     if (!addressItems(m.to).isEmpty())
-        out += "To: " + addressHeader(m.to) + "\r\n";
+        out += headerLines("To", addressHeader(m.to));
     if (!addressItems(m.cc).isEmpty())
-        out += "Cc: " + addressHeader(m.cc) + "\r\n";
-    out += "Subject: " + headerText(m.subject) + "\r\n";
+        out += headerLines("Cc", addressHeader(m.cc));
+    out += headerLines("Subject", headerText(m.subject));
     out += "Message-ID: <" + boundarySeed + '.' + QByteArray::number(date.toMSecsSinceEpoch()) + "@dbminder>\r\n";
     out += "X-Mailer: " + QByteArray(MailAgent) + "\r\n";
     out += "MIME-Version: 1.0\r\n";
@@ -251,15 +369,41 @@ void initialiseCurl()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-// The blocking transfer; returns the reason it failed, or an empty text.
-QString transfer(const SmtpAccount& account, int port, const QByteArray& from, const QStringList& recipients,
-                 const QByteArray& content)
+// What the client said to the server, as far as the user must know it.
+struct Conversation {
+    bool startTls = false;    // the connection was switched to TLS before anything else was sent
+    bool authSent = false;    // the login (with the password) was sent
+};
+
+int watchCommands(CURL*, curl_infotype type, char* data, size_t size, void* userData)
 {
+    if (type != CURLINFO_HEADER_OUT)
+        return 0;
+    auto* conversation = static_cast<Conversation*>(userData);
+    const QByteArray command = QByteArray::fromRawData(data, qsizetype(size)).toUpper();
+    if (command.startsWith("STARTTLS"))
+        conversation->startTls = true;
+    else if (command.startsWith("AUTH "))
+        conversation->authSent = true;
+    return 0;
+}
+
+enum class Certificate { Verified, Unverified };
+
+// The blocking transfer; the reason it failed (or an empty text) and what went over the wire.
+MailDelivery transfer(const SmtpAccount& account, int port, const QByteArray& from, const QStringList& recipients,
+                      const QByteArray& content, Certificate certificate, CURLcode& result)
+{
+    MailDelivery delivery;
     CURL* curl = curl_easy_init();
-    if (!curl)
-        return QStringLiteral("The mail library could not be started");
+    if (!curl) {
+        result = CURLE_FAILED_INIT;
+        delivery.failure = QStringLiteral("The mail library could not be started");
+        return delivery;
+    }
     char errorText[CURL_ERROR_SIZE] = {};
     Upload upload{content, 0};
+    Conversation conversation;
     curl_slist* rcpt = nullptr;
     for (const QString& r : recipients)
         rcpt = curl_slist_append(rcpt, ('<' + r.toUtf8() + '>').constData());
@@ -279,7 +423,16 @@ QString transfer(const SmtpAccount& account, int port, const QByteArray& from, c
     // A server that stops answering in mid-transfer must not hold the program forever.
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
+    // Encrypted whenever the server offers it. In-house relays often have certificates that no
+    // authority signed; an encrypted connection to them is still better than none.
     curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+    if (certificate == Certificate::Unverified) {
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
+    }
+    curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);   // only for the watcher: it prints nothing
+    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, watchCommands);
+    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &conversation);
     curl_easy_setopt(curl, CURLOPT_MAIL_FROM, mailFrom.constData());
     curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, rcpt);
     curl_easy_setopt(curl, CURLOPT_READFUNCTION, readUpload);
@@ -291,36 +444,49 @@ QString transfer(const SmtpAccount& account, int port, const QByteArray& from, c
         curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
         curl_easy_setopt(curl, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN");
     }
-    const CURLcode result = curl_easy_perform(curl);
+    result = curl_easy_perform(curl);
     curl_slist_free_all(rcpt);
     curl_easy_cleanup(curl);
-    if (result == CURLE_OK)
-        return {};
-    return QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(result));
+    delivery.passwordInClear = conversation.authSent && !conversation.startTls;
+    if (result != CURLE_OK)
+        delivery.failure = QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(result));
+    return delivery;
+}
+
+// A certificate that cannot be verified fails the handshake before anything of the mail is sent, so
+// the second attempt sends it only once.
+MailDelivery transferEncryptedWherePossible(const SmtpAccount& account, int port, const QByteArray& from,
+                                            const QStringList& recipients, const QByteArray& content)
+{
+    CURLcode result = CURLE_OK;
+    const MailDelivery verified = transfer(account, port, from, recipients, content, Certificate::Verified, result);
+    if (result != CURLE_PEER_FAILED_VERIFICATION)
+        return verified;
+    return transfer(account, port, from, recipients, content, Certificate::Unverified, result);
 }
 
 } // namespace
 
-void sendNotificationMail(const SmtpAccount& account, const NotificationMessage& message)
+MailDelivery sendNotificationMail(const SmtpAccount& account, const NotificationMessage& message)
 {
     bool portOk = false;
     const QString portText = account.port.trimmed();
     const int port = portText.toInt(&portOk);
     if (!portOk || port <= 0 || port > 65535 || portText.startsWith(u'+'))
-        throw AppError(QStringLiteral("The port \"%1\" is not a number").arg(account.port));
+        return {QStringLiteral("The port \"%1\" is not a number").arg(account.port)};
     if (account.host.trimmed().isEmpty())
-        throw AppError(QStringLiteral("No mail host"));
+        return {QStringLiteral("No mail host")};
     QStringList recipients = mailAddresses(message.to) + mailAddresses(message.cc) + mailAddresses(message.bcc);
     if (recipients.isEmpty())
-        throw AppError(QStringLiteral("No recipients"));
+        return {QStringLiteral("No recipients")};
 
     initialiseCurl();
     const QByteArray seed = QByteArray::number(QRandomGenerator::global()->generate64(), 36);
     const QByteArray content = composeMime(message, QDateTime::currentDateTime(), seed);
     const QByteArray from = singleLine(message.senderAddress).toUtf8();
 
-    QString failure;
-    QThread* worker = QThread::create([&] { failure = transfer(account, port, from, recipients, content); });
+    MailDelivery delivery;
+    QThread* worker = QThread::create([&] { delivery = transferEncryptedWherePossible(account, port, from, recipients, content); });
     QEventLoop loop;
     QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
     worker->start();
@@ -328,6 +494,5 @@ void sendNotificationMail(const SmtpAccount& account, const NotificationMessage&
         loop.exec();
     worker->wait();
     delete worker;
-    if (!failure.isEmpty())
-        throw AppError(failure);
+    return delivery;
 }

@@ -38,6 +38,12 @@ struct SmtpAccount {
     int connectTimeoutMs = 10000;
 };
 
-// Sends the message over SMTP (STARTTLS when the server offers it). The transfer runs on a worker
-// thread while this thread keeps processing events. Throws AppError with the reason on failure.
-void sendNotificationMail(const SmtpAccount& account, const NotificationMessage& message);
+struct MailDelivery {
+    QString failure;               // why the message was not sent; empty when the server took it
+    bool passwordInClear = false;  // the login went over a connection that was not encrypted
+};
+
+// Sends the message over SMTP, encrypted through STARTTLS whenever the server offers it (also when
+// its certificate cannot be verified). The transfer runs on a worker thread while this thread keeps
+// processing events.
+MailDelivery sendNotificationMail(const SmtpAccount& account, const NotificationMessage& message);

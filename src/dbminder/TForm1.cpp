@@ -5,6 +5,7 @@
 #include "platform/AdminCredentials.h"
 #include "platform/Desktop.h"
 #include "platform/Dialogs.h"
+#include "platform/HelpKey.h"
 #include "platform/ErrorHandling.h"
 #include "platform/Errors.h"
 #include "platform/Scramble.h"
@@ -102,6 +103,7 @@ TForm1::TForm1(const QStringList& parameters, Display display, QWidget* parent)
       m_unattended(!parameters.isEmpty() && parameters.first().compare(QLatin1String("backup"), Qt::CaseInsensitive) == 0)
 {
     setObjectName(QStringLiteral("Form1"));
+    HelpKey::setHelpContext(this, 2);
     setWindowTitle(QStringLiteral("Database Utility for Int ''Embedded'' Server v2.32"));
     Gbak = new TovIbGbak(this);
     Gbak->setObjectName(QStringLiteral("Gbak"));
@@ -146,6 +148,13 @@ void TForm1::buildWindow()
     Status->setMinimumHeight(32);
     Status->setAutoFillBackground(true);
     layout->addWidget(Status);
+    StatusDetail = new QLabel(central);
+    StatusDetail->setObjectName(QStringLiteral("StatusDetail"));
+    StatusDetail->setWordWrap(true);
+    StatusDetail->setTextFormat(Qt::PlainText);
+    StatusDetail->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    StatusDetail->hide();
+    layout->addWidget(StatusDetail);
     setCentralWidget(central);
 
     StatusBar1 = new QStatusBar(this);
@@ -235,6 +244,7 @@ QWidget* TForm1::buildEmailPage()
 {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("TabSheet1"));
+    HelpKey::setHelpContext(page, 3);
     auto* layout = new QVBoxLayout(page);
 
     auto* connection = new QGroupBox(QStringLiteral("Email Connection Details"), page);
@@ -342,6 +352,23 @@ void TForm1::FormCreate()
     if (edStatusMsgFile->text().isEmpty())
         SetDefaultStatusFileName();
     LoadEmailSettings();
+    reportLeftOverRestoreCopies();
+}
+
+// A restore that replaced the database and was cut short (DbMinder ended in mid-run) leaves the
+// copy of the old database that it made; the user must learn where it is.
+void TForm1::reportLeftOverRestoreCopies()
+{
+    const QStringList copies = leftOverRestoreCopies(edDatabase->text());
+    if (copies.isEmpty())
+        return;
+    const QString text = QStringLiteral("A restore over the database \"%1\" did not finish. The database as it was before that restore is kept in:\r%2")
+                             .arg(edDatabase->text(), copies.join(u'\r'));
+    if (m_headless || m_unattended) {
+        showStatusBar(QString(text).replace(u'\r', u' '));
+        return;
+    }
+    Dialogs::warning(text);
 }
 
 void TForm1::readGbakSettings()
@@ -552,15 +579,20 @@ void TForm1::cbOverwriteDatabaseOnRestoreClick()
 }
 
 // The database name without the file's extension (folders may contain dots), " gbakStatus ", the
-// date and time, ".txt": beside the database, a new name for every run.
+// date and time, ".txt": a new name for every run, beside the database. A database on a server has
+// its path on the server, and gbak cannot write where it may not; then the report goes beside the
+// backup file, which gbak writes here anyway.
 // A run within the same second as the last one gets " (2)", " (3)"... rather than failing on the
 // report the last run left.
 void TForm1::SetDefaultStatusFileName()
 {
     const QString database = edDatabase->text();
     const qsizetype dot = database.lastIndexOf(u'.');
-    const QString stem = (dot > database.lastIndexOf(u'/') ? database.left(dot) : database) + QStringLiteral(" gbakStatus ")
-                         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd HHmmss"));
+    QString base = dot > database.lastIndexOf(u'/') ? database.left(dot) : database;
+    const bool onServer = networkOf(cbProtocol->currentIndex(), TNetwork::npLocal) == TNetwork::npTcpIp;
+    if (onServer || !QFileInfo(QFileInfo(database).absolutePath()).isWritable())
+        base = QFileInfo(edBackup->text()).absoluteDir().filePath(QFileInfo(base).fileName());
+    const QString stem = base + QStringLiteral(" gbakStatus ") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd HHmmss"));
     QString name = stem + QStringLiteral(".txt");
     for (int n = 2; QFileInfo::exists(name); ++n)
         name = stem + QStringLiteral(" (%1).txt").arg(n);
@@ -651,18 +683,19 @@ void TForm1::btnBackupClick()
             setStatus(StatusColour::Green, QStringLiteral("Backup Complete"));
         } else {
             setStatus(StatusColour::Red, QStringLiteral("Backup Failed"));
+            showFailureDetail(Gbak->lastErrors());
             if (cbEmailNotification->isChecked())
                 SendNotification(false);
         }
     } catch (const std::exception& e) {
         m_lastBackupSucceeded = false;
         setStatus(StatusColour::Red, QStringLiteral("Backup Failed"));
+        showFailureDetail({QString::fromUtf8(e.what())});
         if (cbEmailNotification->isChecked())
             SendNotification(false);
         finish();
         if (!m_unattended)
             throw;
-        report(QString::fromUtf8(e.what()));
         return;
     }
     finish();
@@ -698,10 +731,12 @@ void TForm1::btnRestoreClick()
     setBusy(true);
     setStatus(StatusColour::Yellow, QStringLiteral("Restoring Database... Please Wait"));
     try {
-        if (Gbak->Restore())
+        if (Gbak->Restore()) {
             setStatus(StatusColour::Green, QStringLiteral("Restore Complete"));
-        else
+        } else {
             setStatus(StatusColour::Red, QStringLiteral("Restore Failed. Check Option 'Overwrite Database On Restore'"));
+            showFailureDetail(Gbak->lastErrors());
+        }
     } catch (...) {
         setStatus(StatusColour::Red, QStringLiteral("Restore Failed"));
         setBusy(false);
@@ -763,24 +798,29 @@ NotificationMessage TForm1::BuildNotificationMessage(bool success) const
     return m;
 }
 
-// A notification never changes the backup's outcome: its failure only shows in the status bar.
+// A notification never changes the backup's outcome: its failure only shows in the status bar,
+// with the reason. A password that went over an unencrypted connection is said there too.
 void TForm1::SendNotification(bool success)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     showStatusBar(QStringLiteral("Preparing Notification"));
+    SmtpAccount account;
+    account.host = EdHost->text();
+    account.port = EdPort->text();
+    account.userName = EdUserID->text();
+    account.password = edSMTPPassword->text();
+    account.authLogin = cbAuthenticationScheme->currentIndex() == 1;
+    MailDelivery delivery;
     try {
-        SmtpAccount account;
-        account.host = EdHost->text();
-        account.port = EdPort->text();
-        account.userName = EdUserID->text();
-        account.password = edSMTPPassword->text();
-        account.authLogin = cbAuthenticationScheme->currentIndex() == 1;
-        sendNotificationMail(account, BuildNotificationMessage(success));
-        showStatusBar(QStringLiteral("Notification Complete"));
-    } catch (const std::exception& e) {
-        showStatusBar(QStringLiteral("Notification Failed"));
-        report(QString::fromUtf8(e.what()));
+        delivery = sendNotificationMail(account, BuildNotificationMessage(success));
+    } catch (const std::exception& e) {   // the message could not even be put together
+        delivery.failure = QString::fromUtf8(e.what());
     }
+    QString text = delivery.failure.isEmpty() ? QStringLiteral("Notification Complete")
+                                              : QStringLiteral("Notification Failed: ") + delivery.failure;
+    if (delivery.passwordInClear)
+        text += QStringLiteral(" (the SMTP password was sent unencrypted: the server offered no encryption)");
+    showStatusBar(text);
     QApplication::restoreOverrideCursor();
 }
 
@@ -802,6 +842,23 @@ void TForm1::setStatus(StatusColour colour, const QString& caption)
     if (Status->text() != caption)
         report(caption);
     Status->setText(caption);
+    if (colour == StatusColour::Yellow) {   // a new run: the last one's reasons no longer apply
+        StatusDetail->clear();
+        StatusDetail->hide();
+    }
+}
+
+// The Part's status texts stay as they are; the reasons and gbak's report go beneath them.
+void TForm1::showFailureDetail(const QStringList& reasons)
+{
+    QStringList lines = reasons;
+    const QString statusFile = edStatusMsgFile->text();
+    if (!statusFile.isEmpty() && QFileInfo(statusFile).isFile())
+        lines << QStringLiteral("gbak's report: ") + statusFile;
+    StatusDetail->setText(lines.join(u'\n'));
+    StatusDetail->show();
+    for (const QString& line : std::as_const(lines))
+        report(line);
 }
 
 void TForm1::showStatusBar(const QString& text)
@@ -823,9 +880,10 @@ void TForm1::setBusy(bool busy)
         QApplication::restoreOverrideCursor();
 }
 
+// What a scheduled run says goes to standard error, whether or not it has a window.
 void TForm1::report(const QString& text) const
 {
-    if (m_headless)
+    if (m_headless || m_unattended)
         std::fprintf(stderr, "dbminder: %s\n", text.toLocal8Bit().constData());
 }
 

@@ -94,6 +94,8 @@ private:
 
     enum class StatusColour { Yellow, Teal, Green, Red };
     void setStatus(StatusColour colour, const QString& caption);
+    void showFailureDetail(const QStringList& reasons);
+    void reportLeftOverRestoreCopies();
     void showStatusBar(const QString& text);
     void setBusy(bool busy);
 
@@ -155,5 +157,6 @@ private:
     QPushButton* BitBtn4 = nullptr;
 
     QLabel* Status = nullptr;
+    QLabel* StatusDetail = nullptr;   // why the last run failed, and where gbak's report is
     QStatusBar* StatusBar1 = nullptr;
 };

@@ -3,6 +3,11 @@
 #include <QEventLoop>
 #include <QProcess>
 
+#include <csignal>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 // The show command each TShow value stands for, kept for callers that report it.
 int showCommandOf(TShow show)
@@ -71,14 +76,30 @@ bool TOvExecApp::StartProgram()
         return false;
     }
     delete m_process;
+    m_output.clear();
+    m_startFailure.clear();
     m_process = new QProcess(this);
     m_process->setProgram(ApplicationName);
     m_process->setArguments(Arguments);
     m_process->setProcessEnvironment(childEnvironment());
-    // The program's own output goes where ours goes (a terminal, or the log of a scheduled run).
-    m_process->setProcessChannelMode(QProcess::ForwardedChannels);
+    // Kept for the caller, which reports the program's own error lines when it fails.
+    m_process->setProcessChannelMode(QProcess::MergedChannels);
+    connect(m_process, &QProcess::readyReadStandardOutput, this, &TOvExecApp::collectOutput);
+    // Runs in the child between fork and exec (async-signal-safe calls only). A program left running
+    // by a launcher that was killed would go on writing a backup, or replacing a database, that
+    // nobody watches; so the child is ended with its parent.
+    const pid_t parent = ::getpid();
+    const bool privateFiles = PrivateFiles;
+    m_process->setChildProcessModifier([parent, privateFiles] {
+        if (privateFiles)
+            ::umask(S_IRWXG | S_IRWXO);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)   // the parent went before the request took effect
+            ::_exit(127);
+    });
     m_process->start();
     if (!m_process->waitForStarted()) {
+        m_startFailure = m_process->errorString();
         delete m_process;
         m_process = nullptr;
         m_error = FailedToStart;
@@ -102,11 +123,18 @@ void TOvExecApp::WaitForExit()
         connect(m_process, &QProcess::finished, &loop, &QEventLoop::quit);
         loop.exec();
     }
+    collectOutput();
     // A program ended by a signal has no exit code: ExitCode stays "unknown", which is no success.
     if (m_process->exitStatus() == QProcess::NormalExit)
         m_exitCode = m_process->exitCode();
     m_process->deleteLater();
     m_process = nullptr;
+}
+
+void TOvExecApp::collectOutput()
+{
+    if (m_process)
+        m_output += m_process->readAllStandardOutput();
 }
 
 void TOvExecApp::KillProcess()

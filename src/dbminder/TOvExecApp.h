@@ -30,6 +30,9 @@ public:
     // Variables set in (or, with an empty value, removed from) the environment the program inherits.
     QMap<QString, QString> Environment;
     bool Wait = false;
+    // Files the program creates are readable by their owner only (backups and reports of a
+    // database that is not readable by everyone either).
+    bool PrivateFiles = false;
 
     TShow showWindow() const { return m_show; }
     void setShowWindow(TShow show);
@@ -48,13 +51,20 @@ public:
     // Ends the started program when it is still running.
     void KillProcess();
     bool running() const;
+    // What the last program wrote to its standard output and error.
+    QByteArray output() const { return m_output; }
+    // Why the last program could not be started (empty when it started).
+    QString startFailure() const { return m_startFailure; }
 
 private:
     QProcessEnvironment childEnvironment() const;
+    void collectOutput();
 
     TShow m_show = TShow::SHOWNORMAL;
     int m_showCommand = 1;
     int m_error = Started;
     int m_exitCode = NoExitCode;
     QProcess* m_process = nullptr;
+    QByteArray m_output;
+    QString m_startFailure;
 };

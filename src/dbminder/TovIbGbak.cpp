@@ -7,8 +7,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QTemporaryFile>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -305,6 +308,13 @@ bool TovIbGbak::replacesLocalDatabase() const
     return r.opRestore.RestoreType == TRestoreType::rtReplace && !r.opRestore.Service && isLocal(r.NetworkProtocol);
 }
 
+// gbak writes the backup itself, except through a server's service manager: then the server writes
+// it, at that path on its own disk.
+bool TovIbGbak::writesBackupHere() const
+{
+    return !request.opBackup.Service || isLocal(request.NetworkProtocol);
+}
+
 void TovIbGbak::checkReplacedDatabasesIdle() const
 {
     if (!replacesLocalDatabase())
@@ -317,6 +327,8 @@ void TovIbGbak::checkReplacedDatabasesIdle() const
 
 namespace {
 
+const QString RestoreCopySuffix = QStringLiteral(".before-restore");
+
 // gbak's replacing restore drops the old database before it has read a single record of the backup,
 // so a backup file that is damaged, or not a backup at all, would leave no database. The old files
 // are copied aside first and put back when the restore fails; they are removed when it succeeds.
@@ -326,9 +338,9 @@ public:
     {
         if (!QFileInfo(database).isFile())
             return;   // nothing to lose: the restore creates it
-        QString copy = database + QStringLiteral(".before-restore");
+        QString copy = database + RestoreCopySuffix;
         for (int n = 2; QFile::exists(copy); ++n)
-            copy = database + QStringLiteral(".before-restore-%1").arg(n);
+            copy = database + RestoreCopySuffix + QStringLiteral("-%1").arg(n);
         QFile source(database);
         if (!source.copy(copy))
             throw AppError(QStringLiteral("Error, the database \"%1\" could not be copied aside before restoring over it: %2")
@@ -355,6 +367,77 @@ private:
     QList<QPair<QString, QString>> m_copies;
 };
 
+// gbak writes into an existing backup file from its start and cuts it to length only when it
+// finishes, and removes it when it fails: a backup that fails or is killed would destroy the last
+// good one. So gbak writes each volume under a name of its own beside the target (created for the
+// owner only, which gbak keeps), and only a finished backup is renamed over the old one.
+class InterimBackups {
+public:
+    // The request's volumes with the names gbak is to write. What a run that was itself ended in
+    // mid-backup left of the same volumes goes first: it is never a backup.
+    QList<TovBackupFile> reserve(const QList<TovBackupFile>& targets)
+    {
+        QList<TovBackupFile> interim = targets;
+        for (TovBackupFile& volume : interim) {
+            const QFileInfo target(volume.FileName);
+            for (const QString& stale : target.dir().entryList({target.fileName() + QStringLiteral(".??????.partial")}, QDir::Files))
+                QFile::remove(target.dir().filePath(stale));
+            QTemporaryFile file(volume.FileName + QStringLiteral(".XXXXXX.partial"));
+            file.setAutoRemove(false);
+            if (!file.open())
+                throw AppError(QStringLiteral("Error, the backup file \"%1\" cannot be written: %2").arg(volume.FileName, file.errorString()));
+            m_files.append({file.fileName(), volume.FileName});
+            volume.FileName = file.fileName();
+        }
+        return interim;
+    }
+
+    // Puts the finished volumes in place of the old ones; the reason when one could not be.
+    QString commit()
+    {
+        for (const auto& [interim, target] : std::as_const(m_files)) {
+            if (!flushToDisk(interim) || ::rename(QFile::encodeName(interim).constData(), QFile::encodeName(target).constData()) != 0)
+                return QStringLiteral("The backup could not be put in place of \"%1\": %2").arg(target, QString::fromLocal8Bit(std::strerror(errno)));
+        }
+        m_files.clear();
+        return {};
+    }
+
+    ~InterimBackups()
+    {
+        for (const auto& entry : std::as_const(m_files))
+            QFile::remove(entry.first);
+    }
+
+private:
+    // The new backup must be on the disk before it replaces the old one.
+    static bool flushToDisk(const QString& path)
+    {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        const bool ok = ::fsync(fd) == 0;
+        ::close(fd);
+        return ok;
+    }
+
+    QList<QPair<QString, QString>> m_files;   // interim name, target
+};
+
+// The lines in which gbak states an error ("gbak: ERROR:..."), without that prefix.
+QStringList gbakErrorLines(const QByteArray& text)
+{
+    static const QByteArray Marker = "ERROR:";
+    QStringList lines;
+    for (const QByteArray& line : text.split('\n')) {
+        const qsizetype at = line.indexOf(Marker);
+        const QString error = at < 0 ? QString() : QString::fromLocal8Bit(line.mid(at + Marker.size())).trimmed();
+        if (!error.isEmpty())
+            lines << error;
+    }
+    return lines;
+}
+
 } // namespace
 
 // gbak refuses to write its messages into an existing file, so an old one is removed when allowed.
@@ -368,8 +451,37 @@ void TovIbGbak::prepareStatusFile(const QString& statusFile, bool overwrite) con
         throw AppError(QStringLiteral("Error, the file already exists on the disk"));
 }
 
+QStringList leftOverRestoreCopies(const QString& database)
+{
+    const QFileInfo file(database);
+    if (database.isEmpty() || !file.dir().exists())
+        return {};
+    const QString name = file.fileName() + RestoreCopySuffix;
+    QStringList copies;
+    for (const QString& entry : file.dir().entryList({name, name + QStringLiteral("-*")}, QDir::Files, QDir::Name))
+        copies << file.dir().filePath(entry);
+    return copies;
+}
+
+// Why the run failed, in gbak's own words where it left any.
+QStringList TovIbGbak::failureReasons(const QString& statusFile) const
+{
+    if (m_launcher->error() != TOvExecApp::Started)
+        return {QStringLiteral("gbak could not be started: %1").arg(m_launcher->startFailure())};
+    QStringList reasons;
+    QFile status(statusFile);
+    if (!statusFile.isEmpty() && status.open(QIODevice::ReadOnly))
+        reasons = gbakErrorLines(status.readAll());
+    reasons += gbakErrorLines(m_launcher->output());
+    if (reasons.isEmpty())
+        reasons << (m_launcher->exitCode() == TOvExecApp::NoExitCode ? QStringLiteral("gbak was stopped before it finished")
+                                                                     : QStringLiteral("gbak ended with exit code %1").arg(m_launcher->exitCode()));
+    return reasons;
+}
+
 bool TovIbGbak::run(GbakOperation operation)
 {
+    m_lastErrors.clear();
     const QString invalid = validateGbakRequest(request, operation);
     if (!invalid.isEmpty())
         throw AppError(invalid);
@@ -380,11 +492,16 @@ bool TovIbGbak::run(GbakOperation operation)
         prepareStatusFile(request.opRestore.StatutMessageFile, request.opRestore.OverWriteStatFile);
     }
 
-    const GbakCommand command = buildGbakCommand(request, operation);
+    // The line shown names the backup the user asked for; gbak itself writes an interim file.
     m_lastCommandLine = (operation == GbakOperation::Backup ? QStringLiteral("gbak ") : QStringLiteral("gBak "))
-                        + command.displayLine;
+                        + buildGbakCommand(request, operation).displayLine;
     if (CommandLineOnClipBoard && qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         QGuiApplication::clipboard()->setText(m_lastCommandLine);
+    InterimBackups interim;
+    GbakRequest actual = request;
+    if (operation == GbakOperation::Backup && writesBackupHere())
+        actual.BackupFiles = interim.reserve(request.BackupFiles);
+    const GbakCommand command = buildGbakCommand(actual, operation);
 
     m_launcher->ApplicationName = programPath();
     m_launcher->Arguments = command.arguments;
@@ -392,13 +509,22 @@ bool TovIbGbak::run(GbakOperation operation)
                                {QStringLiteral("ISC_PASSWORD"), command.password}};
     m_launcher->setShowWindow(ShowProcess ? TShow::SHOW : TShow::HIDE);
     m_launcher->Wait = true;
+    m_launcher->PrivateFiles = true;
 
     SafetyCopies safety;
     if (operation == GbakOperation::Restore && replacesLocalDatabase())
         for (const TovBddFile& f : request.DataBaseFiles)
             safety.keep(f.FileName);
     const bool ok = m_launcher->StartProgram() && m_launcher->exitCode() == 0;
-    if (!ok)
+    if (!ok) {
         safety.putBack();
-    return ok;
+        m_lastErrors = failureReasons(operation == GbakOperation::Backup ? request.opBackup.StatutMessageFile
+                                                                         : request.opRestore.StatutMessageFile);
+        return false;
+    }
+    if (const QString failure = interim.commit(); !failure.isEmpty()) {
+        m_lastErrors = {failure};
+        return false;
+    }
+    return true;
 }

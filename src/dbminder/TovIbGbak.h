@@ -113,6 +113,10 @@ GbakCommand buildGbakCommand(const GbakRequest& request, GbakOperation operation
 // a file that does not exist is not in use.
 bool databaseFileInUse(const QString& path);
 
+// Copies of a database that a replacing restore set aside and never got to put back or remove
+// (DbMinder was ended in mid-restore): each holds the database as it was before that restore.
+QStringList leftOverRestoreCopies(const QString& database);
+
 // Backs up and restores through gbak: checks the request, builds the command line, optionally puts
 // the (masked) line on the clipboard and runs gbak, waiting for it while the application stays responsive.
 class TovIbGbak : public QObject {
@@ -139,14 +143,20 @@ public:
     QString lastCommandLine() const { return m_lastCommandLine; }
     // Exit code of the last run (TOvExecApp::NoExitCode when none is known).
     int lastExitCode() const { return m_launcher->exitCode(); }
+    // Why the last run failed: gbak's own error lines, or why it did not run or finish. Empty after
+    // a success.
+    QStringList lastErrors() const { return m_lastErrors; }
     TOvExecApp* launcher() const { return m_launcher; }
 
 private:
     bool run(GbakOperation operation);
     void checkReplacedDatabasesIdle() const;
     bool replacesLocalDatabase() const;
+    bool writesBackupHere() const;
     void prepareStatusFile(const QString& statusFile, bool overwrite) const;
+    QStringList failureReasons(const QString& statusFile) const;
 
     TOvExecApp* m_launcher;
     QString m_lastCommandLine;
+    QStringList m_lastErrors;
 };

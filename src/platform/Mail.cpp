@@ -2,10 +2,8 @@
 
 #include "platform/Dialogs.h"
 
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTimer>
 
 namespace {
 QString& command()
@@ -14,26 +12,12 @@ QString& command()
     return c;
 }
 
-// Runs the mail command without freezing the window; the compose window itself stays open.
+// The mail command opens the compose window and may stay until the client is closed (it starts
+// the client itself when none runs), so it is started on its own and the mail counts as handed over
+// once it has started.
 int runMailCommand(const QStringList& arguments)
 {
-    QProcess process;
-    QEventLoop loop;
-    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-    process.start(command(), arguments);
-    if (!process.waitForStarted(5000))
-        return MapiGeneralFailure;
-    if (process.state() != QProcess::NotRunning)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished(1000);
-        return MapiGeneralFailure;
-    }
-    const bool ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    return ok ? 0 : MapiGeneralFailure;
+    return QProcess::startDetached(command(), arguments) ? 0 : MapiGeneralFailure;
 }
 }
 

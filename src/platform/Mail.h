@@ -3,8 +3,8 @@
 #include <QStringList>
 
 // Mail with attachments through the desktop's mail client: its compose window opens with the
-// recipient, subject, text and attachments filled in. Returns the classic mail-API result code (0 on
-// success); a failure is reported as "MAPI Information:" with the code and its text. A missing
+// recipient, subject, text and attachments filled in. Returns the classic mail-API result code (0
+// once the mail command has started; it is not waited for); a failure to start it is reported as "MAPI Information:" with the code and its text. A missing
 // attachment is warned about and left out; the mail goes with the others.
 int SendMapiMail(const QString& recipientName, const QString& recipientAddress, const QString& senderName,
                  bool showDialog, const QStringList& attachments, const QString& noteText,

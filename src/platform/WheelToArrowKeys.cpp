@@ -20,9 +20,9 @@ bool WheelToArrowKeys::eventFilter(QObject* watched, QEvent* event)
     if (!target)
         target = watched;
     const int key = keyForWheelDelta(delta.y() != 0 ? delta.y() : delta.x());
+    // The press alone: a notch is no keystroke, so what windows do when a key is let go (search,
+    // open, close) does not happen once per notch.
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
     QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
-    QApplication::sendEvent(target, &release);
     return true;
 }

@@ -11,7 +11,7 @@ AddressBook::Definition customerBook()
         "CUSTOMER",
         "select C.* from Customer C Order By C.Name",
         "Select * from Customer Order By Name ",
-        "SELECT * FROM Customer WHERE \nUPPER(Name) Starting With :Name\nORDER BY Name",
+        "SELECT * FROM Customer WHERE \nUPPER(Name) Starting With UPPER(:Name)\nORDER BY Name",
         "Select Name, ID, Area_ID, CONTRACT_TYPE\nFrom Customer\nORDER BY NAME",
         "CUSTOMER_ID",
         {"NAME", "ADD1", "ADD2", "TOWN", "COUNTY", "POSTCODE", "PHONE", "PHONE_2", "MOBILE", "FAX", "EMAIL", "CONTACT",

@@ -8,7 +8,7 @@ AddressBook::Definition siteBook()
         "SITE",
         "select * from Site Order By Name",
         "Select * from Site Order By Name ",
-        "SELECT * FROM Site WHERE \nUPPER(Name) Starting With :Name\nORDER BY Name",
+        "SELECT * FROM Site WHERE \nUPPER(Name) Starting With UPPER(:Name)\nORDER BY Name",
         "Select Name, ID, AREA_ID, CONTRACT_TYPE, VISIT\nFrom Site\nORDER BY NAME",
         "SITE_ID",
         {"NAME", "ADD1", "ADD2", "TOWN", "COUNTY", "POSTCODE", "PHONE", "PHONE_2", "MOBILE", "FAX", "EMAIL", "CONTACT",

@@ -17,8 +17,11 @@ struct Condition {
 
 const Condition estimateCondition{"ESTIMATE", "ESTIMATE Starting With :ESTIMATE ", "H.ESTIMATE Starting With :ESTIMATE "};
 const Condition estimatorCondition{"ESTIMATOR", "ESTIMATOR Starting With :ESTIMATOR ", "H.ESTIMATOR Starting With :ESTIMATOR "};
-const Condition clientCondition{"CLIENT", "UPPER(Client) Starting With :CLIENT ", "UPPER(H.Client) Starting With :CLIENT "};
-const Condition siteCondition{"SITE", "UPPER(Site) Starting With :SITE ", "UPPER(H.Site) Starting With :SITE "};
+// Both sides are put in capitals by the database, so that they follow one rule: a word whose
+// capitals the program would spell longer ("straße") still finds itself.
+const Condition clientCondition{"CLIENT", "UPPER(Client) Starting With UPPER(:CLIENT) ",
+                                "UPPER(H.Client) Starting With UPPER(:CLIENT) "};
+const Condition siteCondition{"SITE", "UPPER(Site) Starting With UPPER(:SITE) ", "UPPER(H.Site) Starting With UPPER(:SITE) "};
 const Condition statusCondition{"STATUS", "UPPER(Status) = UPPER(:STATUS) ", "UPPER(H.Status) = UPPER(:STATUS) "};
 const char* const dateAnalysis = "H.DateStart >= :DATESTARTFROM AND H.DateStart < :DATESTARTTO ";
 
@@ -52,8 +55,8 @@ void bindCriteria(Query& q, const EstimateCriteria& c)
     };
     set(estimateCondition.name, c.estimate);
     set(estimatorCondition.name, c.estimator);
-    set(clientCondition.name, c.client.toUpper());
-    set(siteCondition.name, c.site.toUpper());
+    set(clientCondition.name, c.client);
+    set(siteCondition.name, c.site);
     set(statusCondition.name, c.status);
     if (q.hasParam(QStringLiteral("DATESTARTFROM")))
         TDataModulebrwEstimate::bindStartedBetween(q, c.startedFrom, c.startedTo);

@@ -3,6 +3,7 @@
 #include "data/ConnectionParams.h"
 #include "data/DbGrid.h"
 #include "platform/Desktop.h"
+#include "platform/HelpKey.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorHandling.h"
 #include "register/AddressBook.h"
@@ -14,7 +15,7 @@
 #include "platform/UpperCaseInput.h"
 #include "register/RegisterWidgets.h"
 #include "shared/TDataModuleData.h"
-#include "shell/SessionState.h"
+#include "data/SessionState.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -34,6 +35,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -91,12 +94,17 @@ void addEntry(AddressBook& book, const BoxMap& boxes)
     }
 }
 
+// What the address book holds is taken whole: a box that is shorter than the entry's text is
+// widened to it rather than cutting it.
 void copyEntry(const Query& list, const BoxMap& boxes)
 {
     if (!list.active() || list.isEmpty())
         return;
-    for (const auto& [column, box] : boxes)
-        box->setText(list.field(QString::fromLatin1(column)).asString());
+    for (const auto& [column, box] : boxes) {
+        const QString text = list.field(QString::fromLatin1(column)).asString();
+        box->setMaxLength(std::max(box->maxLength(), static_cast<int>(text.size())));
+        box->setText(text);
+    }
 }
 
 } // namespace
@@ -104,6 +112,7 @@ void copyEntry(const Query& list, const BoxMap& boxes)
 TfrmEstNew::TfrmEstNew(SessionState& session, QWidget* parent) : QDialog(parent), m_session(session)
 {
     setObjectName(QStringLiteral("frmEstNew"));
+    HelpKey::setHelpContext(this, HelpContext);
     setWindowTitle(QStringLiteral("New Estimate"));
     createControls();
     FormCreate();
@@ -158,7 +167,7 @@ void TfrmEstNew::createControls()
     edCPhone = addEdit(QStringLiteral("edCPhone"), 25);
     edCFax = addEdit(QStringLiteral("edCFax"), 25);
     edCEmail = addEdit(QStringLiteral("edCEmail"), 50);
-    edCTitle = addEdit(QStringLiteral("edCTitle"), 3, QStringLiteral("Title"));
+    edCTitle = addEdit(QStringLiteral("edCTitle"), 4, QStringLiteral("Title"));   // "Miss", as the column holds
     edCFirst_Name = addEdit(QStringLiteral("edCFirst_Name"), 25, QStringLiteral("First name"));
     edCLast_Name = addEdit(QStringLiteral("edCLast_Name"), 25, QStringLiteral("Last name"));
 
@@ -182,7 +191,9 @@ void TfrmEstNew::createControls()
     edNote->setToolTip(QStringLiteral("Any relevent details"));
     edNote->setTabChangesFocus(true);
 
-    auto* tradeNetBox = new QGroupBox(QStringLiteral("Trade &or Net of Discount"), this);
+    // Every Alt letter of the dialog leads to one place only, and none takes OK's, Cancel's, Help's
+    // or the search's.
+    auto* tradeNetBox = new QGroupBox(QStringLiteral("Trade or Net of Disco&unt"), this);
     tradeNetBox->setToolTip(QStringLiteral("Use Full Trade Prices or Price Net of Discounts"));
     edTradeNet = new QButtonGroup(this);
     edTradeNet->setObjectName(QStringLiteral("edTradeNet"));
@@ -248,7 +259,7 @@ void TfrmEstNew::createControls()
     auto* dates = new QHBoxLayout;
     dates->addWidget(label(QStringLiteral("S&tarted"), edDateStart));
     dates->addWidget(edDateStart);
-    dates->addWidget(label(QStringLiteral("&Required"), edDateRequired));
+    dates->addWidget(label(QStringLiteral("Re&quired"), edDateRequired));
     dates->addWidget(edDateRequired);
     top->addRow(dates);
 
@@ -263,7 +274,7 @@ void TfrmEstNew::createControls()
     auto* clientForm = new QFormLayout(client);
     clientForm->addRow(label(QStringLiteral("N&ame"), edCName), nameRow(edCName, btnSearchCustomers, btnClientInsert));
     clientForm->addRow(luCustomer);
-    clientForm->addRow(label(QStringLiteral("&Address"), edCAdd1), edCAdd1);
+    clientForm->addRow(label(QStringLiteral("Add&ress"), edCAdd1), edCAdd1);
     clientForm->addRow(QString(), edCAdd2);
     clientForm->addRow(QStringLiteral("Town"), edCTown);
     clientForm->addRow(QStringLiteral("County"), edCCounty);
@@ -275,7 +286,7 @@ void TfrmEstNew::createControls()
     contact->addWidget(edCTitle, 1);
     contact->addWidget(edCFirst_Name, 3);
     contact->addWidget(edCLast_Name, 3);
-    clientForm->addRow(label(QStringLiteral("C&ontact"), edCTitle), contact);
+    clientForm->addRow(label(QStringLiteral("Contact"), edCTitle), contact);
 
     auto* site = new QGroupBox(QStringLiteral("Site &Details"), this);
     auto* siteForm = new QFormLayout(site);
@@ -370,12 +381,15 @@ void TfrmEstNew::showEvent(QShowEvent* event)
 
 void TfrmEstNew::FormShow()
 {
-    if (!LookupData || !LookupData->qryDefault.active() || LookupData->qryDefault.isEmpty())
-        return;
-    if (LookupData->qryDefault.field(QStringLiteral("AUTO_ESTIMATE_NO")).asInteger() == 0) {
+    const Query* defaults = LookupData ? &LookupData->qryDefault : nullptr;
+    const bool manual = defaults && defaults->active() && !defaults->isEmpty()
+        && defaults->field(QStringLiteral("AUTO_ESTIMATE_NO")).asInteger() == 0;
+    if (manual) {
         cbAuto->setChecked(false);
         cbAutoClick();
         edEstimate->setFocus();
+    } else {
+        edEstimator->setFocus();   // the number comes by itself: the estimator is the first thing to type
     }
 }
 
@@ -436,7 +450,7 @@ bool TfrmEstNew::takeAutomaticNumber()
 
 bool TfrmEstNew::checkManualNumber()
 {
-    const QString number = edEstimate->text().trimmed().toUpper();
+    const QString number = UpperCaseInput::upperCase(edEstimate->text().trimmed());
     edEstimate->setText(number);
     if (number.isEmpty()) {
         if (isYes(askYesNo(NoEstimateCodeMessage)))

@@ -3,6 +3,7 @@
 #include "data/DataBinders.h"
 #include "data/DbGrid.h"
 #include "platform/Desktop.h"
+#include "platform/HelpKey.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorHandling.h"
 #include "platform/Settings.h"
@@ -11,7 +12,7 @@
 #include "register/RegisterWidgets.h"
 #include "register/TDataModuleCustomer.h"
 #include "register/TDataModuleSite.h"
-#include "shell/SessionState.h"
+#include "data/SessionState.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,8 +31,11 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -56,6 +61,7 @@ QLabel* buddyLabel(const QString& text, QWidget* buddy)
 {
     auto* label = new QLabel(text);
     label->setBuddy(buddy);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);   // beside its box, however wide the column
     return label;
 }
 
@@ -64,6 +70,7 @@ QLabel* buddyLabel(const QString& text, QWidget* buddy)
 TfrmEstSelect::TfrmEstSelect(SessionState& session, QWidget* parent) : QDialog(parent), m_session(session)
 {
     setObjectName(QStringLiteral("frmEstSelect"));
+    HelpKey::setHelpContext(this, HelpContext);
     setWindowTitle(QStringLiteral("Open Estimate"));
     resize(DefaultSize);
     runGuarded([this] { m_created = FormCreate(); });
@@ -114,6 +121,8 @@ void TfrmEstSelect::createControls()
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGrid1->setToolTip(QStringLiteral("Make selection with arrow on left"));
     DBGrid1->setItemDelegateForColumn(0, new NumberColumnDelegate(DBGrid1));
+    fitDateColumns();
+    DBGrid1->horizontalHeader()->setStretchLastSection(true);   // no empty half beside the site
     connect(DBGrid1, &QAbstractItemView::doubleClicked, this, guarded([this] { btnOpenClick(); }));
 
     DBMemo1 = new QPlainTextEdit;
@@ -254,6 +263,40 @@ QToolBar* TfrmEstSelect::createActions()
     return bar;
 }
 
+void TfrmEstSelect::fitDateColumns()
+{
+    // Wide enough for every date of the short format, whatever rows the grid shows at the moment:
+    // a date whose every digit is the font's widest, measured as the grid measures a cell.
+    QString widest = QLocale().toString(QDate(2000, 12, 28), QLocale::ShortFormat);
+    const QFontMetrics metrics = DBGrid1->fontMetrics();
+    QChar widestDigit = u'0';
+    for (char16_t d = u'1'; d <= u'9'; ++d) {
+        if (metrics.horizontalAdvance(QChar(d)) > metrics.horizontalAdvance(widestDigit))
+            widestDigit = QChar(d);
+    }
+    for (QChar& c : widest) {
+        if (c.isDigit())
+            c = widestDigit;
+    }
+    QStyleOptionViewItem cell;
+    cell.initFrom(DBGrid1);
+    cell.features = QStyleOptionViewItem::HasDisplay;
+    cell.text = widest;
+    cell.font = DBGrid1->font();
+    const int gridLine = DBGrid1->showGrid() ? 1 : 0;
+    const int dateWidth =
+        DBGrid1->style()->sizeFromContents(QStyle::CT_ItemViewItem, &cell, QSize(), DBGrid1).width() + gridLine;
+
+    const QList<GridColumn> columns = DBGrid1->columns();
+    for (int c = 0; c < columns.size(); ++c) {
+        const QString& field = columns.at(c).fieldName;
+        if (field != QLatin1String("DATESTART") && field != QLatin1String("DATEREQUIRED"))
+            continue;
+        const int wanted = std::max(dateWidth, DBGrid1->horizontalHeader()->sectionSizeHint(c));
+        DBGrid1->setColumnWidth(c, std::max(DBGrid1->columnWidth(c), wanted));
+    }
+}
+
 void TfrmEstSelect::copyPick(QComboBox* box, QLineEdit* edit)
 {
     if (box->currentIndex() >= 0)
@@ -283,7 +326,7 @@ void TfrmEstSelect::setGeometryQuietly(const Bounds& bounds)
 
 void TfrmEstSelect::FormActivate()
 {
-    if (const auto bounds = FormBounds::onActivation(SavedBounds, primaryWorkArea(), DefaultSize))
+    if (const auto bounds = FormBounds::onActivation(SavedBounds, clientWorkArea(this), DefaultSize))
         setGeometryQuietly(*bounds);
 }
 
@@ -291,7 +334,7 @@ void TfrmEstSelect::FormResize()
 {
     if (!m_created || m_adjustingGeometry || isMinimized() || isMaximized())
         return;
-    const Bounds clamped = clampToWorkArea(Bounds::fromGeometry(geometry()), primaryWorkArea(), DefaultSize);
+    const Bounds clamped = clampToWorkArea(Bounds::fromGeometry(geometry()), clientWorkArea(this), DefaultSize);
     if (clamped.toGeometry() != geometry())
         setGeometryQuietly(clamped);
 }
@@ -328,15 +371,26 @@ void TfrmEstSelect::done(int result)
 bool TfrmEstSelect::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
+    case QEvent::KeyPress:
+        // Remembered only when pressed in this window itself: a drop-down list or calendar is a
+        // window of its own, and so is a message box.
+        if (watched == focusTarget() && static_cast<QWidget*>(watched)->window() == this)
+            m_keyPressedHere = static_cast<QKeyEvent*>(event)->key();
+        break;
     case QEvent::KeyRelease:
         // Each key once: at the box that has the focus (or the window itself).
-        if (watched == (QApplication::focusWidget() ? static_cast<QObject*>(QApplication::focusWidget()) : this)) {
+        if (watched == focusTarget()) {
             const int key = static_cast<QKeyEvent*>(event)->key();
+            const bool pressedHere = key == m_keyPressedHere;
+            m_keyPressedHere = 0;
             if (watched == dbluCustomer)
                 runGuarded([this] { copyPick(dbluCustomer, edCustomer); });
             else if (watched == dbluSite)
                 runGuarded([this] { copyPick(dbluSite, edSite); });
-            runGuarded([this, key] { FormKeyUp(key); });
+            // A key let go here after it closed a message box, a calendar or a drop-down neither
+            // opens an estimate nobody chose nor closes the window.
+            if (pressedHere)
+                runGuarded([this, key] { FormKeyUp(key); });
         }
         break;
     case QEvent::FocusIn:
@@ -365,6 +419,12 @@ bool TfrmEstSelect::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return QDialog::eventFilter(watched, event);
+}
+
+QObject* TfrmEstSelect::focusTarget()
+{
+    QWidget* focus = QApplication::focusWidget();
+    return focus ? static_cast<QObject*>(focus) : this;
 }
 
 void TfrmEstSelect::FormKeyUp(int key)

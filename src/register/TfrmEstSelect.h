@@ -93,9 +93,12 @@ private:
     void pickListMouseDown(QComboBox* box, QLineEdit* edit, Qt::MouseButton button);
     static void copyPick(QComboBox* box, QLineEdit* edit);
     void setGroupVariables();
+    void fitDateColumns();
+    QObject* focusTarget();
 
     SessionState& m_session;
     QPrinter m_printer{QPrinter::HighResolution};
     bool m_created = false;
     bool m_adjustingGeometry = false;
+    int m_keyPressedHere = 0;   // the last key pressed in this window, until it is let go
 };

@@ -27,8 +27,16 @@ public:
 
     void write(const PreparedReport& report, const QString& path) override
     {
-        const QByteArray text = render(report).toUtf8();
-        ExportFile::save(path, [&](QIODevice& device) { device.write(text); });
+        const ReportGrid::Cells grid(report, ReportGrid::Take::DataItems);
+        ExportFile::save(path, [&](QIODevice& device) {
+            QStringList fields;
+            grid.forEachRow([&](int, const std::vector<ReportGrid::Cell>& cells) {
+                fields.fill(QString(), grid.columnCount());
+                for (const ReportGrid::Cell& cell : cells)
+                    fields[cell.column] = field(cell.text);
+                device.write((fields.join(m_delimiter) + QLatin1String("\r\n")).toUtf8());
+            });
+        });
     }
 
 private:
@@ -39,22 +47,6 @@ private:
         QString quoted = value;
         quoted.replace(u'"', QLatin1String("\"\""));
         return u'"' + quoted + u'"';
-    }
-
-    QString render(const PreparedReport& report) const
-    {
-        const ReportGrid::Cells grid = ReportGrid::cells(report, ReportGrid::Take::DataItems);
-        QString out;
-        auto cell = grid.cells.begin();
-        for (int r = 0; r < grid.rowCount; ++r) {
-            QStringList fields;
-            for (int c = 0; c < grid.columnCount; ++c) {
-                const bool here = cell != grid.cells.end() && cell->row == r && cell->column == c;
-                fields.append(here ? field((cell++)->text) : QString());
-            }
-            out += fields.join(m_delimiter) + QLatin1String("\r\n");
-        }
-        return out;
     }
 
     QString m_delimiter = QStringLiteral(",");

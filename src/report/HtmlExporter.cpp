@@ -63,8 +63,12 @@ public:
 
     void write(const PreparedReport& report, const QString& path) override
     {
-        const QByteArray text = render(report).toUtf8();
-        ExportFile::save(path, [&](QIODevice& device) { device.write(text); });
+        ExportFile::save(path, [&](QIODevice& device) {
+            device.write(head(report).toUtf8());
+            for (int p = 0; p < report.pageCount(); ++p)
+                device.write(page(report.pages[static_cast<size_t>(p)], p + 1).toUtf8());
+            device.write("</body>\n</html>\n");
+        });
     }
 
 private:
@@ -73,7 +77,8 @@ private:
         return u'<' + element + u' ' + attributes + (m_xhtml ? QLatin1String(" />") : QLatin1String(">"));
     }
 
-    QString render(const PreparedReport& report) const
+    // Everything before the pages: the document's head and the table of contents.
+    QString head(const PreparedReport& report) const
     {
         QString out;
         if (m_xhtml) {
@@ -94,13 +99,14 @@ private:
                               "</style>\n</head>\n<body>\n")
                    .arg(escaped(report.title), m_transparent ? QString() : QStringLiteral("background: #808080; "),
                         m_transparent ? QString() : QStringLiteral("background: #ffffff; "));
-        out += QStringLiteral("<div id=\"contents\">\n<h1>%1</h1>\n<ul>\n").arg(escaped(m_contentsTitle));
-        for (int p = 1; p <= report.pageCount(); ++p)
-            out += QStringLiteral("<li><a href=\"#page%1\">Page %1</a></li>\n").arg(p);
-        out += QLatin1String("</ul>\n</div>\n");
-        for (int p = 0; p < report.pageCount(); ++p)
-            out += page(report.pages[static_cast<size_t>(p)], p + 1);
-        out += QLatin1String("</body>\n</html>\n");
+        out += QStringLiteral("<div id=\"contents\">\n<h1>%1</h1>\n").arg(escaped(m_contentsTitle));
+        if (!report.isEmpty()) {   // a list holds at least one entry
+            out += QLatin1String("<ul>\n");
+            for (int p = 1; p <= report.pageCount(); ++p)
+                out += QStringLiteral("<li><a href=\"#page%1\">Page %1</a></li>\n").arg(p);
+            out += QLatin1String("</ul>\n");
+        }
+        out += QLatin1String("</div>\n");
         return out;
     }
 

@@ -36,10 +36,10 @@ public:
         append16(data, Wk1Version);
         file.add(Bof, data);
         data.clear();
-        for (int v : {0, 0, std::max(0, grid.columnCount - 1), std::max(0, grid.rowCount - 1)})
+        for (int v : {0, 0, std::max(0, grid.columnCount() - 1), std::max(0, grid.rowCount() - 1)})
             append16(data, static_cast<quint16>(v));
         file.add(Range, data);
-        for (const ReportGrid::Cell& cell : grid.cells) {
+        grid.forEachCell([&](const ReportGrid::Cell& cell) {
             data.clear();
             data.append(static_cast<char>(0xff));   // the worksheet's default format, protected
             append16(data, static_cast<quint16>(cell.column));
@@ -48,7 +48,7 @@ public:
             data.append(singleByte(cell.text.left(MaxLabel), replaced));
             data.append('\0');
             file.add(Label, data);
-        }
+        });
         file.add(Eof, {});
         ExportFile::save(path, [&](QIODevice& device) { device.write(file.bytes()); });
         if (replaced)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace ReportGrid {
 
@@ -18,7 +19,6 @@ PlacedLine placed(const TextItem& item, const TextLine& line)
     p.top = line.rect.top();
     p.bottom = line.rect.bottom();
     p.alignment = line.runs.empty() ? item.horizontal & Qt::AlignHorizontal_Mask : Qt::AlignLeft;
-    p.item = &item;
     return p;
 }
 
@@ -53,64 +53,75 @@ int spaced(int index, int spacing)
 
 }
 
-std::vector<std::vector<Row>> pageRows(const PreparedReport& report, Take take)
+std::vector<Row> rows(const ReportPage& page, Take take)
 {
-    std::vector<std::vector<Row>> pages;
-    pages.reserve(report.pages.size());
-    for (const ReportPage& page : report.pages) {
-        std::vector<Row>& rows = pages.emplace_back();
-        for (PlacedLine& line : placedLines(page, take)) {
-            const bool joins = !rows.empty()
-                && line.top < rows.back().front().top + (rows.back().front().bottom - rows.back().front().top) / 2;
-            if (!joins)
-                rows.emplace_back();
-            rows.back().push_back(std::move(line));
-        }
-        for (Row& row : rows)
-            std::stable_sort(row.begin(), row.end(), [](const PlacedLine& a, const PlacedLine& b) { return a.left < b.left; });
+    std::vector<Row> out;
+    for (PlacedLine& line : placedLines(page, take)) {
+        const bool joins = !out.empty() && line.top < out.back().front().top + (out.back().front().bottom - out.back().front().top) / 2;
+        if (!joins)
+            out.emplace_back();
+        out.back().push_back(std::move(line));
     }
-    return pages;
+    for (Row& row : out)
+        std::stable_sort(row.begin(), row.end(), [](const PlacedLine& a, const PlacedLine& b) { return a.left < b.left; });
+    return out;
 }
 
-Cells cells(const PreparedReport& report, Take take, int rowSpacing, int columnSpacing)
+Cells::Cells(const PreparedReport& report, Take take, int rowSpacing, int columnSpacing)
+    : m_report(report), m_take(take), m_rowSpacing(rowSpacing), m_columnSpacing(columnSpacing)
 {
-    const std::vector<std::vector<Row>> pages = pageRows(report, take);
-    // Columns: the left edges of the whole report, those within a millimetre of a column's
-    // first edge joining it.
-    std::vector<double> lefts;
-    for (const auto& rows : pages)
-        for (const Row& row : rows)
+    // Columns: the distinct left edges of the whole report (to a hundredth of a millimetre),
+    // those within a millimetre of a column's first edge joining it.
+    std::set<qint64> lefts;
+    int rowCount = 0;
+    for (const ReportPage& page : report.pages) {
+        for (const Row& row : rows(page, take)) {
+            ++rowCount;
             for (const PlacedLine& line : row)
-                lefts.push_back(line.left);
-    std::sort(lefts.begin(), lefts.end());
-    std::vector<double> columns;
-    for (double left : lefts) {
-        if (columns.empty() || left >= columns.back() + ColumnTolerance)
-            columns.push_back(left);
-    }
-    const auto columnOf = [&](double left) {
-        const auto it = std::upper_bound(columns.begin(), columns.end(), left + 1e-9);
-        return static_cast<int>(it - columns.begin()) - 1;
-    };
-
-    Cells out;
-    int row = 0;
-    for (const auto& rows : pages) {
-        for (const Row& line : rows) {
-            const int r = spaced(row++, rowSpacing);
-            for (const PlacedLine& placed : line) {
-                const int c = spaced(columnOf(placed.left), columnSpacing);
-                if (!out.cells.empty() && out.cells.back().row == r && out.cells.back().column == c) {
-                    out.cells.back().text += u' ' + placed.text;
-                    continue;
-                }
-                out.cells.push_back(Cell{r, c, placed.text, placed.alignment});
-                out.columnCount = std::max(out.columnCount, c + 1);
-            }
-            out.rowCount = r + 1;
+                lefts.insert(std::llround(line.left * 100));
         }
     }
-    return out;
+    for (qint64 hundredths : lefts) {
+        const double left = hundredths / 100.0;
+        if (m_columns.empty() || left >= m_columns.back() + ColumnTolerance)
+            m_columns.push_back(left);
+    }
+    m_rowCount = rowCount == 0 ? 0 : spaced(rowCount - 1, rowSpacing) + 1;
+    m_columnCount = m_columns.empty() ? 0 : spaced(static_cast<int>(m_columns.size()) - 1, columnSpacing) + 1;
+}
+
+int Cells::column(double left) const
+{
+    const auto it = std::upper_bound(m_columns.begin(), m_columns.end(), std::llround(left * 100) / 100.0 + 1e-9);
+    return spaced(static_cast<int>(it - m_columns.begin()) - 1, m_columnSpacing);
+}
+
+void Cells::forEachRow(const std::function<void(int, const std::vector<Cell>&)>& visit) const
+{
+    int index = 0;
+    std::vector<Cell> cells;
+    for (const ReportPage& page : m_report.pages) {
+        for (const Row& row : rows(page, m_take)) {
+            const int r = spaced(index++, m_rowSpacing);
+            cells.clear();
+            for (const PlacedLine& placed : row) {
+                const int c = column(placed.left);
+                if (!cells.empty() && cells.back().column == c)
+                    cells.back().text += u' ' + placed.text;
+                else
+                    cells.push_back(Cell{r, c, placed.text, placed.alignment});
+            }
+            visit(r, cells);
+        }
+    }
+}
+
+void Cells::forEachCell(const std::function<void(const Cell&)>& visit) const
+{
+    forEachRow([&](int, const std::vector<Cell>& cells) {
+        for (const Cell& cell : cells)
+            visit(cell);
+    });
 }
 
 }

@@ -15,6 +15,11 @@ double points(double millimetres)
     return millimetres * 72.0 / 25.4;
 }
 
+QPointF points(const QPointF& p)
+{
+    return QPointF(points(p.x()), points(p.y()));
+}
+
 QRectF points(const QRectF& r)
 {
     return QRectF(points(r.left()), points(r.top()), points(r.width()), points(r.height()));
@@ -43,14 +48,14 @@ public:
 
     void write(const PreparedReport& report, const QString& path) override
     {
-        const QByteArray text = render(report).toLatin1();   // 7-bit by construction
-        ExportFile::save(path, [&](QIODevice& device) { device.write(text); });
+        Rtf::PageWriter writer(m_positioned);
+        render(report, writer);
+        ExportFile::save(path, [&](QIODevice& device) { writer.finish(device); });
     }
 
 private:
-    QString render(const PreparedReport& report) const
+    void render(const PreparedReport& report, Rtf::PageWriter& writer) const
     {
-        Rtf::PageWriter writer(m_positioned);
         for (const ReportPage& page : report.pages) {
             const QSizeF size = page.size();
             writer.beginPage(QSizeF(points(size.width()), points(size.height())));
@@ -59,13 +64,24 @@ private:
                     text(writer, *t);
                 else if (const auto* p = std::get_if<PictureItem>(&item); p && m_pictures && !p->image.isNull())
                     writer.pictureFrame(points(p->rect), ExportFile::jpeg(p->image), p->image.size());
+                else if (const auto* l = std::get_if<LineItem>(&item))
+                    writer.line(points(l->from), points(l->to), points(l->width), l->color);
+                else if (const auto* r = std::get_if<RectItem>(&item); r && r->lineWidth > 0)
+                    writer.rectangle(points(r->rect), points(r->lineWidth), r->color);
             }
         }
-        return writer.finish();
     }
 
     static void text(Rtf::PageWriter& writer, const TextItem& t)
     {
+        const QRectF box = t.rect;
+        const std::pair<int, std::pair<QPointF, QPointF>> sides[] = {
+            {FrameLeft, {box.topLeft(), box.bottomLeft()}}, {FrameTop, {box.topLeft(), box.topRight()}},
+            {FrameRight, {box.topRight(), box.bottomRight()}}, {FrameBottom, {box.bottomLeft(), box.bottomRight()}}};
+        for (const auto& [side, ends] : sides) {
+            if (t.frameSides & side)
+                writer.line(points(ends.first), points(ends.second), points(t.frameWidth), t.frameColor);
+        }
         for (const TextLine& line : t.lines) {
             if (line.text.isEmpty())
                 continue;

@@ -18,8 +18,8 @@ bool showOptions(const QString& formatName, Spacing& spacing, QWidget* parent)
 
 ReportGrid::Cells cells(const PreparedReport& report, const Spacing& spacing, const QString& formatName, int maxRows, int maxColumns)
 {
-    ReportGrid::Cells grid = ReportGrid::cells(report, ReportGrid::Take::Lines, spacing.rows, spacing.columns);
-    if (grid.rowCount > maxRows || grid.columnCount > maxColumns) {
+    ReportGrid::Cells grid(report, ReportGrid::Take::Lines, spacing.rows, spacing.columns);
+    if (grid.rowCount() > maxRows || grid.columnCount() > maxColumns) {
         const QLocale locale;
         throw ReportError(QStringLiteral("The report is too large for a %1 sheet, which holds at most %2 rows and %3 columns. "
                                          "Export it to another format.")

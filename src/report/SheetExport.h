@@ -19,7 +19,7 @@ struct Spacing {
 // The spacing options dialog of a format; false when cancelled.
 bool showOptions(const QString& formatName, Spacing& spacing, QWidget* parent);
 
-// The cells of the report, or ReportError when they do not fit the format's sheet.
+// The cells of the report; ReportError when they do not fit the format's sheet.
 ReportGrid::Cells cells(const PreparedReport& report, const Spacing& spacing, const QString& formatName, int maxRows, int maxColumns);
 
 class Records {

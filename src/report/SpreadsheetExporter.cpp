@@ -125,19 +125,19 @@ QByteArray workbook(const ReportGrid::Cells& grid)
     out.add(Bof, bof(0x0010));
     d.clear();
     append32(d, 0);
-    append32(d, static_cast<quint32>(grid.rowCount));
+    append32(d, static_cast<quint32>(grid.rowCount()));
     append16(d, 0);
-    append16(d, static_cast<quint16>(grid.columnCount));
+    append16(d, static_cast<quint16>(grid.columnCount()));
     append16(d, 0);
     out.add(Dimensions, d);
-    for (const ReportGrid::Cell& cell : grid.cells) {
+    grid.forEachCell([&](const ReportGrid::Cell& cell) {
         d.clear();
         append16(d, static_cast<quint16>(cell.row));
         append16(d, static_cast<quint16>(cell.column));
         append16(d, (cell.alignment & Qt::AlignRight) ? CellRight : (cell.alignment & Qt::AlignHCenter) ? CellCentre : CellGeneral);
         d += unicodeString(cell.text.left(MaxLabel), false);
         out.add(Label, d);
-    }
+    });
     d.clear();
     for (quint16 v : {0x06b6, 0, 0, 0x40, 0, 0, 0, 0, 0})
         append16(d, v);
@@ -163,8 +163,7 @@ QByteArray compoundFile(const QByteArray& stream)
         out = QByteArray(reinterpret_cast<const char*>(gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(memory))),
                          static_cast<qsizetype>(gsf_output_size(memory)));
     }
-    gsf_output_close(memory);
-    g_object_unref(memory);
+    g_object_unref(memory);   // closed with the compound file
     if (out.isEmpty())
         throw ReportError(QStringLiteral("The workbook could not be built."));
     return out;

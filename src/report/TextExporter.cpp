@@ -3,18 +3,39 @@
 #include "ExportFile.h"
 #include "ExportOptionsDialog.h"
 #include "ReportGrid.h"
+#include "TextMeasure.h"
+
+#include <QFontMetricsF>
+#include <QHash>
 
 #include <QIODevice>
 #include <cmath>
 
 namespace {
 
-// The character grid's pitch: twelve characters to the inch, a report printer's small type.
-constexpr double CharacterWidth = 25.4 / 12;
-
-int column(double millimetres)
+// The character grid's pitch, in millimetres: the average character width of the font most
+// lines of the first page are printed in, so that texts of that font fit their boxes.
+double pitch(const PreparedReport& report)
 {
-    return static_cast<int>(std::lround(millimetres / CharacterWidth));
+    if (report.isEmpty())
+        return 25.4 / 10;
+    QHash<QString, std::pair<int, QFont>> fonts;
+    for (const PageItem& item : report.pages.front().items) {
+        if (const auto* text = std::get_if<TextItem>(&item)) {
+            auto& [lines, font] = fonts[text->font.key()];
+            lines += static_cast<int>(text->lines.size());
+            font = text->font;
+        }
+    }
+    QFont common;
+    int most = -1;
+    for (const auto& [lines, font] : std::as_const(fonts)) {
+        if (lines > most) {
+            most = lines;
+            common = font;
+        }
+    }
+    return most < 0 ? 25.4 / 10 : TextMeasure::toMillimetres(QFontMetricsF(common).averageCharWidth());
 }
 
 // UTF-8 text with the lines of each page laid on a character grid by their positions.
@@ -32,21 +53,21 @@ public:
 
     void write(const PreparedReport& report, const QString& path) override
     {
-        const QByteArray text = render(report).toUtf8();
-        ExportFile::save(path, [&](QIODevice& device) { device.write(text); });
+        m_pitch = pitch(report);
+        ExportFile::save(path, [&](QIODevice& device) {
+            for (const ReportPage& page : report.pages)
+                device.write(render(page).toUtf8());
+        });
     }
 
 private:
-    QString render(const PreparedReport& report) const
+    QString render(const ReportPage& page) const
     {
         QString out;
-        const auto pages = ReportGrid::pageRows(report);
-        for (size_t p = 0; p < pages.size(); ++p) {
-            for (const ReportGrid::Row& row : pages[p])
-                out += line(row) + u'\n';
-            if (m_pageEndLines)
-                out += QString(column(report.pages[p].size().width()), u'-') + u'\n';
-        }
+        for (const ReportGrid::Row& row : ReportGrid::rows(page))
+            out += line(row) + u'\n';
+        if (m_pageEndLines)
+            out += QString(column(page.size().width()), u'-') + u'\n';
         return out;
     }
 
@@ -70,8 +91,14 @@ private:
         return out;
     }
 
+    int column(double millimetres) const
+    {
+        return static_cast<int>(std::lround(millimetres / m_pitch));
+    }
+
     bool m_pageEndLines = true;
     int m_columnSpacing = 1;
+    double m_pitch = 25.4 / 10;
 };
 
 }

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QHash>
+#include <QIODevice>
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -584,6 +585,12 @@ public:
     // The document: header, tables, `words` for the whole document, then the body.
     QString document(const QString& words, const QString& body) const
     {
+        return header(words) + body + QLatin1String("}\n");
+    }
+
+    // The document's start: the header, the tables and `words` for the whole document.
+    QString header(const QString& words) const
+    {
         QString out = QStringLiteral("{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl");
         for (qsizetype i = 0; i < m_fonts.size(); ++i)
             out += QStringLiteral("{\\f%1\\fnil %2;}").arg(i).arg(escaped(m_fonts.at(i)).replace(u';', QLatin1String("\\'3b")));
@@ -596,8 +603,6 @@ public:
         }
         out += words;
         out += u'\n';
-        out += body;
-        out += QLatin1String("}\n");
         return out;
     }
 
@@ -752,11 +757,44 @@ public:
             .arg(twips(box.left())).arg(twips(box.top())).arg(std::max(1L, twips(box.width()))).arg(std::max(1L, twips(box.height())));
     }
 
+    // Ends the page begun last: its drawing objects, anchored together in one frame at its corner
+    // so that they take no room, then the paragraph the page's frames hang on: a frame belongs to
+    // the page of the ordinary paragraph after it.
+    void endPage()
+    {
+        if (!drawing.isEmpty()) {
+            body += QStringLiteral("\\pard%1\\plain\\fs2 %2\\par\n").arg(frame(QRectF(0, 0, 1, 1)), drawing);
+            drawing.clear();
+        }
+        if (positioned && pages > anchored) {
+            body += QLatin1String("\\pard\\plain\\fs2\\par\n");
+            ++anchored;
+        }
+        written.append(body.toLatin1());   // 7-bit throughout
+        body.clear();                      // keeps its room for the next page
+    }
+
+    static QString lineWords(double width, const QColor& color)
+    {
+        const QColor c = color.toRgb();
+        return QStringLiteral("\\dplinew%1\\dplinecor%2\\dplinecog%3\\dplinecob%4\\dplinesolid")
+            .arg(std::max(1L, twips(width))).arg(c.red()).arg(c.green()).arg(c.blue());
+    }
+
+    void addDrawing(const QString& words)
+    {
+        if (positioned)
+            drawing += QStringLiteral("{\\*\\do\\dobxpage\\dobypage\\dodhgt0%1}").arg(words);
+    }
+
     bool positioned;
     Tables tables;
     QString body;
+    QString drawing;
+    QByteArrayList written;   // the finished pages, kept apart so that no one text holds them all
     QSizeF paper;
     int pages = 0;
+    int anchored = 0;   // pages whose anchoring paragraph is written
 };
 
 PageWriter::PageWriter(bool positioned) : d(std::make_unique<Impl>(positioned)) {}
@@ -765,10 +803,11 @@ PageWriter::~PageWriter() = default;
 
 void PageWriter::beginPage(const QSizeF& size)
 {
+    d->endPage();
     if (d->pages++ == 0)
         d->paper = size;
     else
-        d->body += QLatin1String("\\pard\\plain\\page\n");
+        d->body += QLatin1String("\\pard\\plain\\fs2\\page\\par\n");
 }
 
 void PageWriter::textFrame(const QRectF& box, const std::vector<Run>& runs, Qt::Alignment alignment)
@@ -798,14 +837,35 @@ void PageWriter::pictureFrame(const QRectF& box, const QByteArray& jpeg, const Q
     d->body += out + QLatin1String("}\\par\n");
 }
 
-QString PageWriter::finish() const
+void PageWriter::line(const QPointF& from, const QPointF& to, double width, const QColor& color)
 {
+    const QRectF box = QRectF(from, to).normalized();
+    d->addDrawing(QStringLiteral("\\dpline\\dpptx%1\\dppty%2\\dpptx%3\\dppty%4\\dpx%5\\dpy%6\\dpxsize%7\\dpysize%8")
+                      .arg(twips(from.x() - box.left())).arg(twips(from.y() - box.top()))
+                      .arg(twips(to.x() - box.left())).arg(twips(to.y() - box.top()))
+                      .arg(twips(box.left())).arg(twips(box.top())).arg(twips(box.width())).arg(twips(box.height()))
+                  + Impl::lineWords(width, color));
+}
+
+void PageWriter::rectangle(const QRectF& box, double lineWidth, const QColor& color)
+{
+    d->addDrawing(QStringLiteral("\\dprect\\dpx%1\\dpy%2\\dpxsize%3\\dpysize%4\\dpfillpat0")
+                      .arg(twips(box.left())).arg(twips(box.top())).arg(twips(box.width())).arg(twips(box.height()))
+                  + Impl::lineWords(lineWidth, color));
+}
+
+void PageWriter::finish(QIODevice& out)
+{
+    d->endPage();
     QString words;
     if (d->pages > 0) {
         words = QStringLiteral("\\paperw%1\\paperh%2\\margl0\\margr0\\margt0\\margb0")
                     .arg(twips(d->paper.width())).arg(twips(d->paper.height()));
     }
-    return d->tables.document(words, d->body);
+    out.write(d->tables.header(words).toLatin1());
+    for (const QByteArray& page : std::as_const(d->written))
+        out.write(page);
+    out.write("}\n");
 }
 
 }

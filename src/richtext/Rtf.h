@@ -7,6 +7,7 @@
 #include <vector>
 
 class QByteArray;
+class QIODevice;
 class QSize;
 class QTextDocument;
 
@@ -60,9 +61,14 @@ public:
     void textFrame(const QRectF& box, const std::vector<Run>& runs, Qt::Alignment alignment);
     // A JPEG picture of `pixels` shown at the box's size, written as hexadecimal text.
     void pictureFrame(const QRectF& box, const QByteArray& jpeg, const QSize& pixels);
+    // Drawing objects placed on the page (points): a line and a rectangle's outline. They are
+    // never filled, since a drawing object lies over the text. Readers without drawing objects
+    // skip them; without positions there are none.
+    void line(const QPointF& from, const QPointF& to, double width, const QColor& color);
+    void rectangle(const QRectF& box, double lineWidth, const QColor& color);
 
-    // The document of every page begun so far.
-    QString finish() const;
+    // Writes the document of every page begun so far.
+    void finish(QIODevice& out);
 
 private:
     class Impl;

@@ -2,14 +2,18 @@
 
 #include "data/ConnectionParams.h"
 #include "data/TDataModuleChkSQL.h"
+#include "editor/TfrmEstimate.h"
 #include "platform/Application.h"
 #include "platform/Desktop.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorHandling.h"
 #include "platform/FormBounds.h"
+#include "platform/HelpKey.h"
 #include "platform/Settings.h"
 #include "platform/KnownFolders.h"
+#include "masterdata/TfrmDatabase.h"
 #include "register/TfrmEstDelete.h"
+#include "reporting/LetterTab.h"
 #include "register/TfrmEstNew.h"
 #include "register/TfrmEstSelect.h"
 #include "shell/AttachedUsers.h"
@@ -40,12 +44,41 @@ TfrmMain::EstimateWindowFactory& estimateWindowFactory()
 // Child windows carry the number of their estimate, so an open estimate is found by its number
 // rather than by reading captions.
 const char* const EstimateNoProperty = "estimateNo";
+
+// What an estimate window may ask of the main window.
+class MainWindowHost : public EstimateWindowHost {
+public:
+    explicit MainWindowHost(TfrmMain& main) : m_main(main) {}
+    SessionState& session() override { return m_main.session(); }
+    QWidget* mainWindow() override { return &m_main; }
+    void setChildMenus(const QList<QMenu*>& menus) override { m_main.setChildMenus(menus); }
+    QAction* actionNew() override { return m_main.ActionNew; }
+    QAction* actionOpen() override { return m_main.ActionOpen; }
+    int childWindowCount() const override { return static_cast<int>(m_main.mdiArea()->subWindowList().size()); }
+    void showToolBar() override { m_main.ToolBar1->show(); }
+    void estimateNumberChanged(QWidget* window, const QString& estimateNo) override
+    {
+        for (QMdiSubWindow* sub : m_main.mdiArea()->subWindowList())
+            if (sub->widget() == window)
+                sub->setProperty(EstimateNoProperty, estimateNo);
+    }
+    EstimatePage* createLetterPage(QWidget* parent) override { return new LetterTab(parent); }
+
+private:
+    TfrmMain& m_main;
+};
+
+QWidget* createEstimateWindow(TfrmMain& main)
+{
+    return new TfrmEstimate(std::make_unique<MainWindowHost>(main));
+}
 }
 
 TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Valdorian Brenvale"));
+    HelpKey::setHelpContext(this, 1);
     m_mdi = new QMdiArea(this);
     m_mdi->setBackground(Qt::white);
     setCentralWidget(m_mdi);
@@ -110,6 +143,7 @@ void TfrmMain::createMenus()
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("Help1"));
+    HelpKey::setHelpContext(help, 9);
     help->addActions({action("ActionAbout"), action("ActionHelp")});
     QAction* support = help->addAction(QStringLiteral("Technical Support"));
     support->setObjectName(QStringLiteral("TechnicalSupport1"));
@@ -248,7 +282,7 @@ void TfrmMain::readSavedBounds()
 void TfrmMain::FormActivate()
 {
     const Bounds saved = Bounds::fromGeometry(m_session.savedBounds);
-    if (const auto bounds = FormBounds::onActivation(saved, primaryWorkArea(), StartupRules::DefaultSize)) {
+    if (const auto bounds = FormBounds::onActivation(saved, clientWorkArea(this), StartupRules::DefaultSize)) {
         m_adjustingGeometry = true;
         setGeometry(bounds->toGeometry());
         m_adjustingGeometry = false;
@@ -259,7 +293,7 @@ void TfrmMain::FormResize()
 {
     if (m_adjustingGeometry || isMinimized() || isMaximized())
         return;
-    const Bounds clamped = clampToWorkArea(Bounds::fromGeometry(geometry()), primaryWorkArea(), StartupRules::DefaultSize);
+    const Bounds clamped = clampToWorkArea(Bounds::fromGeometry(geometry()), clientWorkArea(this), StartupRules::DefaultSize);
     if (clamped.toGeometry() != geometry()) {
         m_adjustingGeometry = true;
         setGeometry(clamped.toGeometry());
@@ -351,20 +385,20 @@ void TfrmMain::ActionDeleteExecute()
 
 void TfrmMain::dbClick()
 {
-    notAvailableYet(QStringLiteral("The Database window"));
+    TfrmDatabase database(m_session, this);
+    if (database.connected())
+        database.exec();
 }
 
 void TfrmMain::openEstimateWindow()
 {
-    if (!estimateWindowFactory()) {
-        notAvailableYet(QStringLiteral("The estimate window"));
-        return;
-    }
+    const EstimateWindowFactory& factory =
+        estimateWindowFactory() ? estimateWindowFactory() : EstimateWindowFactory(createEstimateWindow);
     ToolBar1->hide();   // shown again when the last estimate window closes
     setUpdatesEnabled(false);
     if (QMdiSubWindow* open = findEstimateWindow(m_session.currentEstimateNo)) {
         m_mdi->setActiveSubWindow(open);
-    } else if (QWidget* window = estimateWindowFactory()(*this)) {
+    } else if (QWidget* window = factory(*this)) {
         QMdiSubWindow* sub = m_mdi->addSubWindow(window);
         sub->setProperty(EstimateNoProperty, m_session.currentEstimateNo);
         sub->showMaximized();

@@ -46,6 +46,70 @@ void createDatabase(const QString& path, int rows)
         throw std::runtime_error(("could not create the test database: " + output).toStdString());
 }
 
+void createLargeDatabase(const QString& path, int rows)
+{
+    // Without forced writes the rows go in within seconds; the file itself is an ordinary database.
+    runIsql(QStringLiteral("create database '%1' user 'KELMDBA';\ncommit;\n").arg(sqlText(path)));
+    QProcess gfix;
+    gfix.start(QStringLiteral("gfix"), {QStringLiteral("-user"), QStringLiteral("KELMDBA"), QStringLiteral("-write"), QStringLiteral("async"), path});
+    if (!gfix.waitForFinished(60000) || gfix.exitCode() != 0)
+        throw std::runtime_error("could not switch off forced writes");
+    int code = 0;
+    const QString output = runIsql(QStringLiteral(
+        "connect '%1' user 'KELMDBA';\ncreate table T (A integer, B varchar(200));\ncommit;\nset term ^;\n"
+        "execute block as declare i int = 1; begin while (i <= %2) do begin insert into T values (:i, lpad('', 100, 'x')); i = i + 1; end end^\n"
+        "set term ;^\ncommit;\n").arg(sqlText(path)).arg(rows), &code);
+    if (code != 0 || countRows(path) != rows)
+        throw std::runtime_error(("could not fill the test database: " + output).toStdString());
+}
+
+namespace {
+// The fields of /proc/<pid>/stat after the program's name: state, parent, ...
+QStringList statFields(qint64 pid, QString* program = nullptr)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    const QString text = QString::fromLocal8Bit(stat.readAll());
+    const qsizetype open = text.indexOf(u'(');
+    const qsizetype close = text.lastIndexOf(u')');
+    if (program)
+        *program = text.mid(open + 1, close - open - 1);
+    return text.mid(close + 2).split(u' ');
+}
+}
+
+qint64 childProcess(qint64 parent, const QString& program)
+{
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool isPid = false;
+        const qint64 pid = entry.toLongLong(&isPid);
+        QString name;
+        const QStringList fields = isPid ? statFields(pid, &name) : QStringList();
+        if (fields.size() > 1 && fields.at(1).toLongLong() == parent && name == program && fields.at(0) != QLatin1String("Z"))
+            return pid;
+    }
+    return 0;
+}
+
+qint64 bytesWritten(qint64 pid)
+{
+    QFile io(QStringLiteral("/proc/%1/io").arg(pid));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("wchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+bool processEnded(qint64 pid)
+{
+    const QStringList fields = statFields(pid);
+    return fields.isEmpty() || fields.at(0) == QLatin1String("Z");
+}
+
 int countRows(const QString& path)
 {
     const QString output = runIsql(
@@ -128,10 +192,23 @@ SmtpListener::~SmtpListener()
     stop();
 }
 
-bool SmtpListener::start(const QString& user, const QString& password)
+bool SmtpListener::start(const QString& user, const QString& password, Encryption encryption)
 {
+    QStringList arguments{listenerScript(), m_folder.path(), user, password};
+    if (encryption == Encryption::StartTls) {
+        const QString certificate = m_folder.filePath(QStringLiteral("cert.pem"));
+        const QString key = m_folder.filePath(QStringLiteral("key.pem"));
+        QProcess openssl;
+        openssl.setProcessChannelMode(QProcess::ForwardedChannels);
+        openssl.start(QStringLiteral("openssl"), {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                                                  QStringLiteral("-nodes"), QStringLiteral("-keyout"), key, QStringLiteral("-out"), certificate,
+                                                  QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=relay.in-house")});
+        if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
+            return false;
+        arguments << certificate << key;
+    }
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(QStringLiteral("/usr/bin/python3"), {listenerScript(), m_folder.path(), user, password});
+    m_process.start(QStringLiteral("/usr/bin/python3"), arguments);
     if (!m_process.waitForStarted())
         return false;
     QByteArray line;
@@ -173,6 +250,17 @@ QList<ReceivedMail> SmtpListener::received() const
         for (const auto& r : o.value(QLatin1String("rcpt_tos")).toArray())
             m.recipients << r.toString();
         m.authenticated = o.value(QLatin1String("authenticated")).toBool();
+        m.tls = o.value(QLatin1String("tls")).toBool();
+        m.rawDate = o.value(QLatin1String("raw_date")).toString();
+        m.dateValid = o.value(QLatin1String("date_epoch")).isDouble();
+        if (m.dateValid)
+            m.date = QDateTime::fromMSecsSinceEpoch(qint64(o.value(QLatin1String("date_epoch")).toDouble() * 1000));
+        const QJsonObject addresses = o.value(QLatin1String("addresses")).toObject();
+        for (auto it = addresses.begin(); it != addresses.end(); ++it)
+            for (const auto& a : it.value().toArray())
+                m.addresses[it.key()] << qMakePair(a.toArray().at(0).toString(), a.toArray().at(1).toString());
+        for (const auto& d : o.value(QLatin1String("defects")).toArray())
+            m.defects << d.toString();
         m.mechanism = o.value(QLatin1String("mechanism")).toString();
         m.login = o.value(QLatin1String("login")).toString();
         for (const auto& h : o.value(QLatin1String("headers")).toArray())

@@ -1,5 +1,7 @@
 #pragma once
 #include <QByteArray>
+#include <QDateTime>
+#include <QMap>
 #include <QList>
 #include <QPair>
 #include <QProcess>
@@ -15,6 +17,14 @@ namespace DbMinderTest {
 
 // Creates a database at path with table T (A integer) holding the values 1..rows. Throws on failure.
 void createDatabase(const QString& path, int rows);
+// The same with rows of some width, made quickly: big enough that gbak takes a while over it.
+void createLargeDatabase(const QString& path, int rows);
+
+// Processes, read from /proc: the first child of parent running program (0 when none); the bytes a
+// process has written so far; whether it has ended (gone, or a zombie nobody reaped).
+qint64 childProcess(qint64 parent, const QString& program);
+qint64 bytesWritten(qint64 pid);
+bool processEnded(qint64 pid);
 // The number of rows in T, or -1 when the database cannot be read.
 int countRows(const QString& path);
 // Runs isql-fb with script on its input; returns its output (standard output and error).
@@ -48,6 +58,12 @@ struct ReceivedMail {
     QString mailFrom;
     QStringList recipients;       // the envelope
     bool authenticated = false;
+    bool tls = false;             // the session was switched to TLS (STARTTLS)
+    QString rawDate;              // the Date header as sent
+    bool dateValid = false;       // a mail parser read it as a date...
+    QDateTime date;               // ...this one
+    QMap<QString, QList<QPair<QString, QString>>> addresses;   // "To"/"Cc": display name, address as parsed
+    QStringList defects;          // what the parser found wrong in Date, From, To, Cc
     QString mechanism;            // "LOGIN" when the client logged in
     QString login;
     QList<QPair<QString, QString>> headers;
@@ -63,8 +79,11 @@ class SmtpListener {
 public:
     SmtpListener();
     ~SmtpListener();
-    // user and password: the only login the listener accepts (it offers AUTH without TLS).
-    bool start(const QString& user = QStringLiteral("mailer"), const QString& password = QStringLiteral("secret"));
+    enum class Encryption { None, StartTls };
+    // user and password: the only login the listener accepts (it offers AUTH without TLS). With
+    // StartTls it also offers STARTTLS, with a self-signed certificate made here by openssl.
+    bool start(const QString& user = QStringLiteral("mailer"), const QString& password = QStringLiteral("secret"),
+               Encryption encryption = Encryption::None);
     void stop();
     int port() const { return m_port; }
     // The messages received so far, oldest first.

@@ -1,19 +1,21 @@
 """A real SMTP listener on 127.0.0.1 for the notification tests.
 
-Usage: smtp_listener.py <folder> <user> <password>
+Usage: smtp_listener.py <folder> <user> <password> [<certificate> <key>]
 
 Prints "PORT <n>" once it accepts connections. Every message received is saved as msg-<n>.eml (the
 data as sent) and msg-<n>.json (envelope sender and recipients, the login used if any, and the message as a MIME parser reads
 it: its headers and its leaf parts with their decoded contents in base64). AUTH is
-offered without TLS; only the given user and password are accepted. Runs until its standard input
-closes or it is killed.
+offered without TLS; only the given user and password are accepted. With a certificate and its key
+STARTTLS is offered too (not required). Runs until its standard input closes or it is killed.
 """
 import base64
 import email
 import email.policy
+import email.utils
 import json
 import os
 import socket
+import ssl
 import sys
 
 from aiosmtpd.controller import Controller
@@ -44,6 +46,7 @@ class Saver:
             "authenticated": bool(session.authenticated),
             "mechanism": auth["mechanism"] if auth else "",
             "login": auth["login"] if auth else "",
+            "tls": bool(session.ssl),
         }
         record.update(parse(data))
         with open(base + ".json.tmp", "w") as f:
@@ -64,12 +67,27 @@ def parse(data):
             "filename": part.get_filename() or "",
             "payload": base64.b64encode(part.get_payload(decode=True) or b"").decode(),
         })
+    raw = email.message_from_bytes(data, policy=email.policy.compat32)
     return {
         "headers": [[k, str(v)] for k, v in message.items()],
+        "raw_date": raw["Date"] or "",
+        "date_epoch": date_epoch(raw["Date"]),
+        "addresses": {name: [[a.display_name, a.addr_spec] for a in message[name].addresses]
+                      for name in ("To", "Cc") if message[name] is not None},
+        "defects": [str(d) for name in ("Date", "From", "To", "Cc") if message[name] is not None
+                    for d in message[name].defects],
         "content_type": message.get_content_type(),
         "inner_types": [p.get_content_type() for p in message.walk()],
         "parts": parts,
     }
+
+
+def date_epoch(text):
+    """Seconds since 1970 of a Date header, or None when it is no valid date."""
+    try:
+        return email.utils.parsedate_to_datetime(text).timestamp()
+    except (TypeError, ValueError, IndexError, OverflowError):
+        return None
 
 
 def make_authenticator(user, password):
@@ -85,10 +103,15 @@ def make_authenticator(user, password):
 
 def main():
     folder, user, password = sys.argv[1], sys.argv[2], sys.argv[3]
+    tls = {}
+    if len(sys.argv) > 5:
+        context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+        context.load_cert_chain(sys.argv[4], sys.argv[5])
+        tls = {"tls_context": context, "require_starttls": False}
     port = free_port()
     controller = Controller(Saver(folder), hostname="127.0.0.1", port=port,
                             authenticator=make_authenticator(user, password),
-                            auth_require_tls=False, auth_required=False)
+                            auth_require_tls=False, auth_required=False, **tls)
     controller.start()
     print("PORT %d" % port, flush=True)
     try:

@@ -2,6 +2,7 @@
 #include "DbMinderTestSupport.h"
 #include "TestSupport.h"
 #include "platform/FirebirdEnvironment.h"
+#include "platform/InstanceGuard.h"
 #include "platform/Scramble.h"
 #include "platform/Settings.h"
 
@@ -107,12 +108,16 @@ void TestDbMinderProgram::unattendedWithoutDisplayBacksUpAndMails()
         s.writeString("EmailSettings", "SenderAddress", "backup@example.com");
         s.writeString("EmailSettings", "ReceipientAddress", "it@example.com");
         s.writeString("EmailSettings", "EmailNotification", "1");
+        s.writeString("EmailSettings", "UserID", "mailer");
+        s.writeString("EmailSettings", "SMTPPW", ScrambleText("secret"));
+        s.writeString("EmailSettings", "AuthenticationScheme", "1");
     }
     const Run run = runProgram({QStringLiteral("backup")}, withoutDisplay());
     QVERIFY(run.ended);
     QCOMPARE(run.exitCode, 0);
     QVERIFY2(run.errors.contains(QStringLiteral("Backup Complete")), qPrintable(run.errors));
-    QVERIFY2(run.errors.contains(QStringLiteral("Notification Complete")), qPrintable(run.errors));
+    // The listener offers no encryption: the password went in the clear, and the job's log says so.
+    QVERIFY2(run.errors.contains(QStringLiteral("Notification Complete (the SMTP password was sent unencrypted")), qPrintable(run.errors));
     QVERIFY(QFileInfo(path(QStringLiteral("KELMEST.FBK"))).size() > 0);
 
     // The report of the run is remembered for the Open button, and mailed with the notice.
@@ -138,6 +143,10 @@ void TestDbMinderProgram::unattendedWithoutDisplayReportsFailure()
     QVERIFY(run.ended);
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.errors.contains(QStringLiteral("Backup Failed")), qPrintable(run.errors));
+    // gbak's own reason and where its report is, for whoever reads the job's log.
+    QVERIFY2(run.errors.contains(QStringLiteral("dbminder: I/O error during \"open\" operation for file \"%1\"").arg(path(QStringLiteral("MISSING.FDB")))),
+             qPrintable(run.errors));
+    QVERIFY2(run.errors.contains(QStringLiteral("dbminder: gbak's report: ") + path(QStringLiteral("MISSING gbakStatus "))), qPrintable(run.errors));
     QVERIFY(!QFile::exists(path(QStringLiteral("MISSING.FBK"))));
 
     // A backup that cannot even start (no backup file named) fails the same way.
@@ -171,8 +180,8 @@ void TestDbMinderProgram::secondStartEnds()
     first.start(program(), {});
     QVERIFY(first.waitForStarted());
 
-    // Registered once its lock is in the runtime folder.
-    const QDir runtime(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+    // Registered once its lock is in the guard's folder.
+    const QDir runtime(instanceGuardFolder());
     const QDeadlineTimer deadline(60000);
     while (runtime.entryList({QStringLiteral("dbminder-*.lock")}).isEmpty() && !deadline.hasExpired())
         QTest::qWait(50);

@@ -3,10 +3,12 @@
 #include "DbMinderTestSupport.h"
 #include "TestSupport.h"
 #include "dbminder/TForm1.h"
+#include "dbminder/TovIbGbak.h"
 #include "platform/AdminCredentials.h"
 #include "platform/Desktop.h"
 #include "platform/Dialogs.h"
 #include "platform/FirebirdEnvironment.h"
+#include "platform/HelpKey.h"
 #include "platform/Scramble.h"
 #include "platform/Settings.h"
 #include "platform/KnownFolders.h"
@@ -20,8 +22,12 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTimer>
+#include <QScopeGuard>
 #include <QtTest>
+
+#include <csignal>
 
 using namespace DbMinderTest;
 
@@ -46,6 +52,13 @@ QString statusText(QWidget& form)
     return child<QLabel>(form, "Status")->text();
 }
 
+// The reasons shown beneath the status panel (empty while it is hidden).
+QStringList failureDetail(QWidget& form)
+{
+    auto* detail = child<QLabel>(form, "StatusDetail");
+    return detail->isVisibleTo(&form) ? detail->text().split(u'\n') : QStringList();
+}
+
 const QColor Green(0, 128, 0);
 const QColor Red(255, 0, 0);
 
@@ -59,6 +72,7 @@ private slots:
     void cleanup();
 
     void firstStartDefaults();
+    void f1OpensThePagesTopic();
     void settingsRoundTrip();
     void overwriteQuestionAtStartUp_data();
     void overwriteQuestionAtStartUp();
@@ -82,6 +96,10 @@ private slots:
     void serviceOptionNeedsAServer();
     void notificationAfterBackup();
     void notificationFailureKeepsTheBackupResult();
+    void notificationOverStartTls();
+    void reportBesideTheBackupWhenTheDatabaseFolderIsNotOurs_data();
+    void reportBesideTheBackupWhenTheDatabaseFolderIsNotOurs();
+    void interruptedRestoreEndsGbakAndTellsWhereTheCopyIs();
 
     void unattendedBackupClosesTheWindow();
     void unattendedErrorsStayOnThePanel();
@@ -155,6 +173,27 @@ void TestDbMinderWindow::firstStartDefaults()
                                 + QStringLiteral("/KELMEST gbakStatus \\d{8} \\d{6}\\.txt$")).match(status).hasMatch(), qPrintable(status));
     QCOMPARE(statusText(*form), QStringLiteral("Status"));
     QVERIFY(Dialogs::shown().isEmpty());
+}
+
+// F1 opens the topic of the page that has the focus: the backup page's, or the e-mail page's.
+void TestDbMinderWindow::f1OpensThePagesTopic()
+{
+    HelpKey helpKey(QStringLiteral("DbMinder"));
+    qApp->installEventFilter(&helpKey);
+    auto restore = qScopeGuard([&] { qApp->removeEventFilter(&helpKey); });
+    auto form = newForm();
+    form->show();
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    for (auto [box, context] : {std::pair<const char*, int>{"edDatabase", 2}, {"edAddress", 3}}) {
+        m_opened.clear();
+        auto* edit = child<QLineEdit>(*form, box);
+        if (auto* tabs = form->findChild<QTabWidget*>())
+            tabs->setCurrentWidget(tabs->widget(context == 2 ? 0 : 1));
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_F1);
+        QCOMPARE(m_opened, QList<QUrl>{helpUrl(QStringLiteral("DbMinder"), context)});
+    }
 }
 
 void TestDbMinderWindow::settingsRoundTrip()
@@ -291,16 +330,20 @@ void TestDbMinderWindow::defaultStatusFileName_data()
 {
     QTest::addColumn<QString>("database");
     QTest::addColumn<QString>("start");
-    QTest::newRow("extension dropped") << QStringLiteral("/data/KELMEST.FDB") << QStringLiteral("/data/KELMEST gbakStatus ");
-    QTest::newRow("dots in folders stay") << QStringLiteral("/srv/v1.2/KELMEST.FDB") << QStringLiteral("/srv/v1.2/KELMEST gbakStatus ");
-    QTest::newRow("only the last extension") << QStringLiteral("/d/my.est.fdb") << QStringLiteral("/d/my.est gbakStatus ");
-    QTest::newRow("no dot: the whole path") << QStringLiteral("/v1.2/KELMEST") << QStringLiteral("/v1.2/KELMEST gbakStatus ");
+    // Paths below the test's own folder, which exists and can be written.
+    QTest::newRow("extension dropped") << QStringLiteral("data/KELMEST.FDB") << QStringLiteral("data/KELMEST gbakStatus ");
+    QTest::newRow("dots in folders stay") << QStringLiteral("srv/v1.2/KELMEST.FDB") << QStringLiteral("srv/v1.2/KELMEST gbakStatus ");
+    QTest::newRow("only the last extension") << QStringLiteral("d/my.est.fdb") << QStringLiteral("d/my.est gbakStatus ");
+    QTest::newRow("no dot: the whole path") << QStringLiteral("v1.2/KELMEST") << QStringLiteral("v1.2/KELMEST gbakStatus ");
 }
 
 void TestDbMinderWindow::defaultStatusFileName()
 {
     QFETCH(QString, database);
     QFETCH(QString, start);
+    database = path(database);
+    start = path(start);
+    QVERIFY(QDir().mkpath(QFileInfo(database).absolutePath()));
     auto form = newForm();
     child<QLineEdit>(*form, "edDatabase")->setText(database);
     form->SetDefaultStatusFileName();
@@ -403,6 +446,7 @@ void TestDbMinderWindow::backupAndRestore()
     child<QPushButton>(*form, "btnRestore")->click();
     QCOMPARE(statusText(*form), QStringLiteral("Restore Failed. Check Option 'Overwrite Database On Restore'"));
     QCOMPARE(statusColour(*form), Red);
+    QVERIFY2(failureDetail(*form).first().contains(QStringLiteral("already exists")), qPrintable(failureDetail(*form).join(u'|')));
     QCOMPARE(countRows(restored), 6);
 }
 
@@ -485,6 +529,19 @@ void TestDbMinderWindow::missingDatabaseFailsTheBackup()
     QFile status(child<QLineEdit>(*form, "edStatusMsgFile")->text());
     QVERIFY(status.open(QIODevice::ReadOnly));
     QVERIFY(status.readAll().contains("MISSING.FDB"));
+    // ...and beneath the panel, with where the whole report is.
+    const QStringList detail = failureDetail(*form);
+    QVERIFY2(detail.contains(QStringLiteral("I/O error during \"open\" operation for file \"%1\"").arg(path(QStringLiteral("MISSING.FDB")))),
+             qPrintable(detail.join(u'|')));
+    QCOMPARE(detail.last(), QStringLiteral("gbak's report: ") + status.fileName());
+
+    // The next run starts without the last one's reasons.
+    const QString db = path(QStringLiteral("PRESENT.FDB"));
+    createDatabase(db, 1);
+    useDatabase(*form, db, path(QStringLiteral("PRESENT.FBK")));
+    child<QPushButton>(*form, "btnBackup")->click();
+    QCOMPARE(statusText(*form), QStringLiteral("Backup Complete"));
+    QCOMPARE(failureDetail(*form), QStringList());
 }
 
 void TestDbMinderWindow::incompleteRequestShownAsFailure()
@@ -574,7 +631,9 @@ void TestDbMinderWindow::notificationAfterBackup()
     child<QPushButton>(*form, "btnBackup")->click();
     QCOMPARE(statusText(*form), QStringLiteral("Backup Complete"));
     QCOMPARE(statusColour(*form), Green);
-    QCOMPARE(child<QStatusBar>(*form, "StatusBar1")->currentMessage(), QStringLiteral("Notification Complete"));
+    // The listener offers no encryption: the login went all the same, and the user is told so.
+    QCOMPARE(child<QStatusBar>(*form, "StatusBar1")->currentMessage(),
+             QStringLiteral("Notification Complete (the SMTP password was sent unencrypted: the server offered no encryption)"));
     QVERIFY(listener.waitFor(1));
     const ReceivedMail mail = listener.received().first();
     QCOMPARE(mail.login, QStringLiteral("office"));
@@ -605,11 +664,101 @@ void TestDbMinderWindow::notificationFailureKeepsTheBackupResult()
     child<QLineEdit>(*form, "EdPort")->setText(QStringLiteral("twenty-five"));
     child<QLineEdit>(*form, "edAddress")->setText(QStringLiteral("it@example.com"));
     child<QPushButton>(*form, "btnBackup")->click();
-    QCOMPARE(child<QStatusBar>(*form, "StatusBar1")->currentMessage(), QStringLiteral("Notification Failed"));
+    QCOMPARE(child<QStatusBar>(*form, "StatusBar1")->currentMessage(),
+             QStringLiteral("Notification Failed: The port \"twenty-five\" is not a number"));
     QCOMPARE(statusText(*form), QStringLiteral("Backup Complete"));
     QCOMPARE(statusColour(*form), Green);
     QVERIFY(form->lastBackupSucceeded());
     QVERIFY(Dialogs::shown().isEmpty());
+}
+
+// A server that offers STARTTLS gets the login over TLS, even with a certificate nobody signed.
+void TestDbMinderWindow::notificationOverStartTls()
+{
+    SmtpListener listener;
+    QVERIFY(listener.start(QStringLiteral("office"), QStringLiteral("m@il"), SmtpListener::Encryption::StartTls));
+    const QString db = path(QStringLiteral("TLS.FDB"));
+    createDatabase(db, 1);
+    auto form = newForm();
+    useDatabase(*form, db, path(QStringLiteral("TLS.FBK")));
+    child<QCheckBox>(*form, "cbEmailNotification")->setChecked(true);
+    child<QLineEdit>(*form, "EdHost")->setText(QStringLiteral("127.0.0.1"));
+    child<QLineEdit>(*form, "EdPort")->setText(QString::number(listener.port()));
+    child<QLineEdit>(*form, "EdUserID")->setText(QStringLiteral("office"));
+    child<QLineEdit>(*form, "edSMTPPassword")->setText(QStringLiteral("m@il"));
+    child<QComboBox>(*form, "cbAuthenticationScheme")->setCurrentIndex(1);
+    child<QLineEdit>(*form, "edFrom")->setText(QStringLiteral("backup@example.com"));
+    child<QLineEdit>(*form, "edAddress")->setText(QStringLiteral("\"IT, Nord\" <it@example.com>"));
+    child<QPushButton>(*form, "btnBackup")->click();
+    QCOMPARE(child<QStatusBar>(*form, "StatusBar1")->currentMessage(), QStringLiteral("Notification Complete"));
+    QVERIFY(listener.waitFor(1));
+    const ReceivedMail mail = listener.received().first();
+    QVERIFY(mail.tls);
+    QCOMPARE(mail.login, QStringLiteral("office"));
+    QCOMPARE(mail.recipients, QStringList{QStringLiteral("it@example.com")});
+}
+
+// A database on a server has its path there; a database folder that is not ours cannot take the
+// report either. The report then goes beside the backup, where gbak can write it and the user find it.
+void TestDbMinderWindow::reportBesideTheBackupWhenTheDatabaseFolderIsNotOurs_data()
+{
+    QTest::addColumn<int>("protocol");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("on a server") << 2 << QStringLiteral("Unable to complete network request to host");
+    QTest::newRow("local, folder that cannot be written") << 0 << QStringLiteral("I/O error during \"open\" operation for file");
+}
+
+void TestDbMinderWindow::reportBesideTheBackupWhenTheDatabaseFolderIsNotOurs()
+{
+    QFETCH(int, protocol);
+    QFETCH(QString, reason);
+    auto form = newForm();
+    child<QComboBox>(*form, "cbProtocol")->setCurrentIndex(protocol);
+    child<QLineEdit>(*form, "edServerLocation")->setText(QStringLiteral("127.0.0.1/1"));   // nothing listens there
+    useDatabase(*form, QStringLiteral("/srv/firebird/data/KELMEST.FDB"), path(QStringLiteral("KELMEST.FBK")));
+    child<QPushButton>(*form, "btnBackup")->click();
+    QCOMPARE(statusText(*form), QStringLiteral("Backup Failed"));
+    const QString status = child<QLineEdit>(*form, "edStatusMsgFile")->text();
+    QVERIFY2(status.startsWith(path(QStringLiteral("KELMEST gbakStatus "))) && QFile::exists(status), qPrintable(status));
+    const QStringList detail = failureDetail(*form);
+    QVERIFY2(detail.first().startsWith(reason), qPrintable(detail.join(u'|')));
+    QCOMPARE(detail.last(), QStringLiteral("gbak's report: ") + status);
+}
+
+// DbMinder ended in mid-restore: gbak ends with it instead of replacing the database unwatched, and
+// the next start says where the copy of the old database is.
+void TestDbMinderWindow::interruptedRestoreEndsGbakAndTellsWhereTheCopyIs()
+{
+    const QString db = path(QStringLiteral("KELMEST.FDB"));
+    createLargeDatabase(db, 200000);
+    const QString backup = path(QStringLiteral("KELMEST.FBK"));
+    TovIbGbak maker;
+    maker.request.UserName = QStringLiteral("KELMDBA");
+    maker.request.DataBaseFiles = {TovBddFile(db)};
+    maker.request.BackupFiles = {TovBackupFile{backup}};
+    QVERIFY(maker.Backup());
+    QProcess probe;
+    probe.start(TestSupport::binDir() + QStringLiteral("/restore_probe"), {db, backup});
+    QVERIFY(probe.waitForStarted());
+    // Once gbak is well into the restore it is held still, so that it cannot finish by itself.
+    qint64 gbak = 0;
+    QTRY_VERIFY_WITH_TIMEOUT((gbak = childProcess(probe.processId(), QStringLiteral("gbak"))) > 0 && bytesWritten(gbak) > (1 << 20), 60000);
+    ::kill(pid_t(gbak), SIGSTOP);
+    // A gbak that outlives the probe is the test's own grandchild: ended by its id, whatever happens.
+    const auto endGbak = qScopeGuard([gbak] {
+        if (!processEnded(gbak))
+            ::kill(pid_t(gbak), SIGKILL);
+    });
+    probe.kill();   // our own process, by its id
+    probe.waitForFinished();
+    QTRY_VERIFY2_WITH_TIMEOUT(processEnded(gbak), "gbak outlived the program that started it", 10000);
+
+    const QString copy = db + QStringLiteral(".before-restore");
+    QCOMPARE(leftOverRestoreCopies(db), QStringList{copy});
+    QCOMPARE(countRows(copy), 200000);
+    Settings().writeString("Database", "KelmEst", db);
+    auto form = newForm();
+    QCOMPARE(Dialogs::shownTexts(), QStringList{QStringLiteral("A restore over the database \"%1\" did not finish. The database as it was before that restore is kept in:\r%2").arg(db, copy)});
 }
 
 void TestDbMinderWindow::unattendedBackupClosesTheWindow()

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <QDir>
+#include <QRegularExpression>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(GbakRequest)
@@ -59,6 +61,7 @@ private slots:
     void runPassesPasswordOnlyThroughEnvironment();
     void existingStatusFileStopsTheRun();
     void failingGbakGivesFalse();
+    void serverWritesItsOwnBackup();
 
 private:
     QString writeFakeGbak(const QString& folder, int exitCode);
@@ -325,6 +328,8 @@ void TestGbakCommand::runPassesPasswordOnlyThroughEnvironment()
     qputenv("ISC_PASSWORD", "inherited");
     TovIbGbak gbak;
     gbak.request = base();
+    const QString backup = dir.filePath(QStringLiteral("KELMEST.FBK"));
+    gbak.request.BackupFiles = {TovBackupFile{backup}};
     gbak.gBakDirectory = dir.path();
     gbak.CommandLineOnClipBoard = true;
     QVERIFY(gbak.Backup());
@@ -332,9 +337,14 @@ void TestGbakCommand::runPassesPasswordOnlyThroughEnvironment()
 
     QFile received(dir.filePath(QStringLiteral("received.txt")));
     QVERIFY(received.open(QIODevice::ReadOnly));
-    const QStringList lines = QString::fromUtf8(received.readAll()).split(u'\n', Qt::SkipEmptyParts);
-    QCOMPARE(lines, words("-b|-user|KELMDBA|-tra|/data/KELMEST.FDB|/data/KELMEST.FBK|USER=KELMDBA|PASSWORD=Pa55 word"));
-    const QString masked = QStringLiteral(R"(gbak -b -user "KELMDBA" -pas "****" -tra "/data/KELMEST.FDB" "/data/KELMEST.FBK")");
+    QStringList lines = QString::fromUtf8(received.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    // gbak writes beside the backup under a name of its own; the line shown names the backup.
+    QVERIFY2(lines.size() == 8 && QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(backup) + QStringLiteral("\\.\\w{6}\\.partial$"))
+                                      .match(lines.at(5)).hasMatch(), qPrintable(lines.join(u'|')));
+    lines[5] = backup;
+    QCOMPARE(lines, QStringLiteral("-b|-user|KELMDBA|-tra|/data/KELMEST.FDB|%1|USER=KELMDBA|PASSWORD=Pa55 word").arg(backup).split(u'|'));
+    QVERIFY(QFile::exists(backup));
+    const QString masked = QStringLiteral(R"(gbak -b -user "KELMDBA" -pas "****" -tra "/data/KELMEST.FDB" "%1")").arg(backup);
     QCOMPARE(gbak.lastCommandLine(), masked);
     QCOMPARE(QGuiApplication::clipboard()->text(), masked);
 
@@ -361,6 +371,7 @@ void TestGbakCommand::existingStatusFileStopsTheRun()
 
     TovIbGbak gbak;
     gbak.request = base();
+    gbak.request.BackupFiles = {TovBackupFile{dir.filePath(QStringLiteral("KELMEST.FBK"))}};
     gbak.request.opBackup.StatutMessageFile = status;
     gbak.gBakDirectory = dir.path();
     try {
@@ -384,14 +395,36 @@ void TestGbakCommand::failingGbakGivesFalse()
     QVERIFY(!writeFakeGbak(dir.path(), 3).isEmpty());
     TovIbGbak gbak;
     gbak.request = base();
+    gbak.request.BackupFiles = {TovBackupFile{dir.filePath(QStringLiteral("KELMEST.FBK"))}};
     gbak.gBakDirectory = dir.path();
     QVERIFY(!gbak.Backup());
     QCOMPARE(gbak.lastExitCode(), 3);
+    QCOMPARE(gbak.lastErrors(), QStringList{QStringLiteral("gbak ended with exit code 3")});
+    QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("KELMEST.FBK*")}), QStringList());   // nothing half-written stays
 
     gbak.gBakDirectory = dir.filePath(QStringLiteral("missing"));
     QVERIFY(!gbak.Backup());
     QCOMPARE(gbak.launcher()->error(), int(TOvExecApp::FailedToStart));
     QCOMPARE(gbak.lastExitCode(), int(TOvExecApp::NoExitCode));
+    QVERIFY2(gbak.lastErrors().size() == 1 && gbak.lastErrors().first().startsWith(QStringLiteral("gbak could not be started: ")),
+             qPrintable(gbak.lastErrors().join(u'|')));
+    QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("KELMEST.FBK*")}), QStringList());
+}
+
+// Through a server's service manager the backup path is the server's: gbak gets it as it is, and
+// nothing is made or looked for under that name here.
+void TestGbakCommand::serverWritesItsOwnBackup()
+{
+    QTemporaryDir dir;
+    QVERIFY(!writeFakeGbak(dir.path(), 0).isEmpty());
+    TovIbGbak gbak;
+    gbak.request = withProtocol(TNetwork::npTcpIp, true, GbakOperation::Backup);
+    gbak.gBakDirectory = dir.path();
+    QVERIFY(gbak.Backup());
+    QFile received(dir.filePath(QStringLiteral("received.txt")));
+    QVERIFY(received.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(received.readAll()).split(u'\n').contains(Bk));
+    QVERIFY(!QFile::exists(Bk));
 }
 
 QTEST_MAIN(TestGbakCommand)

@@ -6,11 +6,54 @@
 #include "platform/FirebirdEnvironment.h"
 
 #include <QFile>
+#include <QTimer>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+
 using namespace DbMinderTest;
+
+namespace {
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Zeroes the header of a data page of table T in the middle of the file: the engine then refuses
+// that page as the wrong type while gbak copies the table's rows, after it has begun the backup.
+bool damageADataPage(const QString& path)
+{
+    constexpr qint64 PageSize = 8192;   // the engine's default, which the test databases have
+    constexpr char DataPage = 5;
+    constexpr char FirstUserTable[] = {char(128), 0};   // the relation number on a data page, at byte 20
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    for (qint64 page = file.size() / PageSize / 2; page < file.size() / PageSize; ++page) {
+        file.seek(page * PageSize);
+        const QByteArray header = file.read(24);
+        if (header.at(0) == DataPage && header.mid(20, 2) == QByteArray(FirstUserTable, 2)) {
+            file.seek(page * PageSize);
+            return file.write(QByteArray(16, '\0')) == 16;
+        }
+    }
+    return false;
+}
+
+constexpr QFile::Permissions GroupAndOthers = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
+                                              | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+
+} // namespace
 
 class TestGbakRun : public QObject {
     Q_OBJECT
@@ -29,6 +72,9 @@ private slots:
     void restoreOverAnOpenDatabaseFailsAndKeepsIt();
     void serverDatabaseNotCheckedHere();
     void missingDatabaseReported();
+    void failedBackupKeepsThePreviousOne();
+    void killedBackupKeepsThePreviousOne();
+    void backupAndReportsAreTheOwnersOnly();
 
 private:
     TovIbGbak* newGbak(const QString& database, const QString& backup);
@@ -132,10 +178,7 @@ void TestGbakRun::failedReplaceKeepsTheDatabase()
     const QString db = path(QStringLiteral("precious.fdb"));
     createDatabase(db, 4);
     const QString notABackup = path(QStringLiteral("notes.fbk"));
-    QFile f(notABackup);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("this is not a backup\n");
-    f.close();
+    QVERIFY(writeFile(notABackup, "this is not a backup\n"));
     TovIbGbak* gbak = newGbak(db, notABackup);
     gbak->request.opRestore.RestoreType = TRestoreType::rtReplace;
     QVERIFY(!gbak->Restore());
@@ -262,6 +305,97 @@ void TestGbakRun::missingDatabaseReported()
     QFile report(status);
     QVERIFY(report.open(QIODevice::ReadOnly));
     QVERIFY2(report.readAll().contains("no such.fdb"), "gbak names the missing database in its report");
+
+    // gbak's own error lines are the reason of the failure, from its report or, without one, from
+    // what it wrote itself.
+    const QStringList reasons{QStringLiteral("I/O error during \"open\" operation for file \"%1\"").arg(path(QStringLiteral("no such.fdb"))),
+                              QStringLiteral("Error while trying to open file"), QStringLiteral("No such file or directory")};
+    QCOMPARE(gbak->lastErrors(), reasons);
+    gbak->request.opBackup.StatutMessageFile.clear();
+    QVERIFY(!gbak->Backup());
+    QCOMPARE(gbak->lastErrors(), reasons);
+}
+
+// gbak fails in mid-backup on a damaged database: the last good backup stays as it was, and the
+// failure gives gbak's own reason.
+void TestGbakRun::failedBackupKeepsThePreviousOne()
+{
+    const QString db = path(QStringLiteral("damaged.fdb"));
+    createLargeDatabase(db, 20000);
+    const QString backup = path(QStringLiteral("damaged.fbk"));
+    TovIbGbak* gbak = newGbak(db, backup);
+    QVERIFY(gbak->Backup());
+    const QByteArray good = contents(backup);
+    QVERIFY(!good.isEmpty());
+    QVERIFY(damageADataPage(db));
+
+    gbak->request.opBackup.StatutMessageFile = path(QStringLiteral("damaged status.txt"));
+    QVERIFY(!gbak->Backup());
+    QVERIFY2(gbak->lastErrors().contains(QStringLiteral("database file appears corrupt (%1)").arg(db)), qPrintable(gbak->lastErrors().join(u'|')));
+    QCOMPARE(contents(backup), good);
+    QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("damaged.fbk*")}), QStringList{QStringLiteral("damaged.fbk")});
+}
+
+// gbak killed in mid-backup leaves the last good backup as it was (not the new start over its old tail,
+// which would restore without an error into wrong data) and nothing half-written beside it.
+void TestGbakRun::killedBackupKeepsThePreviousOne()
+{
+    const QString db = path(QStringLiteral("large.fdb"));
+    createLargeDatabase(db, 200000);
+    const QString backup = path(QStringLiteral("large.fbk"));
+    TovIbGbak* gbak = newGbak(db, backup);
+    QVERIFY(gbak->Backup());
+    const QByteArray good = contents(backup);
+    runIsql(QStringLiteral("connect '%1' user 'KELMDBA';\nupdate T set A = A + 1000000;\ncommit;\n").arg(db));
+
+    qint64 killed = 0;
+    QTimer watch;
+    watch.setInterval(2);
+    connect(&watch, &QTimer::timeout, this, [&] {
+        const qint64 pid = childProcess(QCoreApplication::applicationPid(), QStringLiteral("gbak"));
+        if (pid > 0 && bytesWritten(pid) > (1 << 20)) {
+            ::kill(pid_t(pid), SIGKILL);
+            killed = pid;
+            watch.stop();
+        }
+    });
+    watch.start();
+    QVERIFY(!gbak->Backup());
+    QVERIFY2(killed != 0, "gbak finished before the test could stop it");
+    QCOMPARE(gbak->lastErrors(), QStringList{QStringLiteral("gbak was stopped before it finished")});
+    QVERIFY(contents(backup) == good);
+    QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("large.fbk*")}), QStringList{QStringLiteral("large.fbk")});
+
+    // What a program that was itself killed in mid-backup left beside the backup goes with the next run.
+    const QString leftOver = backup + QStringLiteral(".x1Y2z3.partial");
+    QVERIFY(writeFile(leftOver, "the start of a backup"));
+    QVERIFY(gbak->Backup());
+    QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("large.fbk*")}), QStringList{QStringLiteral("large.fbk")});
+}
+
+// The database is not readable by everyone; its backup and gbak's reports must not be either, also
+// where an older backup was.
+void TestGbakRun::backupAndReportsAreTheOwnersOnly()
+{
+    const QString db = path(QStringLiteral("private.fdb"));
+    createDatabase(db, 2);
+    const QString backup = path(QStringLiteral("private.fbk"));
+    QVERIFY(writeFile(backup, "an older backup"));
+    QVERIFY(QFile::setPermissions(backup, QFile::permissions(backup) | QFile::ReadOther | QFile::ReadGroup));
+    TovIbGbak* gbak = newGbak(db, backup);
+    gbak->request.opBackup.StatutMessageFile = path(QStringLiteral("backup report.txt"));
+    gbak->request.opBackup.Verbose = true;
+    QVERIFY(gbak->Backup());
+    gbak->request.DataBaseFiles = {TovBddFile(path(QStringLiteral("restored.fdb")))};
+    gbak->request.opRestore.StatutMessageFile = path(QStringLiteral("restore report.txt"));
+    gbak->request.opRestore.Verbose = true;
+    QVERIFY(gbak->Restore());
+    QCOMPARE(countRows(path(QStringLiteral("restored.fdb"))), 2);
+    for (const QString& name : {QStringLiteral("private.fbk"), QStringLiteral("backup report.txt"), QStringLiteral("restore report.txt")}) {
+        const QFileInfo file(path(name));
+        QVERIFY2(file.size() > 0, qPrintable(name));
+        QVERIFY2((file.permissions() & GroupAndOthers) == 0, qPrintable(name));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestGbakRun)

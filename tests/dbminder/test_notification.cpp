@@ -1,9 +1,9 @@
 // The backup notification sent to a real SMTP listener on 127.0.0.1 and read back by a MIME parser.
 #include "DbMinderTestSupport.h"
 #include "dbminder/NotificationMail.h"
-#include "platform/Errors.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -35,12 +35,7 @@ NotificationMessage sampleMessage(bool success)
 // The reason a send failed, or an empty text.
 QString sendFailure(const SmtpAccount& account, const NotificationMessage& message)
 {
-    try {
-        sendNotificationMail(account, message);
-        return {};
-    } catch (const AppError& e) {
-        return e.message();
-    }
+    return sendNotificationMail(account, message).failure;
 }
 
 } // namespace
@@ -61,6 +56,11 @@ private slots:
     void missingStatusFileSendsWithoutAttachment();
     void failureReportWording();
     void headerFieldsCannotAddHeaders();
+    void dateHeaderIsAValidDate();
+    void recipientsSplitOnlyBetweenAddresses();
+    void longDisplayNamesStayReadable();
+    void startTlsUsedWhenOffered_data();
+    void startTlsUsedWhenOffered();
 
 private:
     SmtpAccount account(bool login = false, const QString& password = QStringLiteral("secret")) const;
@@ -230,6 +230,93 @@ void TestNotification::headerFieldsCannotAddHeaders()
     QVERIFY(!headers.contains("\r\nBcc:"));
     QVERIFY(!headers.contains("\r\nX-Evil:"));
     QVERIFY(headers.contains("Subject: Backup Bcc: thief@example.com\r\n"));
+}
+
+// The Date header is what mail programs sort and show by: it must be read as the moment of sending.
+void TestNotification::dateHeaderIsAValidDate()
+{
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    QCOMPARE(sendFailure(account(), sampleMessage(true)), QString());
+    const QDateTime after = QDateTime::currentDateTime().addSecs(1);
+    QVERIFY(m_listener->waitFor(1));
+    const ReceivedMail mail = m_listener->received().first();
+    QVERIFY2(QRegularExpression(QStringLiteral("^(Mon|Tue|Wed|Thu|Fri|Sat|Sun), \\d{2} (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) "
+                                               "\\d{4} \\d{2}:\\d{2}:\\d{2} [+-]\\d{4}$")).match(mail.rawDate).hasMatch(),
+             qPrintable(mail.rawDate));
+    QVERIFY2(mail.dateValid, qPrintable(mail.rawDate));
+    QVERIFY2(mail.date >= before && mail.date <= after, qPrintable(mail.rawDate));
+    QVERIFY2(mail.defects.isEmpty(), qPrintable(mail.defects.join(u'|')));
+}
+
+// A comma or semicolon inside a quoted name or the angle brackets belongs to that recipient.
+void TestNotification::recipientsSplitOnlyBetweenAddresses()
+{
+    NotificationMessage m = sampleMessage(false);
+    m.to = QStringLiteral("\"Büro Nord, Technik\" <ops@example.com>; plain@example.com,\"Say \\\"hi\\\"; now\" <hi@example.com>");
+    m.cc = QStringLiteral("\"Smith, J.\" <js@example.com>");
+    m.bcc.clear();
+    QCOMPARE(sendFailure(account(), m), QString());
+    QVERIFY(m_listener->waitFor(1));
+    const ReceivedMail mail = m_listener->received().first();
+    QCOMPARE(mail.recipients, (QStringList{"ops@example.com", "plain@example.com", "hi@example.com", "js@example.com"}));
+    using Address = QPair<QString, QString>;
+    QCOMPARE(mail.addresses.value(QStringLiteral("To")),
+             (QList<Address>{{QStringLiteral("Büro Nord, Technik"), QStringLiteral("ops@example.com")},
+                             {QString(), QStringLiteral("plain@example.com")},
+                             {QStringLiteral("Say \"hi\"; now"), QStringLiteral("hi@example.com")}}));
+    QCOMPARE(mail.addresses.value(QStringLiteral("Cc")), (QList<Address>{{QStringLiteral("Smith, J."), QStringLiteral("js@example.com")}}));
+    QVERIFY2(mail.defects.isEmpty(), qPrintable(mail.defects.join(u'|')));
+    const QByteArray headers = mail.raw.left(mail.raw.indexOf("\r\n\r\n"));
+    QVERIFY2(!headers.contains("Büro"), "a name that is not ASCII goes encoded");
+}
+
+// Names longer than one encoded word allows are cut between characters, never inside one.
+void TestNotification::longDisplayNamesStayReadable()
+{
+    const QString name = QStringLiteral("Geschäftsführung Niederlassung Süd – Zentrale Datensicherung und Überwachung 🔒");
+    NotificationMessage m = sampleMessage(true);
+    m.senderName = name;
+    m.to = u'"' + name + QStringLiteral("\" <office@example.com>");
+    m.subject = name;
+    QCOMPARE(sendFailure(account(), m), QString());
+    QVERIFY(m_listener->waitFor(1));
+    const ReceivedMail mail = m_listener->received().first();
+    QCOMPARE(mail.addresses.value(QStringLiteral("To")), (QList<QPair<QString, QString>>{{name, QStringLiteral("office@example.com")}}));
+    QCOMPARE(mail.header(QStringLiteral("Subject")), QStringList{name});
+    QCOMPARE(mail.header(QStringLiteral("From")), QStringList{name + QStringLiteral(" <backup@example.com>")});
+    for (const QByteArray& line : mail.raw.left(mail.raw.indexOf("\r\n\r\n")).split('\n'))
+        QVERIFY2(QByteArray(line).replace('\r', "").size() <= 78, line.constData());
+}
+
+// STARTTLS is used whenever the server offers it, also with a certificate nobody signed; a login
+// over a connection that stayed unencrypted still goes, and the caller learns that it did.
+void TestNotification::startTlsUsedWhenOffered_data()
+{
+    QTest::addColumn<bool>("offered");
+    QTest::addColumn<bool>("login");
+    QTest::addColumn<bool>("passwordInClear");
+    QTest::newRow("offered, login") << true << true << false;
+    QTest::newRow("offered, no login") << true << false << false;
+    QTest::newRow("not offered, login") << false << true << true;
+    QTest::newRow("not offered, no login") << false << false << false;
+}
+
+void TestNotification::startTlsUsedWhenOffered()
+{
+    QFETCH(bool, offered);
+    QFETCH(bool, login);
+    QFETCH(bool, passwordInClear);
+    m_listener = std::make_unique<SmtpListener>();
+    QVERIFY(m_listener->start(QStringLiteral("mailer"), QStringLiteral("secret"),
+                              offered ? SmtpListener::Encryption::StartTls : SmtpListener::Encryption::None));
+    const MailDelivery delivery = sendNotificationMail(account(login), sampleMessage(true));
+    QCOMPARE(delivery.failure, QString());
+    QCOMPARE(delivery.passwordInClear, passwordInClear);
+    QVERIFY(m_listener->waitFor(1));
+    QCOMPARE(m_listener->received().size(), 1);   // sent once, although the first handshake was refused
+    const ReceivedMail mail = m_listener->received().first();
+    QCOMPARE(mail.tls, offered);
+    QCOMPARE(mail.login, login ? QStringLiteral("mailer") : QString());
 }
 
 QTEST_GUILESS_MAIN(TestNotification)

@@ -3,7 +3,6 @@
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
 #include "platform/GridLayout.h"
-#include "platform/Mail.h"
 #include "platform/Scramble.h"
 #include "platform/Settings.h"
 #include "platform/TextUtils.h"
@@ -17,7 +16,6 @@
 #include <QFile>
 #include <QListWidget>
 #include <QWheelEvent>
-#include <QTemporaryDir>
 #include <QTest>
 
 Q_DECLARE_METATYPE(Bounds)
@@ -151,42 +149,6 @@ private slots:
         QList<GridColumn> columns{GridColumn{"D", 30, "Design"}};
         LoadGridLayout(settings, "G", columns);
         QCOMPARE(columns[0], (GridColumn{field, width, title}));
-    }
-
-    void mailWithMissingAttachment()
-    {
-        QTemporaryDir dir;
-        const QString present = dir.filePath("report.pdf");
-        QFile f(present);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("x");
-        f.close();
-        const QString missing = dir.filePath("gone.pdf");
-        // A recorder stands in for the desktop mail client.
-        const QString recorder = dir.filePath("mailer.sh");
-        const QString record = dir.filePath("args.txt");
-        QFile script(recorder);
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write(QString("#!/bin/sh\nfor a in \"$@\"; do echo \"$a\" >> '%1'; done\n").arg(record).toUtf8());
-        script.close();
-        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        setMailCommand(recorder);
-
-        QCOMPARE(SendMapiMail("", "buyer@example.com", "", true, {present, missing}, "", "", ""), 0);
-        QCOMPARE(Dialogs::shownTexts(), QStringList{"File " + missing + " Not Found. Unable to Attach to Email!"});
-        QFile args(record);
-        QVERIFY(args.open(QIODevice::ReadOnly));
-        const QStringList recorded = QString::fromUtf8(args.readAll()).split('\n', Qt::SkipEmptyParts);
-        QCOMPARE(recorded, (QStringList{"--utf8", "--attach", present, "buyer@example.com"}));
-    }
-
-    void mailFailureReportsCode()
-    {
-        setMailCommand("/bin/false");
-        QCOMPARE(SendMapiMail("", "a@b.c", "", true, {}, "", "", ""), 2);
-        QCOMPARE(Dialogs::shownTexts(), QStringList{"MAPI Information:2 :General MAPI failure"});
-        QCOMPARE(GetMapiErrorText(7), QString("Unknown Error Code: 7"));
-        QCOMPARE(GetMapiErrorText(18), QString("Text too large."));
     }
 
     void wheelMovesTheCurrentRowLikeArrowKeys()

@@ -155,7 +155,8 @@ private slots:
         QTest::addColumn<QStringList>("names");
         QTest::newRow("any letter case, ordered by name") << "ab" << QStringList{"Abbey Road", "ab", "abacus"};
         QTest::newRow("from the start only") << "road" << QStringList{};
-        QTest::newRow("empty lists everything") << "" << QStringList{"Abbey Road", "Babbage", "ab", "abacus"};
+        QTest::newRow("a capital longer than its letter") << "straß" << QStringList{"Straßenbau"};
+        QTest::newRow("empty lists everything") << "" << QStringList{"Abbey Road", "Babbage", "Straßenbau", "ab", "abacus"};
     }
 
     void searchByNamePrefix()
@@ -165,7 +166,8 @@ private slots:
         runSql(m_db->params(), {QStringLiteral("INSERT INTO CUSTOMER (NAME) VALUES ('abacus')"),
                                 QStringLiteral("INSERT INTO CUSTOMER (NAME) VALUES ('Babbage')"),
                                 QStringLiteral("INSERT INTO CUSTOMER (NAME) VALUES ('Abbey Road')"),
-                                QStringLiteral("INSERT INTO CUSTOMER (NAME) VALUES ('ab')")});
+                                QStringLiteral("INSERT INTO CUSTOMER (NAME) VALUES ('ab')"),
+                                QStringLiteral("INSERT INTO CUSTOMER (NAME) VALUES ('Straßenbau')")});
         m_book->CustomerSearch(text);
         QCOMPARE(columnOf(m_book->qryCustomer, QStringLiteral("NAME")), names);
     }

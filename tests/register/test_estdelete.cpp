@@ -8,17 +8,21 @@
 #include "data/DbGrid.h"
 #include "platform/Desktop.h"
 #include "platform/Dialogs.h"
+#include "platform/WheelToArrowKeys.h"
 #include "register/EstimateDeletion.h"
 #include "register/TDataModuleCustomer.h"
 #include "register/TDataModulebrwEstimate.h"
-#include "shell/SessionState.h"
+#include "data/SessionState.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QItemSelectionModel>
+#include <QApplication>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 #include <memory>
 
 using namespace EstimateTests;
@@ -139,6 +143,7 @@ private slots:
     void helpOpensItsTopic();
     void withoutAutoSearchTheGridStartsEmpty();
     void clientLookupSearchesAtOnce();
+    void wheelNotchOverTheClientLookupSearchesOnce();
     void clearEmptiesBoxesAndLookups();
     void deletesTheHighlightedEstimates();
     void nothingHighlightedDeletesNothing();
@@ -308,6 +313,37 @@ void TestEstDelete::clientLookupSearchesAtOnce()
     window.dbluCustomer->setCurrentIndex(0);
     emit window.dbluCustomer->activated(0);
     QCOMPARE(listed(window), QStringList{"E2002"});
+}
+
+// The wheel, turned as over every window of the program, moves the lookup to the next client and
+// searches once per notch, as one press of the down arrow does.
+void TestEstDelete::wheelNotchOverTheClientLookupSearchesOnce()
+{
+    SessionState session = sessionFor(m_searchDb->params(), true);
+    TfrmEstDelete window(session, {});
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    window.dbluCustomer->setFocus();
+    QCOMPARE(window.dbluCustomer->currentIndex(), -1);
+
+    QSignalSpy searches(&window.BrowseData->qrybrwEstimate, &Query::rowsReset);
+    window.ActionSearch->trigger();
+    const qsizetype perSearch = searches.size();
+    QVERIFY(perSearch > 0);
+    searches.clear();
+
+    WheelToArrowKeys hook;
+    qApp->installEventFilter(&hook);
+    const QPoint at = window.dbluCustomer->rect().center();
+    QWheelEvent notch(at, window.dbluCustomer->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(window.dbluCustomer, &notch);
+    qApp->removeEventFilter(&hook);
+
+    QCOMPARE(window.dbluCustomer->currentText(), QStringLiteral("City Council"));
+    QCOMPARE(listed(window), (QStringList{"E1001X", "E2001"}));
+    QCOMPARE(searches.size(), perSearch);
 }
 
 void TestEstDelete::clearEmptiesBoxesAndLookups()

@@ -13,12 +13,17 @@
 #include "register/TDataModuleCustomer.h"
 #include "register/TDataModuleSite.h"
 #include "register/TDataModulebrwEstimate.h"
-#include "shell/SessionState.h"
+#include "data/SessionState.h"
 
 #include "data/DbGrid.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMap>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -138,6 +143,9 @@ private slots:
     void addressBookInserts();
     void blankNamesAreNotAdded();
     void pickListsFillTheBoxes();
+    void opensWithTheFocusOnTheEstimator();
+    void everyAltLetterLeadsToOnePlaceAndAltOPressesOk();
+    void titleOfFourLettersAndCopiedEntriesAreKeptWhole();
 
 private:
     // The database the tests share whose schema they leave alone, emptied of estimates and address
@@ -146,6 +154,36 @@ private:
 
     std::unique_ptr<TestDatabase> m_db;
 };
+
+namespace {
+
+// The letter after the "&" of a caption, in capitals; none when the caption has none.
+QChar mnemonicOf(const QString& caption)
+{
+    for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
+        if (caption.at(i) != QLatin1Char('&'))
+            continue;
+        if (caption.at(i + 1) != QLatin1Char('&'))
+            return caption.at(i + 1).toUpper();
+        ++i;
+    }
+    return {};
+}
+
+void showActive(QWidget& window)
+{
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+}
+
+bool hasFocusIn(const QWidget* widget)
+{
+    const QWidget* focus = QApplication::focusWidget();
+    return focus && (focus == widget || widget->isAncestorOf(focus));
+}
+
+} // namespace
 
 const TestDatabase& TestEstNew::cleanDatabase()
 {
@@ -622,6 +660,103 @@ void TestEstNew::pickListsFillTheBoxes()
                           dialog.edSEmail->text()}),
              (QStringList{"Quay Side", "Berth 4", "Harbour master", "hm@quay.example"}));
     QVERIFY(Dialogs::shownTexts().isEmpty());
+}
+
+// The number is drawn by itself: typing starts in the estimator's box.
+void TestEstNew::opensWithTheFocusOnTheEstimator()
+{
+    const TestDatabase& db = cleanDatabase();
+    SessionState session = sessionFor(db.params());
+    TfrmEstNew dialog(session);
+    showActive(dialog);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(dialog.edEstimator));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Ann"));
+    QCOMPARE(dialog.edEstimator->text(), QStringLiteral("Ann"));
+}
+
+// Each Alt letter of the dialog belongs to one caption or one action; every caption's letter moves
+// to its box, and Alt+O creates the estimate.
+void TestEstNew::everyAltLetterLeadsToOnePlaceAndAltOPressesOk()
+{
+    const TestDatabase& db = cleanDatabase();
+    SessionState session = sessionFor(db.params());
+    TfrmEstNew dialog(session);
+    showActive(dialog);
+
+    QMap<QChar, QStringList> owners;
+    owners[QLatin1Char('S')] << QStringLiteral("the name boxes' search");
+    for (const QAction* action : dialog.findChildren<QAction*>()) {
+        const QKeyCombination key = action->shortcut()[0];
+        if (key.keyboardModifiers() == Qt::AltModifier)
+            owners[QChar(key.key())] << action->objectName();
+    }
+    QList<std::pair<QChar, QWidget*>> captions;   // letter and where it leads
+    for (QLabel* label : dialog.findChildren<QLabel*>()) {
+        if (const QChar letter = mnemonicOf(label->text()); !letter.isNull()) {
+            owners[letter] << label->text();
+            captions.append({letter, label->buddy()});
+        }
+    }
+    for (QGroupBox* box : dialog.findChildren<QGroupBox*>()) {
+        if (const QChar letter = mnemonicOf(box->title()); !letter.isNull()) {
+            owners[letter] << box->title();
+            captions.append({letter, box});
+        }
+    }
+    for (auto it = owners.cbegin(); it != owners.cend(); ++it)
+        QVERIFY2(it.value().size() == 1, qPrintable(QStringLiteral("Alt+%1: %2").arg(it.key(), it.value().join(", "))));
+
+    for (const auto& [letter, target] : captions) {
+        QVERIFY(target);
+        if (!target->isEnabled())
+            continue;   // the number box while the number is drawn
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(letter.unicode()), Qt::AltModifier);
+        QVERIFY2(hasFocusIn(target), qPrintable(QStringLiteral("Alt+%1").arg(letter)));
+    }
+
+    dialog.edEstimator->setFocus();
+    QTest::keyClicks(dialog.edEstimator, QStringLiteral("Ann"));
+    QTest::keyClick(dialog.edEstimator, Qt::Key_O, Qt::AltModifier);
+    QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join('\n')));
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(readRows(db.params(), QStringLiteral("select ESTIMATE, ESTIMATOR from HEADER")), QStringList{"E1|Ann"});
+}
+
+// "Miss" typed as the client's title reaches the estimate and the address book whole; what the
+// address books hold is copied into the boxes whole, however long.
+void TestEstNew::titleOfFourLettersAndCopiedEntriesAreKeptWhole()
+{
+    const TestDatabase& db = cleanDatabase();
+    const QString longContact = QStringLiteral("Mrs Philippa Featherstonehaugh-Smythe");   // CONTACT takes 56
+    runSql(db.params(),
+           {QStringLiteral("insert into CUSTOMER (NAME, TITLE, FIRST_NAME, LAST_NAME) values "
+                           "('Acme Ltd', 'Prof', 'Ada', 'Lovelace')"),
+            QStringLiteral("insert into SITE (NAME, CONTACT) values ('Quay Side', '%1')").arg(longContact)});
+    SessionState session = sessionFor(db.params());
+    TfrmEstNew dialog(session);
+    showActive(dialog);
+
+    dialog.btnSearchCustomers->click();
+    dialog.CustomerData->qryCustomer.first();
+    QTest::keyClick(dialog.luCustomer, Qt::Key_Return);
+    QCOMPARE(dialog.edCTitle->text(), QStringLiteral("Prof"));
+    dialog.btnSearchSites->click();
+    dialog.SiteData->qrySite.first();
+    QTest::keyClick(dialog.luSite, Qt::Key_Return);
+    QCOMPARE(dialog.edSContact->text(), longContact);
+
+    dialog.edCTitle->clear();
+    dialog.edCTitle->setFocus();
+    QTest::keyClicks(dialog.edCTitle, QStringLiteral("Miss"));
+    QCOMPARE(dialog.edCTitle->text(), QStringLiteral("Miss"));
+    dialog.edCName->setText(QStringLiteral("Miss Ada's Bakery"));
+    dialog.btnClientInsert->click();
+    dialog.ActionOK->trigger();
+    QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join('\n')));
+    QCOMPARE(readRows(db.params(), QStringLiteral("select CLIENT_TITLE, CLIENT_CONTACT from HEADER")),
+             QStringList{"Miss|Miss Ada Lovelace"});
+    QCOMPARE(readRows(db.params(), QStringLiteral("select TITLE, CONTACT from CUSTOMER where NAME = 'Miss Ada''s Bakery'")),
+             QStringList{"Miss|Miss Ada Lovelace"});
 }
 
 QTEST_MAIN(TestEstNew)

@@ -10,7 +10,7 @@
 #include "register/TDataModuleCustomer.h"
 #include "register/TDataModuleSite.h"
 #include "report/ReportPreview.h"
-#include "shell/SessionState.h"
+#include "data/SessionState.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -18,7 +18,12 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QStyle>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -64,7 +69,36 @@ private:
     QTimer m_timer;
 };
 
+// Every line of every page the analysis report made last.
+QStringList reportLines(TfrmEstSelect& w)
+{
+    QStringList lines;
+    for (const ReportPage& page : w.frReport1.pages().pages)
+        lines += page.lines();
+    return lines;
+}
+
+// Where the characters of a caption are drawn, in the coordinates of its window.
+QRect textRectOf(const QLabel* label)
+{
+    const QString shown = QString(label->text()).remove(QLatin1Char('&'));
+    const QRect inLabel = label->style()->itemTextRect(label->fontMetrics(), label->contentsRect(), label->alignment(),
+                                                       true, shown);
+    return QRect(label->mapTo(label->window(), inLabel.topLeft()), inLabel.size());
+}
+
+QRect rectInWindow(const QWidget* widget)
+{
+    return QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
+}
+
+// Something that is not the window takes a key's press and closes: a message box of the window, the
+// calendar of a date box, the drop-down of a pick list.
+enum class Elsewhere { MessageBox, Calendar, DropDown };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Elsewhere)
 
 class TestEstSelect : public QObject {
     Q_OBJECT
@@ -247,6 +281,125 @@ private slots:
         QCOMPARE(w.SelectedEstimate, QString());
     }
 
+    void keyLetGoAfterClosingSomethingElseDoesNothing_data()
+    {
+        QTest::addColumn<Elsewhere>("where");
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter in a message box") << Elsewhere::MessageBox << int(Qt::Key_Return);
+        QTest::newRow("Escape in a message box") << Elsewhere::MessageBox << int(Qt::Key_Escape);
+        QTest::newRow("Enter in the calendar") << Elsewhere::Calendar << int(Qt::Key_Return);
+        QTest::newRow("Escape in the calendar") << Elsewhere::Calendar << int(Qt::Key_Escape);
+        QTest::newRow("Enter in a drop-down") << Elsewhere::DropDown << int(Qt::Key_Return);
+        QTest::newRow("Escape in a drop-down") << Elsewhere::DropDown << int(Qt::Key_Escape);
+    }
+
+    void keyLetGoAfterClosingSomethingElseDoesNothing()
+    {
+        QFETCH(Elsewhere, where);
+        QFETCH(int, key);
+        TfrmEstSelect& w = *m_window;
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Brenvo"), QStringLiteral("Search failed"),
+                        QMessageBox::Ok, &w);
+        QWidget* closing = nullptr;
+        switch (where) {
+        case Elsewhere::MessageBox:
+            w.edCustomer->setFocus();
+            box.open();
+            QVERIFY(QTest::qWaitForWindowActive(&box));
+            closing = &box;
+            break;
+        case Elsewhere::Calendar: {
+            w.edDateStart->setFocus();
+            const QPoint arrow(w.edDateStart->width() - 4, w.edDateStart->height() / 2);
+            QTest::mouseClick(w.edDateStart, Qt::LeftButton, {}, arrow);
+            closing = QApplication::activePopupWidget();
+            break;
+        }
+        case Elsewhere::DropDown:
+            w.dbluSite->setFocus();
+            w.dbluSite->showPopup();
+            closing = QApplication::activePopupWidget();
+            break;
+        }
+        QVERIFY(closing && closing->isVisible());
+        QTest::keyPress(closing->focusWidget() ? closing->focusWidget() : closing, Qt::Key(key));
+        QTRY_VERIFY(!closing->isVisible());
+        QTRY_VERIFY(w.isActiveWindow());
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus && focus->window() == &w);
+        QTest::keyRelease(focus, Qt::Key(key));
+
+        QVERIFY(w.isVisible());
+        QCOMPARE(w.result(), 0);
+        QCOMPARE(w.SelectedEstimate, QString());
+        // Pressed and let go in the window, the key does its work.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QVERIFY(!w.isVisible());
+    }
+
+    // With the estimator's own font at twice its size, as on a high-resolution screen.
+    void datesAreWholeAndCaptionsStandBesideTheirBoxes()
+    {
+        m_window.reset();
+        const QFont normal = QApplication::font();
+        QFont large = normal;
+        large.setPointSizeF(normal.pointSizeF() * 2);
+        QApplication::setFont(large);
+        const auto restore = qScopeGuard([&] { QApplication::setFont(normal); });
+        TfrmEstSelect w(m_session);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+
+        const QHeaderView* header = w.DBGrid1->horizontalHeader();
+        const QAbstractItemView* view = w.DBGrid1;   // the widest cell of a column, as the view measures it
+        for (int column : {3, 4}) {
+            QVERIFY(w.DBGrid1->model()->index(0, column).data().toString().contains(QLatin1Char('/')));
+            QVERIFY2(w.DBGrid1->columnWidth(column) >= view->sizeHintForColumn(column),
+                     qPrintable(QStringLiteral("column %1: %2 < %3").arg(column).arg(w.DBGrid1->columnWidth(column))
+                                    .arg(view->sizeHintForColumn(column))));
+            QVERIFY(w.DBGrid1->columnWidth(column) >= header->sectionSizeHint(column));
+        }
+        // The grid's columns fill it.
+        QCOMPARE(header->length(), header->width());
+
+        const int spacing = w.style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing);
+        for (const QLabel* label : w.findChild<QGroupBox*>()->findChildren<QLabel*>()) {
+            QVERIFY(label->buddy());
+            const QRect text = textRectOf(label);
+            const QRect box = rectInWindow(label->buddy());
+            QVERIFY2(box.left() > text.right() && box.left() - text.right() <= 2 * std::max(spacing, 6),
+                     qPrintable(QStringLiteral("%1 stands %2 px from its box").arg(label->text())
+                                    .arg(box.left() - text.right())));
+            QVERIFY(text.center().y() >= box.top() && text.center().y() <= box.bottom());
+        }
+    }
+
+    // Letter case is the database's business on both sides: a word whose capitals are longer finds
+    // itself, in the grid and in the analysis report.
+    void clientAndSiteWithSharpSAreFound()
+    {
+        runSql(m_db->params(), {QStringLiteral("INSERT INTO HEADER (ESTIMATE, DATESTART, CLIENT, SITE) VALUES "
+                                               "('E3001', '2024-05-02', 'Straßenbau Nord', 'Große Straße 5')"),
+                                QStringLiteral("INSERT INTO SECTIONMARKUP (ESTIMATE, SECTIONNO) VALUES ('E3001', 0)")});
+        const auto cleanup = qScopeGuard([this] {
+            runSql(m_db->params(), {QStringLiteral("DELETE FROM SECTIONMARKUP WHERE ESTIMATE = 'E3001'"),
+                                    QStringLiteral("DELETE FROM HEADER WHERE ESTIMATE = 'E3001'")});
+        });
+        TfrmEstSelect& w = *m_window;
+        w.edCustomer->setFocus();
+        QTest::keyClicks(w.edCustomer, QStringLiteral("straßenb"));
+        QCOMPARE(gridNumbers(w), QStringList{"E3001"});
+        w.edCustomer->clear();
+        QTest::keyClicks(w.edSite, QStringLiteral("GROßE STRAßE"));
+        QCOMPARE(gridNumbers(w), QStringList{"E3001"});
+
+        PreviewCloser closer;
+        w.ActionReportEstimates->trigger();
+        const QStringList lines = reportLines(w);
+        QVERIFY(lines.contains(QStringLiteral("1 estimate listed")));
+        QVERIFY(lines.contains(QStringLiteral("E3001")));
+    }
+
     void unreachableDatabaseIsReportedAndNothingElseBuilt()
     {
         SessionState session = m_session;
@@ -291,7 +444,10 @@ private slots:
         TfrmEstSelect w(m_session);
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
-        QTRY_COMPARE(w.geometry(), QRect(area.left() + 20, area.top() + 10, area.width() - 20, 550));
+        // Cut where the frame meets the work area's right edge.
+        QTRY_COMPARE(w.frameGeometry().right(), area.right());
+        QCOMPARE(w.geometry().topLeft(), QPoint(area.left() + 20, area.top() + 10));
+        QCOMPARE(w.geometry().height(), 550);
         w.reject();
         QCOMPARE(settings.readInteger(QStringLiteral("FormSize"), QStringLiteral("frmEstSelectLeft"), 0), w.geometry().left());
         QCOMPARE(settings.readInteger(QStringLiteral("FormSize"), QStringLiteral("frmEstSelectRight"), 0),
@@ -304,7 +460,7 @@ private slots:
     void withoutSavedRectangleTheWindowCoversTheWorkArea()
     {
         QCOMPARE(m_window->SavedBounds, Bounds::fromGeometry(primaryWorkArea()));
-        QTRY_COMPARE(m_window->geometry().size(), primaryWorkArea().size());
+        QTRY_COMPARE(m_window->frameGeometry(), primaryWorkArea());   // the frame too stays inside
     }
 
     void analysisReportGroupsByTheChosenOrder_data()
@@ -345,9 +501,7 @@ private slots:
         QCOMPARE(closer.pages, 1);
         QVERIFY(Dialogs::shownTexts().isEmpty());
 
-        QStringList lines;
-        for (const ReportPage& page : w.frReport1.pages().pages)
-            lines += page.lines();
+        const QStringList lines = reportLines(w);
         QStringList shown;
         for (const QString& line : lines) {
             if (line.startsWith(caption))
@@ -369,9 +523,7 @@ private slots:
         w.EdStatus->setText(QStringLiteral("won"));
         PreviewCloser closer;
         w.ActionReportEstimates->trigger();
-        QStringList lines;
-        for (const ReportPage& page : w.frReport1.pages().pages)
-            lines += page.lines();
+        const QStringList lines = reportLines(w);
         QVERIFY(lines.contains(QStringLiteral("2 estimates listed")));
         QVERIFY(lines.contains(QStringLiteral("E1001")));
         QVERIFY(!lines.contains(QStringLiteral("E2001")));

@@ -149,11 +149,16 @@ private slots:
     {
         runSql(m_db->params(), {QStringLiteral("INSERT INTO SITE (NAME) VALUES ('dock road')"),
                                 QStringLiteral("INSERT INTO SITE (NAME) VALUES ('Docklands')"),
-                                QStringLiteral("INSERT INTO SITE (NAME) VALUES ('Old Dock')")});
+                                QStringLiteral("INSERT INTO SITE (NAME) VALUES ('Old Dock')"),
+                                QStringLiteral("INSERT INTO SITE (NAME) VALUES ('Große Straße 5')")});
         m_book->SiteSearch(QStringLiteral("DOCK"));
         QCOMPARE(columnOf(m_book->qrySite, QStringLiteral("NAME")), (QStringList{"Docklands", "dock road"}));
+        // A capital longer than its letter: the database capitalises both sides alike.
+        m_book->SiteSearch(QStringLiteral("große"));
+        QCOMPARE(columnOf(m_book->qrySite, QStringLiteral("NAME")), QStringList{"Große Straße 5"});
         m_book->SiteSearch(QString());
-        QCOMPARE(columnOf(m_book->qrySite, QStringLiteral("NAME")), (QStringList{"Docklands", "Old Dock", "dock road"}));
+        QCOMPARE(columnOf(m_book->qrySite, QStringLiteral("NAME")),
+                 (QStringList{"Docklands", "Große Straße 5", "Old Dock", "dock road"}));
     }
 
     // Last: takes the LOCATION table away.

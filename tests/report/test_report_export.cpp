@@ -7,12 +7,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QSpinBox>
 #include <QTimer>
 #include <QtTest>
@@ -56,6 +58,17 @@ QString python(const QStringList& arguments)
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
         return QStringLiteral("python3 failed: ") + QString::fromUtf8(p.readAllStandardError());
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The records of a CSV file as python3's csv module reads them, strictly.
+QJsonArray csvRows(const QString& path, QChar delimiter)
+{
+    const QString json = python({QStringLiteral("-c"),
+                                 QStringLiteral("import csv, json, sys\n"
+                                                "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+                                                "    print(json.dumps(list(csv.reader(f, delimiter=sys.argv[2], strict=True))))"),
+                                 path, QString(delimiter)});
+    return QJsonDocument::fromJson(json.toUtf8()).array();
 }
 
 QString exported(const Report& report, ExportFormat format, const QTemporaryDir& dir)
@@ -122,9 +135,9 @@ public:
 };
 
 // The python3 script beside this test that reads exported pages back.
-QString script(const QString& name)
+QString script(const char* name)
 {
-    return QFile::decodeName(qgetenv("BRENVO_SOURCE_DIR")) + QStringLiteral("/tests/report/") + name;
+    return QFile::decodeName(qgetenv("BRENVO_SOURCE_DIR")) + QStringLiteral("/tests/report/") + QString::fromLatin1(name);
 }
 
 QStringList strings(const QJsonValue& value)
@@ -197,15 +210,17 @@ private slots:
         SmallReport fixture;
         QTemporaryDir dir;
         const QStringList lines = fileText(exported(fixture.report, ExportFormat::Text, dir)).split(u'\n');
-        // Amounts are right-aligned in a box ending 89.5 mm from the paper's edge: column 42.
+        // The grid's pitch is the average width of a 9 point DejaVu Sans character, about 1.6 mm:
+        // the 210 mm page is 130 columns wide. Names start 10.5 mm from the paper's edge (after 7
+        // blanks); amounts are right-aligned in a box ending at 89.5 mm (they end in column 56).
         const QStringList expected{
-            QStringLiteral("     Material List"),
-            QStringLiteral("     Cable, 2.5mm                    12.50"),
-            QStringLiteral("     Gland \"20mm\"                     3.00"),
-            QStringLiteral("     Socket                       1,234.25"),
-            QStringLiteral("     switched"),
-            QStringLiteral("     Überblick 東京 שלום                0.50"),
-            QString(99, u'-'),
+            QStringLiteral("       Material List"),
+            QStringLiteral("       Cable, 2.5mm                                12.50"),
+            QStringLiteral("       Gland \"20mm\"                                 3.00"),
+            QStringLiteral("       Socket                                   1,234.25"),
+            QStringLiteral("       switched"),
+            QStringLiteral("       Überblick 東京 שלום                            0.50"),
+            QString(130, u'-'),
             QString(),
         };
         QCOMPARE(lines, expected);
@@ -217,12 +232,8 @@ private slots:
         QTemporaryDir dir;
         const QString path = exported(fixture.report, ExportFormat::Csv, dir);
         QCOMPARE(path, dir.filePath(QStringLiteral("report.csv")));
-        const QString json = python({QStringLiteral("-c"), QStringLiteral("import csv, json, sys\n"
-                                                   "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
-                                                   "    print(json.dumps(list(csv.reader(f, strict=True))))"),
-                                     path});
-        const QJsonArray rows = QJsonDocument::fromJson(json.toUtf8()).array();
-        QVERIFY2(rows.size() == 4, qPrintable(json));
+        const QJsonArray rows = csvRows(path, u',');
+        QCOMPARE(rows.size(), 4);
         const QStringList expected{"Cable, 2.5mm|12.50", "Gland \"20mm\"|3.00", "Socket\nswitched|1,234.25", "Überblick 東京 שלום|0.50"};
         for (qsizetype i = 0; i < expected.size(); ++i) {
             QStringList fields;
@@ -240,7 +251,8 @@ private slots:
             [](QWidget* dialog) {
                 auto* pageEnd = dialog->findChild<QCheckBox*>(QStringLiteral("cbPageEndLines"));
                 QVERIFY(pageEnd && pageEnd->isChecked());
-                QTest::mouseClick(pageEnd, Qt::LeftButton);
+                pageEnd->setFocus();
+                QTest::keyClick(pageEnd, Qt::Key_Space);
                 auto* spacing = dialog->findChild<QSpinBox*>(QStringLiteral("seColumnSpacing"));
                 QCOMPARE(spacing->value(), 1);
             },
@@ -274,7 +286,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("report.htm"));
         ReportExport::exporter(format)->write(fixture.withPicture(), path);
-        const QString json = python({script(QStringLiteral("read_html.py")), path, parser});
+        const QString json = python({script("read_html.py"), path, parser});
         const QJsonObject found = QJsonDocument::fromJson(json.toUtf8()).object();
         QVERIFY2(!found.isEmpty(), qPrintable(json));
         QCOMPARE(found[QStringLiteral("title")].toString(), QStringLiteral("Table Of Contents"));
@@ -286,22 +298,77 @@ private slots:
     }
 
     // unrtf reads every page's lines in order, a page break between pages, and every script.
+    // unrtf reads every page's lines in order, a page break between pages, and every script:
+    // from positioned frames, and from plain paragraphs when positional accuracy is unticked.
+    void rtfReadsBackPageByPage_data()
+    {
+        QTest::addColumn<bool>("positioned");
+        QTest::newRow("frames") << true;
+        QTest::newRow("paragraphs") << false;
+    }
+
     void rtfReadsBackPageByPage()
     {
+        QFETCH(bool, positioned);
         ThreePages fixture;
         QTemporaryDir dir;
+        const std::unique_ptr<ReportExporter> exporter = ReportExport::exporter(ExportFormat::Rtf);
+        if (!positioned) {
+            whenOptionsShow(
+                [](QWidget* dialog) {
+                    auto* frames = dialog->findChild<QCheckBox*>(QStringLiteral("cbPositional"));
+                    QVERIFY(frames && frames->isChecked());
+                    frames->setFocus();
+                    QTest::keyClick(frames, Qt::Key_Space);
+                },
+                Qt::Key_Return);
+            QVERIFY(exporter->showOptions(nullptr));
+        }
         const QString path = dir.filePath(QStringLiteral("report.rtf"));
-        ReportExport::exporter(ExportFormat::Rtf)->write(fixture.withPicture(), path);
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray bytes = file.readAll();
+        exporter->write(fixture.withPicture(), path);
+        const QByteArray bytes = fileText(path).toLatin1();
         QVERIFY(std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
         QVERIFY(bytes.contains("\\jpegblip"));
-        const QString json = python({script(QStringLiteral("read_rtf.py")), path});
+        QCOMPARE(bytes.contains("\\posx"), positioned);
+        const QString json = python({script("read_rtf.py"), path});
         const QJsonArray pages = QJsonDocument::fromJson(json.toUtf8()).array();
         QVERIFY2(pages.size() == 3, qPrintable(json));
         for (int p = 0; p < 3; ++p)
             QCOMPARE(strings(pages[p]), pageLines(fixture.report, p));
+    }
+
+    void htmlWithoutPicturesAndCsvWithAnotherDelimiter()
+    {
+        ThreePages fixture;
+        QTemporaryDir dir;
+        whenOptionsShow(
+            [](QWidget* dialog) {
+                auto* pictures = dialog->findChild<QCheckBox*>(QStringLiteral("cbPictures"));
+                QVERIFY(pictures && pictures->isChecked());
+                pictures->setFocus();
+                QTest::keyClick(pictures, Qt::Key_Space);
+            },
+            Qt::Key_Return);
+        const QString html = ReportExport::exportReport(fixture.withPicture(), ExportFormat::Html, dir.filePath(QStringLiteral("h")), true);
+        const QJsonObject found = QJsonDocument::fromJson(python({script("read_html.py"), html, QStringLiteral("html")}).toUtf8()).object();
+        QCOMPARE(strings(found[QStringLiteral("texts")]), fixture.lines());
+        QCOMPARE(strings(found[QStringLiteral("images")]), QStringList());
+
+        SmallReport small;
+        whenOptionsShow(
+            [](QWidget* dialog) {
+                auto* delimiter = dialog->findChild<QLineEdit*>(QStringLiteral("edDelimiter"));
+                QCOMPARE(delimiter->text(), QStringLiteral(","));
+                delimiter->setFocus();
+                delimiter->selectAll();
+                QTest::keyClicks(delimiter, QStringLiteral(";"));
+            },
+            Qt::Key_Return);
+        const QString csv = ReportExport::exportReport(small.report.pages(), ExportFormat::Csv, dir.filePath(QStringLiteral("c")), true);
+        const QJsonArray rows = csvRows(csv, u';');
+        QCOMPARE(rows.size(), 4);
+        QCOMPARE(strings(rows[0]), (QStringList{"Cable, 2.5mm", "12.50"}));
+        QVERIFY(fileText(csv).startsWith(QStringLiteral("Cable, 2.5mm;12.50\r\n")));   // a comma needs no quotes now
     }
 
     void spreadsheetReadByXlrd()
@@ -310,7 +377,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = exported(fixture.report, ExportFormat::Spreadsheet, dir);
         QCOMPARE(path, dir.filePath(QStringLiteral("report.xls")));
-        const QString json = python({script(QStringLiteral("read_xls.py")), path});
+        const QString json = python({script("read_xls.py"), path});
         const QJsonArray cells = QJsonDocument::fromJson(json.toUtf8()).array();
         QVERIFY2(cells.size() == SmallReportCells.size(), qPrintable(json));
         for (qsizetype i = 0; i < cells.size(); ++i) {
@@ -330,7 +397,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = exported(fixture.report, ExportFormat::Lotus, dir);
         QCOMPARE(path, dir.filePath(QStringLiteral("report.WK1")));
-        const QString json = python({script(QStringLiteral("read_wk1.py")), path});
+        const QString json = python({script("read_wk1.py"), path});
         const QJsonObject found = QJsonDocument::fromJson(json.toUtf8()).object();
         QVERIFY2(!found.isEmpty(), qPrintable(json));
         const QJsonArray records = found[QStringLiteral("records")].toArray();
@@ -421,6 +488,11 @@ private slots:
         const std::optional<ExportFormat> format = ReportExport::formatOfFilter(entry);
         QVERIFY(format);
         QCOMPARE(ReportExport::outputPath(typed, *format), written);
+        // The export writes that file and no other.
+        SmallReport fixture;
+        QTemporaryDir dir;
+        QCOMPARE(ReportExport::exportReport(fixture.report.pages(), *format, dir.filePath(typed), false), dir.filePath(written));
+        QCOMPARE(filesIn(dir.path()), QStringList{written});
     }
 
     void pdfThroughTheInterface()
@@ -435,13 +507,39 @@ private slots:
         QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("list.pdf")});
     }
 
-    void emptyReportGivesAnEmptyPdf()
+    // A report without pages: a document each independent reader takes, holding no text.
+    void emptyReportWritesAValidEmptyDocument_data()
     {
+        QTest::addColumn<ExportFormat>("format");
+        QTest::addColumn<QStringList>("reader");
+        QTest::addColumn<QString>("read");
+        QTest::newRow("pdf") << ExportFormat::Pdf << QStringList{"pdftotext", "{}", "-"} << "\f";
+        QTest::newRow("rtf") << ExportFormat::Rtf << QStringList{"/usr/bin/python3", script("read_rtf.py"), "{}"} << "[[]]\n";
+        QTest::newRow("html") << ExportFormat::Html << QStringList{"/usr/bin/python3", script("read_html.py"), "{}", "html"}
+                              << R"({"title": "Table Of Contents", "links": [], "ids": [], "texts": [], "images": []})" "\n";
+        QTest::newRow("xhtml") << ExportFormat::Xhtml << QStringList{"/usr/bin/python3", script("read_html.py"), "{}", "xml"}
+                               << R"({"title": "Table Of Contents", "links": [], "ids": [], "texts": [], "images": []})" "\n";
+        QTest::newRow("text") << ExportFormat::Text << QStringList{"cat", "{}"} << "";
+        QTest::newRow("spreadsheet") << ExportFormat::Spreadsheet << QStringList{"/usr/bin/python3", script("read_xls.py"), "{}"} << "[]\n";
+        QTest::newRow("lotus") << ExportFormat::Lotus << QStringList{"/usr/bin/python3", script("read_wk1.py"), "{}"}
+                               << R"({"records": [0, 6, 1], "labels": [], "version": 1030, "range": [0, 0, 0, 0]})" "\n";
+        QTest::newRow("csv") << ExportFormat::Csv << QStringList{"cat", "{}"} << "";
+    }
+
+    void emptyReportWritesAValidEmptyDocument()
+    {
+        QFETCH(ExportFormat, format);
+        QFETCH(QStringList, reader);
+        QFETCH(QString, read);
         QTemporaryDir dir;
-        const QString path = ReportExport::exportReport(PreparedReport(), ExportFormat::Pdf, dir.filePath(QStringLiteral("none")), false);
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QVERIFY(file.readAll().contains("%%EOF"));
+        const QString path = ReportExport::exportReport(PreparedReport(), format, dir.filePath(QStringLiteral("empty")), false);
+        QVERIFY(QFileInfo::exists(path));
+        reader.replaceInStrings(QStringLiteral("{}"), path);
+        QProcess p;
+        p.start(reader.takeFirst(), reader);
+        QVERIFY(p.waitForFinished(30000));
+        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+        QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()), read);
     }
 
     // Names the file system refuses (the tests may run as root, so no permission cases): a folder

@@ -5,8 +5,9 @@
 #include <QFile>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 
-// Stands in for the desktop's mail client: records the arguments of each message, one a line.
+// Stands in for the desktop's mail client: records the arguments of a message, one a line.
 class MailRecorder {
 public:
     explicit MailRecorder(const QDir& folder) : m_log(folder.filePath(QStringLiteral("mail.log")))
@@ -14,7 +15,10 @@ public:
         const QString program = folder.filePath(QStringLiteral("mailer.sh"));
         QFile script(program);
         if (script.open(QIODevice::WriteOnly)) {
-            script.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do echo \"$a\" >> '%1'; done\n").arg(m_log).toUtf8());
+            // Written whole, then moved into place: the log appears complete or not at all.
+            script.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '%1.part'\nmv '%1.part' '%1'\n")
+                             .arg(m_log)
+                             .toUtf8());
             script.close();
         }
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -22,9 +26,11 @@ public:
         setMailCommand(program);
     }
 
-    // The arguments of the messages sent so far.
+    // The arguments of the message sent, once the client (started, not waited for) has recorded
+    // them; empty when it never does.
     QStringList arguments() const
     {
+        QTest::qWaitFor([this] { return QFile::exists(m_log); }, 10000);
         QFile log(m_log);
         if (!log.open(QIODevice::ReadOnly))
             return {};
