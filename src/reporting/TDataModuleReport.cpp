@@ -76,6 +76,7 @@ const QString InvoiceNetSql = QStringLiteral(
     "SELECT (SELECT COALESCE(SUM(EXT_MAT_LAB_RATE), 0) FROM R_SECTION WHERE ESTIMATE = :ESTIMATE AND USERID = :USERID) "
     "+ COALESCE((SELECT PSUMS FROM SECTIONMARKUP WHERE ESTIMATE = :ESTIMATE AND SECTIONNO = 0), 0) AS NET "
     "FROM RDB$DATABASE");
+const QString ClientEmailSql = QStringLiteral("SELECT CLIENT_EMAIL FROM HEADER WHERE ESTIMATE = :ESTIMATE");
 const QString ClearMaterialSql = QStringLiteral("DELETE FROM MATERIAL WHERE USERID = :USERID");
 
 const QString SorRateColumns[] = {"MAT_RATE",     "LAB_RATE",     "COM_RATE",     "MAINT_RATE",     "MAT_LAB_RATE",
@@ -239,6 +240,14 @@ void TDataModuleReport::CalculateGroupRates()
 {
     DeleteRates(QStringLiteral("CSOR"));
     runRates(QStringLiteral("CALCULATE_GROUP_RATES"));
+}
+
+QString TDataModuleReport::clientEmail()
+{
+    Query q(dbReport, ClientEmailSql);
+    q.param(QStringLiteral("ESTIMATE")).setAsString(EstimateNo);
+    q.open();
+    return q.isEmpty() ? QString() : q.field(QStringLiteral("CLIENT_EMAIL")).asString();
 }
 
 Money TDataModuleReport::invoiceNetAmount()

@@ -63,6 +63,8 @@ public:
     void ConsolidateMaterial(int section);     // 0: every section
     void CalculateUnitRates();
     void CalculateGroupRates();
+    // The client's e-mail address of the estimate (HEADER.CLIENT_EMAIL).
+    QString clientEmail();
     // The invoice's net amount: the section rates prepared last plus the estimate's non-dispersed
     // sums. In the open transaction.
     Money invoiceNetAmount();

@@ -121,6 +121,7 @@ private slots:
     void unitRateIsTheAmountPerInstalledUnit();
     void invoiceNetIsGrossMatLabSellAndSums();
     void groupRowsAddTheirLines();
+    void subSectionRatesAddTheirLines();
     void deleteRatesRefusesAnotherTable();
     void twoAttachmentsOfOneUserKeepTheirOwnRows();
     void invoiceNumberIsConsumedEvenOnRollback();
@@ -271,6 +272,43 @@ void TestReportProcedures::groupRowsAddTheirLines()
     QCOMPARE(q.field("EXT_MAT_LAB_RATE").asMoney(), row(2, "GROSSMATLABSELL"));
     QCOMPARE(q.field("MAT_LAB_RATE").asMoney(),
              row(2, "GROSSMATLABSELL") / Money(3));
+}
+
+// A section of two floors holding a sub-section of three risers: the sub-section's row adds up its
+// own lines and its rates are per riser (six in the estimate); the section's lines outside it count
+// for the section only.
+void TestReportProcedures::subSectionRatesAddTheirLines()
+{
+    const QString number = m_bench->nextNumber();
+    Estimate estimate(*m_conn, number);
+    estimate.create(workedSettings());
+    estimate.addSection(1, 2, "Floors");
+    estimate.addSubsection(1, 1, 3);
+    Item riser = line(1, 2, "4", "10", "8", "1.5", "0", "0", 1, 1);
+    riser.subsection = 1;
+    riser.subsectionQty = 3;
+    Item loose = line(1, 2, "1", "50", "40", "2", "0", "0", 2, 2);
+    estimate.insertItem(riser);
+    estimate.insertItem(loose);
+    estimate.recalc();
+    callRates(*m_conn, "CALCULATE_UNIT_RATES", number);
+    const QVariantMap riserKey{{"I", riser.indexId}};
+    const Money riserExt = sum(*m_conn, "SELECT EXT_MAT_LAB_RATE FROM SOR WHERE ESTIMATE = :E AND USERID = :U "
+                                        "AND INDEXID = :I", number, riserKey);
+    QVERIFY(riserExt > Money());
+    QCOMPARE(count(*m_conn, "R_SUBSECTION", number), qint64(1));
+    QCOMPARE(sum(*m_conn, "SELECT EXT_MAT_LAB_RATE FROM R_SUBSECTION WHERE ESTIMATE = :E AND USERID = :U", number),
+             riserExt);
+    QCOMPARE(sum(*m_conn, "SELECT MAT_LAB_RATE FROM R_SUBSECTION WHERE ESTIMATE = :E AND USERID = :U", number),
+             riserExt / Money(6));
+    QCOMPARE(sum(*m_conn, "SELECT SUBSECTIONQTY FROM R_SUBSECTION WHERE ESTIMATE = :E AND USERID = :U", number),
+             Money(3));
+    // The riser line installs 4 x 3 risers x 2 floors.
+    QCOMPARE(sum(*m_conn, "SELECT QTY FROM SOR WHERE ESTIMATE = :E AND USERID = :U AND INDEXID = :I", number,
+                 riserKey),
+             Money(24));
+    QCOMPARE(sum(*m_conn, "SELECT SUM(EXT_MAT_LAB_RATE) FROM SOR WHERE ESTIMATE = :E AND USERID = :U", number),
+             sum(*m_conn, "SELECT GROSSMATLABSELL FROM SECTIONMARKUP WHERE ESTIMATE = :E AND SECTIONNO = 1", number));
 }
 
 void TestReportProcedures::deleteRatesRefusesAnotherTable()

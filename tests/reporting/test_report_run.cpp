@@ -1,5 +1,7 @@
 // A report run to each destination, the save dialog's naming rules, the layout's units, and what
 // the files hold when read back by other programs.
+#include "MailRecorder.h"
+#include "PdfText.h"
 #include "TestSupport.h"
 
 #include "platform/Desktop.h"
@@ -31,13 +33,6 @@ const QString Template = QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?
 </report>
 )");
 
-QString pdfText(const QString& path)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
-    p.waitForFinished();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 QString entry(ExportFormat format) { return ReportExport::filterDescription(format); }
 
@@ -177,15 +172,7 @@ void TestReportRun::fileRunWritesThePagesAsPdf()
 
 void TestReportRun::emailRunAttachesTheWrittenFile()
 {
-    const QString log = m_dir.filePath("mail.log");
-    const QString recorder = m_dir.filePath("mailer.sh");
-    QFile script(recorder);
-    QVERIFY(script.open(QIODevice::WriteOnly));
-    // The mail client is started detached: its record is renamed into place once complete.
-    script.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do echo \"$a\" >> '%1.part'; done\nmv '%1.part' '%1'\n").arg(log).toUtf8());
-    script.close();
-    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    setMailCommand(recorder);
+    const MailRecorder mail{QDir(m_dir.path())};
 
     const QString path = QDir(m_settings.exportDir).filePath("Mailed");
     Dialogs::queueAnswer(QStringList{path, entry(ExportFormat::Rtf)});
@@ -193,10 +180,7 @@ void TestReportRun::emailRunAttachesTheWrittenFile()
     run.recipient = [] { return QStringLiteral("buyer@example.com"); };
     QVERIFY(run.run("Quotation", ReportDestination::Email, m_settings));
     QCOMPARE(run.writtenFile(), path + ".rtf");
-    QTRY_VERIFY(QFile::exists(log));
-    QFile recorded(log);
-    QVERIFY(recorded.open(QIODevice::ReadOnly));
-    const QStringList args = QString::fromUtf8(recorded.readAll()).split('\n', Qt::SkipEmptyParts);
+    const QStringList args = mail.arguments();
     QCOMPARE(args, (QStringList{"--utf8", "--attach", path + ".rtf", "buyer@example.com"}));
     QVERIFY(QFile::exists(path + ".rtf"));
 }

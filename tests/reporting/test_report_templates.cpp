@@ -1,6 +1,7 @@
 // Every estimate report template prepares on a small estimate and shows its figures; the quotation
 // prints the estimate's letter, formatted, and the terms of the master data.
 #include "PricingFixture.h"
+#include "PdfText.h"
 #include "TestSupport.h"
 
 #include "data/Query.h"
@@ -20,14 +21,6 @@ using namespace Pricing;
 
 namespace {
 
-QString pdfText(const QString& path)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    p.waitForFinished();
-    // Typographic ligatures read back as their letters.
-    return QString::fromUtf8(p.readAllStandardOutput()).replace(QChar(0xFB02), QStringLiteral("fl")).simplified();
-}
 
 const QString Letter = QStringLiteral(
     R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}\f0\fs20 Thank you for the \b chance to quote\b0 .\par We look forward to it.\par})");

@@ -1,0 +1,434 @@
+// The Reports tab offscreen on a real estimate: its tree, entering and leaving, runs started from
+// the tree and the tool bar with the settings typed in, and the report-estimate switch.
+#include "PricingFixture.h"
+#include "MailRecorder.h"
+#include "PdfText.h"
+#include "TestSupport.h"
+
+#include "data/Query.h"
+#include "platform/Dialogs.h"
+#include "platform/FirebirdEnvironment.h"
+#include "platform/Settings.h"
+#include "report/ReportExport.h"
+#include "reporting/ReportsTab.h"
+#include "reporting/TDataModuleReport.h"
+#include "reporting/TfrmInvoice.h"
+#include "reporting/TfrmReportLayout.h"
+#include "shared/TKelmIntEdit.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QDir>
+#include <QProcess>
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+using Pricing::Estimate;
+using Pricing::Item;
+using Pricing::Workbench;
+
+namespace {
+
+
+// "text(index)" of every node, children after their parent and indented by a ">" per level.
+QStringList treeLines(QTreeWidgetItem* item, int depth = 0)
+{
+    QStringList lines;
+    for (int i = 0; i < item->childCount(); ++i) {
+        QTreeWidgetItem* child = item->child(i);
+        lines << QString(depth, '>') + child->text(0) + '(' + child->data(0, Qt::UserRole).toString() + ')';
+        lines += treeLines(child, depth + 1);
+    }
+    return lines;
+}
+
+void clickNode(QTreeWidget* tree, const QString& text, int clicks = 1)
+{
+    const QList<QTreeWidgetItem*> found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    QVERIFY(!found.isEmpty());
+    QTreeWidgetItem* item = found.last();   // the report, after a group of the same name
+    tree->scrollToItem(item);
+    const QPoint at = tree->visualItemRect(item).center();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+    if (clicks == 2)   // the second click of a double-click
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+}
+
+// Acts on the next modal dialog once it is shown; whatever the action leaves open is
+// cancelled, so that a failing test never hangs. A dialog that never comes is given up on.
+void whenModal(std::function<void(QDialog*)> act)
+{
+    auto* poll = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, [poll, act, tries] {
+        if (++*tries > 1000) {
+            poll->stop();
+            poll->deleteLater();
+            return;
+        }
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        act(dialog);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    poll->start(10);
+}
+
+}
+
+class TestReportsTab : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void treeHoldsTheReports();
+    void editorOnlyWithTheDesignerSetting();
+    void enteringReadsTheEstimate();
+    void runFromTheToolBarWritesTheReport();
+    void screenRunShowsThePreview();
+    void sectionLimitTypedReachesTheReport();
+    void groupNodeOnlyExpands();
+    void estimateWithoutLinesHasNoData();
+    void twoWindowsOfOneUserKeepTheirRows();
+    void quotationGreetsTheClientAsChosen();
+    void newPagePerSectionBreaksAfterEachSectionHeader();
+    void invoiceRunTakesTheDialogsFigures();
+    void layoutDialogChangesTheTabsLayout();
+    void emailGoesToTheClientForRatesOnly_data();
+    void emailGoesToTheClientForRatesOnly();
+    void leavingFreesTheReportData();
+    void switchReportEstimate_data();
+    void switchReportEstimate();
+
+private:
+    std::unique_ptr<ReportsTab> newTab(const QString& estimate);
+    void runTo(ReportsTab& tab, const QString& node, const QString& path);
+
+    std::unique_ptr<Workbench> m_bench;
+    QString m_number;
+    QTemporaryDir m_dir;
+    std::unique_ptr<ReportsTab> m_tab;
+};
+
+void TestReportsTab::initTestCase()
+{
+    setupFirebirdEnvironment(TestSupport::binDir());
+    TestSupport::scriptDialogs();
+    m_bench = std::make_unique<Workbench>(QStringLiteral("TB"));
+    m_number = m_bench->nextNumber();
+    Estimate estimate(m_bench->connection(), m_number);
+    Pricing::startWorkedExample(estimate);
+    for (Item item : Pricing::workedItems())
+        estimate.insertItem(item);
+    Query lines(m_bench->connection(), "UPDATE ITEM SET CAT = 'DL' || INDEXID WHERE ESTIMATE = :E");
+    lines.param("E").setAsString(m_number);
+    lines.execute();
+    m_bench->connection().executeImmediate("UPDATE DEFAULTS SET COMPANY = 'Acme Electrical'");
+    m_bench->connection().commit();
+}
+
+void TestReportsTab::init()
+{
+    Dialogs::clearScript();
+    m_tab = newTab(m_number);
+    m_tab->ReportsTabEnter();
+    m_tab->show();
+    m_tab->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_tab.get()));
+}
+
+void TestReportsTab::cleanup()
+{
+    m_tab.reset();
+}
+
+std::unique_ptr<ReportsTab> TestReportsTab::newTab(const QString& estimate)
+{
+    ReportsTab::Inputs inputs;
+    inputs.estimateNo = estimate;
+    inputs.sessionUser = QStringLiteral("ANN");
+    inputs.params = m_bench->params();
+    inputs.reportsDir = TestSupport::sourceDir() + "/Reports";
+    inputs.exportDir = m_dir.path();
+    auto tab = std::make_unique<ReportsTab>(inputs);
+    tab->resize(900, 700);
+    return tab;
+}
+
+void TestReportsTab::runTo(ReportsTab& tab, const QString& node, const QString& path)
+{
+    clickNode(tab.TreeView1, node);
+    tab.rgReport->button(2)->click();   // File
+    Dialogs::queueAnswer(QStringList{path, ReportExport::filterDescription(ExportFormat::Pdf)});
+    QWidget* run = tab.atbReport->widgetForAction(tab.ActionRunReport);
+    QTest::mouseClick(run, Qt::LeftButton);
+}
+
+void TestReportsTab::treeHoldsTheReports()
+{
+    const QStringList expected = {
+        "Presentation(1)", ">Unit Rates(11)", ">>Unit Rates - Item and Time(113)", ">>Unit Rates(114)",
+        ">>Unit Rates - Without Qty(115)", ">>Unit Rates - Item Only(116)", ">>Unit Rates - Time Only(117)",
+        ">Assembly Rates(12)", ">>Assembly Rates(121)", ">>Assembly Rates - Without Qty(122)",
+        ">>Assembly Qty Only(122)", ">Estimate Rates(13)", ">>Section Rates(131)", ">>Quotation(137)",
+        ">Invoice(15)", ">>Invoice(151)", "Material(2)", ">Material List(21)", ">Material List Without Cost(22)",
+        ">Material List by Supplier(23)", ">Material List by Supplier Without Cost(24)", "Managament(3)",
+        ">Markup Overview(30)", ">Markup Summary(31)", ">Markup Detail(32)", ">Section Cost Totals(33)",
+        ">Section Cost Detail(35)"};
+    QCOMPARE(treeLines(m_tab->TreeView1->invisibleRootItem()), expected);
+    QCOMPARE(m_tab->rgReport->checkedButton()->text(), QStringLiteral("Screen"));
+    QCOMPARE(m_tab->rgReport->buttons().size(), 4);   // no designer
+    QVERIFY(m_tab->cbShowPrinterSetup->isChecked());
+    QVERIFY(m_tab->cbGroupMaterialbyManufacturer->isChecked());
+    QVERIFY(!m_tab->cbShowExportOptions->isChecked());
+}
+
+void TestReportsTab::editorOnlyWithTheDesignerSetting()
+{
+    Settings().writeString("ReportSettings", "ShowDesigner", "true");   // only "True" counts
+    QCOMPARE(newTab(m_number)->rgReport->buttons().size(), 4);
+    Settings().writeString("ReportSettings", "ShowDesigner", "True");
+    auto tab = newTab(m_number);
+    QCOMPARE(tab->rgReport->button(4)->text(), QStringLiteral("Editor"));
+    Settings().deleteValue("ReportSettings", "ShowDesigner");
+}
+
+void TestReportsTab::enteringReadsTheEstimate()
+{
+    QVERIFY(m_tab->HasItems());
+    QCOMPARE(m_tab->CompanyName(), QStringLiteral("Acme Electrical"));
+    QVERIFY(m_tab->TreeView1->findItems("Unit Rates", Qt::MatchExactly | Qt::MatchRecursive).first()->isExpanded());
+    QVERIFY(m_tab->ReportData());
+}
+
+void TestReportsTab::runFromTheToolBarWritesTheReport()
+{
+    QString chosen;
+    m_tab->reportEstimateChosen = [&](const QString& n) { chosen = n; };
+    const QString path = m_dir.filePath("rates");
+    runTo(*m_tab, "Unit Rates", path);
+    QCOMPARE(chosen, m_number);
+    const QString text = pdfText(path + ".pdf");
+    QVERIFY2(text.contains("Acme Electrical") && text.contains("Section 2: Upper floors"), qPrintable(text));
+    QVERIFY2(text.contains("777.60"), qPrintable(text));   // section 1's material and labour price
+    // The save dialog offered the estimate's number and the node's text.
+    QCOMPARE(Dialogs::shown().first().text, m_dir.filePath(m_number + " Unit Rates"));
+}
+
+// The default destination: the built pages in the preview, from a double-click on the report.
+void TestReportsTab::screenRunShowsThePreview()
+{
+    QString previewTitle;
+    whenModal([&](QDialog* preview) {
+        previewTitle = preview->windowTitle();
+        preview->reject();
+    });
+    clickNode(m_tab->TreeView1, "Markup Summary", 2);
+    QVERIFY2(previewTitle.contains("Markup Summary"), qPrintable(previewTitle));
+    QCOMPARE(m_tab->report().pages().pageCount(), 1);
+    QVERIFY(Dialogs::shown().isEmpty());
+}
+
+void TestReportsTab::sectionLimitTypedReachesTheReport()
+{
+    m_tab->edSection->setFocus();
+    QTest::keyClick(m_tab->edSection, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(m_tab->edSection, "2");
+    const QString path = m_dir.filePath("material");
+    runTo(*m_tab, "Material List", path);
+    const QString text = pdfText(path + ".pdf");
+    QVERIFY2(text.contains("Section: 2") && text.contains("DL4") && !text.contains("DL2"), qPrintable(text));
+}
+
+void TestReportsTab::groupNodeOnlyExpands()
+{
+    QTreeWidgetItem* group = m_tab->TreeView1->findItems("Material", Qt::MatchExactly).first();
+    QVERIFY(group->isExpanded());
+    clickNode(m_tab->TreeView1, "Material", 2);
+    QVERIFY(!group->isExpanded());
+    QTest::mouseClick(m_tab->atbReport->widgetForAction(m_tab->ActionRunReport), Qt::LeftButton);
+    QVERIFY(Dialogs::shown().isEmpty());
+}
+
+void TestReportsTab::estimateWithoutLinesHasNoData()
+{
+    const QString empty = m_bench->nextNumber();
+    Estimate estimate(m_bench->connection(), empty);
+    estimate.create(Pricing::workedSettings());
+    m_bench->connection().commit();
+    auto tab = newTab(empty);
+    tab->ReportsTabEnter();
+    QVERIFY(!tab->HasItems());
+    tab->btnReportClick();
+    QCOMPARE(Dialogs::shownTexts(), QStringList{ReportsTab::NoDataMessage});
+}
+
+// Two windows of the same user on the same estimate: a run in one neither clears nor doubles the
+// rows the other prepared.
+void TestReportsTab::twoWindowsOfOneUserKeepTheirRows()
+{
+    auto other = newTab(m_number);
+    other->ReportsTabEnter();
+    other->ReportData()->CalculateUnitRates();
+    runTo(*m_tab, "Unit Rates", m_dir.filePath("first"));
+    for (ReportsTab* tab : {m_tab.get(), other.get()}) {
+        Query q(tab->ReportData()->dbReport, "SELECT COUNT(*) AS N FROM SOR");
+        q.open();
+        QCOMPARE(q.field("N").asInteger(), qint64(5));
+    }
+}
+
+void TestReportsTab::quotationGreetsTheClientAsChosen()
+{
+    Query header(m_bench->connection(), "UPDATE HEADER SET CLIENT_TITLE = 'Mr', CLIENT_FIRST_NAME = 'John', "
+                                        "CLIENT_LAST_NAME = 'Smith' WHERE ESTIMATE = :E");
+    header.param("E").setAsString(m_number);
+    header.execute();
+    m_bench->connection().commit();
+    const QString informal = m_dir.filePath("informal");
+    runTo(*m_tab, "Quotation", informal);
+    QVERIFY2(pdfText(informal + ".pdf").contains("Dear John,"), qPrintable(pdfText(informal + ".pdf")));
+    QTest::mouseClick(m_tab->rgSalutation->button(1), Qt::LeftButton, {}, QPoint(4, 4));
+    QVERIFY(m_tab->rgSalutation->button(1)->isChecked());
+    const QString formal = m_dir.filePath("formal");
+    runTo(*m_tab, "Quotation", formal);
+    QVERIFY(pdfText(formal + ".pdf").contains("Dear Mr Smith,"));
+}
+
+// Unit Rates of the two sections fit one page; with a new page per section the second starts
+// its own.
+void TestReportsTab::newPagePerSectionBreaksAfterEachSectionHeader()
+{
+    runTo(*m_tab, "Unit Rates", m_dir.filePath("together"));
+    QCOMPARE(m_tab->report().pages().pageCount(), 1);
+    QTest::mouseClick(m_tab->cbNewPage, Qt::LeftButton, {}, QPoint(4, m_tab->cbNewPage->height() / 2));
+    QVERIFY(m_tab->cbNewPage->isChecked());
+    runTo(*m_tab, "Unit Rates", m_dir.filePath("apart"));
+    QCOMPARE(m_tab->report().pages().pageCount(), 2);
+    // The material lists break per supplier, not per section.
+    runTo(*m_tab, "Material List", m_dir.filePath("material"));
+    QCOMPARE(m_tab->report().pages().pageCount(), 1);
+}
+
+// The invoice dialog opens within the run; its figures reach the report.
+void TestReportsTab::invoiceRunTakesTheDialogsFigures()
+{
+    m_bench->connection().executeImmediate("UPDATE DEFAULTS SET VATRATE = 20, INVOICENO = 500, AUTOINVOICENO = 1");
+    m_bench->connection().commit();
+    whenModal([](QDialog* modal) {
+        auto* dialog = qobject_cast<TfrmInvoice*>(modal);
+        QVERIFY(dialog);
+        dialog->edOrderNo->setFocus();
+        QTest::keyClicks(dialog->edOrderNo, "PO-77");
+        QTest::mouseClick(dialog->findChild<QPushButton*>("btnUpdate"), Qt::LeftButton);
+    });
+    const QString path = m_dir.filePath("invoice");
+    runTo(*m_tab, "Invoice", path);
+    const QString text = pdfText(path + ".pdf");
+    QVERIFY2(text.contains("Invoice 500") && text.contains("PO-77"), qPrintable(text + Dialogs::shownTexts().join(" / ")));
+    QVERIFY2(text.contains("3,580.21") && text.contains("716.04") && text.contains("4,296.25"), qPrintable(text));
+}
+
+void TestReportsTab::layoutDialogChangesTheTabsLayout()
+{
+    whenModal([](QDialog* modal) {
+        auto* dialog = qobject_cast<TfrmReportLayout*>(modal);
+        QVERIFY(dialog);
+        dialog->edMarginTop->setFocus();
+        QTest::keyClick(dialog->edMarginTop, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(dialog->edMarginTop, "10");
+        dialog->close();   // the close box
+    });
+    QTest::mouseClick(m_tab->atbReport->widgetForAction(m_tab->ActionReportLayout), Qt::LeftButton);
+    QCOMPARE(m_tab->layoutSettings().marginTop, 28);
+}
+
+void TestReportsTab::emailGoesToTheClientForRatesOnly_data()
+{
+    QTest::addColumn<QString>("node");
+    QTest::addColumn<bool>("toClient");
+    QTest::newRow("unit rates") << "Unit Rates - Item Only" << true;
+    QTest::newRow("assembly rates") << "Assembly Qty Only" << true;
+    QTest::newRow("section rates") << "Section Rates" << true;
+    QTest::newRow("material list") << "Material List Without Cost" << false;
+    QTest::newRow("markup") << "Markup Summary" << false;
+}
+
+void TestReportsTab::emailGoesToTheClientForRatesOnly()
+{
+    QFETCH(QString, node);
+    QFETCH(bool, toClient);
+    Query header(m_bench->connection(), "UPDATE HEADER SET CLIENT_EMAIL = 'buyer@example.com' WHERE ESTIMATE = :E");
+    header.param("E").setAsString(m_number);
+    header.execute();
+    m_bench->connection().commit();
+    const MailRecorder mail{QDir(m_dir.path())};
+
+    clickNode(m_tab->TreeView1, node);
+    m_tab->rgReport->button(3)->click();   // Email
+    const QString path = m_dir.filePath("mailed");
+    Dialogs::queueAnswer(QStringList{path, ReportExport::filterDescription(ExportFormat::Pdf)});
+    QTest::mouseClick(m_tab->atbReport->widgetForAction(m_tab->ActionRunReport), Qt::LeftButton);
+    const QStringList args = mail.arguments();
+    QCOMPARE(args.contains("buyer@example.com"), toClient);
+    QVERIFY(args.contains(path + ".pdf"));
+}
+
+void TestReportsTab::leavingFreesTheReportData()
+{
+    m_tab->ReportsTabLeave();
+    QVERIFY(!m_tab->ReportData());
+    m_tab->ReportsTabEnter();
+    QVERIFY(m_tab->ReportData());
+}
+
+void TestReportsTab::switchReportEstimate_data()
+{
+    QTest::addColumn<QString>("reportEstimate");
+    QTest::addColumn<QStringList>("captions");   // last to first
+    QTest::addColumn<bool>("enter");
+    QTest::addColumn<QString>("reportEstimateAfter");
+    QTest::addColumn<QStringList>("reopen");
+    QTest::newRow("one window") << "E1" << QStringList{"Estimate: E2"} << true << "E1" << QStringList{};
+    QTest::newRow("no report estimate yet") << "" << QStringList{"Estimate: E2", "Estimate: E1"} << true << ""
+                                            << QStringList{};
+    QTest::newRow("this is the report estimate") << "E2" << QStringList{"Estimate: E2", "Estimate: E1"} << true << "E2"
+                                                 << QStringList{};
+    QTest::newRow("another one: reopen, this last")
+        << "E1" << QStringList{"Estimate: E3 ~ Build", "Estimate: E2", "Estimate: E1 ~ Filtered"} << false << "E2"
+        << QStringList{"E3", "E1", "E2"};
+}
+
+void TestReportsTab::switchReportEstimate()
+{
+    QFETCH(QString, reportEstimate);
+    QFETCH(QStringList, captions);
+    QFETCH(bool, enter);
+    QFETCH(QString, reportEstimateAfter);
+    QFETCH(QStringList, reopen);
+    QStringList list{"stale"};
+    QCOMPARE(ReportsTab::SwitchReportEstimate("E2", reportEstimate, captions, list), enter);
+    QCOMPARE(reportEstimate, reportEstimateAfter);
+    if (!enter)
+        QCOMPARE(list, reopen);
+}
+
+QTEST_MAIN(TestReportsTab)
+#include "test_reports_tab.moc"
