@@ -1,6 +1,6 @@
 #include "data/ConnectionParams.h"
 
-#include "shell/SessionState.h"
+#include "data/SessionState.h"
 
 ConnectionParams ConnectionParams::fromSession(const SessionState& session)
 {

@@ -142,8 +142,13 @@ void Query::bindFields()
     m_columnCount = static_cast<int>(outputs.size());
     for (int i = 0; i < m_columnCount; ++i) {
         QString name = outputs.at(i).name;
-        // A name used twice in the select list gets a number, as "DESCRIPTION_1".
-        for (int n = 1; findField(name) && findField(name)->m_index >= 0; ++n)
+        // A name used twice in the select list gets a number, as "DESCRIPTION_1"; so does a column
+        // named like a calculated field, which the calculated value stands in for.
+        const auto taken = [this](const QString& n) {
+            const Field* f = findField(n);
+            return f && (f->m_index >= 0 || f->m_calculated);
+        };
+        for (int n = 1; taken(name); ++n)
             name = outputs.at(i).name + QLatin1Char('_') + QString::number(n);
         Field& f = defineField(name);
         f.m_column = outputs.at(i);

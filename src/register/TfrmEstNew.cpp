@@ -14,7 +14,7 @@
 #include "platform/UpperCaseInput.h"
 #include "register/RegisterWidgets.h"
 #include "shared/TDataModuleData.h"
-#include "shell/SessionState.h"
+#include "data/SessionState.h"
 
 #include <QAction>
 #include <QButtonGroup>

@@ -11,7 +11,7 @@
 #include "register/RegisterWidgets.h"
 #include "register/TDataModuleCustomer.h"
 #include "register/TDataModuleSite.h"
-#include "shell/SessionState.h"
+#include "data/SessionState.h"
 
 #include <QAction>
 #include <QApplication>

@@ -6,7 +6,7 @@
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/Scramble.h"
-#include "shell/SessionState.h"
+#include "data/SessionState.h"
 
 #include <ibase.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 #include "platform/WindowBounds.h"
-#include "shell/SessionState.h"
+#include "data/SessionState.h"
 
 #include <QStringList>
 

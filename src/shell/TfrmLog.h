@@ -1,5 +1,5 @@
 #pragma once
-#include "shell/SessionState.h"
+#include "data/SessionState.h"
 
 #include <QDialog>
 #include <QStringList>

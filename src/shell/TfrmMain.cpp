@@ -2,6 +2,7 @@
 
 #include "data/ConnectionParams.h"
 #include "data/TDataModuleChkSQL.h"
+#include "editor/TfrmEstimate.h"
 #include "platform/Application.h"
 #include "platform/Desktop.h"
 #include "platform/Dialogs.h"
@@ -40,6 +41,33 @@ TfrmMain::EstimateWindowFactory& estimateWindowFactory()
 // Child windows carry the number of their estimate, so an open estimate is found by its number
 // rather than by reading captions.
 const char* const EstimateNoProperty = "estimateNo";
+
+// What an estimate window may ask of the main window.
+class MainWindowHost : public EstimateWindowHost {
+public:
+    explicit MainWindowHost(TfrmMain& main) : m_main(main) {}
+    SessionState& session() override { return m_main.session(); }
+    QWidget* mainWindow() override { return &m_main; }
+    void setChildMenus(const QList<QMenu*>& menus) override { m_main.setChildMenus(menus); }
+    QAction* actionNew() override { return m_main.ActionNew; }
+    QAction* actionOpen() override { return m_main.ActionOpen; }
+    int childWindowCount() const override { return static_cast<int>(m_main.mdiArea()->subWindowList().size()); }
+    void showToolBar() override { m_main.ToolBar1->show(); }
+    void estimateNumberChanged(QWidget* window, const QString& estimateNo) override
+    {
+        for (QMdiSubWindow* sub : m_main.mdiArea()->subWindowList())
+            if (sub->widget() == window)
+                sub->setProperty(EstimateNoProperty, estimateNo);
+    }
+
+private:
+    TfrmMain& m_main;
+};
+
+QWidget* createEstimateWindow(TfrmMain& main)
+{
+    return new TfrmEstimate(std::make_unique<MainWindowHost>(main));
+}
 }
 
 TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
@@ -356,15 +384,13 @@ void TfrmMain::dbClick()
 
 void TfrmMain::openEstimateWindow()
 {
-    if (!estimateWindowFactory()) {
-        notAvailableYet(QStringLiteral("The estimate window"));
-        return;
-    }
+    const EstimateWindowFactory& factory =
+        estimateWindowFactory() ? estimateWindowFactory() : EstimateWindowFactory(createEstimateWindow);
     ToolBar1->hide();   // shown again when the last estimate window closes
     setUpdatesEnabled(false);
     if (QMdiSubWindow* open = findEstimateWindow(m_session.currentEstimateNo)) {
         m_mdi->setActiveSubWindow(open);
-    } else if (QWidget* window = estimateWindowFactory()(*this)) {
+    } else if (QWidget* window = factory(*this)) {
         QMdiSubWindow* sub = m_mdi->addSubWindow(window);
         sub->setProperty(EstimateNoProperty, m_session.currentEstimateNo);
         sub->showMaximized();

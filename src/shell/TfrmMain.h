@@ -1,6 +1,6 @@
 #pragma once
 #include "platform/WindowBounds.h"
-#include "shell/SessionState.h"
+#include "data/SessionState.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -41,7 +41,8 @@ public:
     // The active child puts its own menus where File stands, before Database; empty restores File.
     void setChildMenus(const QList<QMenu*>& menus);
 
-    // Creates the window of CurrentEstimateNo. Estimate windows register their factory here.
+    // Creates the window of CurrentEstimateNo: the estimate editor's window unless another factory
+    // is set (null restores the editor's).
     using EstimateWindowFactory = std::function<QWidget*(TfrmMain&)>;
     static void setEstimateWindowFactory(EstimateWindowFactory factory);
 

@@ -12,7 +12,7 @@
 #include "register/EstimateDeletion.h"
 #include "register/TDataModuleCustomer.h"
 #include "register/TDataModulebrwEstimate.h"
-#include "shell/SessionState.h"
+#include "data/SessionState.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -13,7 +13,7 @@
 #include "register/TDataModuleCustomer.h"
 #include "register/TDataModuleSite.h"
 #include "register/TDataModulebrwEstimate.h"
-#include "shell/SessionState.h"
+#include "data/SessionState.h"
 
 #include "data/DbGrid.h"
 

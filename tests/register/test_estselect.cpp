@@ -10,7 +10,7 @@
 #include "register/TDataModuleCustomer.h"
 #include "register/TDataModuleSite.h"
 #include "report/ReportPreview.h"
-#include "shell/SessionState.h"
+#include "data/SessionState.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -6,7 +6,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
 #include "platform/FirebirdEnvironment.h"
-#include "shell/SessionState.h"
+#include "data/SessionState.h"
 #include "TestSupport.h"
 
 #include <QCoreApplication>

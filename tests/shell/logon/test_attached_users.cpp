@@ -10,7 +10,7 @@
 #include "platform/Errors.h"
 #include "platform/Scramble.h"
 #include "shell/AttachedUsers.h"
-#include "shell/SessionState.h"
+#include "data/SessionState.h"
 #include "shell/TKelmFbUsers.h"
 
 #include <QtTest>

@@ -9,7 +9,7 @@
 #include "platform/Errors.h"
 #include "platform/Scramble.h"
 #include "platform/Settings.h"
-#include "shell/SessionState.h"
+#include "data/SessionState.h"
 #include "shell/TfrmLog.h"
 
 #include <QAction>

@@ -12,7 +12,7 @@
 #include "platform/Scramble.h"
 #include "platform/Settings.h"
 #include "shell/AttachedUsers.h"
-#include "shell/SessionState.h"
+#include "data/SessionState.h"
 #include "shell/TfrmLog.h"
 #include "shell/TfrmMain.h"
 

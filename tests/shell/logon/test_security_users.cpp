@@ -5,7 +5,7 @@
 #include "platform/AdminCredentials.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
-#include "shell/SessionState.h"
+#include "data/SessionState.h"
 #include "shell/TDataModuleSec.h"
 
 #include <QtTest>

@@ -1,0 +1,492 @@
+#include "editor/TDataModuleEstimate.h"
+
+#include "data/DbError.h"
+#include "data/WriteStyles.h"
+#include "platform/Dialogs.h"
+
+#include <QDateTime>
+#include <memory>
+
+const char* const TDataModuleEstimate::HeaderSql =
+    "Select ESTIMATE, NETTRADE, SPLITCARTON, MATDESC1, MATDESC2, MATDESC3, MATDESC4, MATDESC5, MATDESC6, "
+    "MATDESC7, MATDESC8, MATDESC9, MATDESC10, L1DESC, L2DESC, L3DESC, L4DESC, L5DESC, L6DESC, L7DESC, L8DESC, "
+    "L9DESC, L10DESC, DISCLEVEL From HEADER Where ESTIMATE = :ESTIMATE";
+const char* const TDataModuleEstimate::TotalSql =
+    "SELECT ESTIMATE, SECTIONNO, TRADE, COST, FITTIME FROM SECTIONMARKUP WHERE ESTIMATE = :ESTIMATE AND SECTIONNO = 0";
+const char* const TDataModuleEstimate::SectionSql =
+    "SELECT ESTIMATE, SECTIONNO, SECTIONNAME, SECTIONQTY, TRADE, COST, TOTALMATCOST, FITTIME, FITADJ, COMTIME, "
+    "COMADJ, MAINTTIME, MAINTADJ, TOTALFITTIME, TOTALMAINTTIME, TOTALCOMTIME, TOTALMATTRADE, COMPLETED, "
+    "USESUBSECTIONS FROM SECTIONMARKUP WHERE ESTIMATE = :ESTIMATE AND SECTIONNO <> 0 ORDER BY SECTIONNO";
+const char* const TDataModuleEstimate::SubSectionSql =
+    "Select * from SubSection Where Estimate = :ESTIMATE And SectionNo = :SECTIONNO ORDER BY SUBSECTIONNO";
+const char* const TDataModuleEstimate::ItemsSql =
+    "Select * From Item Where Estimate = :Estimate And SectionNo = :SectionNo And SubSectionNo = :SubSectionNo "
+    "Order By IndexID";
+const char* const TDataModuleEstimate::PartSql =
+    "Select UN, MANUFACTURER, RANGE, CATALOGUE, MANDESC, DESCRIPTION, ALTID, COMMODITY, NET1, NET2, FIT1, FIT2, "
+    "FIT3, COMTIME, MAINTTIME, FIX, MATTYPE, LABTYPE, ITEM_TYPE, TOM, DATED, STATUS, PKQTY, SPLITPKQTY, PREFSUP, "
+    "PDISC, SUP1, DISC1, SUP2, DISC2, SUP3, DISC3, SUP4, DISC4, SUP5, DISC5, SUP6, DISC6, SUP7, DISC7, SUP8, DISC8, "
+    "SUP9, DISC9, SUP10, DISC10, DISCOUNTBAND, POA, CHANGEDDATE, CHANGEDBY, MAINTAINED, CARTONCOST, "
+    "SPLITCARTONCOST, FAVORITE, AGREED_PRICE, UPDATE_RANGE From PART";
+const char* const TDataModuleEstimate::ClipBoardViewSql =
+    "SELECT C.USERID, C.INDEXID, C.SELECTED, C.QTY, C.BILLQTY, I.BILLNAME, I.DESCRIPTION FROM CLIPBOARD C "
+    "INNER JOIN ITEM I ON C.ESTIMATE = I.ESTIMATE AND C.SECTION_NO = I.SECTIONNO AND C.SUBSECTION_NO = "
+    "I.SUBSECTIONNO AND C.ID_NO = I.ID_NO WHERE C.USERID = :USERID ORDER BY C.SUBSECTION_NO, C.INDEXID";
+
+namespace {
+
+const QStringList ItemInsertColumns{
+    "ESTIMATE", "SECTIONNO", "SUBSECTIONNO", "INDEXID", "UN", "MAN", "CAT", "BILLID", "BILLNAME", "BILLQTY",
+    "DESCRIPTION", "MANDESC", "SUPPLIER", "QTY", "SUBSECTIONQTY", "SECTIONQTY", "TRADECARTON", "TRADESPLITPK",
+    "ACTUALTRADE", "DISC", "COSTCARTON", "COSTSPLITPK", "ACTUALCOST", "FIT", "COMTIME", "MAINTTIME", "ORGFIT",
+    "ORGCOMTIME", "ORGMAINTTIME", "FIX", "MATTYPE", "LABTYPE", "CARTONSPLIT", "TOM", "ITEM_TYPE", "MAINTAINED",
+    "RANGE", "GROUPID"};
+
+const QStringList PartInsertColumns{
+    "UN", "MANDESC", "COMMODITY", "MANUFACTURER", "CATALOGUE", "DESCRIPTION", "NET1", "NET2", "FIT1", "FIT2",
+    "FIT3", "FIX", "MATTYPE", "TOM", "RANGE", "PREFSUP", "PDISC", "COMTIME", "MAINTTIME", "LABTYPE", "ITEM_TYPE",
+    "DATED", "MAINTAINED"};
+
+QString insertSql(const QString& table, const QStringList& columns, const QString& tail = QString())
+{
+    QStringList params;
+    for (const QString& c : columns)
+        params << QLatin1Char(':') + c;
+    return QStringLiteral("insert into %1 (%2) values (%3)%4")
+        .arg(table, columns.join(QStringLiteral(", ")), params.join(QStringLiteral(", ")), tail);
+}
+
+// The quantity-weighted values of one costing-list line: quantity times each unit value, rounded.
+struct LineTotals {
+    Money trade, cost, fit, com, maint;
+};
+
+template <class Get>
+LineTotals lineTotals(Get money)
+{
+    const Money qty = money("QTY");
+    return {qty * money("ACTUALTRADE"), qty * money("ACTUALCOST"), qty * money("FIT"), qty * money("COMTIME"),
+            qty * money("MAINTTIME")};
+}
+
+// A percentage of an amount, a × p / 100, with one half-even rounding of the exact value.
+Money percentOf(Money amount, Money percentage)
+{
+    return Money::fromRaw(Money::checked(
+        Money::divideHalfEven(static_cast<__int128>(amount.raw()) * percentage.raw(), __int128(100) * Money::Unit)));
+}
+
+// a × 100 / b, with one half-even rounding (b not 0).
+Money hundredTimesRatio(Money a, Money b)
+{
+    return Money::fromRaw(
+        Money::checked(Money::divideHalfEven(static_cast<__int128>(a.raw()) * 100 * Money::Unit, b.raw())));
+}
+
+QChar firstCharacter(const QString& text)
+{
+    return text.isEmpty() ? QChar() : text.front();
+}
+
+} // namespace
+
+TDataModuleEstimate::TDataModuleEstimate(const ConnectionParams& params, QObject* parent)
+    : QObject(parent),
+      qryHeader(dbEstimate, QString::fromLatin1(HeaderSql)),
+      qryTotal(dbEstimate, QString::fromLatin1(TotalSql)),
+      qrySection(dbEstimate, QString::fromLatin1(SectionSql)),
+      qrySubSection(dbEstimate, QString::fromLatin1(SubSectionSql)),
+      qryItem(dbEstimate, QStringLiteral("Select * From Item")),
+      qryPart(dbEstimate, QString::fromLatin1(PartSql)),
+      qryClipBoard(dbEstimate, QStringLiteral("Select * From CLIPBOARD")),
+      qryClipBoardView(dbEstimate, QString::fromLatin1(ClipBoardViewSql)),
+      spGetNextItemID(dbEstimate, QStringLiteral("SPGET_NEXT_ITEMINDEXID")),
+      spIncreaseTotals(dbEstimate, QStringLiteral("INCREASE_TOTALS")),
+      spDecreaseTotals(dbEstimate, QStringLiteral("DECREASE_TOTALS")),
+      GetNextItemGroupID(dbEstimate, QStringLiteral("GET_NEXT_ITEM_GROUPID"))
+{
+    setObjectName(QStringLiteral("DataModuleEstimate"));
+    setUpUpdates();
+    setUpFields();
+    connectDataModule(dbEstimate, params);
+}
+
+TDataModuleEstimate::~TDataModuleEstimate()
+{
+    for (Query* q : queries()) {
+        q->closeQuietly();
+        q->unprepare();
+    }
+    for (StoredProc* p : procedures())
+        p->unprepare();
+    if (dbEstimate.connected()) {
+        try {
+            dbEstimate.disconnect();
+        } catch (...) {
+            // The attachment is gone either way; nothing is left to write.
+        }
+    }
+}
+
+QList<Query*> TDataModuleEstimate::queries()
+{
+    return {&qryHeader, &qryTotal, &qrySection, &qrySubSection, &qryItem, &qryPart, &qryClipBoard, &qryClipBoardView};
+}
+
+QList<StoredProc*> TDataModuleEstimate::procedures()
+{
+    return {&spGetNextItemID, &spIncreaseTotals, &spDecreaseTotals, &GetNextItemGroupID};
+}
+
+void TDataModuleEstimate::setUpUpdates()
+{
+    UpdateItem.setModifySql(QStringLiteral(
+        "update Item set BILLNAME = :BILLNAME, BILLQTY = :BILLQTY, GROUPID = :GROUPID, DESCRIPTION = :DESCRIPTION, "
+        "QTY = :QTY, ACTUALTRADE = :ACTUALTRADE, DISC = :DISC, ACTUALCOST = :ACTUALCOST, COSTCARTON = :COSTCARTON, "
+        "FIT = :FIT, COMTIME = :COMTIME, MAINTTIME = :MAINTTIME, ORGFIT = :ORGFIT, ORGCOMTIME = :ORGCOMTIME, "
+        "ORGMAINTTIME = :ORGMAINTTIME, MATTYPE = :MATTYPE, LABTYPE = :LABTYPE, CARTONSPLIT = :CARTONSPLIT, "
+        "ITEM_TYPE = :ITEM_TYPE, SUPPLIER = :SUPPLIER, FIX = :FIX where ESTIMATE = :OLD_ESTIMATE and "
+        "SECTIONNO = :OLD_SECTIONNO and SUBSECTIONNO = :OLD_SUBSECTIONNO and INDEXID = :OLD_INDEXID"));
+    // The database numbers the line (ID_NO); the number comes back into the row.
+    UpdateItem.setInsertSql(insertSql(QStringLiteral("Item"), ItemInsertColumns, QStringLiteral(" returning ID_NO")));
+    UpdateItem.setDeleteSql(QStringLiteral(
+        "delete from Item where ESTIMATE = :OLD_ESTIMATE and SECTIONNO = :OLD_SECTIONNO and "
+        "SUBSECTIONNO = :OLD_SUBSECTIONNO and INDEXID = :OLD_INDEXID"));
+
+    UpdatePart.setModifySql(QStringLiteral(
+        "update PART set FIT1 = :FIT1, FIT2 = :FIT2, FIT3 = :FIT3, COMTIME = :COMTIME, MAINTTIME = :MAINTTIME "
+        "where UN = :OLD_UN"));
+    UpdatePart.setInsertSql(insertSql(QStringLiteral("PART"), PartInsertColumns));
+
+    UpdateClipBoardView.setModifySql(QStringLiteral(
+        "update CLIPBOARD set SELECTED = :SELECTED, QTY = :QTY, BILLQTY = :BILLQTY where USERID = :OLD_USERID and "
+        "INDEXID = :OLD_INDEXID"));
+    UpdateClipBoardView.setDeleteSql(
+        QStringLiteral("delete from CLIPBOARD where USERID = :OLD_USERID and INDEXID = :OLD_INDEXID"));
+    UpdateClipBoardView.setInsertSql(
+        QStringLiteral("insert into CLIPBOARD (SELECTED, QTY, BILLQTY) values (:SELECTED, :QTY, :BILLQTY)"));
+
+    const auto cached = [](Query& q, UpdateSql& update, const QStringList& keys) {
+        q.setCachedUpdates(true);
+        q.setUpdateSql(&update);
+        q.setKeyFields(keys);
+        q.onUpdateRecord = applyWithUpdateObject;
+    };
+    cached(qryItem, UpdateItem, {"ITEM.ESTIMATE", "ITEM.SECTIONNO", "ITEM.SUBSECTIONNO", "ITEM.INDEXID"});
+    cached(qryPart, UpdatePart, {"PART.UN"});
+    cached(qryClipBoardView, UpdateClipBoardView, {"USERID", "INDEXID"});
+    qryClipBoardView.beforePost = qryClipBoardViewBeforePost;
+    qrySection.setKeyFields({"SECTIONNO"});
+    qrySubSection.setKeyFields({"SUBSECTIONNO"});
+}
+
+void TDataModuleEstimate::setUpFields()
+{
+    // The line's values as the program computes them; they stand in for ITEM's stored columns of
+    // the same names, which follow only once a cached change has been written.
+    for (const char* name : {"TOTALTRADE", "TOTALCOST", "TOTALFITTIME", "TOTALCOMTIME", "TOTALMAINTTIME",
+                             "TOTALEXTENDEDQTY"})
+        qryItem.addCalculatedField(QString::fromLatin1(name), FieldType::Money);
+    qryItem.onCalcFields = [this](Query& q) { qryItemCalcFields(q); };
+    for (const char* name : {"TOTAL_TRADE", "TOTAL_COST", "TOTAL_FIT", "TOTAL_COMTIME", "TOTAL_MAINTTIME"})
+        qrySubSection.addCalculatedField(QString::fromLatin1(name), FieldType::Money);
+    qrySubSection.onCalcFields = [this](Query& q) { qrySubSectionCalcFields(q); };
+
+    struct Format {
+        const char* field;
+        const char* label;
+        const char* format;
+    };
+    const Format itemFormats[] = {
+        {"QTY", "Qty", "0.00##"},
+        {"TRADECARTON", "Trade", "#,###,##0.000"},
+        {"TRADESPLITPK", "Trade", "#,###,##0.000"},
+        {"ACTUALTRADE", "Trade", "#,###,##0.000"},
+        {"COSTCARTON", "Cost", "#,###,##0.000"},
+        {"COSTSPLITPK", "Cost", "#,###,##0.000"},
+        {"ACTUALCOST", "Cost", "#,###,##0.000"},
+        {"TOTALTRADE", "Total Trade", "#,###,##0.000"},
+        {"TOTALCOST", "Total Cost", "#,###,##0.000"},
+        {"DISC", "Disc%", "0.00"},
+        {"FIT", "Fit Time", "0.000#"},
+        {"COMTIME", "Com Time", "0.000#"},
+        {"MAINTTIME", "Maint Time", "0.000#"},
+        {"TOTALFITTIME", "Total Fit Time", "0.000#"},
+        {"ORGFIT", "", "0.000#"},
+        {"ORGCOMTIME", "", "0.000#"},
+        {"ORGMAINTTIME", "", "0.000#"},
+        {"TOTALCOMTIME", "", "0.000#"},
+        {"TOTALMAINTTIME", "", "0.000#"},
+        {"TOTALEXTENDEDQTY", "", "0.00##"},
+        {"BILLNAME", "Bill/Group Name", ""},
+        {"BILLQTY", "Bill/Group Qty", ""},
+        {"INDEXID", "Index", ""},
+        {"MAN", "ManCode", ""},
+        {"CAT", "Catalogue", ""},
+        {"MANDESC", "Man", ""},
+        {"ITEM_TYPE", "Type", ""},
+        {"MATTYPE", "Mat.Type", ""},
+        {"LABTYPE", "Lab.Type", ""},
+    };
+    for (const Format& f : itemFormats) {
+        Field& field = qryItem.defineField(QString::fromLatin1(f.field));
+        if (*f.label)
+            field.setDisplayLabel(QString::fromLatin1(f.label));
+        if (*f.format)
+            field.setDisplayFormat(QString::fromLatin1(f.format));
+    }
+
+    Field& useSubSections = qrySection.defineField(QStringLiteral("USESUBSECTIONS"));
+    useSubSections.setDisplayLabel(QStringLiteral("Sub Sections"));
+    useSubSections.onGetText = [](const Field& f) {
+        if (f.isNull())
+            return QString();
+        switch (f.asInteger()) {
+        case 0: return QStringLiteral("No");
+        case 1: return QStringLiteral("Yes");
+        default: return QString();
+        }
+    };
+}
+
+// ---- calculated fields and writing -------------------------------------------------------
+
+void TDataModuleEstimate::qryItemCalcFields(Query& q)
+{
+    const LineTotals t = lineTotals([&q](const char* name) { return q.field(QString::fromLatin1(name)).asMoney(); });
+    q.field(QStringLiteral("TOTALTRADE")).setAsMoney(t.trade);
+    q.field(QStringLiteral("TOTALCOST")).setAsMoney(t.cost);
+    q.field(QStringLiteral("TOTALFITTIME")).setAsMoney(t.fit);
+    q.field(QStringLiteral("TOTALCOMTIME")).setAsMoney(t.com);
+    q.field(QStringLiteral("TOTALMAINTTIME")).setAsMoney(t.maint);
+    const Money copies = Money::fromInt(q.field(QStringLiteral("SUBSECTIONQTY")).asInteger() *
+                                        q.field(QStringLiteral("SECTIONQTY")).asInteger());
+    q.field(QStringLiteral("TOTALEXTENDEDQTY")).setAsMoney(q.field(QStringLiteral("QTY")).asMoney() * copies);
+}
+
+void TDataModuleEstimate::qrySubSectionCalcFields(Query& q)
+{
+    const Money qty = Money::fromInt(q.field(QStringLiteral("QTY")).asInteger());
+    const auto set = [&](const char* total, const char* unit) {
+        q.field(QString::fromLatin1(total)).setAsMoney(qty * q.field(QString::fromLatin1(unit)).asMoney());
+    };
+    set("TOTAL_TRADE", "TRADE");
+    set("TOTAL_COST", "COST");
+    set("TOTAL_FIT", "FIT");
+    set("TOTAL_COMTIME", "COMTIME");
+    set("TOTAL_MAINTTIME", "MAINTTIME");
+}
+
+Query::UpdateAction TDataModuleEstimate::applyWithUpdateObject(Query& query, Query::UpdateKind kind)
+{
+    query.updateSql()->apply(query, kind);
+    return Query::UpdateAction::Applied;
+}
+
+void TDataModuleEstimate::qryClipBoardViewBeforePost(Query& query)
+{
+    Field& selected = query.field(QStringLiteral("SELECTED"));
+    const QString value = selected.asString();
+    selected.setAsString(value == QLatin1String("n") || value == QLatin1String("N") ? QStringLiteral("N")
+                                                                                      : QStringLiteral("Y"));
+}
+
+// ---- pricing ----------------------------------------------------------------------------
+
+void TDataModuleEstimate::SetItemPriceFromPart(int Split, int SupplierChoice, Money Discount, bool UseAgreedPrice)
+{
+    const auto part = [this](const QString& name) -> Field& { return qryPart.field(name); };
+    const auto item = [this](const QString& name) -> Field& { return qryItem.field(name); };
+    const Money net1 = part(QStringLiteral("NET1")).asMoney();
+    const Money net2 = part(QStringLiteral("NET2")).asMoney();
+
+    const bool cartonFromNet2 = !net2.isZero();
+    const Money tradeCarton = cartonFromNet2 ? net2 : net1;
+    const QString cartonLetter = cartonFromNet2 || net1.isZero() ? QStringLiteral("C") : QStringLiteral("S");
+    const bool splitFromNet1 = !net1.isZero();
+    const Money tradeSplit = splitFromNet1 ? net1 : net2;
+    const QString splitLetter = splitFromNet1 || net2.isZero() ? QStringLiteral("S") : QStringLiteral("C");
+    item(QStringLiteral("TRADECARTON")).setAsMoney(tradeCarton);
+    item(QStringLiteral("TRADESPLITPK")).setAsMoney(tradeSplit);
+    const bool split = Split == 1;
+    Money actualTrade = split ? tradeSplit : tradeCarton;
+    item(QStringLiteral("ACTUALTRADE")).setAsMoney(actualTrade);
+    item(QStringLiteral("CARTONSPLIT")).setAsString(split ? splitLetter : cartonLetter);
+
+    if (SupplierChoice >= 1 && SupplierChoice <= 10)
+        item(QStringLiteral("SUPPLIER")).setValue(part(QStringLiteral("SUP%1").arg(SupplierChoice)).value());
+    else if (SupplierChoice != 99)
+        item(QStringLiteral("SUPPLIER")).setValue(part(QStringLiteral("PREFSUP")).value());
+
+    const bool net = NetTrade == QLatin1Char('N');
+    const Money disc = net ? Discount : Money();
+    const Money remaining = Money(100) - disc;
+    item(QStringLiteral("DISC")).setAsMoney(disc);
+    item(QStringLiteral("COSTCARTON")).setAsMoney(net ? percentOf(tradeCarton, remaining) : tradeCarton);
+    item(QStringLiteral("COSTSPLITPK")).setAsMoney(net ? percentOf(tradeSplit, remaining) : tradeSplit);
+    item(QStringLiteral("ACTUALCOST")).setAsMoney(net ? percentOf(actualTrade, remaining) : actualTrade);
+
+    const Money agreed = part(QStringLiteral("AGREED_PRICE")).asMoney();
+    if (!UseAgreedPrice || agreed <= Money())
+        return;
+    item(QStringLiteral("ACTUALCOST")).setAsMoney(agreed);
+    if (actualTrade > Money()) {
+        item(QStringLiteral("DISC")).setAsMoney(Money(100) - hundredTimesRatio(agreed, actualTrade));
+    } else {
+        item(QStringLiteral("ACTUALTRADE")).setAsMoney(agreed);
+        item(QStringLiteral("DISC")).setAsMoney(Money());
+    }
+}
+
+// ---- reading ----------------------------------------------------------------------------
+
+void TDataModuleEstimate::reopen(Query& query)
+{
+    query.close();
+    if (!query.prepared())
+        query.prepare();
+    query.open();
+}
+
+void TDataModuleEstimate::OpenHeader()
+{
+    qryHeader.close();
+    qryHeader.setSql(QString::fromLatin1(HeaderSql));
+    qryHeader.param(QStringLiteral("ESTIMATE")).setAsString(EstimateNo);
+    reopen(qryHeader);
+    NetTrade = firstCharacter(qryHeader.field(QStringLiteral("NETTRADE")).asString());
+    SplitCarton = firstCharacter(qryHeader.field(QStringLiteral("SPLITCARTON")).asString());
+}
+
+int TDataModuleEstimate::currentSectionNo() const
+{
+    return qrySection.active() && !qrySection.isEmpty()
+               ? static_cast<int>(qrySection.field(QStringLiteral("SECTIONNO")).asInteger())
+               : 0;
+}
+
+int TDataModuleEstimate::currentSubSectionNo() const
+{
+    return qrySubSection.active() && !qrySubSection.isEmpty()
+               ? static_cast<int>(qrySubSection.field(QStringLiteral("SUBSECTIONNO")).asInteger())
+               : 0;
+}
+
+bool TDataModuleEstimate::hasSection(int sectionNo) const
+{
+    if (!qrySection.active())
+        return false;
+    const int column = static_cast<int>(qrySection.fieldNames().indexOf(QStringLiteral("SECTIONNO")));
+    for (int row = 0; row < qrySection.recordCount(); ++row)
+        if (qrySection.value(row, column).toLongLong() == sectionNo)
+            return true;
+    return false;
+}
+
+void TDataModuleEstimate::RefreshSections()
+{
+    const QVariant section = qrySection.bookmark();
+    qrySection.param(QStringLiteral("ESTIMATE")).setAsString(EstimateNo);
+    reopen(qrySection);
+    if (section.isValid())
+        qrySection.gotoBookmark(section);   // a section that is gone leaves the first one current
+    if (currentSectionNo() == 0 || qrySection.field(QStringLiteral("USESUBSECTIONS")).asInteger() != 1)
+        return;
+    const QVariant subSection = qrySubSection.bookmark();
+    OpenSubSections();
+    if (subSection.isValid())
+        qrySubSection.gotoBookmark(subSection);
+}
+
+void TDataModuleEstimate::RefreshTotals()
+{
+    qryTotal.param(QStringLiteral("ESTIMATE")).setAsString(EstimateNo);
+    reopen(qryTotal);
+    qrySection.param(QStringLiteral("ESTIMATE")).setAsString(EstimateNo);
+    reopen(qrySection);
+}
+
+void TDataModuleEstimate::OpenSubSections()
+{
+    qrySubSection.param(QStringLiteral("ESTIMATE")).setAsString(EstimateNo);
+    qrySubSection.param(QStringLiteral("SECTIONNO")).setAsInteger(currentSectionNo());
+    reopen(qrySubSection);
+}
+
+void TDataModuleEstimate::OpenItems()
+{
+    qryItem.close();
+    qryItem.unprepare();
+    qryItem.setSql(QString::fromLatin1(ItemsSql));
+    qryItem.param(QStringLiteral("Estimate")).setAsString(EstimateNo);
+    qryItem.param(QStringLiteral("SectionNo")).setAsInteger(currentSectionNo());
+    qryItem.param(QStringLiteral("SubSectionNo")).setAsInteger(currentSubSectionNo());
+    qryItem.prepare();
+    qryItem.open();   // every row is fetched on opening
+    qryItem.first();
+}
+
+// ---- totals procedures --------------------------------------------------------------------
+
+void TDataModuleEstimate::runTotals(StoredProc& proc, bool oldValues)
+{
+    const auto value = [this, oldValues](const char* name) {
+        Field& f = qryItem.field(QString::fromLatin1(name));
+        return oldValues ? f.oldValue() : f.value();
+    };
+    const auto money = [&](const char* name) { return variantToMoney(value(name), QString::fromLatin1(name)); };
+    const LineTotals t = lineTotals(money);
+    if (!proc.prepared())
+        proc.prepare();
+    proc.param(QStringLiteral("ESTIMATE")).setAsString(EstimateNo);
+    for (const char* name : {"SECTIONNO", "SUBSECTIONNO", "SECTIONQTY", "SUBSECTIONQTY", "MATTYPE", "LABTYPE"})
+        proc.param(QString::fromLatin1(name)).setAsInteger(variantToInteger(value(name), QString::fromLatin1(name)));
+    proc.param(QStringLiteral("TOTALTRADE")).setAsMoney(t.trade);
+    proc.param(QStringLiteral("TOTALCOST")).setAsMoney(t.cost);
+    proc.param(QStringLiteral("TOTALFITTIME")).setAsMoney(t.fit);
+    proc.param(QStringLiteral("TOTALCOMTIME")).setAsMoney(t.com);
+    proc.param(QStringLiteral("TOTALMAINTTIME")).setAsMoney(t.maint);
+    proc.execute();
+}
+
+void TDataModuleEstimate::IncreaseTotals()
+{
+    runTotals(spIncreaseTotals, false);
+}
+
+void TDataModuleEstimate::DecreaseTotals()
+{
+    runTotals(spDecreaseTotals, true);
+}
+
+void TDataModuleEstimate::ReCalcEstimateAndRefresh()
+{
+    try {
+        StoredProc WorkProc(dbEstimate, QStringLiteral("RECALC_ESTIMATE"));
+        runWriteSequence(dbEstimate, nullptr, [&] {
+            WorkProc.prepare();
+            WorkProc.param(QStringLiteral("ESTIMATE")).setAsString(EstimateNo);
+            WorkProc.execute();
+        });
+    } catch (const std::exception& e) {
+        Dialogs::information(QString::fromUtf8(e.what()));
+    }
+    const QVariant section = qrySection.bookmark();
+    const QVariant subSection = qrySubSection.bookmark();
+    RefreshTotals();
+    if (section.isValid())
+        qrySection.gotoBookmark(section);
+    OpenSubSections();
+    if (subSection.isValid())
+        qrySubSection.gotoBookmark(subSection);
+}
+
+void TDataModuleEstimate::SetBudgetCost(Connection& connection)
+{
+    StoredProc WorkProc(connection, QStringLiteral("SET_BUDGET_COST"));
+    runWriteSequence(connection, nullptr, [&] {
+        WorkProc.prepare();
+        WorkProc.param(QStringLiteral("ESTIMATE")).setAsString(EstimateNo);
+        WorkProc.execute();
+    });
+}

@@ -1,0 +1,112 @@
+#pragma once
+#include "data/Connection.h"
+#include "data/Money.h"
+#include "data/Query.h"
+#include "data/StoredProc.h"
+#include "data/UpdateSql.h"
+
+#include <QObject>
+#include <QString>
+
+// The data of one open estimate: its header, its totals row, its sections and sub-sections, the
+// items of the current section, the parts found by the parts search and the user's clipboard. Each
+// estimate window creates exactly one; it has its own attachment to the database.
+//
+// Writing: items and parts are cached and written by the callers' write sequences (the totals
+// procedures around the item's change, then the cached updates applied, in one transaction that
+// the caller owns); sections change only through stored procedures.
+class TDataModuleEstimate : public QObject {
+    Q_OBJECT
+public:
+    // Connects with params; a failure is shown once and leaves the module unconnected.
+    explicit TDataModuleEstimate(const ConnectionParams& params, QObject* parent = nullptr);
+    // Closes and unprepares every query and procedure, then disconnects.
+    ~TDataModuleEstimate() override;
+
+    bool connected() const { return dbEstimate.connected(); }
+
+    // The estimate every query and procedure works on.
+    QString EstimateNo;
+    // "N": items are costed net of their discount. Read from the header when the window opens.
+    QChar NetTrade;
+    // "S": the parts grid shows split-pack prices.
+    QChar SplitCarton;
+    bool InsertAtCursor = false;
+    int NewIndexID = 0;
+    // The group offered by the next add-item dialog.
+    Money LastBillQty = Money(1);
+    QString LastBillName;
+
+    // Prices the current qryItem row (inserting or editing) from the current qryPart row.
+    // Split 1 takes the split-pack price; SupplierChoice 1..10 a supplier of the part, 99 keeps the
+    // row's, anything else the preferred one; Discount applies under net pricing.
+    void SetItemPriceFromPart(int Split, int SupplierChoice, Money Discount, bool UseAgreedPrice);
+
+    // Reopens the header for EstimateNo and reads the pricing mode from it.
+    void OpenHeader();
+    // Re-reads the sections keeping the current one (and its current sub-section when it uses them).
+    void RefreshSections();
+    // Reopens the totals row and the sections; the sections start on their first row.
+    void RefreshTotals();
+    void OpenSubSections();
+    // The costing list of the current section and sub-section, starting on its first line.
+    void OpenItems();
+    // The totals procedures for the current item: Increase with the row's values as they are now,
+    // Decrease with the values it had when it was read. They run in the caller's transaction.
+    void IncreaseTotals();
+    void DecreaseTotals();
+    // Recalculates the estimate in the database (an error is shown, not raised) and re-reads totals,
+    // sections and sub-sections, keeping their positions.
+    void ReCalcEstimateAndRefresh();
+    // SET_BUDGET_COST for the estimate on the given connection, in a transaction started unless one
+    // is active and committed; an error rolls back and is raised again.
+    void SetBudgetCost(Connection& connection);
+
+    // The section and sub-section keys of the current rows (0 when there is none).
+    int currentSectionNo() const;
+    int currentSubSectionNo() const;
+    // Whether the sections as last read hold this section number.
+    bool hasSection(int sectionNo) const;
+
+    Connection dbEstimate;
+
+    // The update objects are declared before the queries that use them, so that they outlive them.
+    UpdateSql UpdateItem;
+    UpdateSql UpdatePart;
+    UpdateSql UpdateClipBoardView;
+
+    Query qryHeader;
+    Query qryTotal;
+    Query qrySection;
+    Query qrySubSection;
+    Query qryItem;
+    Query qryPart;
+    Query qryClipBoard;
+    Query qryClipBoardView;
+
+    StoredProc spGetNextItemID;
+    StoredProc spIncreaseTotals;
+    StoredProc spDecreaseTotals;
+    StoredProc GetNextItemGroupID;
+
+    // The statements as the module starts with them.
+    static const char* const HeaderSql;
+    static const char* const TotalSql;
+    static const char* const SectionSql;
+    static const char* const SubSectionSql;
+    static const char* const ItemsSql;
+    static const char* const PartSql;
+    static const char* const ClipBoardViewSql;
+
+private:
+    void setUpUpdates();
+    void setUpFields();
+    QList<Query*> queries();
+    QList<StoredProc*> procedures();
+    void runTotals(StoredProc& proc, bool oldValues);
+    static void reopen(Query& query);
+    void qryItemCalcFields(Query& query);
+    void qrySubSectionCalcFields(Query& query);
+    static Query::UpdateAction applyWithUpdateObject(Query& query, Query::UpdateKind kind);
+    static void qryClipBoardViewBeforePost(Query& query);
+};

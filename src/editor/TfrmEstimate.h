@@ -1,0 +1,188 @@
+#pragma once
+#include "data/Money.h"
+#include "editor/EstimateWindowHost.h"
+
+#include <QPointer>
+#include <QVariant>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class DbGrid;
+class QAction;
+class QKeyEvent;
+class QLabel;
+class QMenu;
+class QTabWidget;
+class QToolBar;
+class StoredProc;
+class TDataModuleData;
+class TDataModuleEstimate;
+class TDataModuleReport;
+class TDataModuleTotal;
+struct SessionState;
+
+// The window of one open estimate, a child window of the main window. It owns the estimate's data
+// modules, shows the estimate on six tabs, puts the current tab's menu into the main window's menu
+// bar, writes its estimate number into the session whenever it is activated, and hands every change
+// of tab to the leave routine of the tab left and the enter routine of the tab entered.
+//
+// Each tab keeps its hooks together in its own source file (SectionsTab.cpp, CostingListTab.cpp,
+// ...): building its page and menu, enter, leave, resize, keys and grid layouts.
+class TfrmEstimate : public QWidget {
+    Q_OBJECT
+public:
+    explicit TfrmEstimate(std::unique_ptr<EstimateWindowHost> host, QWidget* parent = nullptr);
+    ~TfrmEstimate() override;
+
+    SessionState& session() const;
+    EstimateWindowHost& host() const { return *m_host; }
+    // Whether the estimate data module is connected; unconnected, every command but Close does nothing.
+    bool connected() const;
+
+    // Fields the tabs and the dialogs use.
+    QString EstimateNo;
+    TDataModuleEstimate* EstimateData = nullptr;
+    TDataModuleData* LookupData = nullptr;
+    TDataModuleTotal* TotalData = nullptr;
+    TDataModuleReport* ReportData = nullptr;
+    QString LastTabName;
+    QVariant SectionBookmark;
+    int SectionToMove = -1;
+    bool AssemblyBuildMode = false;
+    Money BuildAssemblyQty = Money(1);
+    QString BuildAssemblyName;
+    int BuildAssemblyID = 0;
+    int CurrentGroupID = 0;
+    bool ShowGroupNameWarning = true, ShowGroupIDWarning = true, ShowGroupQtyWarning = true;
+    bool PrelimsChanged = false, PSumsChanged = false;
+    Money MarkupEntryValue, TotalSellEntryValue;
+
+    enum TabIndex { SectionsTab = 0, TakeOffTab = 1, PrelimsPSumsTab = 2, MarkupTab = 3, LetterTab = 4, ReportsTab = 5 };
+
+    // ---- frame (TfrmEstimate.cpp) ----
+    void FormActivate();
+    void FormResize();
+    // Whether the window may close: layouts saved, last-opened recorded, the current tab left.
+    bool FormCloseQuery();
+    void FormClose();
+    void Close1Click();
+    void Close2Click();
+    // Closes the window as its frame's close button does.
+    void closeWindow();
+    // Before the page changes: the leave routine of the tab being left; false keeps the page.
+    bool pcEstimateChanging();
+    // After the change: the enter routine of the new tab, with the main window's painting held.
+    void pcEstimateChange();
+    void SaveLastOpened();
+    void SaveAs1Click();
+    void HeaderForm1Click();
+    // After a successful Save As: the whole window carries on with the copy.
+    void SwitchToEstimate(const QString& estimateNo);
+    // Tells that a function arrives in a later version.
+    static void notAvailableYet(const QString& function);
+    // Runs a stored procedure created for the one call on the estimate's connection, in a transaction
+    // started unless one is active and committed; an error rolls back and is raised again.
+    void runProcedure(const QString& name, const std::function<void(StoredProc&)>& setInputs,
+                      const std::function<void(StoredProc&)>& readOutputs = {});
+
+    QTabWidget* pcEstimate = nullptr;
+
+    // ---- Sections tab (SectionsTab.cpp) ----
+    void SectionsTabEnter();
+    bool SectionsTabLeave();
+    bool CreateDefaultSection();
+    void ShowSectionItems();
+    void InsertSectionClick();
+    void SectionDescriptionEditClick();
+    void SiteFactor2Click();
+    void DeleteSectionClick();
+    void SelectHighlightedSectionforMoveClick();
+    void MoveSelectedSectiontoNewHighlightedPosition1Click();
+    void CopySectionClick();
+    void PasteSection1Click();
+    void ViewClipboard1Click();
+    void FiteredTakeoff1Click();
+    void FilterTakeoff1Click();
+    void ActionSectionHelpExecute();
+    // Re-reads totals and sections, returning to the section that was current.
+    void RefreshTotalsKeepingSection();
+
+    DbGrid* GridSection = nullptr;
+    QLabel *lbTotalTrade = nullptr, *lbTotalNet = nullptr, *lbTotalTime = nullptr;
+    QToolBar* abtSection = nullptr;
+    QList<QMenu*> SectionMenu;
+    QMenu* pmSection = nullptr;
+
+    // ---- Costing List tab (CostingListTab.cpp) ----
+    void TakeOffTabEnter();
+    bool TakeOffTabLeave();
+    QList<QMenu*> TakeoffMenu;
+
+    // ---- Dispersed/Gen Costs, Markup, Letter and Reports tabs ----
+    void PrelimsPSumsTabEnter();
+    bool PrelimsPSumsTabLeave();
+    void MarkupTabEnter();
+    bool MarkupTabLeave();
+    void LetterTabEnter();
+    bool LetterTabLeave();
+    void ReportsTabEnter();
+    bool ReportsTabLeave();
+    bool SwitchReportEstimate();
+    QList<QMenu*> MarkupMenu;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // One tab's hooks; null hooks do nothing (a leave without hook allows the change).
+    struct Tab {
+        QWidget* page = nullptr;
+        QString caption;
+        void (TfrmEstimate::*enter)() = nullptr;
+        bool (TfrmEstimate::*leave)() = nullptr;
+        void (TfrmEstimate::*resize)() = nullptr;
+        bool (TfrmEstimate::*keyUp)(QKeyEvent*) = nullptr;
+        void (TfrmEstimate::*loadLayout)() = nullptr;
+        void (TfrmEstimate::*saveLayout)() = nullptr;
+    };
+
+    void FormCreate();
+    void createTabs();
+    void openEstimate();
+    bool runLeave(int index);
+    void runEnter(int index);
+    void FormKeyUp(QKeyEvent* event);
+    // The window's menu becomes these menus (and stays so when the window is activated again).
+    void setMenus(const QList<QMenu*>& menus);
+    bool ownsMenuBar() const;
+    // Keys reach the window before the control that has the focus.
+    void previewKeysOf(QWidget* widget);
+    QMenu* newMenu(const QString& title);
+    QAction* addItem(QMenu* menu, const QString& text, const QString& shortcut, void (TfrmEstimate::*handler)());
+    // A handler that does nothing while the estimate is not connected.
+    std::function<void()> command(void (TfrmEstimate::*handler)());
+    QMenu* fileMenu(bool withNewOpen, bool withSaveAs, void (TfrmEstimate::*close)());
+    static QWidget* placeholderPage();
+
+    Tab createSectionsTab();
+    Tab createTakeOffTab();
+    Tab createPrelimsPSumsTab();
+    Tab createMarkupTab();
+    Tab createLetterTab();
+    Tab createReportsTab();
+    void SectionsTabLoadLayout();
+    void SectionsTabSaveLayout();
+    bool SectionsTabKeyUp(QKeyEvent* event);
+    void sectionCommandsOnGrid();
+
+    std::unique_ptr<EstimateWindowHost> m_host;
+    QList<Tab> m_tabs;
+    QList<QMenu*> m_menus;
+    int m_currentTab = SectionsTab;
+    bool m_switchingQuietly = false;
+    bool m_activationWatched = false;
+};

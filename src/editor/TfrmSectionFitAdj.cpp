@@ -1,0 +1,108 @@
+#include "editor/TfrmSectionFitAdj.h"
+
+#include "data/StoredProc.h"
+#include "editor/ScreenGuards.h"
+#include "editor/TDataModuleEstimate.h"
+#include "editor/TfrmEstimate.h"
+#include "platform/Dialogs.h"
+#include "platform/ErrorHandling.h"
+#include "shared/TKelmFloatEdit.h"
+#include "shared/TKelmIntEdit.h"
+
+#include <QButtonGroup>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QRadioButton>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+TfrmSectionFitAdj::TfrmSectionFitAdj(TfrmEstimate& estimate)
+    : SectionDialog(estimate, QStringLiteral("Adjust Time"), "frmSectionFitAdj")
+{
+    const TDataModuleEstimate& data = *estimate.EstimateData;
+    edSectionNo = new TKelmIntEdit;
+    edSectionNo->setObjectName(QStringLiteral("edSectionNo"));
+    edSectionNo->setValue(data.currentSectionNo());
+    edAdj = new TKelmFloatEdit;
+    edAdj->setObjectName(QStringLiteral("edAdj"));
+    edAdj->setAllowNegative(true);
+    edTime = new TKelmFloatEdit;
+    edTime->setObjectName(QStringLiteral("edTime"));
+    edTime->setAllowNegative(false);
+    if (data.currentSectionNo() != 0) {
+        edAdj->setText(data.qrySection.field(QStringLiteral("FITADJ")).asMoney().toString(3));
+        edTime->setText(data.qrySection.field(QStringLiteral("FITTIME")).asMoney().toString(3));
+    } else {
+        edAdj->setText(Money().toString(3));
+        edTime->setText(Money().toString(3));
+    }
+
+    auto* setUsing = new QGroupBox(QStringLiteral("&Set Using"));
+    setUsing->setObjectName(QStringLiteral("rgSet"));
+    auto* row = new QHBoxLayout(setUsing);
+    rgSet = new QButtonGroup(this);
+    rgSet->setObjectName(QStringLiteral("rgSet"));
+    for (const QString& item : {QStringLiteral("Percentage"), QStringLiteral("Time")}) {
+        auto* button = new QRadioButton(item);
+        rgSet->addButton(button, rgSet->buttons().size());
+        row->addWidget(button);
+    }
+    rgSet->button(Time)->setChecked(true);
+    connect(edAdj, &QLineEdit::textEdited, this, guarded([this] { edAdjChange(); }));
+    connect(edTime, &QLineEdit::textEdited, this, guarded([this] { edTimeChange(); }));
+
+    auto* bar = new QToolBar;
+    ActionUpdate = addCommand(bar, QStringLiteral("&Update"), "ActionUpdate", [this] { OKBtnClick(); });
+    ActionUpdate->setShortcut(QKeySequence(QStringLiteral("Alt+U")));
+    ActionHelp = addHelp(bar, "ActionHelp", HelpContext);
+    ActionHelp->setShortcut(QKeySequence(QStringLiteral("Alt+H")));
+
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Adjust Times for Section &Number:"), edSectionNo);
+    form->addRow(QStringLiteral("Or Apply a New &Percentage:"), edAdj);
+    form->addRow(QStringLiteral("Set a New &Time:"), edTime);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(setUsing);
+    layout->addWidget(bar);
+    previewKeys();
+    edTime->setFocus();
+}
+
+void TfrmSectionFitAdj::edAdjChange()
+{
+    rgSet->button(Percentage)->setChecked(true);
+}
+
+void TfrmSectionFitAdj::edTimeChange()
+{
+    rgSet->button(Time)->setChecked(true);
+}
+
+void TfrmSectionFitAdj::OKBtnClick()
+{
+    TDataModuleEstimate& data = *EstimateWindow.EstimateData;
+    const int sectionNo = edSectionNo->Value();
+    // Only a section of this estimate can be adjusted.
+    if (sectionNo <= 0 || !data.hasSection(sectionNo)) {
+        Dialogs::information(QStringLiteral("Section %1 does not exist in this estimate.").arg(sectionNo));
+        edSectionNo->setFocus();
+        return;
+    }
+    WaitCursor wait;
+    const QVariant current = data.qrySection.bookmark();
+    EstimateWindow.runProcedure(QStringLiteral("SET_SECTION_FITTIME"), [&](StoredProc& p) {
+        p.param(QStringLiteral("ESTIMATE")).setAsString(data.EstimateNo);
+        p.param(QStringLiteral("SECTIONNO")).setAsInteger(sectionNo);
+        p.param(QStringLiteral("SUBSECTIONNO")).setAsInteger(0);
+        p.param(QStringLiteral("PERCENTAGE")).setAsMoney(Money::fromDouble(edAdj->Value()));
+        p.param(QStringLiteral("NEW_TIME")).setAsMoney(Money::fromDouble(edTime->Value()));
+        p.param(QStringLiteral("USE")).setAsString(rgSet->checkedId() == Percentage ? QStringLiteral("P")
+                                                                                   : QStringLiteral("T"));
+    });
+    PaintingLocked locked(&EstimateWindow);
+    data.RefreshTotals();
+    data.qrySection.gotoBookmark(current);
+    accept();
+}

@@ -1,0 +1,32 @@
+#pragma once
+#include "editor/SectionDialog.h"
+
+class QAction;
+class QButtonGroup;
+class TKelmFloatEdit;
+class TKelmIntEdit;
+
+// Sets a section's fitting time by a new percentage or to a new total time; the box typed in last
+// decides which, unless the user picks in the radio group afterwards.
+class TfrmSectionFitAdj : public SectionDialog {
+    Q_OBJECT
+public:
+    explicit TfrmSectionFitAdj(TfrmEstimate& estimate);
+
+    void edAdjChange();
+    void edTimeChange();
+    void OKBtnClick();
+
+    enum SetUsing { Percentage = 0, Time = 1 };
+
+    TKelmIntEdit* edSectionNo = nullptr;
+    TKelmFloatEdit* edAdj = nullptr;
+    TKelmFloatEdit* edTime = nullptr;
+    QButtonGroup* rgSet = nullptr;
+    QAction *ActionUpdate = nullptr, *ActionHelp = nullptr;
+
+    static constexpr int HelpContext = 300;
+
+protected:
+    void mainAction() override { OKBtnClick(); }
+};

@@ -1,0 +1,164 @@
+#include "editor/TfrmSectionInsert.h"
+
+#include "data/ConnectionParams.h"
+#include "data/DbGrid.h"
+#include "data/StoredProc.h"
+#include "editor/TDataModuleEstimate.h"
+#include "editor/TfrmEstimate.h"
+#include "platform/Dialogs.h"
+#include "platform/ErrorHandling.h"
+#include "shared/TDataModuleData.h"
+#include "shared/TKelmDigitEdit.h"
+
+#include <QFormLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+// The quantity box as a whole number; text that is none is an error for the user.
+int wholeNumber(const QString& text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (!ok)
+        throw AppError(QStringLiteral("'%1' is not a valid whole number.").arg(text));
+    return value;
+}
+
+Money number(const QString& text)
+{
+    Money value;
+    if (!Money::tryParse(text, value))
+        throw AppError(QStringLiteral("'%1' is not a valid number.").arg(text));
+    return value;
+}
+
+} // namespace
+
+TfrmSectionInsert::TfrmSectionInsert(TfrmEstimate& estimate)
+    : SectionDialog(estimate, QStringLiteral("New Section Details"), "frmSectionInsert")
+{
+    LookupData = new TDataModuleData(ConnectionParams::fromSession(estimate.session()), this);
+
+    edName = new QLineEdit;
+    edName->setObjectName(QStringLiteral("edName"));
+    edName->setMaxLength(50);
+    edQty = new TKelmDigitEdit;
+    edQty->setObjectName(QStringLiteral("edQty"));
+    edQty->setText(QStringLiteral("1"));
+    edFitAdj = new TKelmDigitEdit;
+    edFitAdj->setObjectName(QStringLiteral("edFitAdj"));
+    edFitAdj->setText(QStringLiteral("0"));
+
+    auto* model = new QueryModel(this);
+    model->setQuery(&LookupData->qryDefSection);
+    model->setColumns({{QStringLiteral("NAME"), 200, QStringLiteral("Name")}});
+    model->setReadOnly(true);
+    luSection = new QListView;
+    luSection->setObjectName(QStringLiteral("luSection"));
+    luSection->setModel(model);
+    luSection->hide();
+    connect(luSection, &QAbstractItemView::doubleClicked, this, guarded([this] { luSectionDblClick(); }));
+
+    auto* bar = new QToolBar;
+    ActionSearch = addCommand(bar, QStringLiteral("&Search"), "ActionSearch", [this] { btnSearchClick(); });
+    ActionSearch->setToolTip(QStringLiteral("Search"));
+    ActionSearch->setShortcut(QKeySequence(QStringLiteral("Alt+S")));
+    ActionAdd = addCommand(bar, QStringLiteral("&Add"), "ActionAdd", [this] { BtnAddClick(); });
+    ActionAdd->setShortcut(QKeySequence(QStringLiteral("Alt+A")));
+    ActionHelp = addHelp(bar, "ActionHelp", HelpContext);
+    ActionHelp->setShortcut(QKeySequence(QStringLiteral("Alt+H")));
+
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Section &Name"), edName);
+    form->addRow(QStringLiteral("&Quantity"), edQty);
+    form->addRow(QStringLiteral("&Time Adjustment %"), edFitAdj);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(luSection);
+    layout->addWidget(bar);
+    previewKeys();
+    edName->setFocus();
+}
+
+TfrmSectionInsert::~TfrmSectionInsert() = default;
+
+bool TfrmSectionInsert::keepsEnter(QObject* control) const
+{
+    return control == luSection || control == luSection->viewport();
+}
+
+bool TfrmSectionInsert::eventFilter(QObject* watched, QEvent* event)
+{
+    if (keepsEnter(watched)) {
+        if (event->type() == QEvent::FocusOut && luSection->isVisible() && !luSection->isAncestorOf(focusWidget()))
+            luSection->hide();
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                runGuarded([this] { luSectionDblClick(); });
+                return true;
+            }
+        }
+    }
+    return SectionDialog::eventFilter(watched, event);
+}
+
+void TfrmSectionInsert::btnSearchClick()
+{
+    if (luSection->isVisible()) {
+        luSection->hide();
+        return;
+    }
+    if (!LookupData->qryDefSection.active())
+        LookupData->qryDefSection.open();
+    luSection->show();
+    luSection->setFocus();
+    if (!luSection->currentIndex().isValid() && luSection->model()->rowCount() > 0)
+        luSection->setCurrentIndex(luSection->model()->index(0, 0));
+}
+
+void TfrmSectionInsert::luSectionDblClick()
+{
+    const QModelIndex current = luSection->currentIndex();
+    if (current.isValid())
+        edName->setText(current.data().toString());
+    luSection->hide();
+    edName->setFocus();
+}
+
+void TfrmSectionInsert::BtnAddClick()
+{
+    const QString name = edName->text();
+    bool whole = false;
+    const int typedQty = edQty->text().trimmed().toInt(&whole);
+    // Nothing to add: no name, or fewer than one copy of the section.
+    if (name.isEmpty() || (whole && typedQty < 1)) {
+        edName->setFocus();
+        return;
+    }
+    TDataModuleEstimate& data = *EstimateWindow.EstimateData;
+    try {
+        const int qty = wholeNumber(edQty->text());
+        const Money fitAdj = number(edFitAdj->text());
+        EstimateWindow.runProcedure(QStringLiteral("SPSECTION_INSERT"), [&](StoredProc& p) {
+            p.param(QStringLiteral("ESTIMATE")).setAsString(data.EstimateNo);
+            p.param(QStringLiteral("SECTIONNAME")).setAsString(name);
+            p.param(QStringLiteral("SECTIONQTY")).setAsInteger(qty);
+            p.param(QStringLiteral("FITADJ")).setAsMoney(fitAdj);
+            p.param(QStringLiteral("COMADJ")).setAsMoney(Money());
+            p.param(QStringLiteral("MAINTADJ")).setAsMoney(Money());
+            p.param(QStringLiteral("USESUBSECTIONS")).setAsInteger(0);
+        });
+    } catch (const std::exception& e) {
+        Dialogs::information(QString::fromUtf8(e.what()));
+    }
+    edName->clear();
+    edName->setFocus();
+    data.RefreshTotals();
+}

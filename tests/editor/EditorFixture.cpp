@@ -1,0 +1,71 @@
+#include "EditorFixture.h"
+
+#include "editor/TfrmEstimate.h"
+#include "shell/TfrmMain.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
+#include <QTimer>
+
+EditorFixture::EditorFixture(Pricing::Workbench& bench) : m_bench(bench), m_main(std::make_unique<TfrmMain>())
+{
+    // The database file the workbench made, as the session names it.
+    m_main->session().databasePath = m_bench.params().path;
+    m_main->session().sessionUser = QStringLiteral("KELMDBA");
+    m_main->show();
+    m_main->activateWindow();
+    (void)QTest::qWaitForWindowActive(m_main.get());
+}
+
+EditorFixture::~EditorFixture()
+{
+    m_bench.rollbackPending();
+    for (QMdiSubWindow* sub : m_main->mdiArea()->subWindowList())
+        delete sub;
+}
+
+QString EditorFixture::createEstimate(const QList<int>& sectionQuantities)
+{
+    const QString number = m_bench.nextNumber();
+    Pricing::Estimate e(m_bench.connection(), number);
+    e.create({});
+    for (int i = 0; i < sectionQuantities.size(); ++i)
+        e.addSection(i + 1, sectionQuantities.at(i));
+    m_bench.connection().commit();
+    return number;
+}
+
+TfrmEstimate* EditorFixture::open(const QString& estimateNo)
+{
+    m_main->session().reopenList = QStringList{estimateNo};
+    m_main->ReopenEstimates();
+    QMdiSubWindow* sub = m_main->findEstimateWindow(estimateNo);
+    if (!sub)
+        return nullptr;
+    m_main->activateWindow();
+    (void)QTest::qWaitForWindowActive(m_main.get());
+    return qobject_cast<TfrmEstimate*>(sub->widget());
+}
+
+QString EditorFixture::withModal(const std::function<void()>& trigger, const std::function<void(QWidget*)>& handle)
+{
+    QString shown;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        poll.stop();
+        shown = QString::fromLatin1(modal->metaObject()->className());
+        handle(modal);
+        if (modal->isVisible())   // a handler that stopped at a failed check leaves nothing open
+            modal->close();
+    });
+    poll.start();
+    trigger();
+    poll.stop();
+    return shown;
+}

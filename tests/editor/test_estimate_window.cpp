@@ -1,0 +1,530 @@
+#include "EditorFixture.h"
+#include "TestSupport.h"
+
+#include "data/DbGrid.h"
+#include "data/Query.h"
+#include "editor/TDataModuleEstimate.h"
+#include "editor/TfrmEstimate.h"
+#include "editor/TfrmSectionEdit.h"
+#include "editor/TfrmSectionFitAdj.h"
+#include "editor/TfrmSectionInsert.h"
+#include "platform/Dialogs.h"
+#include "platform/FirebirdEnvironment.h"
+#include "platform/Settings.h"
+#include "shared/TKelmDigitEdit.h"
+#include "shared/TKelmFloatEdit.h"
+#include "shared/TKelmIntEdit.h"
+#include "shell/TfrmMain.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QButtonGroup>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolBar>
+
+namespace {
+
+QStringList visibleMenus(TfrmMain& main)
+{
+    QStringList titles;
+    for (QAction* a : main.menuBar()->actions())
+        if (a->isVisible())
+            titles << a->text();
+    return titles;
+}
+
+void key(QWidget* target, Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(target, k, modifiers);
+}
+
+void typeInto(QLineEdit* edit, const QString& text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+}
+
+const QString UnableToConnect = "Unable to Connect to Database.\rSee your Administrator to Set up connection.";
+
+}
+
+// The estimate window as the user meets it: opened by the main window, worked with the keyboard,
+// closed in every state it can be in.
+class TestEstimateWindow : public QObject {
+    Q_OBJECT
+    std::unique_ptr<Pricing::Workbench> bench;
+    std::unique_ptr<EditorFixture> fx;
+
+private slots:
+    void initTestCase()
+    {
+        setupFirebirdEnvironment();
+        TestSupport::scriptDialogs();
+        bench = std::make_unique<Pricing::Workbench>(QStringLiteral("W"));
+    }
+
+    void cleanupTestCase() { bench.reset(); }
+
+    void init()
+    {
+        Dialogs::clearScript();
+        TestSupport::clearSettings();
+        fx = std::make_unique<EditorFixture>(*bench);
+    }
+
+    void cleanup() { fx.reset(); }
+
+    void opensOnItsSectionsWithTheSectionMenu()
+    {
+        const QString no = fx->createEstimate({1, 4});
+        TfrmEstimate* w = fx->open(no);
+        QVERIFY(w);
+        QCOMPARE(w->windowTitle(), "Estimate: " + no);
+        QCOMPARE(w->pcEstimate->currentIndex(), int(TfrmEstimate::SectionsTab));
+        QCOMPARE(w->GridSection->model()->rowCount(), 2);
+        QCOMPARE(w->GridSection->model()->index(1, 1).data().toString(), QString("4"));
+        QCOMPARE(fx->main().session().currentEstimateNo, no);
+        QCOMPARE(visibleMenus(fx->main()), (QStringList{"&File", "&Edit Estimate", "&Database", "&Window", "&Help"}));
+        QVERIFY(!fx->main().ToolBar1->isVisible());
+        QStringList captions;
+        for (int i = 0; i < w->pcEstimate->count(); ++i)
+            captions << w->pcEstimate->tabText(i);
+        QCOMPARE(captions, (QStringList{"Secti&ons", "Cos&ting List", "&Dispersed/Gen Costs", "Mar&kup", "&Letter",
+                                        "&Reports"}));
+        for (int i = 1; i < w->pcEstimate->count(); ++i)
+            QCOMPARE(w->pcEstimate->widget(i)->findChild<QLabel*>()->text(),
+                     QString("This page arrives in a later version."));
+        QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join(" | ")));
+    }
+
+    // Each tab brings its own menu, and only that menu's shortcuts act: Ctrl+I inserts a section on
+    // the Sections tab and does nothing on the Costing List tab.
+    void tabsSwapMenusAndShortcuts()
+    {
+        TfrmEstimate* w = fx->open(fx->createEstimate({1}));
+        QVERIFY(w);
+        w->GridSection->setFocus();
+        key(w->GridSection, Qt::Key_T, Qt::AltModifier);
+        QCOMPARE(w->pcEstimate->currentIndex(), int(TfrmEstimate::TakeOffTab));
+        QCOMPARE(w->LastTabName, QString("Sections"));
+        QCOMPARE(visibleMenus(fx->main()), (QStringList{"&File", "&Database", "&Window", "&Help"}));
+        QCOMPARE(EditorFixture::withModal([&] { key(w->pcEstimate, Qt::Key_I, Qt::ControlModifier); },
+                                          [](QWidget* d) { d->close(); }),
+                 QString());
+
+        key(w->pcEstimate, Qt::Key_K, Qt::AltModifier);
+        QCOMPARE(w->pcEstimate->currentIndex(), int(TfrmEstimate::MarkupTab));
+        QCOMPARE(w->LastTabName, QString("Takeoff"));
+        QCOMPARE(visibleMenus(fx->main()), (QStringList{"&File", "&Edit", "&Database", "&Window", "&Help"}));
+        key(w->pcEstimate, Qt::Key_H, Qt::ControlModifier);
+        QCOMPARE(Dialogs::shownTexts(), QStringList{"Project Notes is not available in this version yet."});
+
+        key(w->pcEstimate, Qt::Key_O, Qt::AltModifier);
+        QCOMPARE(w->LastTabName, QString("Markup"));
+        QCOMPARE(visibleMenus(fx->main()), (QStringList{"&File", "&Edit Estimate", "&Database", "&Window", "&Help"}));
+        QCOMPARE(EditorFixture::withModal([&] { key(w->pcEstimate, Qt::Key_I, Qt::ControlModifier); },
+                                          [](QWidget* d) { QTest::keyClick(d, Qt::Key_Escape); }),
+                 QString("TfrmSectionInsert"));
+        fx->main().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&fx->main()));
+        QCOMPARE(EditorFixture::withModal([&] { key(w->pcEstimate, Qt::Key_T, Qt::ControlModifier); },
+                                          [](QWidget* d) { QTest::keyClick(d, Qt::Key_Escape); }),
+                 QString("TfrmSectionFitAdj"));
+        // F2 puts the focus on the section list.
+        fx->main().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&fx->main()));
+        w->pcEstimate->tabBar()->setFocus();
+        key(w->pcEstimate->tabBar(), Qt::Key_F2);
+        QVERIFY(w->GridSection->hasFocus());
+        // Enter on a section shows its items, without the Sections tab's leave routine.
+        w->LastTabName.clear();
+        key(w->GridSection, Qt::Key_Return);
+        QCOMPARE(w->pcEstimate->currentIndex(), int(TfrmEstimate::TakeOffTab));
+        QCOMPARE(w->LastTabName, QString());
+        QCOMPARE(visibleMenus(fx->main()), (QStringList{"&File", "&Database", "&Window", "&Help"}));
+    }
+
+    // Unconnected the window says so once, every command but Close does nothing, and it closes.
+    void closesWhenUnconnected()
+    {
+        fx->main().session().databasePath = "/nonexistent/KELMEST.FDB";
+        TfrmEstimate* w = fx->open("NOWHERE");
+        QVERIFY(w);
+        const QStringList shown = Dialogs::shownTexts();
+        QCOMPARE(shown.count(UnableToConnect), 1);
+        QCOMPARE(shown.constLast(), UnableToConnect);
+        Dialogs::clearScript();
+        QCOMPARE(EditorFixture::withModal([&] { key(w->pcEstimate, Qt::Key_I, Qt::ControlModifier); },
+                                          [](QWidget* d) { d->close(); }),
+                 QString());
+        key(w->pcEstimate, Qt::Key_T, Qt::AltModifier);
+        key(w->pcEstimate, Qt::Key_O, Qt::AltModifier);
+        QPointer<TfrmEstimate> guard(w);
+        key(w->pcEstimate, Qt::Key_X, Qt::ControlModifier);
+        QTRY_VERIFY(!guard);
+        QTRY_VERIFY(fx->main().mdiArea()->subWindowList().isEmpty());
+        QVERIFY(fx->main().ToolBar1->isVisible());
+        QCOMPARE(visibleMenus(fx->main()), (QStringList{"&File", "&Database", "&Window", "&Help"}));
+        QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join(" | ")));
+    }
+
+    void closeRecordsTheLastOpenedEstimate()
+    {
+        const QString no = fx->createEstimate({1});
+        QPointer<TfrmEstimate> w = fx->open(no);
+        QVERIFY(w);
+        fx->main().session().reportEstimateNo = no;
+        key(w->pcEstimate, Qt::Key_X, Qt::ControlModifier);
+        QTRY_VERIFY(!w);
+        QCOMPARE(Settings().readString("LastOpened", "1"), no);
+        Query header(fx->bench().connection(), "Select LASTOPENED From HEADER Where ESTIMATE = :E");
+        header.param("E").setAsString(no);
+        header.open();
+        QVERIFY(!header.field("LASTOPENED").isNull());
+        QVERIFY(fx->main().session().reportEstimateNo.isEmpty());
+        QVERIFY(Settings().sectionExists("GridSection"));
+    }
+
+    // A last-opened date that cannot be written is reported, and the window still closes.
+    void closesAfterAFailingWrite()
+    {
+        const QString no = fx->createEstimate({1});
+        QPointer<TfrmEstimate> w = fx->open(no);
+        QVERIFY(w);
+        Connection& db = w->EstimateData->dbEstimate;
+        db.commit();
+        db.setLockTimeoutSeconds(1);
+        Query lock(fx->bench().connection(), "Update HEADER Set NOTE = 'busy' Where ESTIMATE = :E");
+        lock.param("E").setAsString(no);
+        lock.execute();   // held, uncommitted, while the window closes
+        key(w->pcEstimate, Qt::Key_X, Qt::ControlModifier);
+        QTRY_VERIFY(!w);
+        QCOMPARE(Dialogs::shown().size(), 1);
+        QCOMPARE(Dialogs::shown().first().kind, Dialogs::Kind::Error);
+        fx->bench().connection().rollback();
+    }
+
+    // After Save As the whole window works on the copy: its number, caption, sections, the
+    // session and the main window's look-up all follow.
+    void followsTheCopyAfterSaveAs()
+    {
+        const QString original = fx->createEstimate({1});
+        const QString copy = fx->createEstimate({2, 3, 5});
+        TfrmEstimate* w = fx->open(original);
+        QVERIFY(w);
+        QMdiSubWindow* sub = fx->main().findEstimateWindow(original);
+        w->SwitchToEstimate(copy);
+        QCOMPARE(w->EstimateNo, copy);
+        QCOMPARE(w->EstimateData->EstimateNo, copy);
+        QCOMPARE(w->windowTitle(), "Estimate: " + copy);
+        QCOMPARE(fx->main().findEstimateWindow(copy), sub);
+        QVERIFY(!fx->main().findEstimateWindow(original));
+        QCOMPARE(fx->main().session().currentEstimateNo, copy);
+        QCOMPARE(w->GridSection->model()->rowCount(), 3);
+        fx->main().session().currentEstimateNo = original;
+        w->FormActivate();
+        QCOMPARE(fx->main().session().currentEstimateNo, copy);
+        // Opening the copy again finds this window rather than making another.
+        fx->main().session().reopenList = QStringList{copy};
+        QCOMPARE(fx->main().mdiArea()->subWindowList().size(), 1);
+    }
+
+    // The insert dialog adds nothing without a name or with fewer than one copy, and reports text
+    // that is no number; it stays open either way.
+    void insertDialogRefusals_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("qty");
+        QTest::addColumn<QString>("adjustment");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no name") << "" << "1" << "0" << "";
+        QTest::newRow("quantity 0") << "Hall" << "0" << "0" << "";
+        QTest::newRow("quantity 00") << "Hall" << "00" << "0" << "";
+        QTest::newRow("negative quantity") << "Hall" << "-2" << "0" << "";
+        QTest::newRow("fraction") << "Hall" << "1.5" << "0" << "'1.5' is not a valid whole number.";
+        QTest::newRow("no adjustment") << "Hall" << "2" << "-" << "'-' is not a valid number.";
+    }
+    void insertDialogRefusals()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, qty);
+        QFETCH(QString, adjustment);
+        QFETCH(QString, message);
+        TfrmEstimate* w = fx->open(fx->createEstimate({}));
+        QVERIFY(w);
+        bool stayedOpen = false;
+        QString nameAfter = "unset";
+        EditorFixture::withModal([&] { w->InsertSectionClick(); },
+                                 [&](QWidget* d) {
+                                     auto* dialog = static_cast<TfrmSectionInsert*>(d);
+                                     typeInto(dialog->edQty, qty);
+                                     typeInto(dialog->edFitAdj, adjustment);
+                                     typeInto(dialog->edName, name);
+                                     QTest::keyClick(dialog->edName, Qt::Key_Return);
+                                     stayedOpen = dialog->isVisible();
+                                     nameAfter = dialog->edName->text();
+                                     QCOMPARE(dialog->focusWidget(), dialog->edName);
+                                     QTest::keyClick(dialog, Qt::Key_Escape);
+                                 });
+        QVERIFY(stayedOpen);
+        QCOMPARE(Dialogs::shownTexts(), message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(nameAfter, message.isEmpty() ? name : QString());
+        QCOMPARE(w->GridSection->model()->rowCount(), 0);
+    }
+
+    // A default section name picked from the list with Enter goes into the name box.
+    void insertDialogPicksADefaultName()
+    {
+        Query add(fx->bench().connection(), "INSERT INTO DEFAULTSECTIONS (NAME) VALUES ('Plant Room')");
+        add.execute();
+        fx->bench().connection().commit();
+        TfrmEstimate* w = fx->open(fx->createEstimate({}));
+        QString picked;
+        EditorFixture::withModal([&] { w->InsertSectionClick(); },
+                                 [&](QWidget* d) {
+                                     auto* dialog = static_cast<TfrmSectionInsert*>(d);
+                                     dialog->ActionSearch->trigger();
+                                     QVERIFY(dialog->luSection->isVisible());
+                                     QTest::keyClick(dialog->luSection, Qt::Key_P);
+                                     QTest::keyClick(dialog->luSection, Qt::Key_Return);
+                                     QVERIFY(!dialog->luSection->isVisible());
+                                     picked = dialog->edName->text();
+                                     QTest::keyClick(dialog, Qt::Key_Escape);
+                                 });
+        QCOMPARE(picked, QString("Plant Room"));
+    }
+
+    void editDialogKeepsAtLeastOneCopy()
+    {
+        TfrmEstimate* w = fx->open(fx->createEstimate({2}));
+        QString qtyAfter;
+        QString shown = EditorFixture::withModal([&] { key(w->GridSection, Qt::Key_Q, Qt::ControlModifier); },
+                                                 [&](QWidget* d) {
+                                                     auto* dialog = static_cast<TfrmSectionEdit*>(d);
+                                                     QCOMPARE(dialog->edName->text(), QString("Section 1"));
+                                                     QCOMPARE(dialog->OriginalQty, 2);
+                                                     typeInto(dialog->edQty, "0");
+                                                     qtyAfter = dialog->edQty->text();
+                                                     QTest::keyClick(dialog, Qt::Key_Escape);
+                                                 });
+        QCOMPARE(shown, QString("TfrmSectionEdit"));
+        QCOMPARE(qtyAfter, QString("1"));
+        QCOMPARE(Dialogs::shownTexts(), QStringList{"Value less than 1 not allowed"});
+    }
+
+    void editWithoutSectionsIsRefused()
+    {
+        TfrmEstimate* w = fx->open(fx->createEstimate({}));
+        QCOMPARE(EditorFixture::withModal([&] { w->SectionDescriptionEditClick(); }, [](QWidget* d) { d->close(); }),
+                 QString());
+        QCOMPARE(Dialogs::shownTexts(),
+                 QStringList{"INFORMATION. You can not Edit a Section that has not been created. If you need to "
+                             "create a Section select New Section"});
+    }
+
+    // The box typed in last decides between percentage and time; only a section of the estimate
+    // can be adjusted.
+    void fitAdjustmentChoosesAndRefuses()
+    {
+        TfrmEstimate* w = fx->open(fx->createEstimate({1, 1}));
+        QStringList choices;
+        bool stayedOpen = false;
+        EditorFixture::withModal([&] { w->SiteFactor2Click(); },
+                                 [&](QWidget* d) {
+                                     auto* dialog = static_cast<TfrmSectionFitAdj*>(d);
+                                     QCOMPARE(dialog->edSectionNo->text(), QString("1"));
+                                     QCOMPARE(dialog->edTime->text(), QString("0.000"));
+                                     QCOMPARE(dialog->focusWidget(), dialog->edTime);
+                                     choices << dialog->rgSet->checkedButton()->text();
+                                     typeInto(dialog->edAdj, "10");
+                                     choices << dialog->rgSet->checkedButton()->text();
+                                     typeInto(dialog->edTime, "2");
+                                     choices << dialog->rgSet->checkedButton()->text();
+                                     for (const char* section : {"0", "7"}) {
+                                         typeInto(dialog->edSectionNo, section);
+                                         QTest::keyClick(dialog->edSectionNo, Qt::Key_Return);
+                                     }
+                                     stayedOpen = dialog->isVisible();
+                                     QTest::keyClick(dialog, Qt::Key_Escape);
+                                 });
+        QCOMPARE(choices, (QStringList{"Time", "Percentage", "Time"}));
+        QVERIFY(stayedOpen);
+        QCOMPARE(Dialogs::shownTexts(), (QStringList{"Section 0 does not exist in this estimate.",
+                                                     "Section 7 does not exist in this estimate."}));
+    }
+
+    // Every section command through the window, with the database's procedures: after each the
+    // stored totals are what a full recalculation gives.
+    void sectionCommandsKeepTheTotals()
+    {
+        const QString no = fx->createEstimate({2});
+        Pricing::Estimate e(bench->connection(), no);
+        for (const char* qty : {"2.5", "1", "4"}) {
+            Pricing::Item item;
+            item.sectionQty = 2;
+            item.qty = Money::parse(qty);
+            item.trade = Money::parse("12.5");
+            item.cost = Money::parse("10.3333");
+            item.fit = Money::parse("0.75");
+            e.insertItem(item);
+        }
+        bench->connection().commit();
+        const auto totalsAsRecalculated = [&](const char* step) {
+            const Pricing::Snapshot kept = e.snapshot();
+            e.recalc();
+            const QStringList diff = Pricing::differences(e.snapshot(), kept);
+            bench->rollbackPending();
+            QVERIFY2(diff.isEmpty(), qPrintable(QString(step) + ": " + diff.join("; ")));
+        };
+        TfrmEstimate* w = fx->open(no);
+        QVERIFY(w);
+        Query& sections = w->EstimateData->qrySection;
+
+        // Three sections in a row, the dialog staying open.
+        QStringList namesAfter;
+        EditorFixture::withModal([&] { w->InsertSectionClick(); },
+                                 [&](QWidget* d) {
+                                     auto* dialog = static_cast<TfrmSectionInsert*>(d);
+                                     const QList<QStringList> rows{{"Hall", "3", "10"}, {"Roof", "1", "0"}, {"Yard", "2", "-5"}};
+                                     for (const QStringList& row : rows) {
+                                         typeInto(dialog->edQty, row[1]);
+                                         typeInto(dialog->edFitAdj, row[2]);
+                                         typeInto(dialog->edName, row[0]);
+                                         QTest::keyClick(dialog->edName, Qt::Key_Return);
+                                         namesAfter << dialog->edName->text();
+                                     }
+                                     QTest::keyClick(dialog, Qt::Key_Escape);
+                                 });
+        QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join(" | ")));
+        QCOMPARE(namesAfter, (QStringList{"", "", ""}));
+        QCOMPARE(w->GridSection->model()->rowCount(), 4);
+        QVERIFY(sections.locate("SECTIONNO", {2}));
+        QCOMPARE(sections.field("SECTIONNAME").asString(), QString("Hall"));
+        QCOMPARE(sections.field("SECTIONQTY").asInteger(), qint64(3));
+        QCOMPARE(sections.field("FITADJ").asMoney(), Money(10));
+        totalsAsRecalculated("insert");
+
+        // Section 1 from 2 copies to 3: the list stays on it.
+        QVERIFY(sections.locate("SECTIONNO", {1}));
+        EditorFixture::withModal([&] { w->SectionDescriptionEditClick(); },
+                                 [&](QWidget* d) {
+                                     auto* dialog = static_cast<TfrmSectionEdit*>(d);
+                                     typeInto(dialog->edQty, "3");
+                                     QTest::keyClick(dialog->edQty, Qt::Key_Return);
+                                 });
+        QCOMPARE(w->EstimateData->currentSectionNo(), 1);
+        QCOMPARE(sections.field("SECTIONQTY").asInteger(), qint64(3));
+        QCOMPARE(sections.field("TOTALMATCOST").asMoney(), sections.field("COST").asMoney() * Money(3));
+        totalsAsRecalculated("edit");
+
+        // A percentage of fitting time on section 1.
+        EditorFixture::withModal([&] { w->SiteFactor2Click(); },
+                                 [&](QWidget* d) {
+                                     auto* dialog = static_cast<TfrmSectionFitAdj*>(d);
+                                     typeInto(dialog->edAdj, "20");
+                                     QTest::keyClick(dialog->edAdj, Qt::Key_Return);
+                                 });
+        QCOMPARE(sections.field("FITADJ").asMoney(), Money(20));
+        QCOMPARE(sections.field("FITTIME").asMoney(), Money::parse("6.75"));   // 0.75 h x 1.2 on 7.5 items
+        totalsAsRecalculated("time");
+
+        // Copy section 1 and paste it into section 3 with the current times.
+        const Money copiedCost = sections.field("COST").asMoney();
+        w->CopySectionClick();
+        w->CopySectionClick();
+        Query clipboard(bench->connection(), "Select count(*) From CLIPBOARD Where USERID = 'KELMDBA'");
+        clipboard.open();
+        QCOMPARE(clipboard.field("COUNT").asInteger(), qint64(3));
+        clipboard.close();
+        QVERIFY(sections.locate("SECTIONNO", {3}));
+        Dialogs::queueAnswer(int(Dialogs::Yes));
+        w->PasteSection1Click();
+        QCOMPARE(w->EstimateData->currentSectionNo(), 3);
+        QCOMPARE(sections.field("COST").asMoney(), copiedCost);
+        totalsAsRecalculated("paste");
+
+        // Section 4 moves before section 2.
+        QVERIFY(sections.locate("SECTIONNO", {4}));
+        fx->main().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&fx->main()));
+        w->GridSection->setFocus();
+        QVERIFY(w->GridSection->hasFocus());
+        w->SelectHighlightedSectionforMoveClick();
+        QCOMPARE(w->SectionToMove, 4);
+        QVERIFY(sections.locate("SECTIONNO", {2}));
+        w->MoveSelectedSectiontoNewHighlightedPosition1Click();
+        QCOMPARE(w->SectionToMove, -1);
+        QStringList order;
+        for (sections.first(); !sections.eof(); sections.next())
+            order << sections.field("SECTIONNAME").asString();
+        QCOMPARE(order, (QStringList{"Section 1", "Yard", "Hall", "Roof"}));
+        totalsAsRecalculated("move");
+
+        // Delete the pasted-into section (now 4): its items go with it.
+        QVERIFY(sections.locate("SECTIONNO", {4}));
+        Dialogs::queueAnswer(int(Dialogs::Yes));
+        w->DeleteSectionClick();
+        QCOMPARE(w->GridSection->model()->rowCount(), 3);
+        Query orphans(bench->connection(), "Select count(*) From ITEM I Where I.ESTIMATE = :E And Not Exists "
+                                           "(Select 1 From SECTIONMARKUP S Where S.ESTIMATE = I.ESTIMATE And "
+                                           "S.SECTIONNO = I.SECTIONNO)");
+        orphans.param("E").setAsString(no);
+        orphans.open();
+        QCOMPARE(orphans.field("COUNT").asInteger(), qint64(0));
+        orphans.close();
+        totalsAsRecalculated("delete");
+
+        // Nothing on the clipboard: the paste says so.
+        Query empty(bench->connection(), "Delete From CLIPBOARD Where USERID = 'KELMDBA'");
+        empty.execute();
+        bench->connection().commit();
+        Dialogs::clearScript();
+        Dialogs::queueAnswer(int(Dialogs::No));
+        w->PasteSection1Click();
+        QCOMPARE(Dialogs::shownTexts().constLast(), QString("Nothing was pasted: the clipboard is empty."));
+    }
+
+    // Section commands that are refused before anything is written.
+    void sectionCommandRefusals()
+    {
+        TfrmEstimate* w = fx->open(fx->createEstimate({}));
+        w->PasteSection1Click();
+        QCOMPARE(Dialogs::shownTexts(), QStringList{"You need to enter a Section to copy into first!"});
+        fx.reset();
+        fx = std::make_unique<EditorFixture>(*bench);
+        Dialogs::clearScript();
+        w = fx->open(fx->createEstimate({1, 1, 1}));
+        fx->main().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&fx->main()));
+        // Not on the grid: nothing.
+        w->pcEstimate->tabBar()->setFocus();
+        w->MoveSelectedSectiontoNewHighlightedPosition1Click();
+        QVERIFY(Dialogs::shownTexts().isEmpty());
+        w->GridSection->setFocus();
+        key(w->GridSection, Qt::Key_Insert, Qt::ShiftModifier);
+        key(w->GridSection, Qt::Key_Insert, Qt::ControlModifier);
+        QCOMPARE(w->SectionToMove, 1);
+        key(w->GridSection, Qt::Key_Insert, Qt::ShiftModifier);
+        QCOMPARE(Dialogs::shownTexts(), (QStringList{"You need to Select a Section for moving first",
+                                                     "Nothing to do. Selected move From and To positions are the same"}));
+        // Deleting asks once; No leaves the section.
+        Dialogs::clearScript();
+        Dialogs::queueAnswer(int(Dialogs::No));
+        w->DeleteSectionClick();
+        QCOMPARE(Dialogs::shownTexts(),
+                 QStringList{"Are you Sure you want to Delete:\rSection: Section 1\rAnd Any Sub Sections within this section?"});
+        QCOMPARE(w->GridSection->model()->rowCount(), 3);
+    }
+};
+
+QTEST_MAIN(TestEstimateWindow)
+#include "test_estimate_window.moc"
