@@ -14,10 +14,12 @@
    Internal steps:
      REPRICEABLE                     which items may be repriced;
      REPRICING_COST                  a cost from a trade price and a discount;
+     REPRICING_DISC                  the discount an item records;
      REPRICING_LEVEL                 a part's supplier and discount at a level;
      REPRICING_PRICE_ITEM            an item's supplier, discount and costs;
      REPRICING_ITEM_AT_LEVEL         an item priced from a part at a level;
      REPRICING_REPLACE_ITEM          an item made an item of another part;
+     REPRICING_PREFERENTIAL          the body of both preferential discounts;
      REPRICING_REQUIRE_ESTIMATE, REPRICING_REQUIRE_SECTION, REPRICING_REQUIRE_KEY,
      REPRICING_REQUIRE_DISCOUNT      the refusals. */
 
@@ -45,6 +47,16 @@ BEGIN
   IF (NETTRADE IS NOT DISTINCT FROM 'N') THEN
     RETURN MONEY_MULDIV(TRADE, 100 - COALESCE(DISCOUNT, 0), 100);
   RETURN COALESCE(TRADE, 0);
+END^
+
+/* The discount an item records: DISCOUNT when the estimate is priced net, otherwise none. */
+CREATE FUNCTION REPRICING_DISC (DISCOUNT NUMERIC(18,4), NETTRADE CHAR(1))
+RETURNS NUMERIC(18,4) DETERMINISTIC
+AS
+BEGIN
+  IF (NETTRADE IS NOT DISTINCT FROM 'N') THEN
+    RETURN COALESCE(DISCOUNT, 0);
+  RETURN 0;
 END^
 
 /* The supplier and discount of part UN at level DISC_LEVEL: 0 the preferred supplier, 1..10 that
@@ -98,18 +110,27 @@ BEGIN
 END^
 
 /* Item ID_NO takes SUPPLIER and DISCOUNT, and its three costs from its own trade prices
-   (docs/pricing-model.md, section 15, "Costs"). */
+   (docs/pricing-model.md, section 15, "Costs"). A row that already holds these is not written
+   again: every new version of an item costs the database page writes. */
 CREATE PROCEDURE REPRICING_PRICE_ITEM (ID_NO INTEGER, SUPPLIER INTEGER, DISCOUNT NUMERIC(18,4),
     NETTRADE CHAR(1))
 AS
+DECLARE DISC NUMERIC(18,4);
+DECLARE COSTCARTON NUMERIC(18,4);
+DECLARE COSTSPLITPK NUMERIC(18,4);
+DECLARE ACTUALCOST NUMERIC(18,4);
 BEGIN
+  SELECT REPRICING_DISC(:DISCOUNT, :NETTRADE), REPRICING_COST(TRADECARTON, :DISCOUNT, :NETTRADE),
+         REPRICING_COST(TRADESPLITPK, :DISCOUNT, :NETTRADE), REPRICING_COST(ACTUALTRADE, :DISCOUNT, :NETTRADE)
+    FROM ITEM WHERE ID_NO = :ID_NO
+    INTO :DISC, :COSTCARTON, :COSTSPLITPK, :ACTUALCOST;
   UPDATE ITEM
-     SET SUPPLIER = :SUPPLIER,
-         DISC = IIF(:NETTRADE IS NOT DISTINCT FROM 'N', COALESCE(:DISCOUNT, 0), 0),
-         COSTCARTON = REPRICING_COST(TRADECARTON, :DISCOUNT, :NETTRADE),
-         COSTSPLITPK = REPRICING_COST(TRADESPLITPK, :DISCOUNT, :NETTRADE),
-         ACTUALCOST = REPRICING_COST(ACTUALTRADE, :DISCOUNT, :NETTRADE)
-   WHERE ID_NO = :ID_NO;
+     SET SUPPLIER = :SUPPLIER, DISC = :DISC, COSTCARTON = :COSTCARTON, COSTSPLITPK = :COSTSPLITPK,
+         ACTUALCOST = :ACTUALCOST
+   WHERE ID_NO = :ID_NO
+     AND (SUPPLIER IS DISTINCT FROM :SUPPLIER OR DISC IS DISTINCT FROM :DISC
+          OR COSTCARTON IS DISTINCT FROM :COSTCARTON OR COSTSPLITPK IS DISTINCT FROM :COSTSPLITPK
+          OR ACTUALCOST IS DISTINCT FROM :ACTUALCOST);
 END^
 
 /* Item ID_NO priced from part UN at level DISC_LEVEL: the supplier and discount of that level,
@@ -126,7 +147,8 @@ END^
 
 /* Item ID_NO becomes an item of part NEW_UN (which exists): what names the part and its trade
    prices (by the carton) come from the part, supplier, discount and costs from the part at level
-   DISC_LEVEL. Its key, quantities, group, times and types stay. */
+   DISC_LEVEL. Its key, quantities, group, times and types stay. The row is written once: every
+   further version of an item costs the database page writes and a clean-up of its part index. */
 CREATE PROCEDURE REPRICING_REPLACE_ITEM (ID_NO INTEGER, NEW_UN VARCHAR(13), DISC_LEVEL INTEGER,
     NETTRADE CHAR(1))
 AS
@@ -139,6 +161,10 @@ DECLARE TOM VARCHAR(10);
 DECLARE MAINTAINED SMALLINT;
 DECLARE NET1 NUMERIC(18,4);
 DECLARE NET2 NUMERIC(18,4);
+DECLARE CARTON NUMERIC(18,4);
+DECLARE SPLIT NUMERIC(18,4);
+DECLARE SUPPLIER INTEGER;
+DECLARE DISCOUNT NUMERIC(18,4);
 BEGIN
   SELECT MANUFACTURER, RANGE, CATALOGUE, MANDESC, DESCRIPTION, TOM, MAINTAINED,
          COALESCE(NET1, 0), COALESCE(NET2, 0)
@@ -146,15 +172,22 @@ BEGIN
     INTO :MANUFACTURER, :RANGE, :CATALOGUE, :MANDESC, :DESCRIPTION, :TOM, :MAINTAINED, :NET1, :NET2;
   /* The carton price is the carton's, else the split pack's; the split-pack price the other way
      round; the item is priced by the carton. */
+  CARTON = IIF(NET2 <> 0, NET2, NET1);
+  SPLIT = IIF(NET1 <> 0, NET1, NET2);
+  EXECUTE PROCEDURE REPRICING_LEVEL(:NEW_UN, :DISC_LEVEL) RETURNING_VALUES :SUPPLIER, :DISCOUNT;
   UPDATE ITEM
      SET UN = :NEW_UN, MAN = :MANUFACTURER, RANGE = :RANGE, CAT = :CATALOGUE, MANDESC = :MANDESC,
          DESCRIPTION = :DESCRIPTION, TOM = :TOM, MAINTAINED = :MAINTAINED,
-         TRADECARTON = IIF(:NET2 <> 0, :NET2, :NET1),
-         TRADESPLITPK = IIF(:NET1 <> 0, :NET1, :NET2),
-         ACTUALTRADE = IIF(:NET2 <> 0, :NET2, :NET1),
-         CARTONSPLIT = IIF(:NET2 = 0 AND :NET1 <> 0, 'S', 'C')
+         TRADECARTON = :CARTON,
+         TRADESPLITPK = :SPLIT,
+         ACTUALTRADE = :CARTON,
+         CARTONSPLIT = IIF(:NET2 = 0 AND :NET1 <> 0, 'S', 'C'),
+         SUPPLIER = :SUPPLIER,
+         DISC = REPRICING_DISC(:DISCOUNT, :NETTRADE),
+         COSTCARTON = REPRICING_COST(:CARTON, :DISCOUNT, :NETTRADE),
+         COSTSPLITPK = REPRICING_COST(:SPLIT, :DISCOUNT, :NETTRADE),
+         ACTUALCOST = REPRICING_COST(:CARTON, :DISCOUNT, :NETTRADE)
    WHERE ID_NO = :ID_NO;
-  EXECUTE PROCEDURE REPRICING_ITEM_AT_LEVEL(:ID_NO, :NEW_UN, :DISC_LEVEL, :NETTRADE);
 END^
 
 /* The estimate must have its HEADER row (the level and the pricing mode live there) and its
@@ -389,4 +422,5 @@ GRANT EXECUTE ON PROCEDURE REPRICING_REQUIRE_KEY TO SUPERVISOR, ESTIMATOR;
 GRANT EXECUTE ON PROCEDURE REPRICING_REQUIRE_DISCOUNT TO SUPERVISOR, ESTIMATOR;
 GRANT EXECUTE ON FUNCTION REPRICEABLE TO SUPERVISOR, ESTIMATOR;
 GRANT EXECUTE ON FUNCTION REPRICING_COST TO SUPERVISOR, ESTIMATOR;
+GRANT EXECUTE ON FUNCTION REPRICING_DISC TO SUPERVISOR, ESTIMATOR;
 GRANT USAGE ON EXCEPTION REPRICING_ERROR TO SUPERVISOR, ESTIMATOR;

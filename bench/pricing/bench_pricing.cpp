@@ -5,6 +5,7 @@
 // measured path is the one that spreads over every section.
 // Run: bench_pricing [folder for the database]   (default: a temporary folder)
 #include "bench_markup.h"
+#include "bench_repricing.h"
 #include "data/Connection.h"
 #include "data/Money.h"
 #include "data/Query.h"
@@ -236,6 +237,7 @@ int main(int argc, char** argv)
         whole.print("a dispersed cost of the whole estimate");
         own.print("dispersed costs of one section only");
         benchMarkup(options.target, "B1000", "B10000");
+        benchRepricing(options.target, "B1000", "B10000");
         return whole.agrees && own.agrees ? 0 : 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_pricing: %s\n", e.what());
