@@ -288,14 +288,26 @@ private slots:
     void initTestCase();
     void cleanup();
 
-    void changesExactlyTheNamedItems_data();
-    void changesExactlyTheNamedItems();
+    void discountLevel_data();
+    void discountLevel() { changesExactlyTheNamedItems(); }
+    void preferentialDiscount_data();
+    void preferentialDiscount() { changesExactlyTheNamedItems(); }
+    void specialItemPrice_data();
+    void specialItemPrice() { changesExactlyTheNamedItems(); }
+    void alternateItem_data();
+    void alternateItem() { changesExactlyTheNamedItems(); }
+    void altParts_data();
+    void altParts() { changesExactlyTheNamedItems(); }
     void costsAreRoundedOnceHalfEven();
     void refusalChangesNothing_data();
     void refusalChangesNothing();
     void estimatorRunsEveryProcedure();
 
 private:
+    // The columns of every table below; the body that each procedure's test runs on its rows.
+    static void addColumns();
+    void changesExactlyTheNamedItems();
+
     std::unique_ptr<Workbench> m_bench;
 };
 
@@ -312,13 +324,17 @@ void TestRepricingProcedures::cleanup()
     m_bench->rollbackPending();
 }
 
-void TestRepricingProcedures::changesExactlyTheNamedItems_data()
+void TestRepricingProcedures::addColumns()
 {
     QTest::addColumn<QString>("netTrade");
     QTest::addColumn<int>("discLevel");   // of the estimate before the call
     QTest::addColumn<Call>("call");
     QTest::addColumn<Expectation>("expected");
+}
 
+void TestRepricingProcedures::discountLevel_data()
+{
+    addColumns();
     const auto level = [](int l) {
         Expectation e;
         for (const char* tag : {"a1", "a2", "b1", "a1b", "b2", "b0", "b0z"}) {
@@ -332,6 +348,11 @@ void TestRepricingProcedures::changesExactlyTheNamedItems_data()
         QTest::addRow("level %d, net", l) << "N" << 5 << Call{"SET_DISCOUNT_LEVEL", {{"DISC_LEVEL", l}}} << level(l);
     QTest::newRow("level 3, trade") << "T" << 0 << Call{"SET_DISCOUNT_LEVEL", {{"DISC_LEVEL", 3}}} << level(3);
 
+}
+
+void TestRepricingProcedures::preferentialDiscount_data()
+{
+    addColumns();
     const QVariantMap acme = {{"MANUFACTURER", 100}, {"SUPPLIER", 9}, {"DISCOUNT", money("15")}};
     QTest::newRow("preferential, group")
         << "N" << 3 << Call{"SET_DISCOUNT_PREF_MANGROUP", acme}
@@ -348,6 +369,11 @@ void TestRepricingProcedures::changesExactlyTheNamedItems_data()
     QTest::newRow("preferential, trade") << "T" << 0 << Call{"SET_DISCOUNT_PREF_MANGROUP", acme}
                                          << Expectation{"a1 9/15", "a2 9/15", "a0 9/15", "a1b 9/15"};
 
+}
+
+void TestRepricingProcedures::specialItemPrice_data()
+{
+    addColumns();
     QTest::newRow("special price")
         << "N" << 0
         << Call{"SET_SPECIAL_ITEM_PRICE", {{"UN", "A1"}, {"SUPPLIER", 7}, {"PRICE", money("15")}}}
@@ -361,6 +387,11 @@ void TestRepricingProcedures::changesExactlyTheNamedItems_data()
         << "N" << 0 << Call{"SET_SPECIAL_ITEM_PRICE", {{"UN", "B2"}, {"SUPPLIER", 1}, {"PRICE", money("0")}}}
         << Expectation{"b2 SUPPLIER=1,ACTUALCOST=0,DISC=100"};
 
+}
+
+void TestRepricingProcedures::alternateItem_data()
+{
+    addColumns();
     QTest::newRow("replace in all sections")
         << "N" << 0 << Call{"SET_ALTERNATE_ITEM", {{"SECTIONNO", 0}, {"OLD_UN", "A1"}, {"NEW_UN", "B2"}}}
         << Expectation{"a1 =B2", "a1b =B2"};
@@ -374,6 +405,11 @@ void TestRepricingProcedures::changesExactlyTheNamedItems_data()
         << "T" << 3 << Call{"SET_ALTERNATE_ITEM", {{"SECTIONNO", 2}, {"OLD_UN", "B0"}, {"NEW_UN", "A1"}}}
         << Expectation{"b0 =A1", "b0z =A1"};
 
+}
+
+void TestRepricingProcedures::altParts_data()
+{
+    addColumns();
     QTest::newRow("alternates of one group")
         << "N" << 0
         << Call{"SET_ALT_PARTS", {{"SECTIONNO", 0}, {"USE_MAN_GROUP", 1}, {"ALT_GROUP", 1}, {"OLD_MAN", "ACME"}, {"NEW_MAN", "BOLT"}}}
