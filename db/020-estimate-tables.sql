@@ -392,11 +392,12 @@ CREATE TABLE CHART (
     CONSTRAINT CK_CHART_ESTIMATE CHECK (ESTIMATE = UPPER(ESTIMATE))
 );
 
-/* Report work tables: rows per estimate and user, filled by the report procedures and
-   cleared per user before each preparation. */
+/* Report work tables, filled by the report procedures (db/075). Their rows belong to the
+   attachment that wrote them (one report data module of one window) and vanish with it, so two
+   windows or two logons of one user never clear, double or read each other's rows. */
 
 /* Unit rates of the items. */
-CREATE TABLE SOR (
+CREATE GLOBAL TEMPORARY TABLE SOR (
     ESTIMATE D_ESTIMATE NOT NULL,
     USERID D_USERID NOT NULL,
     INDEXID INTEGER,
@@ -420,10 +421,10 @@ CREATE TABLE SOR (
     SECTION_NAME VARCHAR(50),
     SUBSECTION_NAME VARCHAR(50),
     CONSTRAINT CK_SOR_ESTIMATE CHECK (ESTIMATE = UPPER(ESTIMATE))
-);
+) ON COMMIT PRESERVE ROWS;
 
 /* Rates of the groups (assemblies) of an estimate. */
-CREATE TABLE CSOR (
+CREATE GLOBAL TEMPORARY TABLE CSOR (
     ESTIMATE D_ESTIMATE NOT NULL,
     USERID D_USERID NOT NULL,
     INDEXID INTEGER,
@@ -450,10 +451,10 @@ CREATE TABLE CSOR (
     BILLNAME VARCHAR(50),
     BILLQTY D_MONEY,
     CONSTRAINT CK_CSOR_ESTIMATE CHECK (ESTIMATE = UPPER(ESTIMATE))
-);
+) ON COMMIT PRESERVE ROWS;
 
 /* Consolidated material list. */
-CREATE TABLE MATERIAL (
+CREATE GLOBAL TEMPORARY TABLE MATERIAL (
     ESTIMATE D_ESTIMATE NOT NULL,
     USERID D_USERID NOT NULL,
     SECTION_NO INTEGER,
@@ -471,10 +472,10 @@ CREATE TABLE MATERIAL (
     TOTALTRADE D_MONEY,
     TOTALCOST D_MONEY,
     CONSTRAINT CK_MATERIAL_ESTIMATE CHECK (ESTIMATE = UPPER(ESTIMATE))
-);
+) ON COMMIT PRESERVE ROWS;
 
 /* Section rates. */
-CREATE TABLE R_SECTION (
+CREATE GLOBAL TEMPORARY TABLE R_SECTION (
     ESTIMATE D_ESTIMATE NOT NULL,
     USERID D_USERID NOT NULL,
     SECTIONNO INTEGER,
@@ -491,10 +492,10 @@ CREATE TABLE R_SECTION (
     EXT_MAINT_RATE D_MONEY,
     EXT_MAT_LAB_RATE D_MONEY,
     CONSTRAINT CK_R_SECTION_ESTIMATE CHECK (ESTIMATE = UPPER(ESTIMATE))
-);
+) ON COMMIT PRESERVE ROWS;
 
 /* Sub-section rates. */
-CREATE TABLE R_SUBSECTION (
+CREATE GLOBAL TEMPORARY TABLE R_SUBSECTION (
     ESTIMATE D_ESTIMATE NOT NULL,
     USERID D_USERID NOT NULL,
     SECTIONNO INTEGER,
@@ -512,7 +513,7 @@ CREATE TABLE R_SUBSECTION (
     EXT_MAINT_RATE D_MONEY,
     EXT_MAT_LAB_RATE D_MONEY,
     CONSTRAINT CK_R_SUBSECTION_ESTIMATE CHECK (ESTIMATE = UPPER(ESTIMATE))
-);
+) ON COMMIT PRESERVE ROWS;
 
 /* Tables of the labour-calculation and rates modules: this program never fills them, it only
    deletes an estimate's rows from them together with the estimate. */

@@ -1,7 +1,7 @@
 /* Repricing an estimate that is already priced: by supplier-discount level, by a preferential
    discount for a manufacturer or one of its ranges, by an agreed price for one part, and by
    replacing one part, or the members of alternate-part groups, with another
-   (docs/pricing-model.md, section 15).
+   (docs/pricing-model.md, section 16).
 
    Every procedure runs in the caller's transaction and checks everything it refuses before it
    changes anything, so a refused call leaves the estimate as it was. The procedures change item
@@ -110,7 +110,7 @@ BEGIN
 END^
 
 /* Item ID_NO takes SUPPLIER and DISCOUNT, and its three costs from its own trade prices
-   (docs/pricing-model.md, section 15, "Costs"). A row that already holds these is not written
+   (docs/pricing-model.md, section 16, "Costs"). A row that already holds these is not written
    again: every new version of an item costs the database page writes. */
 CREATE PROCEDURE REPRICING_PRICE_ITEM (ID_NO INTEGER, SUPPLIER INTEGER, DISCOUNT NUMERIC(18,4),
     NETTRADE CHAR(1))

@@ -1,9 +1,18 @@
-// Measures the totals procedures on a database it creates from db/: RECALC_ESTIMATE on estimates of
-// 1,000 and 10,000 items in 20 sections (and the ratio of the two), and 1,000 item inserts as the
-// editor makes them, each with its SPGET_NEXT_ITEMINDEXID and INCREASE_TOTALS call in a transaction
-// of its own. Every estimate carries dispersed costs of the whole estimate and of one section, so the
-// measured path is the one that spreads over every section.
+// Measures the totals procedures on a database it creates from db/:
+// - RECALC_ESTIMATE on estimates of 1,000 and 10,000 items in 20 sections (and the ratio of the two);
+// - item writes as the costing list's write routine runs them (insert, edit, delete: transaction,
+//   DECREASE_TOTALS with the old values, INCREASE_TOTALS with the new, SPGET_NEXT_ITEMINDEXID for an
+//   insert, the row, commit) on 1,000 items in 20 sections, 10,000 items in 20 sections and 1,000
+//   items in 100 sections, beside a raw one-row insert with its own commit. The four are taken in
+//   turn, write by write, so that a change in the machine's load falls on all of them alike; the
+//   ratios are of medians. After every item write the running totals are compared with what
+//   RECALC_ESTIMATE computes (in a transaction that is rolled back): any difference fails the run;
+// - 1,000 item inserts in a row, with a dispersed cost of the whole estimate and with dispersed
+//   costs of one section only.
+// Every estimate carries dispersed costs of the whole estimate and of one section, so the measured
+// path is the one that spreads over every section.
 // Run: bench_pricing [folder for the database]   (default: a temporary folder)
+#include "bench_copy.h"
 #include "bench_markup.h"
 #include "bench_repricing.h"
 #include "data/Connection.h"
@@ -16,23 +25,41 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace {
 
 constexpr int Sections = 20;
+constexpr int ManySections = 100;
 constexpr int Runs = 3;
 constexpr int Inserts = 1000;
+constexpr int Writes = 90;   // item writes per estimate, a third of each kind
 
 double msSince(const QElapsedTimer& timer) { return static_cast<double>(timer.nsecsElapsed()) / 1e6; }
 
-// Row 0, 20 sections (quantities 1 to 3), a fixed dispersed cost (of the whole estimate, whose
-// share moves in every section with each change, or of section 1 only), a percentage one of
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+double mean(const std::vector<double>& values)
+{
+    double sum = 0;
+    for (double v : values)
+        sum += v;
+    return values.empty() ? 0 : sum / static_cast<double>(values.size());
+}
+
+// Row 0, `sections` sections (quantities 1 to 3), a fixed dispersed cost (of the whole estimate,
+// whose share moves in every section with each change, or of section 1 only), a percentage one of
 // section 1 and a fixed sum.
-void createEstimate(Connection& db, const QString& estimate, bool wholeEstimateCost = true)
+void createEstimate(Connection& db, const QString& estimate, bool wholeEstimateCost = true, int sections = Sections)
 {
     auto run = [&](const QString& sql) {
         Query q(db, sql);
@@ -53,7 +80,7 @@ void createEstimate(Connection& db, const QString& estimate, bool wholeEstimateC
             "COMRATE, TOTALCOMMARKUP, MAINTRATE, TOTALMAINTMARKUP, MATMARKUP1, MATMARKUP2, MATMARKUP3, L1RATE, "
             "L2RATE, L3RATE, L4RATE, L1MARKUP, L2MARKUP, L3MARKUP, L4MARKUP FROM SECTIONMARKUP "
             "WHERE ESTIMATE = :E AND SECTIONNO = 0; S = S + 1; END END")
-            .arg(Sections)
+            .arg(sections)
             .arg(estimate));
     run(QStringLiteral("INSERT INTO PRELIM (ESTIMATE, SECTIONNO, DESCRIPTION, PERCENTAGE, COST, LABMATCOMMAINTALL) "
                        "VALUES (:E, %1, 'Site set-up', 0, 1500, 'A')")
@@ -64,8 +91,36 @@ void createEstimate(Connection& db, const QString& estimate, bool wholeEstimateC
     db.commit();
 }
 
-// `items` lines spread over the sections, written directly (RECALC_ESTIMATE computes the totals).
-void addItems(Connection& db, const QString& estimate, int items)
+// One costing-list line; line i of the generated estimates (and the values of later writes).
+struct Line {
+    int section = 1;
+    int sectionQty = 1;
+    int indexId = 0;
+    Money qty, trade, cost, fit, com, maint;
+    int matType = 1;
+    int labType = 1;
+
+    static Line generated(int i, int sections)
+    {
+        Line l;
+        l.section = i % sections + 1;
+        l.sectionQty = l.section % 3 + 1;
+        l.indexId = i;
+        l.qty = Money(i % 17) + Money::parse("0.25");
+        l.trade = Money::parse("12.3456") + Money(i % 9);
+        l.cost = Money::parse("10.1234") + Money(i % 7);
+        l.fit = Money::parse("0.75");
+        l.com = Money::parse("0.1");
+        l.maint = Money::parse("0.05");
+        l.matType = i % 3 + 1;
+        l.labType = i % 4 + 1;
+        return l;
+    }
+};
+
+// `items` lines spread over the sections, written directly (RECALC_ESTIMATE computes the totals);
+// the same lines as Line::generated.
+void addItems(Connection& db, const QString& estimate, int items, int sections = Sections)
 {
     db.executeImmediate(QStringLiteral(
                     "EXECUTE BLOCK AS DECLARE E VARCHAR(10) = '%3'; DECLARE I INTEGER = 1; DECLARE S INTEGER; BEGIN "
@@ -75,7 +130,7 @@ void addItems(Connection& db, const QString& estimate, int items)
                     "(:E, :S, 0, :I, MOD(:S, 3) + 1, 1, 'SP_NON_DB', 'N', MOD(:I, 17) + 0.25, 12.3456 + MOD(:I, 9), "
                     "10.1234 + MOD(:I, 7), 0.75, 0.1, 0.05, MOD(:I, 3) + 1, MOD(:I, 4) + 1); I = I + 1; END END")
                     .arg(items)
-                    .arg(Sections)
+                    .arg(sections)
                     .arg(estimate));
     db.commit();
 }
@@ -110,6 +165,240 @@ std::pair<double, double> timeRecalc(Connection& db, const QString& estimate)
     return {times.front(), times[times.size() / 2]};
 }
 
+// Every stored total of the estimate, as text: its SECTIONMARKUP, SUBSECTION and PRELIM rows.
+QStringList totals(Connection& db, const QString& estimate)
+{
+    QStringList values;
+    for (const char* sql : {"SELECT * FROM SECTIONMARKUP WHERE ESTIMATE = :E ORDER BY SECTIONNO",
+                            "SELECT * FROM SUBSECTION WHERE ESTIMATE = :E ORDER BY SECTIONNO, SUBSECTIONNO",
+                            "SELECT ID, COST FROM PRELIM WHERE ESTIMATE = :E ORDER BY ID"}) {
+        Query q(db, QString::fromLatin1(sql));
+        q.param("E").setAsString(estimate);
+        q.open();
+        for (; !q.eof(); q.next())
+            for (const QString& name : q.fieldNames())
+                values << name + '=' + q.field(name).asString();
+    }
+    return values;
+}
+
+// The running totals against RECALC_ESTIMATE, in a transaction that is rolled back so the next write
+// finds what the running totals left.
+bool runningTotalsAgree(Connection& db, const QString& estimate)
+{
+    const QStringList running = totals(db, estimate);
+    StoredProc proc(db, "RECALC_ESTIMATE");
+    proc.param("ESTIMATE").setAsString(estimate);
+    proc.execute();
+    const bool same = running == totals(db, estimate);
+    db.rollback();
+    return same;
+}
+
+// The costing list's write routine for one item: in one transaction, DECREASE_TOTALS with the old
+// values (edit, delete), INCREASE_TOTALS with the new (insert, edit), SPGET_NEXT_ITEMINDEXID for an
+// insert, the row statement, commit.
+class ItemWriter {
+public:
+    ItemWriter(Connection& db, const QString& estimate)
+        : m_db(db), m_estimate(estimate), m_next(db, "SPGET_NEXT_ITEMINDEXID"), m_increase(db, "INCREASE_TOTALS"),
+          m_decrease(db, "DECREASE_TOTALS"),
+          m_insert(db, "INSERT INTO ITEM (ESTIMATE, SECTIONNO, SUBSECTIONNO, INDEXID, SECTIONQTY, SUBSECTIONQTY, "
+                       "UN, ITEM_TYPE, QTY, ACTUALTRADE, ACTUALCOST, FIT, COMTIME, MAINTTIME, MATTYPE, LABTYPE) "
+                       "VALUES (:E, :S, 0, :I, :SQ, 1, 'SP_NON_DB', 'N', :QTY, :TRADE, :COST, :FIT, :COM, :MAINT, "
+                       ":MT, :LT)"),
+          m_update(db, "UPDATE ITEM SET QTY = :QTY, ACTUALTRADE = :TRADE, ACTUALCOST = :COST, FIT = :FIT, "
+                       "COMTIME = :COM, MAINTTIME = :MAINT, MATTYPE = :MT, LABTYPE = :LT "
+                       "WHERE ESTIMATE = :E AND SECTIONNO = :S AND SUBSECTIONNO = 0 AND INDEXID = :I"),
+          m_delete(db, "DELETE FROM ITEM WHERE ESTIMATE = :E AND SECTIONNO = :S AND SUBSECTIONNO = 0 AND INDEXID = :I")
+    {
+    }
+
+    // The time spent inside INCREASE_TOTALS (and DECREASE_TOTALS) and in the commit, added up.
+    double totalsMs = 0;
+    double commitMs = 0;
+
+    void insert(Line& line)
+    {
+        m_db.startUnlessActive();
+        m_next.param("ESTIMATE").setAsString(m_estimate);
+        m_next.execute();
+        line.indexId = int(m_next.field("ID").asInteger());
+        totals(m_increase, line);
+        row(m_insert, line, true);
+        commit();
+    }
+
+    void edit(const Line& before, const Line& after)
+    {
+        m_db.startUnlessActive();
+        totals(m_decrease, before);
+        totals(m_increase, after);
+        row(m_update, after, true);
+        commit();
+    }
+
+    void remove(const Line& line)
+    {
+        m_db.startUnlessActive();
+        totals(m_decrease, line);
+        row(m_delete, line, false);
+        commit();
+    }
+
+private:
+    void totals(StoredProc& proc, const Line& l)
+    {
+        proc.param("ESTIMATE").setAsString(m_estimate);
+        proc.param("SECTIONNO").setAsInteger(l.section);
+        proc.param("SUBSECTIONNO").setAsInteger(0);
+        proc.param("SECTIONQTY").setAsInteger(l.sectionQty);
+        proc.param("SUBSECTIONQTY").setAsInteger(1);
+        proc.param("MATTYPE").setAsInteger(l.matType);
+        proc.param("LABTYPE").setAsInteger(l.labType);
+        proc.param("TOTALTRADE").setAsMoney(l.qty * l.trade);
+        proc.param("TOTALCOST").setAsMoney(l.qty * l.cost);
+        proc.param("TOTALFITTIME").setAsMoney(l.qty * l.fit);
+        proc.param("TOTALCOMTIME").setAsMoney(l.qty * l.com);
+        proc.param("TOTALMAINTTIME").setAsMoney(l.qty * l.maint);
+        QElapsedTimer timer;
+        timer.start();
+        proc.execute();
+        totalsMs += msSince(timer);
+    }
+
+    void row(Query& q, const Line& l, bool values)
+    {
+        q.param("E").setAsString(m_estimate);
+        q.param("S").setAsInteger(l.section);
+        q.param("I").setAsInteger(l.indexId);
+        if (values) {
+            if (q.paramNames().contains(QStringLiteral("SQ")))
+                q.param("SQ").setAsInteger(l.sectionQty);
+            q.param("QTY").setAsMoney(l.qty);
+            q.param("TRADE").setAsMoney(l.trade);
+            q.param("COST").setAsMoney(l.cost);
+            q.param("FIT").setAsMoney(l.fit);
+            q.param("COM").setAsMoney(l.com);
+            q.param("MAINT").setAsMoney(l.maint);
+            q.param("MT").setAsInteger(l.matType);
+            q.param("LT").setAsInteger(l.labType);
+        }
+        q.execute();
+    }
+
+    void commit()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        m_db.commit();
+        commitMs += msSince(timer);
+    }
+
+    Connection& m_db;
+    QString m_estimate;
+    StoredProc m_next, m_increase, m_decrease;
+    Query m_insert, m_update, m_delete;
+};
+
+// One estimate under item writes: its live lines, and the time of each write by kind.
+struct WriteBench {
+    QString name;
+    QString estimate;
+    int sections;
+    std::vector<Line> lines;
+    ItemWriter writer;
+    std::vector<double> all, inserts, edits, deletes;
+    int disagreements = 0;
+    int made = 0;
+
+    WriteBench(Connection& db, const QString& name, const QString& estimate, int items, int sections)
+        : name(name), estimate(estimate), sections(sections), writer(db, estimate)
+    {
+        createEstimate(db, estimate, true, sections);
+        addItems(db, estimate, items, sections);
+        recalc(db, estimate);
+        for (int i = 1; i <= items; ++i)
+            lines.push_back(Line::generated(i, sections));
+    }
+
+    // The next write: insert, edit and delete in turn, on lines spread over the sections.
+    void writeOnce(Connection& db)
+    {
+        const int kind = made % 3;
+        const std::size_t at = (static_cast<std::size_t>(made) * 7919u) % lines.size();
+        QElapsedTimer timer;
+        timer.start();
+        if (kind == 0) {
+            Line line = Line::generated(made + 3, sections);
+            line.qty = line.qty + Money(2);
+            writer.insert(line);
+            lines.push_back(line);
+        } else if (kind == 1) {
+            Line after = lines[at];
+            after.qty = after.qty + Money::parse("1.5");
+            after.cost = after.cost + Money::parse("0.3333");
+            after.labType = after.labType % 4 + 1;
+            writer.edit(lines[at], after);
+            lines[at] = after;
+        } else {
+            writer.remove(lines[at]);
+            lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at));
+        }
+        const double ms = msSince(timer);
+        all.push_back(ms);
+        (kind == 0 ? inserts : kind == 1 ? edits : deletes).push_back(ms);
+        ++made;
+        if (!runningTotalsAgree(db, estimate))
+            ++disagreements;
+    }
+
+    void print() const
+    {
+        std::printf("  %s: median %.2f ms, mean %.2f ms (insert %.2f, edit %.2f, delete %.2f ms median)\n",
+                    qPrintable(name), median(all), mean(all), median(inserts), median(edits), median(deletes));
+        std::printf("    of which totals procedures %.2f ms and commit %.2f ms per write (mean)\n",
+                    writer.totalsMs / made, writer.commitMs / made);
+        std::printf("    running totals equal RECALC_ESTIMATE after every write: %s\n",
+                    disagreements == 0 ? "yes" : qPrintable(QStringLiteral("NO (%1 of %2)").arg(disagreements).arg(made)));
+    }
+};
+
+// A raw one-row insert with its own commit, as bench_data measures it.
+class RawInsert {
+public:
+    explicit RawInsert(Connection& db) : m_db(db), m_insert(db, prepareTable(db))
+    {
+    }
+
+    double once()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        m_db.startTransaction();
+        m_insert.param(QStringLiteral("ID")).setAsInteger(m_next);
+        m_insert.param(QStringLiteral("NAME")).setAsString(QStringLiteral("Row %1").arg(m_next));
+        m_insert.param(QStringLiteral("AMOUNT")).setAsMoney(Money::fromRaw(m_next * 12345));
+        m_insert.execute();
+        m_db.commit();
+        ++m_next;
+        return msSince(timer);
+    }
+
+private:
+    static QString prepareTable(Connection& db)
+    {
+        db.executeImmediate(QStringLiteral("create table BENCH_INS (ID integer not null primary key, NAME varchar(40), "
+                                           "AMOUNT numeric(18,4))"));
+        db.commit();
+        return QStringLiteral("insert into BENCH_INS (ID, NAME, AMOUNT) values (:ID, :NAME, :AMOUNT)");
+    }
+
+    Connection& m_db;
+    Query m_insert;
+    int m_next = 0;
+};
+
 struct Inserted {
     double totalMs = 0;
     double medianMs = 0;
@@ -129,16 +418,11 @@ struct Inserted {
     }
 };
 
-// The editor's insert: next index, INCREASE_TOTALS, the row, commit.
+// The editor's insert, 1,000 times in a row: next index, INCREASE_TOTALS, the row, commit.
 Inserted insertItems(Connection& db, const QString& estimate, bool wholeEstimateCost)
 {
     createEstimate(db, estimate, wholeEstimateCost);
-    StoredProc next(db, "SPGET_NEXT_ITEMINDEXID");
-    StoredProc increase(db, "INCREASE_TOTALS");
-    Query insert(db, "INSERT INTO ITEM (ESTIMATE, SECTIONNO, SUBSECTIONNO, INDEXID, SECTIONQTY, SUBSECTIONQTY, "
-                     "UN, ITEM_TYPE, QTY, ACTUALTRADE, ACTUALCOST, FIT, COMTIME, MAINTTIME, MATTYPE, LABTYPE) "
-                     "VALUES (:E, :S, 0, :I, :SQ, 1, 'SP_NON_DB', 'N', :QTY, :TRADE, :COST, :FIT, :COM, :MAINT, "
-                     ":MT, :LT)");
+    ItemWriter writer(db, estimate);
     Inserted result;
     std::vector<double> each;
     QElapsedTimer all;
@@ -146,54 +430,15 @@ Inserted insertItems(Connection& db, const QString& estimate, bool wholeEstimate
     for (int i = 1; i <= Inserts; ++i) {
         QElapsedTimer one;
         one.start();
-        const int section = i % Sections + 1;
-        const int sectionQty = section % 3 + 1;
-        const Money qty = Money(i % 17) + Money::parse("0.25");
-        const Money trade = Money::parse("12.3456") + Money(i % 9);
-        const Money cost = Money::parse("10.1234") + Money(i % 7);
-        const Money fit = Money::parse("0.75"), com = Money::parse("0.1"), maint = Money::parse("0.05");
-        db.startUnlessActive();
-        next.param("ESTIMATE").setAsString(estimate);
-        next.execute();
-        const qint64 index = next.field("ID").asInteger();
-        increase.param("ESTIMATE").setAsString(estimate);
-        increase.param("SECTIONNO").setAsInteger(section);
-        increase.param("SUBSECTIONNO").setAsInteger(0);
-        increase.param("SECTIONQTY").setAsInteger(sectionQty);
-        increase.param("SUBSECTIONQTY").setAsInteger(1);
-        increase.param("MATTYPE").setAsInteger(i % 3 + 1);
-        increase.param("LABTYPE").setAsInteger(i % 4 + 1);
-        increase.param("TOTALTRADE").setAsMoney(qty * trade);
-        increase.param("TOTALCOST").setAsMoney(qty * cost);
-        increase.param("TOTALFITTIME").setAsMoney(qty * fit);
-        increase.param("TOTALCOMTIME").setAsMoney(qty * com);
-        increase.param("TOTALMAINTTIME").setAsMoney(qty * maint);
-        QElapsedTimer part;
-        part.start();
-        increase.execute();
-        result.increaseMs += msSince(part);
-        insert.param("E").setAsString(estimate);
-        insert.param("S").setAsInteger(section);
-        insert.param("I").setAsInteger(index);
-        insert.param("SQ").setAsInteger(sectionQty);
-        insert.param("QTY").setAsMoney(qty);
-        insert.param("TRADE").setAsMoney(trade);
-        insert.param("COST").setAsMoney(cost);
-        insert.param("FIT").setAsMoney(fit);
-        insert.param("COM").setAsMoney(com);
-        insert.param("MAINT").setAsMoney(maint);
-        insert.param("MT").setAsInteger(i % 3 + 1);
-        insert.param("LT").setAsInteger(i % 4 + 1);
-        insert.execute();
-        part.restart();
-        db.commit();
-        result.commitMs += msSince(part);
+        Line line = Line::generated(i, Sections);
+        writer.insert(line);
         each.push_back(msSince(one));
     }
     result.totalMs = msSince(all);
-    std::sort(each.begin(), each.end());
-    result.medianMs = each[each.size() / 2];
-    result.slowestMs = each.back();
+    result.increaseMs = writer.totalsMs;
+    result.commitMs = writer.commitMs;
+    result.medianMs = median(each);
+    result.slowestMs = *std::max_element(each.begin(), each.end());
     const Money running = grossSell(db, estimate);
     recalc(db, estimate);
     result.agrees = running == grossSell(db, estimate);
@@ -226,6 +471,19 @@ int main(int argc, char** argv)
         const auto [best1k, median1k] = timeRecalc(db, "B1000");
         const auto [best10k, median10k] = timeRecalc(db, "B10000");
 
+        // Item writes and the raw insert, taken in turn.
+        RawInsert raw(db);
+        WriteBench small(db, QStringLiteral("1,000 items, 20 sections"), "W1000", 1000, Sections);
+        WriteBench large(db, QStringLiteral("10,000 items, 20 sections"), "W10000", 10000, Sections);
+        WriteBench wide(db, QStringLiteral("1,000 items, 100 sections"), "W100S", 1000, ManySections);
+        std::vector<double> rawTimes;
+        for (int i = 0; i < Writes; ++i) {
+            rawTimes.push_back(raw.once());
+            small.writeOnce(db);
+            large.writeOnce(db);
+            wide.writeOnce(db);
+        }
+
         const Inserted whole = insertItems(db, "BINS", true);
         const Inserted own = insertItems(db, "BINS1", false);
 
@@ -233,12 +491,26 @@ int main(int argc, char** argv)
         std::printf("RECALC_ESTIMATE, 1,000 items:  best %8.1f ms, median %8.1f ms (of %d)\n", best1k, median1k, Runs);
         std::printf("RECALC_ESTIMATE, 10,000 items: best %8.1f ms, median %8.1f ms (of %d)\n", best10k, median10k, Runs);
         std::printf("ratio 10,000 / 1,000 (medians): %.2f\n", median10k / median1k);
+        std::printf("%d item writes each (insert, edit, delete in turn, each in its own transaction), with a "
+                    "dispersed cost of the whole estimate:\n",
+                    Writes);
+        std::printf("  raw one-row insert with its own commit: median %.2f ms, mean %.2f ms\n", median(rawTimes),
+                    mean(rawTimes));
+        small.print();
+        large.print();
+        wide.print();
+        std::printf("ratio item write to raw insert: %.2f (goal <= 4)\n", median(small.all) / median(rawTimes));
+        std::printf("ratio 10,000 / 1,000 items: %.2f (goal <= 1.2)\n", median(large.all) / median(small.all));
+        std::printf("ratio 100 / 20 sections: %.2f (goal <= 2)\n", median(wide.all) / median(small.all));
         std::printf("%d inserts, each with SPGET_NEXT_ITEMINDEXID, INCREASE_TOTALS and its own commit:\n", Inserts);
         whole.print("a dispersed cost of the whole estimate");
         own.print("dispersed costs of one section only");
         benchMarkup(options.target, "B1000", "B10000");
+        benchCopy(options.target, "B1000", "B10000");
         benchRepricing(options.target, "B1000", "B10000");
-        return whole.agrees && own.agrees ? 0 : 1;
+        const bool agree = whole.agrees && own.agrees && small.disagreements == 0 && large.disagreements == 0
+                           && wide.disagreements == 0;
+        return agree ? 0 : 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_pricing: %s\n", e.what());
         return 1;

@@ -1,7 +1,9 @@
 // Times the report engine on a three-group report (section, sub-section, supplier) with totals
 // in every group footer, page numbers of the form "Page N of M" (which takes two passes), written
-// to PDF. Run: bench_report [folder for the PDF files]
+// to PDF and exported to every other document format. Run: bench_report [folder for the files]
 #include "report/Report.h"
+#include "report/ReportError.h"
+#include "report/ReportExport.h"
 #include "report/ReportRenderer.h"
 
 #include <QApplication>
@@ -10,6 +12,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <limits>
+#include <map>
 
 namespace {
 
@@ -79,11 +83,19 @@ std::unique_ptr<MemoryDataSet> material(int rows)
     return ds;
 }
 
+// The formats timed besides PDF, by the name their line carries.
+const std::pair<ExportFormat, const char*> Exports[] = {
+    {ExportFormat::Rtf, "rtf"}, {ExportFormat::Html, "htm"}, {ExportFormat::Xhtml, "xhtml"}, {ExportFormat::Text, "txt"},
+    {ExportFormat::Spreadsheet, "xls"}, {ExportFormat::Lotus, "wk1"}, {ExportFormat::Csv, "csv"},
+};
+
 struct Result {
     int rows = 0;
     int pages = 0;
     qint64 prepareMs = 0, pdfMs = 0;
     qint64 bytes = 0;
+    std::map<QString, double> exportMs;   // milliseconds, to the microsecond
+    std::map<QString, QString> refused;   // a format that cannot hold the report: its message
     qint64 totalMs() const { return prepareMs + pdfMs; }
 };
 
@@ -104,6 +116,21 @@ Result run(int rows, const QString& folder)
     r.pdfMs = timer.elapsed();
     r.pages = report.pages().pageCount();
     r.bytes = QFileInfo(path).size();
+    // Each export's best of five, so that a busy machine disturbs the ratios less.
+    for (const auto& [format, name] : Exports) {
+        const QString ext = QString::fromLatin1(name);
+        double best = std::numeric_limits<double>::max();
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            timer.restart();
+            try {
+                ReportExport::exporter(format)->write(report.pages(), QDir(folder).filePath(QStringLiteral("bench_report_%1.%2").arg(rows).arg(ext)));
+            } catch (const ReportError& e) {
+                r.refused[ext] = e.message();
+            }
+            best = std::min(best, timer.nsecsElapsed() / 1e6);
+        }
+        r.exportMs[ext] = best;
+    }
     return r;
 }
 
@@ -124,5 +151,24 @@ int main(int argc, char** argv)
     std::printf("ratio 50,000 / 5,000: time %.2f (10 is linear), pages %.2f\n",
                 static_cast<double>(large.totalMs()) / std::max<qint64>(1, small.totalMs()),
                 static_cast<double>(large.pages) / std::max(1, small.pages));
+    std::printf("%-8s", "export");
+    for (const auto& [format, name] : Exports)
+        std::printf(" %7s ms", name);
+    std::printf("\n");
+    for (const Result& r : {small, large}) {
+        std::printf("%-8d", r.rows);
+        for (const auto& [format, name] : Exports)
+            std::printf(" %10.1f", r.exportMs.at(QString::fromLatin1(name)));
+        std::printf("\n");
+    }
+    for (const auto& [format, name] : Exports) {
+        const QString ext = QString::fromLatin1(name);
+        std::printf("export %s: ratio 50,000 / 5,000 %.2f (goal <= 11), to PDF %.2f (goal <= 3)\n", name,
+                    large.exportMs.at(ext) / small.exportMs.at(ext), large.exportMs.at(ext) / std::max<qint64>(1, large.pdfMs));
+        for (const Result* r : {&small, &large}) {
+            if (r->refused.count(ext))
+                std::printf("  (%d rows: refused after laying out the cells: %s)\n", r->rows, qPrintable(r->refused.at(ext)));
+        }
+    }
     return 0;
 }

@@ -52,6 +52,7 @@ void addCredentials(ParamBlock& dpb, const ConnectionParams& params)
     if (!params.password.isEmpty())
         dpb.addString(isc_dpb_password, params.password);
     dpb.addString(isc_dpb_lc_ctype, QStringLiteral("UTF8"));
+    dpb.addInt(isc_dpb_connect_timeout, ConnectTimeoutSeconds);
 }
 
 } // namespace
@@ -91,8 +92,9 @@ void Connection::connect()
     ISC_STATUS_ARRAY status;
     const QByteArray name = m_params.attachString().toUtf8();
     isc_db_handle db = 0;
+    const AttachWait wait(m_params);
     if (isc_attach_database(status, 0, name.constData(), &db, dpb.size(), dpb.data()))
-        throw DbError::fromStatus(status);
+        throw wait.error(status);
     m_db = db;
     ++m_generation;
 }
@@ -225,8 +227,9 @@ void Connection::createDatabase(const ConnectionParams& params, int pageSize, bo
     ISC_STATUS_ARRAY status;
     const QByteArray name = params.attachString().toUtf8();
     isc_db_handle db = 0;
+    const AttachWait wait(params);
     if (isc_create_database(status, 0, name.constData(), &db, dpb.size(), dpb.data(), 0))
-        throw DbError::fromStatus(status);
+        throw wait.error(status);
     if (isc_detach_database(status, &db))
         throw DbError::fromStatus(status);
 }
@@ -240,6 +243,23 @@ void Connection::registerQuery(Query* query)
 void Connection::unregisterQuery(Query* query)
 {
     m_queries.removeAll(query);
+}
+
+AttachWait::AttachWait(const ConnectionParams& params) : m_server(params.embedded() ? QString() : params.server.trimmed())
+{
+    m_timer.start();
+}
+
+DbError AttachWait::error(const intptr_t* status) const
+{
+    DbError error = DbError::fromStatus(status);
+    // The client library says only that the connection was rejected; what the user needs is which
+    // server kept them waiting. A quicker failure is the server's own answer and names itself.
+    if (m_server.isEmpty() || m_timer.elapsed() < (ConnectTimeoutSeconds - 1) * 1000)
+        return error;
+    return DbError(QStringLiteral("The database server %1 did not answer within %2 seconds.\n")
+                       .arg(m_server).arg(ConnectTimeoutSeconds) + error.message(),
+                   error.codes(), error.sqlCode());
 }
 
 bool connectDataModule(Connection& connection, const ConnectionParams& params)

@@ -1,5 +1,9 @@
 #pragma once
 #include "data/ConnectionParams.h"
+#include "data/DbError.h"
+#include "platform/BusyCursor.h"
+
+#include <QElapsedTimer>
 
 #include <QList>
 #include <QObject>
@@ -78,6 +82,25 @@ private:
     unsigned int m_tr = 0;
     quint64 m_generation = 0;
     QList<Query*> m_queries;
+};
+
+// An attachment through a server (a database or the service manager) waits at most this long for
+// the server's answer: a server that accepts the connection and never answers must not hold the
+// program for minutes.
+inline constexpr int ConnectTimeoutSeconds = 10;
+
+// One attach call through the client library: shows the busy cursor while it waits, and turns a
+// failure into the error to report, naming the server when it did not answer in time.
+class AttachWait {
+public:
+    explicit AttachWait(const ConnectionParams& params);
+    // The error of the failed attach whose status vector is given.
+    DbError error(const intptr_t* status) const;
+
+private:
+    QString m_server;
+    BusyCursor m_cursor;
+    QElapsedTimer m_timer;
 };
 
 // The connection set-up of a data module's creation: unless already connected, connect with the

@@ -5,6 +5,7 @@
 #include "platform/AdminCredentials.h"
 #include "platform/Desktop.h"
 #include "platform/Dialogs.h"
+#include "platform/HelpKey.h"
 #include "platform/ErrorHandling.h"
 #include "platform/Errors.h"
 #include "platform/Scramble.h"
@@ -102,6 +103,7 @@ TForm1::TForm1(const QStringList& parameters, Display display, QWidget* parent)
       m_unattended(!parameters.isEmpty() && parameters.first().compare(QLatin1String("backup"), Qt::CaseInsensitive) == 0)
 {
     setObjectName(QStringLiteral("Form1"));
+    HelpKey::setHelpContext(this, 2);
     setWindowTitle(QStringLiteral("Database Utility for Int ''Embedded'' Server v2.32"));
     Gbak = new TovIbGbak(this);
     Gbak->setObjectName(QStringLiteral("Gbak"));
@@ -242,6 +244,7 @@ QWidget* TForm1::buildEmailPage()
 {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("TabSheet1"));
+    HelpKey::setHelpContext(page, 3);
     auto* layout = new QVBoxLayout(page);
 
     auto* connection = new QGroupBox(QStringLiteral("Email Connection Details"), page);

@@ -3,6 +3,7 @@
 #include "platform/Dialogs.h"
 #include "platform/ErrorHandling.h"
 #include "platform/FirebirdEnvironment.h"
+#include "platform/HelpKey.h"
 #include "platform/InstanceGuard.h"
 
 #include <QLocale>
@@ -59,6 +60,7 @@ int main(int argc, char** argv)
         return form.lastBackupSucceeded() ? 0 : 1;
     }
 
+    app.installEventFilter(new HelpKey(QStringLiteral("DbMinder"), &app));
     TForm1 form(app.arguments().mid(1));
     Dialogs::setParent(&form);
     setInstanceWindow(&form);

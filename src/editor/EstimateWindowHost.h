@@ -2,6 +2,7 @@
 #include <QList>
 #include <QString>
 
+class EstimatePage;
 class QAction;
 class QMenu;
 class QWidget;
@@ -24,4 +25,6 @@ public:
     virtual void showToolBar() = 0;
     // The window now shows another estimate: the main window finds it by that number from now on.
     virtual void estimateNumberChanged(QWidget* window, const QString& estimateNo) = 0;
+    // The Letter tab's page, a child of parent; null leaves the tab a placeholder.
+    virtual EstimatePage* createLetterPage(QWidget* parent) { (void)parent; return nullptr; }
 };

@@ -81,7 +81,18 @@ TDataModuleTotal::TDataModuleTotal(const ConnectionParams& params, QObject* pare
       spSetMaterialUplift(dbEstimate, QStringLiteral("SET_MATERIAL_UPLIFT")),
       spSetTotalGrossMatLabSell(dbEstimate, QStringLiteral("SET_TOTAL_GROSS_MAT_LAB_SELL")),
       spCalcPrelim(dbEstimate, QStringLiteral("CALC_PRELIM")), spCalcPSum(dbEstimate, QStringLiteral("CALC_PSUM")),
-      spSetTotal(dbEstimate, QStringLiteral("SET_TOTALS"))
+      spSetTotal(dbEstimate, QStringLiteral("SET_TOTALS")),
+      qryChart(dbEstimate,
+               QStringLiteral("SELECT C.* FROM Chart C WHERE C.ESTIMATE = :ESTIMATE AND C.USERID = :USERID AND "
+                              "C.SECTIONNO = :SECTIONNO AND (C.DESCRIPTION = 'Material Cost' OR C.DESCRIPTION = "
+                              "'Material Uplift' OR C.DESCRIPTION = 'Time Cost' OR C.DESCRIPTION = 'Time Uplift' OR "
+                              "C.DESCRIPTION = 'Maint Cost' OR C.DESCRIPTION = 'Maint Uplift' OR C.DESCRIPTION = "
+                              "'Com Cost' OR C.DESCRIPTION = 'Com Uplift' OR C.DESCRIPTION = 'Dispersed Cost' )")),
+      qryChartMatLab(dbEstimate,
+                     QStringLiteral("SELECT C.* FROM Chart C WHERE C.ESTIMATE = :ESTIMATE AND C.USERID = :USERID AND "
+                                    "C.SECTIONNO = :SECTIONNO AND (C.DESCRIPTION = :DESCRIPTION1 OR C.DESCRIPTION = "
+                                    ":DESCRIPTION3 OR C.DESCRIPTION = :DESCRIPTION2)")),
+      spUpdateChart(dbEstimate, QStringLiteral("UPDATE_CHART"))
 {
     setObjectName(QStringLiteral("DataModuleTotal"));
     defineMarkupFields();
@@ -336,4 +347,45 @@ void TDataModuleTotal::RecalcDispersedCosts(bool prelimsChanged, bool psumsChang
         spSetTotal.param("ESTIMATE").setAsString(EstimateNo);
         spSetTotal.execute();
     });
+}
+
+void TDataModuleTotal::RefreshChart(const QString& userId)
+{
+    // The captions the charts show for the rows UPDATE_CHART writes.
+    static const std::pair<const char*, const char*> renames[] = {
+        {"Labour Cost", "Time Cost"},
+        {"Labour Uplift", "Time Uplift"},
+        {"Prelims", "Dispersed Cost"},
+        {"PSUMS", "Non Dispersed Cost"},
+        {"MCD", "Additional %"},
+        {"Mat_Lab Cost", "Mat & Time Cost"},
+        {"Mat_Lab Uplift", "Mat & Time Uplift"},
+        {"Mat_Lab Prelims", "Mat & Time Dispersed Cost"},
+    };
+    qryChart.close();
+    qryChartMatLab.close();
+    Query rename(dbEstimate, QStringLiteral("UPDATE Chart SET DESCRIPTION = :NEWDESC WHERE ESTIMATE = :ESTIMATE AND "
+                                            "USERID = :USERID AND DESCRIPTION = :OLDDESC"));
+    runWriteSequence(dbEstimate, nullptr, [&] {
+        spUpdateChart.param("ESTIMATE").setAsString(EstimateNo);
+        spUpdateChart.param("USERID").setAsString(userId);
+        spUpdateChart.execute();
+        for (const auto& [from, to] : renames) {
+            rename.param("ESTIMATE").setAsString(EstimateNo);
+            rename.param("USERID").setAsString(userId);
+            rename.param("OLDDESC").setAsString(QString::fromLatin1(from));
+            rename.param("NEWDESC").setAsString(QString::fromLatin1(to));
+            rename.execute();
+        }
+    });
+    for (Query* q : {&qryChart, &qryChartMatLab}) {
+        q->param("ESTIMATE").setAsString(EstimateNo);
+        q->param("USERID").setAsString(userId);
+        q->param("SECTIONNO").setAsInteger(0);
+    }
+    qryChartMatLab.param("DESCRIPTION1").setAsString(QStringLiteral("Mat & Time Cost"));
+    qryChartMatLab.param("DESCRIPTION2").setAsString(QStringLiteral("Mat & Time Uplift"));
+    qryChartMatLab.param("DESCRIPTION3").setAsString(QStringLiteral("Mat & Time Dispersed Cost"));
+    qryChart.open();
+    qryChartMatLab.open();
 }

@@ -57,6 +57,12 @@ public:
     // CALC_PSUM (when psumsChanged) and SET_TOTALS, in one transaction, committed or rolled back.
     void RecalcDispersedCosts(bool prelimsChanged, bool psumsChanged);
 
+    // The charts' rows of EstimateNo for `userId`: UPDATE_CHART and the renames that give the rows
+    // the charts' captions, in one transaction, committed; on an error rolled back (no half-done
+    // chart rows wait for the module's next commit) and the error raised again. Then qryChart (the
+    // cost and uplift rows) and qryChartMatLab (the material and labour rows) are reopened.
+    void RefreshChart(const QString& userId);
+
     // --- the rules, for the dialogs and the tests ---
     // A spread code as stored: upper case; anything but A, L, C, R, M is "A".
     static QString spreadCode(const QString& typed);
@@ -88,6 +94,9 @@ public:
     StoredProc spCalcPrelim;
     StoredProc spCalcPSum;
     StoredProc spSetTotal;
+    Query qryChart;
+    Query qryChartMatLab;
+    StoredProc spUpdateChart;
 
 private:
     void defineMarkupFields();

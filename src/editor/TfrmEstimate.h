@@ -9,6 +9,7 @@
 #include <memory>
 
 class DbGrid;
+class EstimatePage;
 class QAction;
 class QKeyEvent;
 class QLabel;
@@ -130,6 +131,8 @@ public:
     bool ReportsTabLeave();
     bool SwitchReportEstimate();
     QList<QMenu*> MarkupMenu;
+    // The letter page the program supplies; null while the Letter tab is a placeholder.
+    EstimatePage* LetterPage = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

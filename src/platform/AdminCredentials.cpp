@@ -10,7 +10,7 @@ const QString Section = QStringLiteral("Credentials");
 
 Settings adminFile()
 {
-    return Settings(AdminCredentials::filePath(), Settings::Access::OwnerOnly);
+    return Settings(AdminCredentials::filePath());
 }
 }
 

@@ -3,9 +3,40 @@
 #include "platform/Dialogs.h"
 #include "platform/ErrorHandling.h"
 
+#include <QDir>
+#include <QFile>
 #include <QMetaObject>
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+#include <cstring>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A job started by cron has no runtime folder, and the toolkit then warns on every start while it
+// falls back to /tmp/runtime-<user>. The same folder is named (and made, owner-only) here, so that a
+// scheduled run prints nothing when all is well; a folder that is not the user's own is left to the
+// toolkit's warning.
+int& withRuntimeFolder(int& argc)
+{
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        return argc;
+    const passwd* user = ::getpwuid(::geteuid());
+    if (!user)
+        return argc;
+    const QByteArray dir = QFile::encodeName(QDir::tempPath()) + "/runtime-" + user->pw_name;
+    ::mkdir(dir.constData(), 0700);
+    struct stat st {};
+    if (::stat(dir.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()
+        && (st.st_mode & 0777) == 0700)
+        qputenv("XDG_RUNTIME_DIR", dir);
+    return argc;
+}
+
+}
+
+Application::Application(int& argc, char** argv) : QApplication(withRuntimeFolder(argc), argv) {}
 
 bool Application::notify(QObject* receiver, QEvent* event)
 {
@@ -27,4 +58,10 @@ void terminateApplication()
 bool applicationTerminating()
 {
     return Dialogs::terminating();
+}
+
+void hideCommandLineArgument(int argc, char** argv, int index)
+{
+    if (index > 0 && index < argc && argv[index])
+        std::memset(argv[index], 0, std::strlen(argv[index]));
 }

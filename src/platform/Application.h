@@ -14,3 +14,7 @@ public:
 // its negative answer, and the program ends when control reaches the event loop.
 void terminateApplication();
 bool applicationTerminating();
+
+// Overwrites a command-line argument in the process's own memory, so that the process list (which
+// every local user can read) no longer shows it. Read the arguments before hiding one.
+void hideCommandLineArgument(int argc, char** argv, int index);

@@ -87,23 +87,33 @@ Dialogs::Button negativeAnswer(Dialogs::Buttons buttons)
     return Dialogs::Cancel;
 }
 
-QString runFileDialog(bool save, const Dialogs::FileOptions& o)
+// The chosen path (empty: cancelled); chosenFilter, when given, receives the filter entry the
+// user left selected. A scripted answer is the path, or a list of the path and the filter entry.
+QString runFileDialog(bool save, const Dialogs::FileOptions& o, QString* chosenFilter = nullptr)
 {
     const Dialogs::Kind kind = save ? Dialogs::Kind::SaveFile : Dialogs::Kind::OpenFile;
     if (state().terminating)
         return {};
+    const QString preselected = o.selectedFilter.isEmpty() ? o.filter.section(QStringLiteral(";;"), 0, 0) : o.selectedFilter;
     if (state().scripted) {
         const auto a = scriptedAnswer(kind, o.fileName, o.caption);
-        return a ? a->toString() : QString();
+        const QStringList answer = a ? a->toStringList() : QStringList();
+        if (chosenFilter)
+            *chosenFilter = answer.size() > 1 ? answer.at(1) : preselected;
+        return answer.value(0);
     }
     QFileDialog dialog(state().parent, o.caption, o.directory, o.filter);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setDefaultSuffix(o.defaultSuffix);
+    if (!preselected.isEmpty())
+        dialog.selectNameFilter(preselected);
     if (!o.fileName.isEmpty())
         dialog.selectFile(o.fileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
+    if (chosenFilter)
+        *chosenFilter = dialog.selectedNameFilter();
     return dialog.selectedFiles().constFirst();
 }
 
@@ -157,7 +167,10 @@ QString Dialogs::inputBox(const QString& caption, const QString& prompt, const Q
 }
 
 QString Dialogs::openFile(const FileOptions& options) { return runFileDialog(false, options); }
-QString Dialogs::saveFile(const FileOptions& options) { return runFileDialog(true, options); }
+QString Dialogs::saveFile(const FileOptions& options, QString* chosenFilter)
+{
+    return runFileDialog(true, options, chosenFilter);
+}
 
 bool Dialogs::print(QPrinter* printer)
 {

@@ -24,6 +24,7 @@ public:
         QString fileName;
         QString filter;            // Qt filter text, e.g. "Firebird database (*.fdb *.FDB);;All files (*)"
         QString defaultSuffix;     // e.g. "FDB"
+        QString selectedFilter;    // the filter entry shown first (default: the first)
     };
 
     // What a dialog showed, recorded while scripted.
@@ -48,7 +49,8 @@ public:
     static QString inputBox(const QString& caption, const QString& prompt, const QString& defaultValue);
     // The chosen path, or empty when cancelled.
     static QString openFile(const FileOptions& options);
-    static QString saveFile(const FileOptions& options);
+    // chosenFilter, when given, receives the filter entry selected when the user confirmed.
+    static QString saveFile(const FileOptions& options, QString* chosenFilter = nullptr);
     // Shows the print dialog for printer; true when the user confirmed.
     static bool print(QPrinter* printer);
     // The colour dialog starting at `color`; true when the user pressed OK, and only then is
@@ -64,7 +66,8 @@ public:
 
     // Scripting for tests. While scripted nothing is shown: each dialog records what it would show and
     // takes the next queued answer: a Button (as int) for messages; for input dialogs a QString (OK
-    // with that text) or a null QVariant (Cancel); for file dialogs the chosen path (empty: cancelled);
+    // with that text) or a null QVariant (Cancel); for file dialogs the chosen path (empty: cancelled), or for a save dialog
+    // a list of the path and the chosen filter entry;
     // a bool for print dialogs; for the colour dialog a QColor (OK with it) or a null QVariant
     // (Cancel). With no answer queued it takes the default button, OK with the value
     // unchanged, no file, or a confirmed print dialog.

@@ -1,6 +1,6 @@
 #include "platform/InstanceGuard.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
@@ -22,15 +22,7 @@ QString guardName()
     const QString canonical = QFileInfo(exe).canonicalFilePath();
     const QByteArray hash = QCryptographicHash::hash((canonical.isEmpty() ? exe : canonical).toUtf8(),
                                                      QCryptographicHash::Sha256).toHex().left(16);
-    return QFileInfo(exe).fileName() + u'-' + QString::fromLatin1(hash);
-}
-
-QString runtimeDir()
-{
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty())
-        dir = QDir::tempPath();
-    return dir;
+    return QString::fromLatin1(hash);
 }
 
 struct Registration {
@@ -40,13 +32,26 @@ struct Registration {
 };
 Registration* g_registration = nullptr;
 
-void bringToFront(QWidget* w)
+// A minimised window comes back in the state it had: maximised stays maximised.
+void restore(QWidget* w)
 {
-    if (!w) return;
-    if (w->isMinimized())
-        w->showNormal();
-    w->raise();
-    w->activateWindow();
+    if (w && w->isVisible() && w->isMinimized())
+        w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+}
+
+// The window the user is to see: a modal dialog (the logon dialog during start-up) stands in front
+// of the registered window. A window not shown yet is left hidden.
+void bringToFront(QWidget* registered)
+{
+    restore(registered);
+    QWidget* front = QApplication::activeModalWidget();
+    if (!front)
+        front = registered;
+    if (!front || !front->isVisible())
+        return;
+    restore(front);
+    front->raise();
+    front->activateWindow();
 }
 
 bool askRunningInstanceToRaise(const QString& serverName)
@@ -68,10 +73,11 @@ bool IsPreviousInstance(int maximumCount)
     if (g_registration)
         return false;
     const QString name = guardName();
-    const QString dir = runtimeDir();
+    const QString dir = instanceGuardFolder();
     QDir().mkpath(dir);
+    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     for (int slot = 0; slot < qMax(1, maximumCount); ++slot) {
-        auto lock = std::make_unique<QLockFile>(dir + u'/' + name + QStringLiteral(".%1.lock").arg(slot));
+        auto lock = std::make_unique<QLockFile>(dir + u'/' + program + u'-' + name + QStringLiteral(".%1.lock").arg(slot));
         if (!lock->tryLock(0))
             continue;   // taken by a live process (a lock of a dead process is removed by tryLock)
         g_registration = new Registration;
@@ -97,6 +103,11 @@ bool IsPreviousInstance(int maximumCount)
     }
     askRunningInstanceToRaise(dir + u'/' + name + QStringLiteral(".sock"));
     return true;
+}
+
+QString instanceGuardFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/Valdorian");
 }
 
 void setInstanceWindow(QWidget* window)

@@ -5,11 +5,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLockFile>
+#include <QMutex>
 #include <QSaveFile>
 #include <QSet>
 #include <QStandardPaths>
-#include <QTextStream>
+#include <QStringDecoder>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -25,17 +29,30 @@ struct Section {
 };
 using Document = QList<Section>;
 
-// Values may hold any text: backslash, line breaks and (in names) "=", "[" and a leading comment
-// sign are escaped.
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+// Values may hold any text: backslash, line breaks, blanks at either end (which a reader or an
+// editor would trim) and, in names, "=", "[" and a leading comment sign are escaped.
 QString escape(const QString& s, bool isName)
 {
+    qsizetype firstKept = 0;
+    while (firstKept < s.size() && isBlank(s[firstKept]))
+        ++firstKept;
+    qsizetype lastKept = s.size() - 1;
+    while (lastKept >= firstKept && isBlank(s[lastKept]))
+        --lastKept;
     QString out;
     out.reserve(s.size());
-    for (QChar c : s) {
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s[i];
         const bool commentSign = out.isEmpty() && (c == u';' || c == u'#');
         if (c == u'\\') out += QStringLiteral("\\\\");
         else if (c == u'\n') out += QStringLiteral("\\n");
         else if (c == u'\r') out += QStringLiteral("\\r");
+        else if (i < firstKept || i > lastKept) out += c == u'\t' ? QStringLiteral("\\t") : QStringLiteral("\\s");
         else if (isName && (c == u'=' || c == u'[' || commentSign)) { out += u'\\'; out += c; }
         else out += c;
     }
@@ -49,7 +66,7 @@ QString unescape(QStringView s)
     for (qsizetype i = 0; i < s.size(); ++i) {
         if (s[i] == u'\\' && i + 1 < s.size()) {
             const QChar n = s[++i];
-            out += n == u'n' ? QChar(u'\n') : n == u'r' ? QChar(u'\r') : n;
+            out += n == u'n' ? QChar(u'\n') : n == u'r' ? QChar(u'\r') : n == u's' ? QChar(u' ') : n == u't' ? QChar(u'\t') : n;
         } else {
             out += s[i];
         }
@@ -59,7 +76,7 @@ QString unescape(QStringView s)
 
 QStringView trimLeading(QStringView s)
 {
-    while (!s.isEmpty() && (s.front() == u' ' || s.front() == u'\t'))
+    while (!s.isEmpty() && isBlank(s.front()))
         s = s.mid(1);
     return s;
 }
@@ -85,12 +102,16 @@ Document parse(const QString& text)
             doc.append(Section{unescape(QStringView(line).mid(1, line.size() - 2)), {}});
             continue;
         }
-        const qsizetype eq = unescapedEquals(line);
-        if (eq < 0 || doc.isEmpty())
+        if (doc.isEmpty())
             continue;
-        // Blanks around the "=" of a hand-written line are not part of the name or the value.
-        doc.last().entries.append(Entry{unescape(QStringView(line).left(eq).trimmed()),
-                                        unescape(trimLeading(QStringView(line).mid(eq + 1)))});
+        // Blanks around the "=" of a hand-written line are not part of the name or the value; a
+        // line without "=" (a hand-written list of role names) is a name with an empty value.
+        const qsizetype eq = unescapedEquals(line);
+        const QStringView name = (eq < 0 ? QStringView(line) : QStringView(line).left(eq)).trimmed();
+        if (name.isEmpty())
+            continue;
+        doc.last().entries.append(
+            Entry{unescape(name), eq < 0 ? QString() : unescape(trimLeading(QStringView(line).mid(eq + 1)))});
     }
     return doc;
 }
@@ -107,12 +128,55 @@ QString serialise(const Document& doc)
     return out;
 }
 
+// The file is written as UTF-8; one carried over from elsewhere in a single-byte encoding is read
+// as Latin-1, so its accented letters survive the next write instead of becoming U+FFFD.
+QString decode(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(bytes);
+    return utf8.hasError() ? QString::fromLatin1(bytes) : text;
+}
+
+// What identifies one version of the file: every write replaces it (a new inode), and the size
+// and modification time (to the nanosecond) change with any edit made in place.
+struct Stamp {
+    bool exists = false;
+    qint64 size = 0, inode = 0, seconds = 0, nanoseconds = 0;
+    bool operator==(const Stamp&) const = default;
+    static Stamp of(const QString& path)
+    {
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+            return {};
+        return {true, qint64(st.st_size), qint64(st.st_ino), qint64(st.st_mtim.tv_sec), qint64(st.st_mtim.tv_nsec)};
+    }
+};
+
+// The parsed file is kept while it stays unchanged: a program reads many values in a row (every
+// column of a grid, every setting of a backup) and a large file must not be parsed for each.
+struct Cached {
+    Stamp stamp;
+    Document doc;
+};
+QMutex g_cacheMutex;
+QHash<QString, Cached> g_cache;
+
 Document load(const QString& path)
 {
+    const Stamp stamp = Stamp::of(path);
+    QMutexLocker locker(&g_cacheMutex);
+    const auto it = g_cache.constFind(path);
+    if (it != g_cache.constEnd() && it->stamp == stamp)
+        return it->doc;
+    locker.unlock();
+    Document doc;
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return parse(QString::fromUtf8(f.readAll()));
+    if (stamp.exists && f.open(QIODevice::ReadOnly))
+        doc = parse(decode(f.readAll()));
+    locker.relock();
+    if (Stamp::of(path) == stamp)
+        g_cache.insert(path, Cached{stamp, doc});
+    return doc;
 }
 
 // Names compare as the registry compares them: without regard to letter case.
@@ -156,7 +220,7 @@ void reportWriteFailure(const QString& path, const QString& reason)
 // Read, change and write back under a lock shared by every process using the file. A file that
 // exists but cannot be read is left alone: writing it back would drop every value it holds.
 template <class Change>
-void modify(const QString& path, Settings::Access access, Change change)
+void modify(const QString& path, Change change)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QLockFile lock(path + QStringLiteral(".lock"));
@@ -168,14 +232,15 @@ void modify(const QString& path, Settings::Access access, Change change)
     if (in.exists()) {
         if (!in.open(QIODevice::ReadOnly))
             return reportWriteFailure(path, in.errorString());
-        doc = parse(QString::fromUtf8(in.readAll()));
+        doc = parse(decode(in.readAll()));
     }
     change(doc);
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly))
         return reportWriteFailure(path, out.errorString());
-    if (access == Settings::Access::OwnerOnly)
-        out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // Owner-only whatever the file was before: it holds scrambled passwords (the saved logon, the
+    // mail server's), which are no secret to anyone who can read them.
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     out.write(serialise(doc).toUtf8());
     if (!out.commit())
         reportWriteFailure(path, out.errorString());
@@ -183,7 +248,7 @@ void modify(const QString& path, Settings::Access access, Change change)
 
 } // namespace
 
-Settings::Settings(const QString& path, Access access) : m_path(path), m_access(access) {}
+Settings::Settings(const QString& path) : m_path(path) {}
 
 QString Settings::path() const
 {
@@ -212,7 +277,7 @@ QString Settings::readString(const QString& section, const QString& name, const 
 
 void Settings::writeString(const QString& section, const QString& name, const QString& value)
 {
-    modify(path(), m_access, [&](Document& doc) {
+    modify(path(), [&](Document& doc) {
         Section* s = findSection(doc, section);
         if (!s) {
             doc.append(Section{section, {}});
@@ -263,7 +328,7 @@ bool Settings::sectionExists(const QString& section) const
 
 void Settings::deleteValue(const QString& section, const QString& name)
 {
-    modify(path(), m_access, [&](Document& doc) {
+    modify(path(), [&](Document& doc) {
         if (Section* s = findSection(doc, section))
             s->entries.removeIf([&](const Entry& e) { return same(e.name, name); });
     });
@@ -271,7 +336,7 @@ void Settings::deleteValue(const QString& section, const QString& name)
 
 void Settings::eraseSection(const QString& section)
 {
-    modify(path(), m_access, [&](Document& doc) { doc.removeIf([&](const Section& s) { return same(s.name, section); }); });
+    modify(path(), [&](Document& doc) { doc.removeIf([&](const Section& s) { return same(s.name, section); }); });
 }
 
 QStringList Settings::valueNames(const QString& section) const

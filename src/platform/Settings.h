@@ -5,14 +5,14 @@
 // The one settings store shared by Brenvo and DbMinder: an INI file (sections of string values) at
 // <config>/Valdorian/Brenvale.ini. Our own reader and writer rather than QSettings, because QSettings
 // sorts the values of a section when it rewrites the file, and some sections (Logon Roles) are read
-// in the order the administrator wrote them. Every call reads the file afresh and every write
-// replaces it atomically under a lock, so the two programs never lose each other's values.
+// in the order the administrator wrote them. A read sees the file as it is now (the parsed file is
+// kept only while the file is unchanged) and every write replaces it atomically under a lock, so the
+// two programs never lose each other's values. Values come back exactly as written.
 class Settings {
 public:
     // The shared settings file, or another file of the same form (the administrative credentials).
-    // A private file is readable and writable by its owner only (it holds passwords).
-    enum class Access { Shared, OwnerOnly };
-    explicit Settings(const QString& path = {}, Access access = Access::Shared);
+    // Every such file is written readable and writable by its owner only: both hold passwords.
+    explicit Settings(const QString& path = {});
     QString path() const;
 
     static QString filePath();
@@ -38,5 +38,4 @@ public:
 
 private:
     QString m_path;
-    Access m_access;
 };

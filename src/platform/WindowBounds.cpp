@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWidget>
 
 Bounds clampToWorkArea(const Bounds& b, const QRect& workArea, const QSize& defaultSize)
 {
@@ -19,4 +20,12 @@ QRect primaryWorkArea()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+QRect clientWorkArea(const QWidget* window)
+{
+    const QRect client = window->geometry();
+    const QRect frame = window->frameGeometry();
+    return primaryWorkArea().adjusted(client.left() - frame.left(), client.top() - frame.top(),
+                                      client.right() - frame.right(), client.bottom() - frame.bottom());
 }

@@ -2,6 +2,8 @@
 #include <QRect>
 #include <QSize>
 
+class QWidget;
+
 // A window rectangle as the settings keep it: right = left + width, bottom = top + height.
 struct Bounds {
     int left = 0, top = 0, right = 0, bottom = 0;
@@ -17,3 +19,8 @@ Bounds clampToWorkArea(const Bounds& bounds, const QRect& workArea, const QSize&
 
 // The work area of the primary screen.
 QRect primaryWorkArea();
+
+// Where a top-level window's own (client) rectangle may go so that its frame, title bar included,
+// stays inside the primary screen's work area: the work area less the window's frame. A window not
+// shown yet has no frame, and gets the whole work area.
+QRect clientWorkArea(const QWidget* window);

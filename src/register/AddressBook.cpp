@@ -184,11 +184,11 @@ void AddressBook::search(const QString& text)
     list.open();
 }
 
-QString AddressBook::addressText() const
+QString AddressBook::addressText(const Query& list)
 {
     if (!list.active() || list.isEmpty())
         return {};
-    const auto text = [this](const char* name) { return list.field(QString::fromLatin1(name)).asString(); };
+    const auto text = [&list](const char* name) { return list.field(QString::fromLatin1(name)).asString(); };
     QString out;
     if (const QString contact = text("CONTACT"); !contact.isEmpty())
         out += contact + QLatin1Char('\n');

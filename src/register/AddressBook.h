@@ -34,7 +34,10 @@ public:
     // are filled, as plain text lines. Nothing when the list is closed.
     void CopyAddressToClipboard() const;
     // The clipboard text of the current entry.
-    QString addressText() const;
+    QString addressText() const { return addressText(list); }
+    // The address block of a list's current row (CONTACT, NAME, ADD1, ADD2, TOWN, COUNTY, POSTCODE),
+    // as the address books and the wholesalers copy it; empty when the list is closed or empty.
+    static QString addressText(const Query& list);
 
     // Before a window that edits the list closes: posts a pending edit and writes what is pending.
     // When that fails the user is told why and asked whether to discard the change; true means the

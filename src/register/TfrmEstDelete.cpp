@@ -3,6 +3,7 @@
 #include "data/ConnectionParams.h"
 #include "data/DbGrid.h"
 #include "platform/Desktop.h"
+#include "platform/HelpKey.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorHandling.h"
 #include "register/EstimateDeletion.h"
@@ -40,6 +41,7 @@ TfrmEstDelete::TfrmEstDelete(SessionState& session, EstimateIsOpen isOpen, QWidg
     : QDialog(parent), m_session(session), m_isOpen(std::move(isOpen))
 {
     setObjectName(QStringLiteral("frmEstDelete"));
+    HelpKey::setHelpContext(this, HelpContext);
     setWindowTitle(QStringLiteral("Select Estimate to Delete"));
     resize(800, 500);
     createControls();

@@ -3,6 +3,7 @@
 #include "data/ConnectionParams.h"
 #include "data/DbGrid.h"
 #include "platform/Desktop.h"
+#include "platform/HelpKey.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorHandling.h"
 #include "register/AddressBook.h"
@@ -111,6 +112,7 @@ void copyEntry(const Query& list, const BoxMap& boxes)
 TfrmEstNew::TfrmEstNew(SessionState& session, QWidget* parent) : QDialog(parent), m_session(session)
 {
     setObjectName(QStringLiteral("frmEstNew"));
+    HelpKey::setHelpContext(this, HelpContext);
     setWindowTitle(QStringLiteral("New Estimate"));
     createControls();
     FormCreate();

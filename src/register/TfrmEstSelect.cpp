@@ -3,6 +3,7 @@
 #include "data/DataBinders.h"
 #include "data/DbGrid.h"
 #include "platform/Desktop.h"
+#include "platform/HelpKey.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorHandling.h"
 #include "platform/Settings.h"
@@ -69,6 +70,7 @@ QLabel* buddyLabel(const QString& text, QWidget* buddy)
 TfrmEstSelect::TfrmEstSelect(SessionState& session, QWidget* parent) : QDialog(parent), m_session(session)
 {
     setObjectName(QStringLiteral("frmEstSelect"));
+    HelpKey::setHelpContext(this, HelpContext);
     setWindowTitle(QStringLiteral("Open Estimate"));
     resize(DefaultSize);
     runGuarded([this] { m_created = FormCreate(); });
@@ -324,7 +326,7 @@ void TfrmEstSelect::setGeometryQuietly(const Bounds& bounds)
 
 void TfrmEstSelect::FormActivate()
 {
-    if (const auto bounds = FormBounds::onActivation(SavedBounds, primaryWorkArea(), DefaultSize))
+    if (const auto bounds = FormBounds::onActivation(SavedBounds, clientWorkArea(this), DefaultSize))
         setGeometryQuietly(*bounds);
 }
 
@@ -332,7 +334,7 @@ void TfrmEstSelect::FormResize()
 {
     if (!m_created || m_adjustingGeometry || isMinimized() || isMaximized())
         return;
-    const Bounds clamped = clampToWorkArea(Bounds::fromGeometry(geometry()), primaryWorkArea(), DefaultSize);
+    const Bounds clamped = clampToWorkArea(Bounds::fromGeometry(geometry()), clientWorkArea(this), DefaultSize);
     if (clamped.toGeometry() != geometry())
         setGeometryQuietly(clamped);
 }

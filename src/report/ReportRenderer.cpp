@@ -1,5 +1,6 @@
 #include "ReportRenderer.h"
 
+#include "ExportFile.h"
 #include "ReportError.h"
 #include "TextMeasure.h"
 
@@ -97,14 +98,20 @@ void writePdf(const PreparedReport& report, const QString& path)
 {
     if (report.isEmpty())
         return;
-    QPdfWriter writer(path);
+    ExportFile::save(path, [&](QIODevice& device) { writePdf(report, device, path); });
+}
+
+void writePdf(const PreparedReport& report, QIODevice& device, const QString& name)
+{
+    QPdfWriter writer(&device);
     writer.setResolution(static_cast<int>(TextMeasure::DotsPerInch));
     writer.setTitle(report.title);
     writer.setCreator(QStringLiteral("Brenvo"));
-    writer.setPageLayout(report.pages.front().layout());
+    writer.setPageLayout(report.isEmpty() ? QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF())
+                                         : report.pages.front().layout());
     QPainter painter;
     if (!painter.begin(&writer))
-        throw ReportError(QStringLiteral("The file %1 cannot be written").arg(path));
+        throw ReportError(QStringLiteral("The file %1 cannot be written").arg(name));
     for (size_t i = 0; i < report.pages.size(); ++i) {
         const ReportPage& page = report.pages[i];
         if (i > 0) {
@@ -114,7 +121,7 @@ void writePdf(const PreparedReport& report, const QString& path)
         paintPage(painter, page, TextMeasure::DotsPerInch, TextMeasure::DotsPerInch);
     }
     if (!painter.end())
-        throw ReportError(QStringLiteral("The file %1 cannot be written").arg(path));
+        throw ReportError(QStringLiteral("The file %1 cannot be written").arg(name));
 }
 
 void print(const PreparedReport& report, QPrinter& printer)

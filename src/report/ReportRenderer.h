@@ -1,6 +1,7 @@
 #pragma once
 #include "PreparedReport.h"
 
+class QIODevice;
 class QPainter;
 class QPrinter;
 
@@ -11,9 +12,11 @@ namespace ReportRenderer {
 // given resolution (dots per inch, zoom included).
 void paintPage(QPainter& painter, const ReportPage& page, double dpiX, double dpiY);
 
-// Writes every page to a PDF file with real, selectable text. Throws ReportError when the file
-// cannot be written.
+// Writes every page to a PDF file with real, selectable text; nothing when there are no pages.
+// Throws ReportError when the file cannot be written, and leaves no file then.
 void writePdf(const PreparedReport& report, const QString& path);
+// The same to a device (`name` for messages); a report without pages gives one blank page.
+void writePdf(const PreparedReport& report, QIODevice& device, const QString& name);
 
 // Prints the pages the printer's range asks for (all when none), in as many copies as it asks,
 // collated when it asks. Throws ReportError when the printer cannot start.

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QHash>
+#include <QIODevice>
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -551,7 +552,9 @@ private:
 
 // ---- writing ------------------------------------------------------------------------------------
 
-QString escaped(const QString& text)
+// Each non-ASCII character as \uN? ; `grouped` puts it in braces of its own, since some readers
+// lose the letters that follow a \uN? within a word.
+QString escaped(const QString& text, bool grouped = false)
 {
     QString out;
     for (const QChar c : text) {
@@ -568,21 +571,26 @@ QString escaped(const QString& text)
         } else if (u >= 0x20 && u < 0x80) {
             out += c;
         } else if (u >= 0x80 && u != QChar::ObjectReplacementCharacter && u != QChar::ParagraphSeparator) {
-            out += QStringLiteral("\\u%1?").arg(u > 32767 ? static_cast<int>(u) - 65536 : static_cast<int>(u));
+            const QString word = QStringLiteral("\\u%1?").arg(u > 32767 ? static_cast<int>(u) - 65536 : static_cast<int>(u));
+            out += grouped ? u'{' + word + u'}' : word;
         }
     }
     return out;
 }
 
-class Writer {
+// The font and colour tables a written document collects, and the character words that refer
+// to them.
+class Tables {
 public:
-    explicit Writer(const QTextDocument& document) : m_doc(document) {}
-
-    QString run()
+    // The document: header, tables, `words` for the whole document, then the body.
+    QString document(const QString& words, const QString& body) const
     {
-        QString body;
-        for (QTextBlock block = m_doc.begin(); block.isValid(); block = block.next())
-            body += paragraph(block);
+        return header(words) + body + QLatin1String("}\n");
+    }
+
+    // The document's start: the header, the tables and `words` for the whole document.
+    QString header(const QString& words) const
+    {
         QString out = QStringLiteral("{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl");
         for (qsizetype i = 0; i < m_fonts.size(); ++i)
             out += QStringLiteral("{\\f%1\\fnil %2;}").arg(i).arg(escaped(m_fonts.at(i)).replace(u';', QLatin1String("\\'3b")));
@@ -593,10 +601,32 @@ public:
                 out += QStringLiteral("\\red%1\\green%2\\blue%3;").arg(c.red()).arg(c.green()).arg(c.blue());
             out += u'}';
         }
+        out += words;
         out += u'\n';
-        out += body;
-        out += QLatin1String("}\n");
         return out;
+    }
+
+    // "\plain" and every attribute, so that each run stands on its own; what the format leaves
+    // unset comes from `def`.
+    QString characterWords(const QTextCharFormat& f, const QFont& def)
+    {
+        const QStringList families = f.fontFamilies().toStringList();
+        const QString family = !families.isEmpty() && !families.first().isEmpty() ? families.first() : def.family();
+        double points = f.hasProperty(QTextFormat::FontPointSize) ? f.fontPointSize() : def.pointSizeF();
+        if (points <= 0 && def.pixelSize() > 0)
+            points = def.pixelSize() * 72.0 / 96.0;   // a font sized in pixels, at the usual screen density
+        if (points <= 0)
+            points = 10;
+        QString words = QStringLiteral("\\plain\\f%1\\fs%2").arg(fontIndex(family)).arg(std::max(2L, std::lround(points * 2)));
+        if (f.hasProperty(QTextFormat::FontWeight) ? f.fontWeight() >= QFont::DemiBold : def.bold())
+            words += QLatin1String("\\b");
+        if (f.hasProperty(QTextFormat::FontItalic) ? f.fontItalic() : def.italic())
+            words += QLatin1String("\\i");
+        if (f.fontUnderline())
+            words += QLatin1String("\\ul");
+        if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush)
+            words += QStringLiteral("\\cf%1").arg(colorIndex(f.foreground().color()));
+        return words + u' ';
     }
 
 private:
@@ -621,27 +651,31 @@ private:
         return static_cast<int>(m_colors.size());
     }
 
-    // "\plain" and every attribute, so that each run stands on its own.
+    QStringList m_fonts;
+    QList<QColor> m_colors;
+};
+
+long twips(double points)
+{
+    return std::lround(points * 20);
+}
+
+class Writer {
+public:
+    explicit Writer(const QTextDocument& document) : m_doc(document) {}
+
+    QString run()
+    {
+        QString body;
+        for (QTextBlock block = m_doc.begin(); block.isValid(); block = block.next())
+            body += paragraph(block);
+        return m_tables.document(QString(), body);
+    }
+
+private:
     QString characterWords(const QTextCharFormat& f)
     {
-        const QFont def = m_doc.defaultFont();
-        const QStringList families = f.fontFamilies().toStringList();
-        const QString family = !families.isEmpty() && !families.first().isEmpty() ? families.first() : def.family();
-        double points = f.hasProperty(QTextFormat::FontPointSize) ? f.fontPointSize() : def.pointSizeF();
-        if (points <= 0 && def.pixelSize() > 0)
-            points = def.pixelSize() * 72.0 / 96.0;   // a font sized in pixels, at the usual screen density
-        if (points <= 0)
-            points = 10;
-        QString words = QStringLiteral("\\plain\\f%1\\fs%2").arg(fontIndex(family)).arg(std::max(2L, std::lround(points * 2)));
-        if (f.hasProperty(QTextFormat::FontWeight) ? f.fontWeight() >= QFont::DemiBold : def.bold())
-            words += QLatin1String("\\b");
-        if (f.hasProperty(QTextFormat::FontItalic) ? f.fontItalic() : def.italic())
-            words += QLatin1String("\\i");
-        if (f.fontUnderline())
-            words += QLatin1String("\\ul");
-        if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush)
-            words += QStringLiteral("\\cf%1").arg(colorIndex(f.foreground().color()));
-        return words + u' ';
+        return m_tables.characterWords(f, m_doc.defaultFont());
     }
 
     QString paragraph(const QTextBlock& block)
@@ -655,7 +689,6 @@ private:
             out += QLatin1String("\\qc");
         else if ((a & Qt::AlignRight) || ((a & Qt::AlignTrailing) && !(a & Qt::AlignAbsolute)))
             out += QLatin1String("\\qr");
-        const auto twips = [](double points) { return std::lround(points * 20); };
         if (QTextList* list = block.textList()) {
             const double left = f.leftMargin() + std::max(1, list->format().indent()) * BulletIndent;
             out += QStringLiteral("\\fi%1\\li%2{\\*\\pn\\pnlvlblt\\pnindent%3{\\pntxtb\\'95}}{\\pntext\\'95\\tab}")
@@ -687,8 +720,7 @@ private:
     }
 
     const QTextDocument& m_doc;
-    QStringList m_fonts;
-    QList<QColor> m_colors;
+    Tables m_tables;
 };
 
 }
@@ -709,6 +741,131 @@ void read(const QString& rtf, QTextDocument& document)
 QString write(const QTextDocument& document)
 {
     return Writer(document).run();
+}
+
+
+class PageWriter::Impl {
+public:
+    explicit Impl(bool positioned) : positioned(positioned) {}
+
+    // The frame's place and size, exact; nothing when the frames flow.
+    QString frame(const QRectF& box) const
+    {
+        if (!positioned)
+            return {};
+        return QStringLiteral("\\pvpg\\phpg\\posx%1\\posy%2\\absw%3\\absh-%4\\nowrap\\dxfrtext0\\dfrmtxtx0\\dfrmtxty0")
+            .arg(twips(box.left())).arg(twips(box.top())).arg(std::max(1L, twips(box.width()))).arg(std::max(1L, twips(box.height())));
+    }
+
+    // Ends the page begun last: its drawing objects, anchored together in one frame at its corner
+    // so that they take no room, then the paragraph the page's frames hang on: a frame belongs to
+    // the page of the ordinary paragraph after it.
+    void endPage()
+    {
+        if (!drawing.isEmpty()) {
+            body += QStringLiteral("\\pard%1\\plain\\fs2 %2\\par\n").arg(frame(QRectF(0, 0, 1, 1)), drawing);
+            drawing.clear();
+        }
+        if (positioned && pages > anchored) {
+            body += QLatin1String("\\pard\\plain\\fs2\\par\n");
+            ++anchored;
+        }
+        written.append(body.toLatin1());   // 7-bit throughout
+        body.clear();                      // keeps its room for the next page
+    }
+
+    static QString lineWords(double width, const QColor& color)
+    {
+        const QColor c = color.toRgb();
+        return QStringLiteral("\\dplinew%1\\dplinecor%2\\dplinecog%3\\dplinecob%4\\dplinesolid")
+            .arg(std::max(1L, twips(width))).arg(c.red()).arg(c.green()).arg(c.blue());
+    }
+
+    void addDrawing(const QString& words)
+    {
+        if (positioned)
+            drawing += QStringLiteral("{\\*\\do\\dobxpage\\dobypage\\dodhgt0%1}").arg(words);
+    }
+
+    bool positioned;
+    Tables tables;
+    QString body;
+    QString drawing;
+    QByteArrayList written;   // the finished pages, kept apart so that no one text holds them all
+    QSizeF paper;
+    int pages = 0;
+    int anchored = 0;   // pages whose anchoring paragraph is written
+};
+
+PageWriter::PageWriter(bool positioned) : d(std::make_unique<Impl>(positioned)) {}
+
+PageWriter::~PageWriter() = default;
+
+void PageWriter::beginPage(const QSizeF& size)
+{
+    d->endPage();
+    if (d->pages++ == 0)
+        d->paper = size;
+    else
+        d->body += QLatin1String("\\pard\\plain\\fs2\\page\\par\n");
+}
+
+void PageWriter::textFrame(const QRectF& box, const std::vector<Run>& runs, Qt::Alignment alignment)
+{
+    QString out = QStringLiteral("\\pard") + d->frame(box);
+    if (alignment & Qt::AlignRight)
+        out += QLatin1String("\\qr");
+    else if (alignment & Qt::AlignHCenter)
+        out += QLatin1String("\\qc");
+    for (const Run& run : runs) {
+        QTextCharFormat format;
+        format.setFont(run.font, QTextCharFormat::FontPropertiesAll);
+        format.setForeground(run.color);
+        out += d->tables.characterWords(format, run.font) + escaped(run.text, true);
+    }
+    d->body += out + QLatin1String("\\par\n");
+}
+
+void PageWriter::pictureFrame(const QRectF& box, const QByteArray& jpeg, const QSize& pixels)
+{
+    QString out = QStringLiteral("\\pard") + d->frame(box)
+        + QStringLiteral("{\\pict\\jpegblip\\picw%1\\pich%2\\picwgoal%3\\pichgoal%4\n")
+              .arg(pixels.width()).arg(pixels.height()).arg(twips(box.width())).arg(twips(box.height()));
+    const QByteArray hex = jpeg.toHex();
+    for (qsizetype i = 0; i < hex.size(); i += 128)
+        out += QString::fromLatin1(hex.mid(i, 128)) + u'\n';
+    d->body += out + QLatin1String("}\\par\n");
+}
+
+void PageWriter::line(const QPointF& from, const QPointF& to, double width, const QColor& color)
+{
+    const QRectF box = QRectF(from, to).normalized();
+    d->addDrawing(QStringLiteral("\\dpline\\dpptx%1\\dppty%2\\dpptx%3\\dppty%4\\dpx%5\\dpy%6\\dpxsize%7\\dpysize%8")
+                      .arg(twips(from.x() - box.left())).arg(twips(from.y() - box.top()))
+                      .arg(twips(to.x() - box.left())).arg(twips(to.y() - box.top()))
+                      .arg(twips(box.left())).arg(twips(box.top())).arg(twips(box.width())).arg(twips(box.height()))
+                  + Impl::lineWords(width, color));
+}
+
+void PageWriter::rectangle(const QRectF& box, double lineWidth, const QColor& color)
+{
+    d->addDrawing(QStringLiteral("\\dprect\\dpx%1\\dpy%2\\dpxsize%3\\dpysize%4\\dpfillpat0")
+                      .arg(twips(box.left())).arg(twips(box.top())).arg(twips(box.width())).arg(twips(box.height()))
+                  + Impl::lineWords(lineWidth, color));
+}
+
+void PageWriter::finish(QIODevice& out)
+{
+    d->endPage();
+    QString words;
+    if (d->pages > 0) {
+        words = QStringLiteral("\\paperw%1\\paperh%2\\margl0\\margr0\\margt0\\margb0")
+                    .arg(twips(d->paper.width())).arg(twips(d->paper.height()));
+    }
+    out.write(d->tables.header(words).toLatin1());
+    for (const QByteArray& page : std::as_const(d->written))
+        out.write(page);
+    out.write("}\n");
 }
 
 }

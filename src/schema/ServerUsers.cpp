@@ -1,5 +1,6 @@
 #include "schema/ServerUsers.h"
 
+#include "data/Connection.h"
 #include "data/DbError.h"
 
 #include <ibase.h>
@@ -37,9 +38,16 @@ bool addUser(const QString& server, const QString& sysdbaPassword, const QString
     attach.append(char(isc_spb_version)).append(char(isc_spb_current_version));
     appendShort(attach, isc_spb_user_name, QByteArrayLiteral("SYSDBA"));
     appendShort(attach, isc_spb_password, sysdbaPassword.toUtf8());
+    attach.append(char(isc_spb_connect_timeout)).append(char(4));
+    for (int i = 0; i < 4; ++i)
+        attach.append(char((ConnectTimeoutSeconds >> (8 * i)) & 0xff));
     QByteArray name = (server + QStringLiteral(":service_mgr")).toUtf8();
+    ConnectionParams params;
+    params.server = server;
+    params.protocol = ConnectionParams::Protocol::TcpIp;
+    const AttachWait wait(params);
     if (isc_service_attach(status, 0, name.data(), &service, ISC_USHORT(attach.size()), attach.data()))
-        throw DbError::fromStatus(status);
+        throw wait.error(status);
 
     QByteArray request;
     request.append(char(isc_action_svc_add_user));

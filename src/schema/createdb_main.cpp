@@ -4,8 +4,8 @@
 //
 // Without a path the database is the default one, <application data>/Valdorian/Data/KELMEST.FDB.
 // The administrative passwords come from BRENVO_SYSDBA_PASSWORD and BRENVO_KELMDBA_PASSWORD when set
-// (they are then kept in the per-user credentials file, never on a command line), otherwise from
-// that file. Through a server, KELMDBA is added to the server first when it is not there yet.
+// (never from a command line; they are kept in the per-user credentials file once the server has
+// accepted them), otherwise from that file. Through a server, KELMDBA is added to the server first when it is not there yet.
 #include "platform/AdminCredentials.h"
 #include "platform/Errors.h"
 #include "platform/FirebirdEnvironment.h"
@@ -17,6 +17,28 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QTextStream>
+
+namespace {
+
+QByteArray givenPassword(const QString& user)
+{
+    return qgetenv(("BRENVO_" + user.toLatin1() + "_PASSWORD").constData());
+}
+
+QString passwordFor(const QString& user)
+{
+    const QByteArray given = givenPassword(user);
+    return given.isEmpty() ? AdminCredentials::password(user) : QString::fromUtf8(given);
+}
+
+void keepGivenPassword(const QString& user)
+{
+    const QByteArray given = givenPassword(user);
+    if (!given.isEmpty() && AdminCredentials::password(user) != QString::fromUtf8(given))
+        AdminCredentials::setPassword(user, QString::fromUtf8(given));
+}
+
+}
 
 int main(int argc, char* argv[])
 {
@@ -50,12 +72,9 @@ int main(int argc, char* argv[])
         return 2;
     }
 
-    for (const char* user : {"SYSDBA", "KELMDBA"}) {
-        const QByteArray password = qgetenv((QByteArrayLiteral("BRENVO_") + user + "_PASSWORD").constData());
-        if (!password.isEmpty())
-            AdminCredentials::setPassword(QLatin1String(user), QString::fromUtf8(password));
-    }
-
+    // Passwords given in the environment are used for this run and kept only once the server has
+    // accepted them, so that a mistyped one never replaces a good one.
+    const QString sysdbaPassword = passwordFor(QStringLiteral("SYSDBA"));
     const QString serverAddress = parser.value(server);
     DatabaseCreator::Options options;
     if (serverAddress.isEmpty()) {
@@ -70,6 +89,7 @@ int main(int argc, char* argv[])
         options.target.server = serverAddress;
         options.target.protocol = ConnectionParams::Protocol::TcpIp;
     }
+    options.target.password = passwordFor(options.target.user);
     options.demo = parser.isSet(demo);
 
     if (serverAddress.isEmpty() && parser.isSet(ifMissing) && QFileInfo::exists(options.target.path)) {
@@ -78,10 +98,15 @@ int main(int argc, char* argv[])
     }
     try {
         QString refusal;
-        if (!serverAddress.isEmpty()
-            && ServerUsers::addUser(serverAddress, AdminCredentials::password(QStringLiteral("SYSDBA")),
-                                    options.target.user, options.target.password, &refusal))
-            out << "Added the user " << options.target.user << " to the server " << serverAddress << ".\n";
+        if (!serverAddress.isEmpty()) {
+            const bool added = ServerUsers::addUser(serverAddress, sysdbaPassword, options.target.user,
+                                                    options.target.password, &refusal);
+            keepGivenPassword(QStringLiteral("SYSDBA"));   // the service manager let SYSDBA in
+            if (added) {
+                keepGivenPassword(options.target.user);
+                out << "Added the user " << options.target.user << " to the server " << serverAddress << ".\n";
+            }
+        }
         try {
             DatabaseCreator::create(options);
         } catch (const AppError& e) {
@@ -101,6 +126,8 @@ int main(int argc, char* argv[])
         err << e.message() << '\n';
         return 1;
     }
+    keepGivenPassword(QStringLiteral("SYSDBA"));
+    keepGivenPassword(options.target.user);
     out << "Created the database " << options.target.path << (options.demo ? " with the demonstration catalogue" : "") << ".\n";
     return 0;
 }

@@ -1,7 +1,9 @@
 #include "shell/AttachedUsers.h"
 
+#include "data/Connection.h"
 #include "data/ConnectionParams.h"
 #include "data/DbError.h"
+#include "platform/BusyCursor.h"
 #include "platform/AdminCredentials.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
@@ -11,6 +13,7 @@
 #include <ibase.h>
 
 #include <QByteArray>
+#include <QtEndian>
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -43,6 +46,9 @@ QByteArray parameterBuffer(const QString& userName, const QString& password)
     };
     add(char(isc_dpb_user_name), userName.toUtf8());
     add(char(isc_dpb_password), password.toUtf8());
+    QByteArray timeout(4, '\0');
+    qToLittleEndian<qint32>(ConnectTimeoutSeconds, timeout.data());
+    add(char(isc_dpb_connect_timeout), timeout);
     if (dpb.size() > ParameterBufferSize)
         throw DbError(QStringLiteral("The user name or password is too long to log on with."));
     return dpb;
@@ -72,6 +78,7 @@ public:
     void attach(const QString& connectionString, const QByteArray& dpb)
     {
         const QByteArray name = connectionString.toUtf8();
+        const BusyCursor wait;
         isc_attach_database(m_status.data(), 0, name.constData(), &m_db, short(dpb.size()), dpb.constData());
         check();
     }

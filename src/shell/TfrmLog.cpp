@@ -5,6 +5,7 @@
 #include "platform/Desktop.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorHandling.h"
+#include "platform/HelpKey.h"
 #include "platform/Scramble.h"
 #include "platform/Settings.h"
 #include "platform/UpperCaseInput.h"
@@ -56,6 +57,7 @@ bool isEnter(const QEvent* event)
 TfrmLog::TfrmLog(SessionState& session, QWidget* parent) : QDialog(parent), m_session(session)
 {
     setObjectName(QStringLiteral("frmLog"));
+    HelpKey::setHelpContext(this, 56);
     setWindowTitle(QStringLiteral("Logon..."));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     createControls();

@@ -8,9 +8,12 @@
 #include "platform/Dialogs.h"
 #include "platform/ErrorHandling.h"
 #include "platform/FormBounds.h"
+#include "platform/HelpKey.h"
 #include "platform/Settings.h"
 #include "platform/KnownFolders.h"
+#include "masterdata/TfrmDatabase.h"
 #include "register/TfrmEstDelete.h"
+#include "reporting/LetterTab.h"
 #include "register/TfrmEstNew.h"
 #include "register/TfrmEstSelect.h"
 #include "shell/AttachedUsers.h"
@@ -59,6 +62,7 @@ public:
             if (sub->widget() == window)
                 sub->setProperty(EstimateNoProperty, estimateNo);
     }
+    EstimatePage* createLetterPage(QWidget* parent) override { return new LetterTab(parent); }
 
 private:
     TfrmMain& m_main;
@@ -74,6 +78,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Valdorian Brenvale"));
+    HelpKey::setHelpContext(this, 1);
     m_mdi = new QMdiArea(this);
     m_mdi->setBackground(Qt::white);
     setCentralWidget(m_mdi);
@@ -138,6 +143,7 @@ void TfrmMain::createMenus()
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("Help1"));
+    HelpKey::setHelpContext(help, 9);
     help->addActions({action("ActionAbout"), action("ActionHelp")});
     QAction* support = help->addAction(QStringLiteral("Technical Support"));
     support->setObjectName(QStringLiteral("TechnicalSupport1"));
@@ -276,7 +282,7 @@ void TfrmMain::readSavedBounds()
 void TfrmMain::FormActivate()
 {
     const Bounds saved = Bounds::fromGeometry(m_session.savedBounds);
-    if (const auto bounds = FormBounds::onActivation(saved, primaryWorkArea(), StartupRules::DefaultSize)) {
+    if (const auto bounds = FormBounds::onActivation(saved, clientWorkArea(this), StartupRules::DefaultSize)) {
         m_adjustingGeometry = true;
         setGeometry(bounds->toGeometry());
         m_adjustingGeometry = false;
@@ -287,7 +293,7 @@ void TfrmMain::FormResize()
 {
     if (m_adjustingGeometry || isMinimized() || isMaximized())
         return;
-    const Bounds clamped = clampToWorkArea(Bounds::fromGeometry(geometry()), primaryWorkArea(), StartupRules::DefaultSize);
+    const Bounds clamped = clampToWorkArea(Bounds::fromGeometry(geometry()), clientWorkArea(this), StartupRules::DefaultSize);
     if (clamped.toGeometry() != geometry()) {
         m_adjustingGeometry = true;
         setGeometry(clamped.toGeometry());
@@ -379,7 +385,9 @@ void TfrmMain::ActionDeleteExecute()
 
 void TfrmMain::dbClick()
 {
-    notAvailableYet(QStringLiteral("The Database window"));
+    TfrmDatabase database(m_session, this);
+    if (database.connected())
+        database.exec();
 }
 
 void TfrmMain::openEstimateWindow()

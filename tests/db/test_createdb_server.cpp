@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTest>
 
 // The creation command on a server: the administrative passwords come from the environment and are
@@ -25,7 +26,12 @@ class TestCreateDbServer : public QObject {
         env.insert("BRENVO_KELMDBA_PASSWORD", kelmdba);
         p.setProcessEnvironment(env);
         p.start(TestSupport::binDir() + "/brenvo-createdb", args);
-        p.waitForFinished(120000);
+        if (!p.waitForFinished(120000)) {
+            p.kill();
+            p.waitForFinished();
+            *err = "brenvo-createdb did not end";
+            return -1;
+        }
         *err = p.readAllStandardError();
         return p.exitCode();
     }
@@ -75,6 +81,42 @@ private slots:
         q.open();
         QCOMPARE(q.field("OWNER").asString(), QString("KELMDBA"));
         QCOMPARE(q.field("N").asInteger(), 1);
+    }
+
+    // A refused password given in the environment never replaces the good one kept before.
+    void refusedPasswordsAreNotKept_data()
+    {
+        QTest::addColumn<bool>("sysdbaWrong");
+        QTest::addColumn<bool>("kelmdbaWrong");
+        QTest::newRow("SYSDBA refused") << true << false;
+        QTest::newRow("KELMDBA refused") << false << true;
+        QTest::newRow("both refused") << true << true;
+    }
+    void refusedPasswordsAreNotKept()
+    {
+        QFETCH(bool, sysdbaWrong);
+        QFETCH(bool, kelmdbaWrong);
+        FirebirdServer server;
+        server.storeAdminCredentials();
+        QByteArray err;
+        QCOMPARE(runCreateDb({"--server", server.address(), server.folder() + "/REFUSED.FDB"},
+                             sysdbaWrong ? "mistyped-sysdba" : server.sysdbaPassword(),
+                             kelmdbaWrong ? "mistyped-kelmdba" : server.kelmdbaPassword(), &err),
+                 1);
+        QCOMPARE(AdminCredentials::password("SYSDBA"), server.sysdbaPassword());
+        QCOMPARE(AdminCredentials::password("KELMDBA"), server.kelmdbaPassword());
+    }
+
+    // A server that accepts the connection and never answers is given up after seconds, by name.
+    void unansweringServerIsNamed()
+    {
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        const QString address = QStringLiteral("127.0.0.1/%1").arg(silent.serverPort());
+        QByteArray err;
+        QCOMPARE(runCreateDb({"--server", address, "/srv/NEW.FDB"}, "x", "y", &err), 1);
+        QVERIFY2(err.contains(QStringLiteral("The database server %1 did not answer within").arg(address).toUtf8()),
+                 err.constData());
     }
 
     void wrongPasswordFailsWithTheServersWord()

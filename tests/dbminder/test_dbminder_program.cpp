@@ -2,6 +2,7 @@
 #include "DbMinderTestSupport.h"
 #include "TestSupport.h"
 #include "platform/FirebirdEnvironment.h"
+#include "platform/InstanceGuard.h"
 #include "platform/Scramble.h"
 #include "platform/Settings.h"
 
@@ -179,8 +180,8 @@ void TestDbMinderProgram::secondStartEnds()
     first.start(program(), {});
     QVERIFY(first.waitForStarted());
 
-    // Registered once its lock is in the runtime folder.
-    const QDir runtime(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+    // Registered once its lock is in the guard's folder.
+    const QDir runtime(instanceGuardFolder());
     const QDeadlineTimer deadline(60000);
     while (runtime.entryList({QStringLiteral("dbminder-*.lock")}).isEmpty() && !deadline.hasExpired())
         QTest::qWait(50);

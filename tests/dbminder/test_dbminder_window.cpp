@@ -8,6 +8,7 @@
 #include "platform/Desktop.h"
 #include "platform/Dialogs.h"
 #include "platform/FirebirdEnvironment.h"
+#include "platform/HelpKey.h"
 #include "platform/Scramble.h"
 #include "platform/Settings.h"
 #include "platform/KnownFolders.h"
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QScopeGuard>
 #include <QtTest>
@@ -70,6 +72,7 @@ private slots:
     void cleanup();
 
     void firstStartDefaults();
+    void f1OpensThePagesTopic();
     void settingsRoundTrip();
     void overwriteQuestionAtStartUp_data();
     void overwriteQuestionAtStartUp();
@@ -170,6 +173,27 @@ void TestDbMinderWindow::firstStartDefaults()
                                 + QStringLiteral("/KELMEST gbakStatus \\d{8} \\d{6}\\.txt$")).match(status).hasMatch(), qPrintable(status));
     QCOMPARE(statusText(*form), QStringLiteral("Status"));
     QVERIFY(Dialogs::shown().isEmpty());
+}
+
+// F1 opens the topic of the page that has the focus: the backup page's, or the e-mail page's.
+void TestDbMinderWindow::f1OpensThePagesTopic()
+{
+    HelpKey helpKey(QStringLiteral("DbMinder"));
+    qApp->installEventFilter(&helpKey);
+    auto restore = qScopeGuard([&] { qApp->removeEventFilter(&helpKey); });
+    auto form = newForm();
+    form->show();
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    for (auto [box, context] : {std::pair<const char*, int>{"edDatabase", 2}, {"edAddress", 3}}) {
+        m_opened.clear();
+        auto* edit = child<QLineEdit>(*form, box);
+        if (auto* tabs = form->findChild<QTabWidget*>())
+            tabs->setCurrentWidget(tabs->widget(context == 2 ? 0 : 1));
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_F1);
+        QCOMPARE(m_opened, QList<QUrl>{helpUrl(QStringLiteral("DbMinder"), context)});
+    }
 }
 
 void TestDbMinderWindow::settingsRoundTrip()

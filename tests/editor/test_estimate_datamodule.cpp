@@ -203,6 +203,34 @@ private slots:
         bench.connection().rollback();
     }
 
+    // A recalculation brings figures that lag behind the items up to date and keeps the section
+    // that was current.
+    void recalcKeepsThePosition()
+    {
+        const QString number = bench.nextNumber();
+        Pricing::Estimate e(bench.connection(), number);
+        e.create({});
+        e.addSection(1, 1);
+        e.addSection(2, 2);
+        Query lagging(bench.connection(),
+                      "INSERT INTO ITEM (ESTIMATE, SECTIONNO, SUBSECTIONNO, INDEXID, SECTIONQTY, SUBSECTIONQTY, UN, "
+                      "ITEM_TYPE, QTY, ACTUALTRADE, ACTUALCOST, FIT) VALUES (:E, 2, 0, 1, 2, 1, 'SP_NON_DB', 'N', 3, "
+                      "5, 4, 1)");
+        lagging.param("E").setAsString(number);
+        lagging.execute();   // written without the running totals
+        bench.connection().commit();
+        TDataModuleEstimate module(bench.params());
+        module.EstimateNo = number;
+        module.RefreshTotals();
+        QVERIFY(module.qrySection.locate("SECTIONNO", {2}));
+        QCOMPARE(module.qrySection.field("COST").asMoney(), Money());
+        module.ReCalcEstimateAndRefresh();
+        QCOMPARE(module.currentSectionNo(), 2);
+        QCOMPARE(module.qrySection.field("COST").asMoney(), Money(12));
+        QCOMPARE(module.qryTotal.field("COST").asMoney(), Money(24));
+        QVERIFY(Dialogs::shownTexts().isEmpty());
+    }
+
     void useSubSectionsText_data()
     {
         QTest::addColumn<int>("value");

@@ -11,6 +11,8 @@
 #include "platform/Dialogs.h"
 #include "platform/FirebirdEnvironment.h"
 #include "platform/Settings.h"
+#include "reporting/LetterTab.h"
+#include "richtext/Rtf.h"
 #include "shared/TKelmDigitEdit.h"
 #include "shared/TKelmFloatEdit.h"
 #include "shared/TKelmIntEdit.h"
@@ -28,6 +30,7 @@
 #include <QMenuBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextEdit>
 #include <QToolBar>
 
 namespace {
@@ -101,8 +104,9 @@ private slots:
         QCOMPARE(captions, (QStringList{"Secti&ons", "Cos&ting List", "&Dispersed/Gen Costs", "Mar&kup", "&Letter",
                                         "&Reports"}));
         for (int i = 1; i < w->pcEstimate->count(); ++i)
-            QCOMPARE(w->pcEstimate->widget(i)->findChild<QLabel*>()->text(),
-                     QString("This page arrives in a later version."));
+            if (i != TfrmEstimate::LetterTab)
+                QCOMPARE(w->pcEstimate->widget(i)->findChild<QLabel*>()->text(),
+                         QString("This page arrives in a later version."));
         QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join(" | ")));
     }
 
@@ -192,6 +196,39 @@ private slots:
         QVERIFY(!header.field("LASTOPENED").isNull());
         QVERIFY(fx->main().session().reportEstimateNo.isEmpty());
         QVERIFY(Settings().sectionExists("GridSection"));
+    }
+
+    // The letter typed on the Letter tab is written when the window closes on that tab, and shows
+    // again when the estimate is opened anew.
+    void closingOnTheLetterTabSavesTheLetter()
+    {
+        const QString no = fx->createEstimate({1});
+        QPointer<TfrmEstimate> w = fx->open(no);
+        QVERIFY(w);
+        key(w->pcEstimate, Qt::Key_L, Qt::AltModifier);
+        QCOMPARE(w->pcEstimate->currentIndex(), int(TfrmEstimate::LetterTab));
+        QCOMPARE(visibleMenus(fx->main()).first(), QString("&File"));
+        auto* letter = w->findChild<LetterTab*>();
+        QVERIFY(letter);
+        letter->edLetter->setFocus();
+        QTest::keyClicks(letter->edLetter, "Dear Sir, our price follows.");
+        key(w->pcEstimate, Qt::Key_X, Qt::ControlModifier);
+        QTRY_VERIFY(!w);
+
+        Query header(fx->bench().connection(), "Select LETTER_TEXT From HEADER Where ESTIMATE = :E");
+        header.param("E").setAsString(no);
+        header.open();
+        const QString stored = header.field("LETTER_TEXT").asString();
+        QVERIFY2(stored.startsWith("{\\rtf"), qPrintable(stored.left(40)));
+        QTextDocument read;
+        Rtf::read(stored, read);
+        QCOMPARE(read.toPlainText(), QString("Dear Sir, our price follows."));
+
+        w = fx->open(no);
+        QVERIFY(w);
+        key(w->pcEstimate, Qt::Key_L, Qt::AltModifier);
+        QCOMPARE(w->findChild<LetterTab*>()->edLetter->toPlainText(), QString("Dear Sir, our price follows."));
+        QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join(" | ")));
     }
 
     // A last-opened date that cannot be written is reported, and the window still closes.
@@ -436,6 +473,16 @@ private slots:
         QCOMPARE(sections.field("FITADJ").asMoney(), Money(20));
         QCOMPARE(sections.field("FITTIME").asMoney(), Money::parse("6.75"));   // 0.75 h x 1.2 on 7.5 items
         totalsAsRecalculated("time");
+        // A new time for one copy: the percentage that brings the unadjusted 5.625 h to 9 h.
+        EditorFixture::withModal([&] { w->SiteFactor2Click(); },
+                                 [&](QWidget* d) {
+                                     auto* dialog = static_cast<TfrmSectionFitAdj*>(d);
+                                     typeInto(dialog->edTime, "9");
+                                     QTest::keyClick(dialog->edTime, Qt::Key_Return);
+                                 });
+        QCOMPARE(sections.field("FITADJ").asMoney(), Money(60));
+        QCOMPARE(sections.field("FITTIME").asMoney(), Money(9));
+        totalsAsRecalculated("new time");
 
         // Copy section 1 and paste it into section 3 with the current times.
         const Money copiedCost = sections.field("COST").asMoney();
@@ -491,6 +538,27 @@ private slots:
         Dialogs::queueAnswer(int(Dialogs::No));
         w->PasteSection1Click();
         QCOMPARE(Dialogs::shownTexts().constLast(), QString("Nothing was pasted: the clipboard is empty."));
+    }
+
+    // The default section of an estimate without sections, and its failure told as such.
+    void defaultSection()
+    {
+        TfrmEstimate* w = fx->open(fx->createEstimate({}));
+        QVERIFY(w->CreateDefaultSection());
+        QCOMPARE(w->GridSection->model()->rowCount(), 1);
+        const Query& sections = w->EstimateData->qrySection;
+        QCOMPARE(sections.field("SECTIONNAME").asString(), QString("Section"));
+        QCOMPARE(sections.field("SECTIONQTY").asInteger(), qint64(1));
+        QCOMPARE(sections.field("FITADJ").asMoney(), Money());
+        QVERIFY(Dialogs::shownTexts().isEmpty());
+        // An estimate whose totals row is gone gets no section, and says why.
+        Query gone(bench->connection(), "Delete From SECTIONMARKUP Where ESTIMATE = :E");
+        gone.param("E").setAsString(w->EstimateNo);
+        gone.execute();
+        bench->connection().commit();
+        QVERIFY(!w->CreateDefaultSection());
+        QCOMPARE(Dialogs::shownTexts().size(), 1);
+        QCOMPARE(w->GridSection->model()->rowCount(), 0);
     }
 
     // Section commands that are refused before anything is written.

@@ -12,9 +12,9 @@ class TestInstanceGuard : public QObject {
 
     QString probe() const { return TestSupport::binDir() + "/guard_probe"; }
 
-    static void startRegistered(QProcess& p, const QString& program)
+    static void startRegistered(QProcess& p, const QString& program, const QStringList& arguments = {})
     {
-        p.start(program);
+        p.start(program, arguments);
         QVERIFY(p.waitForStarted());
         QByteArray out;
         while (!out.contains("registered") && p.waitForReadyRead(10000))
@@ -23,13 +23,24 @@ class TestInstanceGuard : public QObject {
         QCOMPARE(p.state(), QProcess::Running);
     }
 
-    static int runOnce(const QString& program, QByteArray* output = nullptr)
+    static int runOnce(const QString& program, QByteArray* output = nullptr, QByteArray* errors = nullptr,
+                       const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
     {
         QProcess p;
+        p.setProcessEnvironment(env);
         p.start(program);
         p.waitForFinished(10000);
         if (output) *output = p.readAllStandardOutput();
+        if (errors) *errors = p.readAllStandardError();
         return p.state() == QProcess::NotRunning ? p.exitCode() : -1;
+    }
+
+    static QByteArray waitForOutput(QProcess& p, const QByteArray& what)
+    {
+        QByteArray out;
+        while (!out.contains(what) && p.waitForReadyRead(10000))
+            out += p.readAllStandardOutput();
+        return out;
     }
 
     static void stop(QProcess& p)
@@ -62,6 +73,44 @@ private slots:
         QProcess second;
         startRegistered(second, copy);
         stop(second);
+        stop(first);
+    }
+
+    // A job started by cron has no runtime folder: it finds the same guard all the same, and prints
+    // nothing when all is well.
+    void startWithoutRuntimeFolderFindsTheGuardQuietly()
+    {
+        QProcess first;
+        startRegistered(first, probe());
+        QProcessEnvironment cron = QProcessEnvironment::systemEnvironment();
+        cron.remove("XDG_RUNTIME_DIR");
+        QByteArray out, errors;
+        QCOMPARE(runOnce(probe(), &out, &errors, cron), 3);
+        QVERIFY(out.contains("previous"));
+        QCOMPARE(errors, QByteArray());
+        stop(first);
+    }
+
+    // Restoring a minimised maximised window keeps it maximised.
+    void restoredWindowKeepsItsState()
+    {
+        QProcess first;
+        startRegistered(first, probe(), {"maximised"});
+        QCOMPARE(runOnce(probe()), 3);
+        const QByteArray out = waitForOutput(first, "raised");
+        QVERIFY2(out.contains("raised maximised"), out.constData());
+        stop(first);
+    }
+
+    // A second start while a modal dialog stands before a hidden main window (the logon during
+    // start-up) brings that dialog back.
+    void secondStartRaisesTheModalDialog()
+    {
+        QProcess first;
+        startRegistered(first, probe(), {"modal"});
+        QCOMPARE(runOnce(probe()), 3);
+        const QByteArray out = waitForOutput(first, "dialog raised");
+        QVERIFY2(out.contains("dialog raised"), out.constData());
         stop(first);
     }
 

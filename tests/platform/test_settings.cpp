@@ -8,6 +8,26 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+constexpr auto OthersAndGroup = QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther;
+}
+
 class TestSettings : public QObject {
     Q_OBJECT
 private slots:
@@ -88,6 +108,90 @@ private slots:
         QCOMPARE(Dialogs::shownTexts().size(), 1);
         QVERIFY(Dialogs::shownTexts().constFirst().startsWith("Unable to save settings to " + s.path() + "\r"));
         QCOMPARE(Dialogs::shown().constFirst().kind, Dialogs::Kind::Error);
+    }
+
+    // The file holds scrambled passwords: a new file is private, and one that was readable by others
+    // is made private by the next write.
+    void settingsFileIsOwnerOnly_data()
+    {
+        QTest::addColumn<bool>("existedReadable");
+        QTest::newRow("new file") << false;
+        QTest::newRow("existing 0644 file") << true;
+    }
+    void settingsFileIsOwnerOnly()
+    {
+        QFETCH(bool, existedReadable);
+        if (existedReadable) {
+            writeFile(Settings::filePath(), "[FormSize]\nfrmMainTop=5\n");
+            QFile::setPermissions(Settings::filePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        }
+        Settings().writeString("Logon Defaults\\JSMITH", "PW", ".Yep.01.0102");
+        QCOMPARE(QFile::permissions(Settings::filePath()) & OthersAndGroup, QFile::Permissions());
+        QCOMPARE(Settings().readString("FormSize", "frmMainTop", "x"), QString(existedReadable ? "5" : "x"));
+    }
+
+    // A file carried over in a single-byte encoding keeps its accented letters through a write.
+    void singleByteFileKeepsItsText()
+    {
+        writeFile(Settings::filePath(), "[ReportSettings]\nTitle=Gr\xfc\xdf" "e aus M\xfcnchen\n");
+        Settings s;
+        QCOMPARE(s.readString("ReportSettings", "Title"), QString::fromUtf8("Grüße aus München"));
+        s.writeString("FormSize", "frmMainTop", "5");
+        QCOMPARE(Settings().readString("ReportSettings", "Title"), QString::fromUtf8("Grüße aus München"));
+        QVERIFY(readFile(Settings::filePath()).contains("Gr\xc3\xbc\xc3\x9f" "e aus M\xc3\xbcnchen"));
+    }
+
+    void valuesComeBackExactly_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("leading blanks") << "  SMTP password";
+        QTest::newRow("trailing blanks") << "Footer text  ";
+        QTest::newRow("tabs at both ends") << "\tx\t";
+        QTest::newRow("blanks only") << "   ";
+        QTest::newRow("inner blanks") << "a  b";
+        QTest::newRow("escape-like text") << "\\s\\t \\";
+    }
+    void valuesComeBackExactly()
+    {
+        QFETCH(QString, value);
+        Settings().writeString("Mail", "Value", value);
+        Settings().writeString("Mail", " Name ", value);
+        QCOMPARE(Settings().readString("Mail", "Value"), value);
+        QCOMPARE(Settings().readString("Mail", " Name "), value);
+        QCOMPARE(Settings().valueNames("Mail"), (QStringList{"Value", " Name "}));
+    }
+
+    // An administrator lists the roles as bare names, one a line.
+    void linesWithoutEqualsAreNames()
+    {
+        writeFile(Settings::filePath(), "[Logon Roles]\nMANAGER\n  SURVEYOR \nESTIMATOR=\n\n[Default]\nAutoSearch=True\n");
+        QCOMPARE(Settings().valueNames("Logon Roles"), (QStringList{"MANAGER", "SURVEYOR", "ESTIMATOR"}));
+        QCOMPARE(Settings().readString("Logon Roles", "SURVEYOR", "missing"), QString());
+    }
+
+    // The parsed file is kept while the file's size and modification time stay the same, and read
+    // again as soon as either changes.
+    void parsedFileKeptWhileUnchanged()
+    {
+        const QString path = Settings::filePath();
+        writeFile(path, "[Default]\nAutoSearch=True\n");
+        struct stat before {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+        QCOMPARE(Settings().readString("Default", "AutoSearch"), QString("True"));
+
+        // Same size, same time: the kept file answers.
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            f.write("[Default]\nAutoSearch=Fals\n");
+        }
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+        QCOMPARE(Settings().readString("Default", "AutoSearch"), QString("True"));
+
+        // Another size: read again.
+        writeFile(path, "[Default]\nAutoSearch=False\n");
+        QCOMPARE(Settings().readString("Default", "AutoSearch"), QString("False"));
     }
 
     void adminCredentialsAreScrambledAndPrivate()

@@ -48,6 +48,66 @@ QVariant money(Money m) { return QVariant::fromValue(m); }
 
 }
 
+namespace {
+
+Money dec(const char* text) { return Money::parse(QString::fromLatin1(text)); }
+
+
+}
+
+Item line(int section, int sectionQty, const char* qty, const char* trade, const char* cost, const char* fit,
+          const char* com, const char* maint, int mat, int lab)
+{
+    Item i;
+    i.section = section;
+    i.sectionQty = sectionQty;
+    i.qty = dec(qty);
+    i.trade = dec(trade);
+    i.cost = dec(cost);
+    i.fit = dec(fit);
+    i.com = dec(com);
+    i.maint = dec(maint);
+    i.matType = mat;
+    i.labType = lab;
+    return i;
+}
+
+Settings workedSettings()
+{
+    Settings s;
+    s.mcd = dec("2.5");
+    s.comRate = dec("30");
+    s.comMarkup = dec("10");
+    s.maintRate = dec("25");
+    s.maintMarkup = dec("5");
+    s.matMarkup = {dec("20"), dec("15"), dec("12.5")};
+    s.labRate = {dec("40"), dec("55.50"), dec("32.25")};
+    s.labMarkup = {dec("25"), dec("30"), dec("17.5")};
+    return s;
+}
+
+QList<Item> workedItems()
+{
+    return {line(1, 1, "10", "12.5", "10", "0.5", "0.1", "0", 1, 1),
+            line(1, 1, "2.5", "81.2", "64.9633", "1.75", "0", "0.25", 3, 3),
+            line(2, 3, "4.5", "20", "16.3333", "1.25", "0", "0.2", 2, 2),
+            line(2, 3, "7", "3.15", "2.6775", "0.35", "0.05", "0", 1, 1)};
+}
+
+void startWorkedExample(Estimate& estimate)
+{
+    estimate.create(workedSettings());
+    estimate.addSection(1, 1, "Ground floor");
+    estimate.addSection(2, 3, "Upper floors");
+    estimate.addPrelim(0, "A", Money(), dec("150"));
+    estimate.addPrelim(2, "L", dec("10"), Money());
+    estimate.addPsum(0, dec("500"));
+    estimate.addPsum(1, dec("120"));
+    Item text;
+    text.text = true;
+    estimate.insertItem(text);
+}
+
 LineValues lineValues(const Item& item)
 {
     if (item.text)

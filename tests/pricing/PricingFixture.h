@@ -58,6 +58,16 @@ struct Item {
     bool text = false;
 };
 
+// The estimate of the pricing model document's worked example: two sections (the second standing
+// for three identical floors), three material and three labour types, commissioning and
+// maintenance, an estimate-wide fixed dispersed cost, a 10 % labour cost of section 2, two fixed
+// sums and a text line; workedItems() are its four lines, for the caller to write.
+Settings workedSettings();
+// A line from decimal texts: section, its quantity, QTY, trade, cost, fit, com, maint, types.
+Item line(int section, int sectionQty, const char* qty, const char* trade, const char* cost, const char* fit,
+          const char* com, const char* maint, int mat, int lab);
+QList<Item> workedItems();
+
 // The line values the editor computes for an item (quantity x unit value, rounded half-even) and
 // hands to INCREASE_TOTALS and DECREASE_TOTALS.
 struct LineValues {
@@ -116,5 +126,9 @@ private:
     Connection& m_connection;
     QString m_number;
 };
+
+
+// The worked example's estimate up to its lines (see workedSettings()).
+void startWorkedExample(Estimate& estimate);
 
 }

@@ -35,48 +35,6 @@ bool isSetting(const QString& column)
     return setting.match(column).hasMatch();
 }
 
-// The estimate of the pricing model document: two sections (the second standing for three
-// identical floors), three material and three labour types, commissioning and maintenance, an
-// estimate-wide fixed dispersed cost, a 10 % labour cost of section 2, and two fixed sums.
-Settings workedSettings()
-{
-    Settings s;
-    s.mcd = dec("2.5");
-    s.comRate = dec("30");
-    s.comMarkup = dec("10");
-    s.maintRate = dec("25");
-    s.maintMarkup = dec("5");
-    s.matMarkup = {dec("20"), dec("15"), dec("12.5")};
-    s.labRate = {dec("40"), dec("55.50"), dec("32.25")};
-    s.labMarkup = {dec("25"), dec("30"), dec("17.5")};
-    return s;
-}
-
-Item line(int section, int sectionQty, const char* qty, const char* trade, const char* cost, const char* fit,
-          const char* com, const char* maint, int mat, int lab)
-{
-    Item i;
-    i.section = section;
-    i.sectionQty = sectionQty;
-    i.qty = dec(qty);
-    i.trade = dec(trade);
-    i.cost = dec(cost);
-    i.fit = dec(fit);
-    i.com = dec(com);
-    i.maint = dec(maint);
-    i.matType = mat;
-    i.labType = lab;
-    return i;
-}
-
-QList<Item> workedItems()
-{
-    return {line(1, 1, "10", "12.5", "10", "0.5", "0.1", "0", 1, 1),
-            line(1, 1, "2.5", "81.2", "64.9633", "1.75", "0", "0.25", 3, 3),
-            line(2, 3, "4.5", "20", "16.3333", "1.25", "0", "0.2", 2, 2),
-            line(2, 3, "7", "3.15", "2.6775", "0.35", "0.05", "0", 1, 1)};
-}
-
 // Section 1, one copy. Lines: 10 x 12.5 = 125 trade, 100 cost, 5 h type 1, 1 h commissioning;
 // 2.5 x 81.2 = 203 trade, 2.5 x 64.9633 = 162.40825 -> 162.4082 (half to even), 4.375 h type 3,
 // 0.625 h maintenance.
@@ -205,16 +163,7 @@ void TestPricingEstimates::cleanup()
 
 void TestPricingEstimates::buildWorkedEstimate(Estimate& estimate, bool running)
 {
-    estimate.create(workedSettings());
-    estimate.addSection(1, 1, "Ground floor");
-    estimate.addSection(2, 3, "Upper floors");
-    estimate.addPrelim(0, "A", Money(), dec("150"));
-    estimate.addPrelim(2, "L", dec("10"), Money());
-    estimate.addPsum(0, dec("500"));
-    estimate.addPsum(1, dec("120"));
-    Item text;
-    text.text = true;
-    estimate.insertItem(text);
+    startWorkedExample(estimate);
     for (Item item : workedItems()) {
         if (running) {
             estimate.insertItem(item);

@@ -444,7 +444,10 @@ private slots:
         TfrmEstSelect w(m_session);
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
-        QTRY_COMPARE(w.geometry(), QRect(area.left() + 20, area.top() + 10, area.width() - 20, 550));
+        // Cut where the frame meets the work area's right edge.
+        QTRY_COMPARE(w.frameGeometry().right(), area.right());
+        QCOMPARE(w.geometry().topLeft(), QPoint(area.left() + 20, area.top() + 10));
+        QCOMPARE(w.geometry().height(), 550);
         w.reject();
         QCOMPARE(settings.readInteger(QStringLiteral("FormSize"), QStringLiteral("frmEstSelectLeft"), 0), w.geometry().left());
         QCOMPARE(settings.readInteger(QStringLiteral("FormSize"), QStringLiteral("frmEstSelectRight"), 0),
@@ -457,7 +460,7 @@ private slots:
     void withoutSavedRectangleTheWindowCoversTheWorkArea()
     {
         QCOMPARE(m_window->SavedBounds, Bounds::fromGeometry(primaryWorkArea()));
-        QTRY_COMPARE(m_window->geometry().size(), primaryWorkArea().size());
+        QTRY_COMPARE(m_window->frameGeometry(), primaryWorkArea());   // the frame too stays inside
     }
 
     void analysisReportGroupsByTheChosenOrder_data()

@@ -5,12 +5,15 @@
 
 #include "platform/Desktop.h"
 #include "platform/Dialogs.h"
+#include "platform/HelpKey.h"
 #include "platform/Settings.h"
 #include "shell/TfrmMain.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QPointer>
@@ -45,6 +48,41 @@ private slots:
         QCOMPARE(main.ActionNew->statusTip(), QString("Create a New Tender"));
         QCOMPARE(main.windowTitle(), QString("Valdorian Brenvale"));
         QCOMPARE(main.ToolBar1->actions().size(), 4);   // New, Open, separator, About
+    }
+
+    // F1 opens the topic of what has the focus: the main window's own, a control's window's, or the
+    // one of the window that owns a window without its own.
+    void f1OpensTheFocusedWindowsTopic()
+    {
+        HelpKey helpKey("Brenvo");
+        qApp->installEventFilter(&helpKey);
+        QList<QUrl> opened;
+        setUrlHandlerForTests([&](const QUrl& u) { opened << u; return true; });
+        TfrmMain main;
+        main.show();
+        main.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &main, Qt::Key_F1);
+        QCOMPARE(opened, QList<QUrl>{helpUrl("Brenvo", 1)});
+
+        QDialog register_(&main);   // a window with a topic of its own, focus on one of its boxes
+        HelpKey::setHelpContext(&register_, 330);
+        auto* box = new QLineEdit(&register_);
+        QDialog plain(&main);        // one without: its owner's topic
+        auto* other = new QLineEdit(&plain);
+        for (auto [window, focus, context] : {std::tuple<QDialog*, QLineEdit*, int>{&register_, box, 330},
+                                              {&plain, other, 1}}) {
+            opened.clear();
+            window->show();
+            window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(window));
+            focus->setFocus();
+            QTest::keyClick(focus, Qt::Key_F1);
+            QCOMPARE(opened, QList<QUrl>{helpUrl("Brenvo", context)});
+            window->hide();
+        }
+        qApp->removeEventFilter(&helpKey);
+        setUrlHandlerForTests({});
     }
 
     void childMenusTakeFilesPlace()

@@ -204,6 +204,21 @@ private slots:
         QCOMPARE(main.session().savedBounds.top(), 12);
     }
 
+    // A first start (no saved rectangle) covers the work area with the whole window: its frame, title
+    // bar included, stays inside the work area.
+    void firstStartKeepsTheFrameInsideTheWorkArea()
+    {
+        TestDatabase db;
+        Settings().writeString("Database", "KelmEst", db.path());
+        TfrmMain main;
+        main.FormCreate({});
+        QVERIFY(!applicationTerminating());
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        QVERIFY(main.frameGeometry() != main.geometry());   // the platform draws a frame
+        QTRY_COMPARE(main.frameGeometry(), primaryWorkArea());
+    }
+
     // The schema check ends start-up early when the role may not read the version; the message is
     // shown once, the program goes on and the saved rectangle stays unread.
     void roleWithoutRightsEndsStartUpEarly()

@@ -6,6 +6,7 @@
 #include "platform/Application.h"
 #include "platform/Desktop.h"
 #include "platform/Dialogs.h"
+#include "platform/HelpKey.h"
 #include "platform/Errors.h"
 #include "platform/Scramble.h"
 #include "platform/Settings.h"
@@ -380,6 +381,17 @@ private slots:
     {
         const auto dialog = openDialog();
         dialog->ActionHelp->trigger();
+        QCOMPARE(openedUrls, QList<QUrl>{helpUrl(QStringLiteral("Brenvo"), 56)});
+    }
+
+    void f1OpensItsTopic()
+    {
+        HelpKey helpKey(QStringLiteral("Brenvo"));
+        qApp->installEventFilter(&helpKey);
+        const auto dialog = openDialog();
+        dialog->edPassword->setFocus();
+        QTest::keyClick(dialog->edPassword, Qt::Key_F1);
+        qApp->removeEventFilter(&helpKey);
         QCOMPARE(openedUrls, QList<QUrl>{helpUrl(QStringLiteral("Brenvo"), 56)});
     }
 

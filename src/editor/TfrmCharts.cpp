@@ -1,0 +1,405 @@
+#include "editor/TfrmCharts.h"
+
+#include "editor/TDataModuleTotal.h"
+#include "platform/Dialogs.h"
+#include "platform/ErrorHandling.h"
+#include "platform/FormBounds.h"
+#include "platform/Settings.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QBuffer>
+#include <QChart>
+#include <QChartView>
+#include <QCloseEvent>
+#include <QHorizontalStackedBarSeries>
+#include <QPainter>
+#include <QPieSeries>
+#include <QSaveFile>
+#include <QScreen>
+#include <QSvgGenerator>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QValueAxis>
+#include <QVBoxLayout>
+
+QPointer<TfrmCharts> frmCharts;
+
+namespace {
+
+const QString FormSize = QStringLiteral("FormSize");
+const QString BoundsPrefix = QStringLiteral("frmChart");
+const QSize DefaultSize(580, 460);
+
+struct PageInfo {
+    const char* caption;
+    const char* objectName;
+    const char* titleSuffix;
+    const char* fileSuffix;
+};
+const PageInfo Pages[TfrmCharts::PageCount] = {
+    {"Mat/Time Cost && Uplift %", "DBChartMatLab", " Material / Time Cost & Uplift % Split", " Cost Uplift Split.svg"},
+    {"Uplift %", "DBChartUplift", " Uplift % Split", " Uplift Split.svg"},
+    {"Cost %", "DBChartCost", " Cost % Split", " Cost Split.svg"},
+    {"Estimate Breakdown", "DBChartCostUplift", " Estimate Breakdown", " Breakdown.svg"},
+    {"Selected Section", "DBChartCostUpliftSelection", " Selected Section", " Selected Section.svg"},
+};
+
+// The bars of both bar charts, in their order: caption, SECTIONMARKUP column, colour.
+struct BarInfo {
+    const char* name;
+    const char* column;
+    QColor colour;
+};
+const BarInfo Bars[] = {
+    {"Mat Cost", "TOTALMATCOST", Qt::green},         {"Mat Uplift", "TOTALMATUPLIFT", Qt::yellow},
+    {"Time Cost", "TOTALFITCOST", Qt::blue},         {"Time Uplift", "TOTALFITUPLIFT", Qt::red},
+    {"Dispersed Cost", "PRELIM_TOTAL", Qt::white},   {"Non-Dispersed Cost", "PSUMS", Qt::gray},
+    {"Additional %", "MCDCOST", Qt::magenta},
+};
+
+QList<QBarSet*> newBarSets()
+{
+    QList<QBarSet*> sets;
+    for (const BarInfo& bar : Bars) {
+        auto* set = new QBarSet(QString::fromLatin1(bar.name));
+        set->setColor(bar.colour);
+        set->setBorderColor(Qt::black);
+        sets << set;
+    }
+    return sets;
+}
+
+// Section names along one axis, amounts along the other.
+void addBarAxes(QChart* chart, QAbstractBarSeries* series, const QStringList& categories, Qt::Alignment categorySide,
+                Qt::Alignment valueSide)
+{
+    auto* categoryAxis = new QBarCategoryAxis;
+    categoryAxis->append(categories);
+    auto* valueAxis = new QValueAxis;
+    chart->addAxis(categoryAxis, categorySide);
+    chart->addAxis(valueAxis, valueSide);
+    series->attachAxis(categoryAxis);
+    series->attachAxis(valueAxis);
+}
+
+QPieSeries* newPie(const QList<TfrmCharts::Slice>& values)
+{
+    auto* series = new QPieSeries;
+    for (const TfrmCharts::Slice& s : TfrmCharts::pieSlices(values))
+        series->append(s.label, s.value)->setLabelVisible(true);
+    return series;
+}
+
+} // namespace
+
+TfrmCharts::TfrmCharts(const QString& sessionUser, const QString& exportDir,
+                       std::function<TDataModuleTotal*()> activeTotals, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_sessionUser(sessionUser), m_exportDir(exportDir),
+      m_activeTotals(std::move(activeTotals))
+{
+    setObjectName(QStringLiteral("frmCharts"));
+    setWindowTitle(QStringLiteral("Charts"));
+    auto* layout = new QVBoxLayout(this);
+    auto* toolBar = new QToolBar(this);
+    btnPrint = new QToolButton(toolBar);
+    btnPrint->setObjectName(QStringLiteral("btnPrint"));
+    btnPrint->setText(QStringLiteral("Print"));
+    btnSave = new QToolButton(toolBar);
+    btnSave->setObjectName(QStringLiteral("btnSave"));
+    btnSave->setText(QStringLiteral("Save"));
+    toolBar->addWidget(btnPrint);
+    toolBar->addWidget(btnSave);
+    layout->addWidget(toolBar);
+
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    QChartView** views[PageCount] = {&DBChartMatLab, &DBChartUplift, &DBChartCost, &DBChartCostUplift,
+                                     &DBChartCostUpliftSelection};
+    for (int page = 0; page < PageCount; ++page) {
+        auto* view = new QChartView(new QChart, PageControl1);
+        view->setObjectName(QString::fromLatin1(Pages[page].objectName));
+        view->setRenderHint(QPainter::Antialiasing);
+        *views[page] = view;
+        PageControl1->addTab(view, QString::fromLatin1(Pages[page].caption));
+    }
+    layout->addWidget(PageControl1);
+
+    connect(btnPrint, &QToolButton::clicked, this, guarded([this] { btnPrintClick(); }));
+    connect(btnSave, &QToolButton::clicked, this, guarded([this] { btnSaveClick(); }));
+    FormCreate();
+}
+
+TfrmCharts::~TfrmCharts()
+{
+    // The module's chart queries hold rows for these charts only.
+    if (m_totals) {
+        m_totals->qryChart.close();
+        m_totals->qryChartMatLab.close();
+    }
+}
+
+void TfrmCharts::FormCreate()
+{
+    const Settings settings;
+    RememberedBounds.left = settings.readInteger(FormSize, BoundsPrefix + "Left", 20);
+    RememberedBounds.top = settings.readInteger(FormSize, BoundsPrefix + "Top", 20);
+    RememberedBounds.right = settings.readInteger(FormSize, BoundsPrefix + "Right", 600);
+    RememberedBounds.bottom = settings.readInteger(FormSize, BoundsPrefix + "Bottom", 480);
+    PageControl1->setCurrentIndex(qBound(0, settings.readInteger(FormSize, BoundsPrefix + "ActivePage", 0), PageCount - 1));
+    clearCharts();
+    m_created = true;
+}
+
+QChartView* TfrmCharts::chartView(int page) const
+{
+    return qobject_cast<QChartView*>(PageControl1->widget(page));
+}
+
+QChart* TfrmCharts::chart(int page) const { return chartView(page)->chart(); }
+
+// --- placement and settings ---
+
+Bounds TfrmCharts::placement(const Bounds& remembered, const QRect& workArea)
+{
+    return clampToWorkArea(remembered, workArea, DefaultSize);
+}
+
+void TfrmCharts::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    // Placed each time it is shown rather than on every activation, so that a window the user
+    // has moved does not jump back when it is activated again.
+    const QRect workArea = screen() ? screen()->availableGeometry() : primaryWorkArea();
+    m_placing = true;
+    setGeometry(placement(RememberedBounds, workArea).toGeometry());
+    m_placing = false;
+    RememberedBounds = Bounds::fromGeometry(geometry());
+}
+
+void TfrmCharts::FormActivate()
+{
+    // Coming back from the box that showed a failed refresh is not a new look at the charts:
+    // refreshing again would only show the same error again.
+    if (std::exchange(m_skipActivation, false))
+        return;
+    RefreshCharts(m_activeTotals ? m_activeTotals() : nullptr);
+}
+
+void TfrmCharts::FormResize()
+{
+    if (!m_created || m_placing || !isVisible())
+        return;
+    RememberedBounds = Bounds::fromGeometry(geometry());
+    Settings settings;
+    FormBounds::write(settings, BoundsPrefix, geometry());
+}
+
+void TfrmCharts::FormCloseQuery()
+{
+    Settings settings;
+    FormBounds::write(settings, BoundsPrefix, geometry());
+    settings.writeInteger(FormSize, BoundsPrefix + "ActivePage", PageControl1->currentIndex());
+}
+
+void TfrmCharts::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_created)
+        runGuarded([this] { FormActivate(); });
+}
+
+void TfrmCharts::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    runGuarded([this] { FormResize(); });
+}
+
+void TfrmCharts::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    if (m_created && !m_placing && isVisible())
+        RememberedBounds = Bounds::fromGeometry(geometry());
+}
+
+void TfrmCharts::closeEvent(QCloseEvent* event)
+{
+    runGuarded([this] { FormCloseQuery(); });
+    event->accept();   // hidden only: the window lives until an estimate window frees it
+}
+
+// --- the charts ---
+
+QList<TfrmCharts::Slice> TfrmCharts::pieSlices(const QList<Slice>& values)
+{
+    double total = 0;
+    for (const Slice& s : values)
+        total += s.value > 0 ? s.value : 0;
+    const auto percent = [total](double v) { return QStringLiteral(" %1 %").arg(v * 100 / total, 0, 'f', 1); };
+    QList<Slice> slices;
+    double other = 0;
+    for (const Slice& s : values) {
+        if (s.value <= 0)
+            continue;
+        if (s.value * 100 < total)
+            other += s.value;
+        else
+            slices.append({s.label + percent(s.value), s.value});
+    }
+    if (other > 0)
+        slices.append({QStringLiteral("Other") + percent(other), other});
+    return slices;
+}
+
+QString TfrmCharts::proposedFileName(const QString& estimate, int page)
+{
+    return estimate + QString::fromLatin1(Pages[page].fileSuffix);
+}
+
+void TfrmCharts::clearCharts()
+{
+    for (int page = 0; page < PageCount; ++page) {
+        QChart* c = chart(page);
+        c->removeAllSeries();
+        for (QAbstractAxis* axis : c->axes()) {
+            c->removeAxis(axis);
+            delete axis;
+        }
+    }
+}
+
+void TfrmCharts::setTitles(const QString& estimate)
+{
+    for (int page = 0; page < PageCount; ++page)
+        chart(page)->setTitle(estimate.isEmpty() ? QString() : estimate + QString::fromLatin1(Pages[page].titleSuffix));
+}
+
+void TfrmCharts::RefreshCharts(TDataModuleTotal* totals)
+{
+    m_skipActivation = false;
+    m_totals = totals;
+    clearCharts();
+    setTitles(totals ? totals->EstimateNo : QString());
+    if (!totals)
+        return;
+    try {
+        totals->RefreshChart(m_sessionUser);
+    } catch (...) {
+        m_skipActivation = isActiveWindow();
+        throw;
+    }
+    fillPies(*totals);
+    fillBars(*totals);
+}
+
+void TfrmCharts::fillPies(TDataModuleTotal& totals)
+{
+    QList<Slice> costs, uplifts, matLab;
+    for (totals.qryChart.first(); !totals.qryChart.eof(); totals.qryChart.next()) {
+        const QString label = totals.qryChart.field("DESCRIPTION").asString();
+        costs.append({label, totals.qryChart.field("COST").asMoney().toDouble()});
+        uplifts.append({label, totals.qryChart.field("UPLIFT").asMoney().toDouble()});
+    }
+    for (totals.qryChartMatLab.first(); !totals.qryChartMatLab.eof(); totals.qryChartMatLab.next())
+        matLab.append({totals.qryChartMatLab.field("DESCRIPTION").asString(),
+                       totals.qryChartMatLab.field("VAL").asMoney().toDouble()});
+    chart(MatLabPage)->addSeries(newPie(matLab));
+    chart(UpliftPage)->addSeries(newPie(uplifts));
+    chart(CostPage)->addSeries(newPie(costs));
+}
+
+void TfrmCharts::fillBars(TDataModuleTotal& totals)
+{
+    Query& markup = totals.qryMarkup;
+    if (!markup.active() || markup.isEmpty())
+        return;
+    // Read without moving: the current row is the section that the Markup tab shows.
+    const auto rowValues = [&](int row, QList<QBarSet*>& sets) {
+        const RowScope scope(markup, row);
+        for (int i = 0; i < sets.size(); ++i)
+            sets[i]->append(markup.field(QString::fromLatin1(Bars[i].column)).asMoney().toDouble());
+        return markup.field("SECTIONNAME").asString();
+    };
+
+    auto* breakdown = new QHorizontalStackedBarSeries;
+    QList<QBarSet*> sets = newBarSets();
+    QStringList sections;
+    for (int row = 0; row < markup.recordCount(); ++row)
+        sections << rowValues(row, sets);
+    breakdown->append(sets);
+    chart(BreakdownPage)->addSeries(breakdown);
+    addBarAxes(chart(BreakdownPage), breakdown, sections, Qt::AlignLeft, Qt::AlignBottom);
+
+    if (markup.recNo() < 0)
+        return;
+    auto* selected = new QBarSeries;
+    QList<QBarSet*> selectedSets = newBarSets();
+    const QString section = rowValues(markup.recNo(), selectedSets);
+    selected->append(selectedSets);
+    selected->setLabelsVisible(true);
+    chart(SelectedSectionPage)->addSeries(selected);
+    addBarAxes(chart(SelectedSectionPage), selected, {section}, Qt::AlignBottom, Qt::AlignLeft);
+}
+
+// --- print and save ---
+
+void TfrmCharts::btnPrintClick()
+{
+    // Without any printer installed the default printer is a PDF writer with nowhere to write.
+    const bool noPrinter = m_printer.outputFormat() == QPrinter::PdfFormat && m_printer.outputFileName().isEmpty();
+    if (!m_printer.isValid() || noPrinter) {
+        Dialogs::error(QStringLiteral("No printer is available to print the chart on."));
+        return;
+    }
+    const QPageLayout::Orientation before = m_printer.pageLayout().orientation();
+    m_printer.setPageOrientation(QPageLayout::Landscape);
+    QPainter painter;
+    const bool printed = painter.begin(&m_printer);
+    if (printed) {
+        chartView(PageControl1->currentIndex())->render(&painter);
+        painter.end();
+    }
+    m_printer.setPageOrientation(before);
+    if (!printed)
+        Dialogs::error(QStringLiteral("The chart could not be printed on %1.").arg(m_printer.printerName()));
+}
+
+QByteArray TfrmCharts::svgOfActivePage() const
+{
+    QChartView* view = chartView(PageControl1->currentIndex());
+    QBuffer buffer;
+    QSvgGenerator generator;
+    generator.setOutputDevice(&buffer);
+    generator.setSize(view->size());
+    generator.setViewBox(QRect(QPoint(), view->size()));
+    generator.setTitle(view->chart()->title());
+    QPainter painter;
+    if (!painter.begin(&generator))
+        return {};
+    view->render(&painter);
+    painter.end();
+    return buffer.data();
+}
+
+void TfrmCharts::btnSaveClick()
+{
+    const QString estimate = m_totals ? m_totals->EstimateNo : QString();
+    Dialogs::FileOptions options;
+    options.caption = QStringLiteral("Save Chart");
+    options.directory = m_exportDir;
+    options.fileName = m_exportDir + '/' + proposedFileName(estimate, PageControl1->currentIndex());
+    options.filter = QStringLiteral("Scalable vector graphics (*.svg)");
+    options.defaultSuffix = QStringLiteral("svg");
+    const QString path = Dialogs::saveFile(options);
+    if (path.isEmpty())
+        return;
+    const QByteArray svg = svgOfActivePage();
+    QSaveFile file(path);
+    if (svg.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(svg) != svg.size() || !file.commit())
+        Dialogs::error(QStringLiteral("The chart could not be saved to %1.\r%2")
+                           .arg(path, svg.isEmpty() ? QStringLiteral("It could not be drawn.") : file.errorString()));
+}

@@ -1,0 +1,32 @@
+#pragma once
+#include <QWidget>
+
+class QKeyEvent;
+class TfrmDatabase;
+
+// One page of the Database window. The window runs the steps when its tabs change: the old page's
+// leave step, the new page's show step (the focus goes to its first control), then its enter step;
+// the active page's leave step also runs when the window closes. A page creates its data module in
+// its enter step and frees it in its leave step.
+class DatabasePage : public QWidget {
+    Q_OBJECT
+public:
+    explicit DatabasePage(TfrmDatabase& form, QWidget* parent = nullptr) : QWidget(parent), m_form(form) {}
+
+    virtual void pageShow();
+    virtual void pageEnter() {}
+    // Writes what is pending. False when a write was refused and the user chose to go back to the
+    // page: the page stays active and nothing is lost.
+    virtual bool pageLeave() { return true; }
+    // The page's own keys (Alt letters, function keys); true when the key was used.
+    virtual bool pageKey(const QKeyEvent& event) { return false; }
+    // The address the e-mail action writes to; null on pages that offer no e-mail.
+    virtual QString emailAddress() const { return {}; }
+    // Copies the current row's address block; false on pages that offer no copy.
+    virtual bool copyAddress() { return false; }
+
+protected:
+    // The control that gets the focus when the page is shown.
+    QWidget* firstFocus = nullptr;
+    TfrmDatabase& m_form;
+};

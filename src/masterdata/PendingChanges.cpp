@@ -1,0 +1,27 @@
+#include "masterdata/PendingChanges.h"
+
+#include "data/Query.h"
+#include "data/WriteStyles.h"
+#include "platform/Dialogs.h"
+#include "platform/Errors.h"
+
+bool saveOrDiscardPending(const QList<Query*>& lists)
+{
+    for (Query* list : lists) {
+        if (!list || !list->active())
+            continue;
+        try {
+            postAndApply(*list);
+        } catch (const Abort&) {
+            return false;   // the user was told already; the change is there to correct
+        } catch (const std::exception& e) {
+            const QString text = QStringLiteral("A change could not be saved:\r%1\r\r"
+                                                "Discard the change? Choose No to go back and correct it.")
+                                     .arg(QString::fromUtf8(e.what()));
+            if (Dialogs::confirm(text, Dialogs::Yes | Dialogs::No, Dialogs::No) != Dialogs::Yes)
+                return false;
+            list->cancelUpdates();
+        }
+    }
+    return true;
+}

@@ -1,0 +1,10 @@
+#pragma once
+#include <QList>
+
+class Query;
+
+// Before a page is left or the window closes: every list is posted and its pending changes
+// written. When a write is refused (the database's text has been shown by then), the user chooses
+// between discarding the changes and going back to correct them. True means the page may be left
+// (written or discarded), false that the user goes back to it and nothing was lost.
+bool saveOrDiscardPending(const QList<Query*>& lists);

@@ -1,0 +1,127 @@
+#include "ReportGrid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace ReportGrid {
+
+namespace {
+
+constexpr double ColumnTolerance = 1.0;   // millimetres
+
+PlacedLine placed(const TextItem& item, const TextLine& line)
+{
+    PlacedLine p;
+    p.text = line.text;
+    p.left = line.rect.left() + (line.runs.empty() ? 0 : line.runs.front().x);
+    p.right = line.rect.right();
+    p.top = line.rect.top();
+    p.bottom = line.rect.bottom();
+    p.alignment = line.runs.empty() ? item.horizontal & Qt::AlignHorizontal_Mask : Qt::AlignLeft;
+    return p;
+}
+
+std::vector<PlacedLine> placedLines(const ReportPage& page, Take take)
+{
+    std::vector<PlacedLine> out;
+    for (const PageItem& item : page.items) {
+        const auto* text = std::get_if<TextItem>(&item);
+        if (!text || text->lines.empty())
+            continue;
+        if (take == Take::Lines) {
+            for (const TextLine& line : text->lines) {
+                if (!line.text.isEmpty())
+                    out.push_back(placed(*text, line));
+            }
+        } else if (text->data) {
+            PlacedLine whole = placed(*text, text->lines.front());
+            for (size_t i = 1; i < text->lines.size(); ++i)
+                whole.text += u'\n' + text->lines[i].text;
+            if (!whole.text.isEmpty())
+                out.push_back(std::move(whole));
+        }
+    }
+    std::stable_sort(out.begin(), out.end(), [](const PlacedLine& a, const PlacedLine& b) { return a.top < b.top; });
+    return out;
+}
+
+int spaced(int index, int spacing)
+{
+    return index * (1 + std::max(0, spacing));
+}
+
+}
+
+std::vector<Row> rows(const ReportPage& page, Take take)
+{
+    std::vector<Row> out;
+    for (PlacedLine& line : placedLines(page, take)) {
+        const bool joins = !out.empty() && line.top < out.back().front().top + (out.back().front().bottom - out.back().front().top) / 2;
+        if (!joins)
+            out.emplace_back();
+        out.back().push_back(std::move(line));
+    }
+    for (Row& row : out)
+        std::stable_sort(row.begin(), row.end(), [](const PlacedLine& a, const PlacedLine& b) { return a.left < b.left; });
+    return out;
+}
+
+Cells::Cells(const PreparedReport& report, Take take, int rowSpacing, int columnSpacing)
+    : m_report(report), m_take(take), m_rowSpacing(rowSpacing), m_columnSpacing(columnSpacing)
+{
+    // Columns: the distinct left edges of the whole report (to a hundredth of a millimetre),
+    // those within a millimetre of a column's first edge joining it.
+    std::set<qint64> lefts;
+    int rowCount = 0;
+    for (const ReportPage& page : report.pages) {
+        for (const Row& row : rows(page, take)) {
+            ++rowCount;
+            for (const PlacedLine& line : row)
+                lefts.insert(std::llround(line.left * 100));
+        }
+    }
+    for (qint64 hundredths : lefts) {
+        const double left = hundredths / 100.0;
+        if (m_columns.empty() || left >= m_columns.back() + ColumnTolerance)
+            m_columns.push_back(left);
+    }
+    m_rowCount = rowCount == 0 ? 0 : spaced(rowCount - 1, rowSpacing) + 1;
+    m_columnCount = m_columns.empty() ? 0 : spaced(static_cast<int>(m_columns.size()) - 1, columnSpacing) + 1;
+}
+
+int Cells::column(double left) const
+{
+    const auto it = std::upper_bound(m_columns.begin(), m_columns.end(), std::llround(left * 100) / 100.0 + 1e-9);
+    return spaced(static_cast<int>(it - m_columns.begin()) - 1, m_columnSpacing);
+}
+
+void Cells::forEachRow(const std::function<void(int, const std::vector<Cell>&)>& visit) const
+{
+    int index = 0;
+    std::vector<Cell> cells;
+    for (const ReportPage& page : m_report.pages) {
+        for (const Row& row : rows(page, m_take)) {
+            const int r = spaced(index++, m_rowSpacing);
+            cells.clear();
+            for (const PlacedLine& placed : row) {
+                const int c = column(placed.left);
+                if (!cells.empty() && cells.back().column == c)
+                    cells.back().text += u' ' + placed.text;
+                else
+                    cells.push_back(Cell{r, c, placed.text, placed.alignment});
+            }
+            visit(r, cells);
+        }
+    }
+}
+
+void Cells::forEachCell(const std::function<void(const Cell&)>& visit) const
+{
+    forEachRow([&](int, const std::vector<Cell>& cells) {
+        for (const Cell& cell : cells)
+            visit(cell);
+    });
+}
+
+}

@@ -1,0 +1,371 @@
+#include "reporting/TDataModuleReport.h"
+
+#include "data/StoredProc.h"
+#include "platform/ErrorHandling.h"
+#include "report/Report.h"
+
+namespace {
+
+const QString HeaderSql = QStringLiteral(
+    "SELECT H.Client, H.Client2, H.Client3, H.Client4, H.Client5, H.Client6, H.CLIENT_CONTACT, "
+    "H.Site, H.Site2, H.Site3, H.Site4, H.Site5, H.Site6, H.ESTIMATE, H.Estimator, H.Note, "
+    "H.CLIENT_TITLE, H.CLIENT_FIRST_NAME, H.CLIENT_LAST_NAME, H.CLIENT_EMAIL, H.Letter_Text From Header H "
+    "WHERE H.ESTIMATE = :ESTIMATE");
+
+// Items whose supplier or manufacturer has gone stay on the list; the manufacturer's description
+// is named apart from the part's.
+const QString MaterialSql = QStringLiteral(
+    "SELECT M.*, S.NAME, R.DESCRIPTION AS MAN_DESCRIPTION FROM MATERIAL M "
+    "LEFT JOIN SUPPLIER S ON (M.SUPPLIER = S.ID) LEFT JOIN MAN R ON (M.MANUFACTURER = R.CODE) "
+    "WHERE M.ESTIMATE = :ESTIMATE AND M.USERID = :USERID");
+const QString RatesSql = QStringLiteral("SELECT DISTINCT * FROM %1 WHERE ESTIMATE = :ESTIMATE AND USERID = :USERID");
+const QString RatesSectionCondition = QStringLiteral(" AND SECTION_NO = :SECTIONNO");
+const QString RatesOrder = QStringLiteral(" ORDER BY SECTION_NO, INDEXID");
+
+const QString SectionRatesSql = QStringLiteral(
+    "Select * From R_Section S WHERE S.ESTIMATE = :ESTIMATE AND S.USERID = :USERID Order by S.SectionNo");
+const QString PSumsSql = QStringLiteral("SELECT * From PSUM WHERE ESTIMATE = :ESTIMATE Order by SectionNo");
+const QString EstimateTotalsSql = QStringLiteral(
+    "Select ESTIMATE, PSUMS, MCD, MCDCOST FROM SECTIONMARKUP WHERE ESTIMATE = :ESTIMATE And SectionNo = 0");
+
+const QString MarkupOverviewSql = [] {
+    QString sql = QStringLiteral("SELECT S.*");
+    for (int n = 1; n <= 10; ++n)
+        sql += QStringLiteral(", H.MATDESC%1").arg(n);
+    for (int n = 1; n <= 10; ++n)
+        sql += QStringLiteral(", H.L%1DESC").arg(n);
+    return sql + QStringLiteral(" From SECTIONMARKUP S Left Join Header H on (S.Estimate = H.Estimate) "
+                                "Where S.Estimate = :ESTIMATE Order by S.SectionNo");
+}();
+const QString MarkupSummarySql = QStringLiteral(
+    "Select ESTIMATE, SECTIONNO, SECTIONNAME, PSUMS, AVEMARKUP, TOTALMATCOST, TOTALMATUPLIFT, TOTALMATSELL, "
+    "TOTALFITTIME, TOTALFITCOST, TOTALFITUPLIFT, TOTALFITSELL, TOTALUPLIFT, TOTALMATLABCOST, TOTALMATLABUPLIFT, "
+    "TOTALMATLABSELL, GROSSMATLABSELL, MCDCOST, PRELIM_TOTAL FROM SECTIONMARKUP "
+    "Where Estimate = :ESTIMATE Order by SectionNo");
+const QString MarkupPSumsSql = QStringLiteral(
+    "SELECT P.SectionNo, P.Description, P.Cost, S.SectionNo AS SECTION_NO, S.SECTIONNAME From PSUM P "
+    "Left Join SectionMarkup S on (S.Estimate = P.Estimate And S.SectionNo = P.SectionNo) "
+    "Where P.Estimate = :ESTIMATE Order by P.SectionNo");
+// Each item with its own sub-section, section by section in list order.
+const QString SectionCostDetailSql = QStringLiteral(
+    "Select I.ESTIMATE, I.SECTIONNO, I.SUBSECTIONNO, I.INDEXID, I.CAT, I.DESCRIPTION, I.MANDESC, I.QTY, "
+    "I.SUBSECTIONQTY, I.SECTIONQTY, I.ACTUALTRADE, I.DISC, I.ACTUALCOST, I.FIT, I.ITEM_TYPE, I.TOTALCOST, "
+    "I.TOTALFITTIME, I.TOTALEXTENDEDQTY, S.SECTIONNAME, S.SECTIONQTY AS SECTION_QTY, SS.NAME AS SUBSECTION_NAME, "
+    "SS.QTY AS SUBSECTION_QTY From Item I "
+    "Left Join SubSection SS on (I.SubSectionNo = SS.SubSectionNo) AND (I.SectionNo = SS.SectionNo) "
+    "AND (I.Estimate = SS.Estimate) "
+    "Left Join SectionMarkup S on (I.SectionNo = S.SectionNo) AND (I.Estimate = S.Estimate) "
+    "WHERE I.ESTIMATE = :ESTIMATE Order by I.SectionNo, I.IndexID");
+
+const QString SubSectionSql = QStringLiteral(
+    "SELECT S.ESTIMATE, S.SECTIONNO, S.SECTIONNAME, S.SECTIONQTY, SS.SUBSECTIONNO, SS.NAME, SS.QTY "
+    "FROM SECTIONMARKUP S LEFT JOIN SUBSECTION SS ON (SS.ESTIMATE = S.ESTIMATE AND SS.SECTIONNO = S.SECTIONNO) "
+    "WHERE S.ESTIMATE = ''");
+const QString SubSectionRatesSql = QStringLiteral(
+    "SELECT SS.*, S.SECTION_NAME, S.SECTIONQTY FROM R_SUBSECTION SS LEFT JOIN R_SECTION S "
+    "ON (S.ESTIMATE = SS.ESTIMATE AND S.USERID = SS.USERID AND S.SECTIONNO = SS.SECTIONNO) WHERE SS.ESTIMATE = ''");
+const QString QuoteSql = QStringLiteral("SELECT ID, LETTER_TEXT, TERMS_HEADER, TERMS, FOOTER FROM QUOTE");
+const QString DefaultSql =
+    QStringLiteral("SELECT Company, VatReg, VatRate, InvoiceNo, AutoInvoiceNo, Terms FROM DEFAULTS");
+const QString DataSheetSql = QStringLiteral(
+    "SELECT ESTIMATE, SECTIONNO, ID, DESCRIPTION, FILENAME, SELECTED FROM ATTACHMENT WHERE ESTIMATE = :ESTIMATE");
+const QString DataSheetLookupSql =
+    QStringLiteral("SELECT ID, DESCRIPTION, FILENAME, HYPERLINK FROM ATTACHMENT_LOOKUP ORDER BY Description");
+const QString HasItemsSql = QStringLiteral("SELECT FIRST 1 1 FROM ITEM WHERE ESTIMATE = :ESTIMATE");
+const QString InvoiceNetSql = QStringLiteral(
+    "SELECT (SELECT COALESCE(SUM(EXT_MAT_LAB_RATE), 0) FROM R_SECTION WHERE ESTIMATE = :ESTIMATE AND USERID = :USERID) "
+    "+ COALESCE((SELECT PSUMS FROM SECTIONMARKUP WHERE ESTIMATE = :ESTIMATE AND SECTIONNO = 0), 0) AS NET "
+    "FROM RDB$DATABASE");
+const QString ClearMaterialSql = QStringLiteral("DELETE FROM MATERIAL WHERE USERID = :USERID");
+
+const QString SorRateColumns[] = {"MAT_RATE",     "LAB_RATE",     "COM_RATE",     "MAINT_RATE",     "MAT_LAB_RATE",
+                                  "EXT_MAT_RATE", "EXT_LAB_RATE", "EXT_COM_RATE", "EXT_MAINT_RATE", "EXT_MAT_LAB_RATE"};
+
+QString materialOrder(int stateIndex, bool groupByManufacturer)
+{
+    QStringList keys;
+    if (stateIndex == 23 || stateIndex == 24)
+        keys << QStringLiteral("S.NAME") << QStringLiteral("M.SUPPLIER");
+    if (groupByManufacturer)
+        keys << QStringLiteral("M.MANUFACTURER");
+    keys << QStringLiteral("M.CAT");
+    return QStringLiteral(" ORDER BY ") + keys.join(QStringLiteral(", "));
+}
+
+}
+
+ReportKind reportKindOf(int stateIndex)
+{
+    if (stateIndex >= 21 && stateIndex <= 24)
+        return ReportKind::Material;
+    if (stateIndex >= 30 && stateIndex <= 36)
+        return ReportKind::Management;
+    if (stateIndex >= 111 && stateIndex <= 117)
+        return ReportKind::UnitRates;
+    if (stateIndex >= 121 && stateIndex <= 123)
+        return ReportKind::GroupRates;
+    if (stateIndex >= 131 && stateIndex <= 138)
+        return ReportKind::SectionRates;
+    if (stateIndex == 151)
+        return ReportKind::Invoice;
+    return ReportKind::None;
+}
+
+TDataModuleReport::TDataModuleReport(const ConnectionParams& params, const QString& userId, QObject* parent)
+    : QObject(parent), qryHeader(dbReport), qryMaterial(dbReport), qrySOR(dbReport), qryCSOR(dbReport),
+      qrySectionRates(dbReport), qrySectionTotals(dbReport), qryPSums(dbReport), qryItem(dbReport),
+      qrySubSection(dbReport, SubSectionSql), qrySubSectionRates(dbReport, SubSectionRatesSql),
+      qryQuote(dbReport, QuoteSql), qryDefault(dbReport, DefaultSql), qryDataSheet(dbReport, DataSheetSql),
+      qryDataSheet_Lookup(dbReport, DataSheetLookupSql), m_userId(userId)
+{
+    setObjectName(QStringLiteral("DataModuleReport"));
+    dbReport.setIsolation(Connection::Isolation::Snapshot);
+    qrySOR.setKeyFields({QStringLiteral("ESTIMATE"), QStringLiteral("USERID"), QStringLiteral("INDEXID")});
+    qrySectionRates.setKeyFields({QStringLiteral("ESTIMATE"), QStringLiteral("USERID"), QStringLiteral("SECTIONNO")});
+    qrySOR.defineField(QStringLiteral("QTY")).setDisplayFormat(QStringLiteral("0.00##"));
+    for (const QString& column : SorRateColumns)
+        qrySOR.defineField(column).setDisplayFormat(QStringLiteral("0.000"));
+    for (Query* q : {&qryHeader, &qryMaterial, &qrySOR, &qryCSOR, &qrySectionRates, &qrySectionTotals, &qryPSums,
+                     &qryItem})
+        q->setSql(QStringLiteral("SELECT 1 AS NOTHING FROM RDB$DATABASE WHERE 1 = 0"));
+    connectDataModule(dbReport, params);
+}
+
+TDataModuleReport::~TDataModuleReport()
+{
+    // Only work rows of this attachment are held; they go with it.
+    runGuarded([this] {
+        if (dbReport.connected())
+            dbReport.disconnect();
+    });
+}
+
+template <typename Work> void TDataModuleReport::inTransaction(Work work)
+{
+    dbReport.startUnlessActive();
+    try {
+        work();
+        dbReport.commit();
+    } catch (...) {
+        if (dbReport.inTransaction())
+            dbReport.rollback();
+        throw;
+    }
+}
+
+void TDataModuleReport::ReCalcEstimate()
+{
+    inTransaction([this] {
+        StoredProc proc(dbReport, QStringLiteral("RECALC_ESTIMATE"));
+        proc.param(QStringLiteral("ESTIMATE")).setAsString(EstimateNo);
+        proc.execute();
+    });
+}
+
+void TDataModuleReport::OpenDataSheet()
+{
+    qryDataSheet.close();
+    qryDataSheet.param(QStringLiteral("ESTIMATE")).setAsString(EstimateNo);
+    qryDataSheet.open();
+}
+
+QString TDataModuleReport::readCompanyName()
+{
+    qryDefault.close();
+    qryDefault.setSql(DefaultSql);
+    qryDefault.open();
+    const QString company = qryDefault.isEmpty() ? QString() : qryDefault.field(QStringLiteral("COMPANY")).asString();
+    qryDefault.close();
+    return company;
+}
+
+bool TDataModuleReport::hasItems()
+{
+    Query q(dbReport, HasItemsSql);
+    q.param(QStringLiteral("ESTIMATE")).setAsString(EstimateNo);
+    q.open();
+    return !q.isEmpty();
+}
+
+void TDataModuleReport::ClearMaterial()
+{
+    inTransaction([this] {
+        Query q(dbReport, ClearMaterialSql);
+        q.param(QStringLiteral("USERID")).setAsString(m_userId);
+        q.execute();
+    });
+}
+
+void TDataModuleReport::DeleteRates(const QString& table)
+{
+    inTransaction([&] {
+        StoredProc proc(dbReport, QStringLiteral("DELETE_RATES"));
+        proc.param(QStringLiteral("USERID")).setAsString(m_userId);
+        proc.param(QStringLiteral("TBL_NAME")).setAsString(table);
+        proc.execute();
+    });
+}
+
+void TDataModuleReport::ConsolidateMaterial(int section)
+{
+    ClearMaterial();
+    inTransaction([&] {
+        StoredProc proc(dbReport, QStringLiteral("CONSOLIDATE_MATERIAL"));
+        proc.param(QStringLiteral("ESTIMATE")).setAsString(EstimateNo);
+        proc.param(QStringLiteral("USERID")).setAsString(m_userId);
+        proc.param(QStringLiteral("SECTIONNO")).setAsInteger(section);
+        proc.execute();
+    });
+}
+
+void TDataModuleReport::runRates(const QString& procedure)
+{
+    inTransaction([&] {
+        StoredProc proc(dbReport, procedure);
+        proc.param(QStringLiteral("ESTIMATE")).setAsString(EstimateNo);
+        proc.param(QStringLiteral("USERID")).setAsString(m_userId);
+        proc.param(QStringLiteral("MIN_DESC")).setAsInteger(0);
+        proc.execute();
+    });
+}
+
+void TDataModuleReport::CalculateUnitRates()
+{
+    DeleteRates(QStringLiteral("SOR"));
+    runRates(QStringLiteral("CALCULATE_UNIT_RATES"));
+}
+
+void TDataModuleReport::CalculateGroupRates()
+{
+    DeleteRates(QStringLiteral("CSOR"));
+    runRates(QStringLiteral("CALCULATE_GROUP_RATES"));
+}
+
+Money TDataModuleReport::invoiceNetAmount()
+{
+    Query q(dbReport, InvoiceNetSql);
+    q.param(QStringLiteral("ESTIMATE")).setAsString(EstimateNo);
+    q.param(QStringLiteral("USERID")).setAsString(m_userId);
+    q.open();
+    return q.field(QStringLiteral("NET")).asMoney();
+}
+
+int TDataModuleReport::takeInvoiceNumber()
+{
+    StoredProc proc(dbReport, QStringLiteral("INC_INVOICE_NO"));
+    proc.execute();
+    return static_cast<int>(proc.field(QStringLiteral("INVOICENO")).asInteger());
+}
+
+void TDataModuleReport::PrepareWorkTables(ReportKind kind, int section)
+{
+    switch (kind) {
+    case ReportKind::Material: ConsolidateMaterial(section); break;
+    case ReportKind::UnitRates:
+    case ReportKind::SectionRates:
+    case ReportKind::Invoice: CalculateUnitRates(); break;
+    case ReportKind::GroupRates: CalculateGroupRates(); break;
+    case ReportKind::Management:
+    case ReportKind::None: break;
+    }
+}
+
+ReportQuerySet TDataModuleReport::reportQueries(int stateIndex, int section, bool groupByManufacturer)
+{
+    ReportQuerySet set;
+    const ReportKind kind = reportKindOf(stateIndex);
+    if (kind == ReportKind::None)
+        return set;
+    set.queries << std::pair{QStringLiteral("qryHeader"), HeaderSql};
+    const QString sectionCondition = section != 0 ? RatesSectionCondition : QString();
+    switch (kind) {
+    case ReportKind::Material:
+        set.mainDataSet = QStringLiteral("frdsMaterial");
+        set.queries << std::pair{QStringLiteral("qryMaterial"),
+                                 MaterialSql + (section != 0 ? QStringLiteral(" AND M.SECTION_NO = :SECTIONNO") : QString())
+                                     + materialOrder(stateIndex, groupByManufacturer)};
+        if (section != 0)
+            set.pageHeaderText = QStringLiteral("Section: ") + QString::number(section);
+        break;
+    case ReportKind::UnitRates:
+        set.mainDataSet = QStringLiteral("frdsSOR");
+        set.queries << std::pair{QStringLiteral("qrySOR"), RatesSql.arg(QStringLiteral("SOR")) + sectionCondition + RatesOrder};
+        break;
+    case ReportKind::GroupRates:
+        set.mainDataSet = QStringLiteral("frdsCSOR");
+        set.queries << std::pair{QStringLiteral("qryCSOR"),
+                                 RatesSql.arg(QStringLiteral("CSOR")) + sectionCondition + RatesOrder};
+        break;
+    case ReportKind::SectionRates:
+    case ReportKind::Invoice:
+        set.mainDataSet = QStringLiteral("frdsSectionRates");
+        set.queries << std::pair{QStringLiteral("qrySectionRates"), SectionRatesSql}
+                    << std::pair{QStringLiteral("qryPSums"), PSumsSql}
+                    << std::pair{QStringLiteral("qrySectionTotals"), EstimateTotalsSql};
+        break;
+    case ReportKind::Management:
+        if (stateIndex == 30 || stateIndex == 32) {
+            set.mainDataSet = QStringLiteral("frdsSectionTotals");
+            set.queries << std::pair{QStringLiteral("qrySectionTotals"), MarkupOverviewSql};
+        } else if (stateIndex == 31 || stateIndex == 33) {
+            set.mainDataSet = QStringLiteral("frdsSectionTotals");
+            set.queries << std::pair{QStringLiteral("qrySectionTotals"), MarkupSummarySql};
+        } else if (stateIndex == 35) {
+            set.mainDataSet = QStringLiteral("frdsItem");
+            set.queries << std::pair{QStringLiteral("qryItem"), SectionCostDetailSql};
+        }
+        if (stateIndex == 32)
+            set.queries << std::pair{QStringLiteral("qryPSums"), MarkupPSumsSql};
+        break;
+    case ReportKind::None: break;
+    }
+    return set;
+}
+
+ReportQuerySet TDataModuleReport::BuildReportQueries(int stateIndex, int section, bool groupByManufacturer)
+{
+    const ReportQuerySet set = reportQueries(stateIndex, section, groupByManufacturer);
+    for (const auto& [name, sql] : set.queries) {
+        Query* q = queryNamed(name);
+        q->close();
+        q->unprepare();
+        q->setSql(sql);
+        if (q->hasParam(QStringLiteral("ESTIMATE")))
+            q->param(QStringLiteral("ESTIMATE")).setAsString(EstimateNo);
+        if (q->hasParam(QStringLiteral("USERID")))
+            q->param(QStringLiteral("USERID")).setAsString(m_userId);
+        if (q->hasParam(QStringLiteral("SECTIONNO")))
+            q->param(QStringLiteral("SECTIONNO")).setAsInteger(section);
+    }
+    return set;
+}
+
+QList<std::pair<QString, QueryDataSet*>> TDataModuleReport::dataSets()
+{
+    return {{QStringLiteral("frdsHeader"), &frdsHeader},
+            {QStringLiteral("frdsMaterial"), &frdsMaterial},
+            {QStringLiteral("frdsSOR"), &frdsSOR},
+            {QStringLiteral("frdsCSOR"), &frdsCSOR},
+            {QStringLiteral("frdsSectionRates"), &frdsSectionRates},
+            {QStringLiteral("frdsSectionTotals"), &frdsSectionTotals},
+            {QStringLiteral("frdsPSums"), &frdsPSums},
+            {QStringLiteral("frdsItem"), &frdsItem},
+            {QStringLiteral("frdsSubSection"), &frdsSubSection},
+            {QStringLiteral("frdsSubSectionRates"), &frdsSubSectionRates},
+            {QStringLiteral("frdsQuote"), &frdsQuote}};
+}
+
+void TDataModuleReport::registerDataSets(Report& report)
+{
+    for (const auto& [name, dataSet] : dataSets())
+        report.setDataSet(name, dataSet);
+}
+
+Query* TDataModuleReport::queryNamed(const QString& name)
+{
+    for (const auto& [dataSetName, dataSet] : dataSets()) {
+        if (QStringLiteral("qry") + dataSetName.mid(4) == name)
+            return &dataSet->query();
+    }
+    return nullptr;
+}

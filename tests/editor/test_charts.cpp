@@ -1,0 +1,424 @@
+// The charts window and the totals module's chart rows against a real database, offscreen: the
+// rows and captions each refresh reads, a failing refresh that leaves no transaction open, titles,
+// slices, bars, the window's placement and settings, Save as SVG and Print in landscape.
+#include "PricingFixture.h"
+#include "TestSupport.h"
+
+#include "data/DbError.h"
+#include "data/Query.h"
+#include "editor/TDataModuleTotal.h"
+#include "editor/TfrmCharts.h"
+#include "platform/Dialogs.h"
+#include "platform/FirebirdEnvironment.h"
+#include "platform/Settings.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSet>
+#include <QAbstractBarSeries>
+#include <QChart>
+#include <QPieSeries>
+#include <QProcess>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace Pricing;
+
+namespace {
+
+Money dec(const char* text) { return Money::parse(QString::fromLatin1(text)); }
+
+const QString User = QStringLiteral("CHART_USER");
+
+QStringList chartDescriptions(Connection& db, const QString& estimate)
+{
+    Query q(db, "SELECT DESCRIPTION FROM CHART WHERE ESTIMATE = :E AND USERID = :U ORDER BY DESCRIPTION");
+    q.param("E").setAsString(estimate);
+    q.param("U").setAsString(User);
+    q.open();
+    QStringList names;
+    for (; !q.eof(); q.next())
+        names << q.field("DESCRIPTION").asString();
+    return names;
+}
+
+QStringList column(Query& q, const QString& name)
+{
+    QStringList values;
+    for (q.first(); !q.eof(); q.next())
+        values << q.field(name).asString();
+    values.sort();
+    return values;
+}
+
+QStringList sliceLabels(QChart* chart)
+{
+    QStringList labels;
+    for (QAbstractSeries* series : chart->series()) {
+        for (QPieSlice* slice : static_cast<QPieSeries*>(series)->slices())
+            labels << slice->label();
+    }
+    return labels;
+}
+
+}
+
+class TestCharts : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void refreshWritesTheCaptionedRowsAndOpensBothQueries();
+    void failingRefreshRollsBackAndRaises();
+    void pieSlices_data();
+    void pieSlices();
+    void refreshTitlesAndFillsEveryChart();
+    void noTotalsClearsEverything();
+    void activationRefreshesForTheActiveWindow();
+    void placementIsClampedToTheWorkArea_data();
+    void placementIsClampedToTheWorkArea();
+    void closingHidesAndKeepsTheSettings();
+    void saveWritesSvgUnderTheProposedName_data();
+    void saveWritesSvgUnderTheProposedName();
+    void saveThatCannotWriteIsReported();
+    void printsInLandscapeAndRestoresTheOrientation();
+    void printWithoutAPrinterIsReported();
+
+private:
+    // Sections 1 "Ground floor" (material, fitting and commissioning, no maintenance) and 2
+    // "Roof" (three copies, material and fitting); a dispersed cost of the whole estimate and a
+    // fixed sum; committed.
+    QString createEstimate();
+    std::unique_ptr<TDataModuleTotal> module(const QString& estimate);
+    std::unique_ptr<TfrmCharts> window(TDataModuleTotal* active = nullptr);
+    // A window of 640 x 480 with the charts of the module read.
+    std::unique_ptr<TfrmCharts> filledWindow(TDataModuleTotal& dm);
+
+    std::unique_ptr<Workbench> m_bench;
+    QTemporaryDir m_exports;
+};
+
+void TestCharts::initTestCase()
+{
+    setupFirebirdEnvironment(TestSupport::binDir());
+    m_bench = std::make_unique<Workbench>(QStringLiteral("CH"));
+}
+
+void TestCharts::init()
+{
+    TestSupport::scriptDialogs();
+    TestSupport::clearSettings();
+}
+
+void TestCharts::cleanup()
+{
+    m_bench->rollbackPending();
+}
+
+QString TestCharts::createEstimate()
+{
+    Estimate estimate(m_bench->connection(), m_bench->nextNumber());
+    Pricing::Settings s;
+    s.mcd = dec("2.5");
+    s.comRate = Money(30);
+    s.labRate.fill(Money(40));
+    s.labMarkup.fill(Money(25));
+    s.matMarkup.fill(Money(10));
+    estimate.create(s);
+    estimate.addSection(1, 1, QStringLiteral("Ground floor"));
+    estimate.addSection(2, 3, QStringLiteral("Roof"));
+    Item line;
+    line.qty = Money(4);
+    line.cost = Money(250);
+    line.fit = dec("2.5");
+    line.com = dec("0.5");
+    estimate.insertItem(line);
+    Item roof;
+    roof.section = 2;
+    roof.sectionQty = 3;
+    roof.qty = Money(2);
+    roof.cost = Money(80);
+    roof.fit = Money(1);
+    estimate.insertItem(roof);
+    estimate.addPrelim(0, "A", Money(), Money(150));
+    estimate.addPsum(0, Money(500));
+    estimate.recalc();
+    m_bench->connection().commit();
+    return estimate.number();
+}
+
+std::unique_ptr<TDataModuleTotal> TestCharts::module(const QString& estimate)
+{
+    auto dm = std::make_unique<TDataModuleTotal>(m_bench->params());
+    dm->EstimateNo = estimate;
+    return dm;
+}
+
+std::unique_ptr<TfrmCharts> TestCharts::window(TDataModuleTotal* active)
+{
+    return std::make_unique<TfrmCharts>(User, m_exports.path(), [active] { return active; });
+}
+
+std::unique_ptr<TfrmCharts> TestCharts::filledWindow(TDataModuleTotal& dm)
+{
+    dm.OpenMarkup();
+    auto charts = window();
+    charts->resize(640, 480);
+    charts->RefreshCharts(&dm);
+    return charts;
+}
+
+void TestCharts::refreshWritesTheCaptionedRowsAndOpensBothQueries()
+{
+    const QString estimate = createEstimate();
+    auto dm = module(estimate);
+    for (int round = 0; round < 2; ++round)
+        dm->RefreshChart(User);
+    QCOMPARE(chartDescriptions(m_bench->connection(), estimate),
+             QStringList({"Additional %", "Com Cost", "Com Uplift", "Dispersed Cost", "Maint Cost", "Maint Uplift",
+                          "Mat & Time Cost", "Mat & Time Dispersed Cost", "Mat & Time Uplift", "Material Cost",
+                          "Material Uplift", "Non Dispersed Cost", "Time Cost", "Time Uplift"}));
+    QCOMPARE(column(dm->qryChart, "DESCRIPTION"),
+             QStringList({"Com Cost", "Com Uplift", "Dispersed Cost", "Maint Cost", "Maint Uplift", "Material Cost",
+                          "Material Uplift", "Time Cost", "Time Uplift"}));
+    QCOMPARE(column(dm->qryChartMatLab, "DESCRIPTION"),
+             QStringList({"Mat & Time Cost", "Mat & Time Dispersed Cost", "Mat & Time Uplift"}));
+}
+
+// The module's next commit (of a mark-up change) must not commit half of a failed refresh.
+void TestCharts::failingRefreshRollsBackAndRaises()
+{
+    const QString estimate = createEstimate();
+    auto dm = module(estimate);
+    dm->RefreshChart(User);
+    const QStringList before = chartDescriptions(m_bench->connection(), estimate);
+    Query drop(m_bench->connection(), "DELETE FROM SECTIONMARKUP WHERE ESTIMATE = :E AND SECTIONNO = 0");
+    drop.param("E").setAsString(estimate);
+    drop.execute();
+    m_bench->connection().commit();
+
+    auto charts = window();
+    QVERIFY_THROWS_EXCEPTION(DbError, charts->RefreshCharts(dm.get()));
+    QVERIFY(!dm->dbEstimate.inTransaction());
+    QCOMPARE(chartDescriptions(m_bench->connection(), estimate), before);
+    QCOMPARE(charts->chart(TfrmCharts::CostPage)->title(), estimate + " Cost % Split");
+    QVERIFY(charts->chart(TfrmCharts::CostPage)->series().isEmpty());
+}
+
+void TestCharts::pieSlices_data()
+{
+    QTest::addColumn<QList<double>>("values");
+    QTest::addColumn<QStringList>("labels");
+    QTest::newRow("all above 1 %") << QList<double>{300, 100} << QStringList{"V0 75.0 %", "V1 25.0 %"};
+    QTest::newRow("small ones gathered after the others")
+        << QList<double>{0.5, 98, 0.4, 1.1} << QStringList{"V1 98.0 %", "V3 1.1 %", "Other 0.9 %"};
+    QTest::newRow("exactly 1 % stands alone") << QList<double>{99, 1} << QStringList{"V0 99.0 %", "V1 1.0 %"};
+    QTest::newRow("0 and negative left out of slices and total")
+        << QList<double>{0, -50, 40, 10} << QStringList{"V2 80.0 %", "V3 20.0 %"};
+    QTest::newRow("nothing above 0") << QList<double>{0, -1} << QStringList{};
+}
+
+void TestCharts::pieSlices()
+{
+    QFETCH(QList<double>, values);
+    QFETCH(QStringList, labels);
+    QList<TfrmCharts::Slice> input;
+    for (int i = 0; i < values.size(); ++i)
+        input.append({QStringLiteral("V%1").arg(i), values[i]});
+    QStringList got;
+    for (const TfrmCharts::Slice& s : TfrmCharts::pieSlices(input))
+        got << s.label;
+    QCOMPARE(got, labels);
+}
+
+void TestCharts::refreshTitlesAndFillsEveryChart()
+{
+    const QString estimate = createEstimate();
+    auto dm = module(estimate);
+    dm->OpenMarkup();
+    dm->qryMarkup.setRecNo(2);   // the Markup tab shows the roof
+    auto charts = window();
+    charts->RefreshCharts(dm.get());
+
+    const QStringList titles = {" Material / Time Cost & Uplift % Split", " Uplift % Split", " Cost % Split",
+                                " Estimate Breakdown", " Selected Section"};
+    for (int page = 0; page < TfrmCharts::PageCount; ++page)
+        QCOMPARE(charts->chart(page)->title(), estimate + titles[page]);
+    QCOMPARE(charts->PageControl1->tabText(TfrmCharts::MatLabPage), QStringLiteral("Mat/Time Cost && Uplift %"));
+
+    // Costs: no maintenance, so no slice for it; every label carries its percentage.
+    const QStringList costs = sliceLabels(charts->chart(TfrmCharts::CostPage));
+    QCOMPARE(costs.size(), 4);
+    for (const char* prefix : {"Material Cost ", "Time Cost ", "Com Cost ", "Dispersed Cost "})
+        QVERIFY2(costs.filter(QRegularExpression("^" + QRegularExpression::escape(QString::fromLatin1(prefix)) + "\\d+\\.\\d %$")).size() == 1,
+                 qPrintable(costs.join(", ")));
+    QCOMPARE(sliceLabels(charts->chart(TfrmCharts::MatLabPage)).size(), 3);
+
+    // One stacked bar per row, labelled with its name; the current row alone on the last page.
+    auto* breakdown = static_cast<QAbstractBarSeries*>(charts->chart(TfrmCharts::BreakdownPage)->series().value(0));
+    QVERIFY(breakdown);
+    QCOMPARE(breakdown->count(), 7);
+    QCOMPARE(breakdown->barSets().at(0)->label(), QStringLiteral("Mat Cost"));
+    auto* names = static_cast<QBarCategoryAxis*>(charts->chart(TfrmCharts::BreakdownPage)->axes(Qt::Vertical).value(0));
+    QCOMPARE(names->categories(), QStringList({" ALL SECTIONS", "Ground floor", "Roof"}));
+    QCOMPARE(breakdown->barSets().at(0)->at(2), 480.0);   // 2 x 80 x 3 copies
+    auto* selected = static_cast<QAbstractBarSeries*>(charts->chart(TfrmCharts::SelectedSectionPage)->series().value(0));
+    QCOMPARE(selected->barSets().at(0)->count(), 1);
+    QCOMPARE(selected->barSets().at(0)->at(0), 480.0);
+    QVERIFY(selected->isLabelsVisible());
+    QCOMPARE(dm->qryMarkup.recNo(), 2);
+}
+
+void TestCharts::noTotalsClearsEverything()
+{
+    const QString estimate = createEstimate();
+    auto dm = module(estimate);
+    dm->OpenMarkup();
+    auto charts = window();
+    charts->RefreshCharts(dm.get());
+    charts->RefreshCharts(nullptr);
+    for (int page = 0; page < TfrmCharts::PageCount; ++page) {
+        QVERIFY(charts->chart(page)->title().isEmpty());
+        QVERIFY(charts->chart(page)->series().isEmpty());
+        QVERIFY(charts->chart(page)->axes().isEmpty());
+    }
+}
+
+void TestCharts::activationRefreshesForTheActiveWindow()
+{
+    const QString estimate = createEstimate();
+    auto dm = module(estimate);
+    dm->OpenMarkup();
+    frmCharts = new TfrmCharts(User, m_exports.path(), [&dm] { return dm.get(); });
+    frmCharts->show();
+    frmCharts->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(frmCharts));
+    QCOMPARE(frmCharts->chart(TfrmCharts::UpliftPage)->title(), estimate + " Uplift % Split");
+    QVERIFY(!frmCharts->chart(TfrmCharts::UpliftPage)->series().isEmpty());
+    delete frmCharts;
+    QVERIFY(frmCharts.isNull());
+    QVERIFY(!dm->qryChart.active());
+}
+
+void TestCharts::placementIsClampedToTheWorkArea_data()
+{
+    QTest::addColumn<QRect>("remembered");
+    QTest::addColumn<QRect>("placed");
+    const QRect workArea(0, 0, 1024, 700);
+    QTest::newRow("defaults") << QRect(20, 20, 580, 460) << QRect(20, 20, 580, 460);
+    QTest::newRow("right edge beyond the screen") << QRect(600, 100, 800, 400) << QRect(600, 100, 424, 400);
+    QTest::newRow("left and top beyond") << QRect(-50, -30, 400, 300) << QRect(0, 0, 350, 270);
+    QTest::newRow("entirely off the screen") << QRect(2000, 2000, 400, 300) << QRect(222, 120, 580, 460);
+}
+
+void TestCharts::placementIsClampedToTheWorkArea()
+{
+    QFETCH(QRect, remembered);
+    QFETCH(QRect, placed);
+    QCOMPARE(TfrmCharts::placement(Bounds::fromGeometry(remembered), QRect(0, 0, 1024, 700)).toGeometry(), placed);
+}
+
+void TestCharts::closingHidesAndKeepsTheSettings()
+{
+    {
+        auto charts = window();
+        QCOMPARE(charts->RememberedBounds, Bounds({20, 20, 600, 480}));
+        QCOMPARE(charts->PageControl1->currentIndex(), 0);
+        charts->show();
+        QVERIFY(QTest::qWaitForWindowExposed(charts.get()));
+        charts->setGeometry(40, 50, 500, 400);
+        charts->PageControl1->setCurrentIndex(TfrmCharts::BreakdownPage);
+        QVERIFY(charts->close());
+        QVERIFY(charts->isHidden());
+    }
+    const ::Settings settings;
+    QCOMPARE(settings.readInteger("FormSize", "frmChartLeft", 0), 40);
+    QCOMPARE(settings.readInteger("FormSize", "frmChartTop", 0), 50);
+    QCOMPARE(settings.readInteger("FormSize", "frmChartRight", 0), 540);
+    QCOMPARE(settings.readInteger("FormSize", "frmChartBottom", 0), 450);
+    QCOMPARE(settings.readInteger("FormSize", "frmChartActivePage", 0), 3);
+    auto again = window();
+    QCOMPARE(again->RememberedBounds, Bounds({40, 50, 540, 450}));
+    QCOMPARE(again->PageControl1->currentIndex(), 3);
+}
+
+void TestCharts::saveWritesSvgUnderTheProposedName_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("material and time") << 0 << " Cost Uplift Split.svg";
+    QTest::newRow("uplift") << 1 << " Uplift Split.svg";
+    QTest::newRow("cost") << 2 << " Cost Split.svg";
+    QTest::newRow("breakdown") << 3 << " Breakdown.svg";
+    QTest::newRow("selected section") << 4 << " Selected Section.svg";
+}
+
+void TestCharts::saveWritesSvgUnderTheProposedName()
+{
+    QFETCH(int, page);
+    QFETCH(QString, suffix);
+    const QString estimate = createEstimate();
+    auto dm = module(estimate);
+    auto charts = filledWindow(*dm);
+    charts->PageControl1->setCurrentIndex(page);
+    const QString target = m_exports.filePath(QStringLiteral("chosen %1.svg").arg(page));
+    Dialogs::queueAnswer(target);
+    QTest::mouseClick(charts->btnSave, Qt::LeftButton);
+    QCOMPARE(Dialogs::shown().size(), 1);
+    QCOMPARE(Dialogs::shown().at(0).text, m_exports.path() + '/' + estimate + suffix);
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray svg = file.readAll();
+    QVERIFY(svg.contains("<svg"));
+    QVERIFY(svg.contains(estimate.toUtf8()));   // the title
+}
+
+void TestCharts::saveThatCannotWriteIsReported()
+{
+    auto charts = window();
+    charts->resize(400, 300);
+    const QString target = m_exports.filePath(QStringLiteral("no such folder/chart.svg"));
+    Dialogs::queueAnswer(target);
+    QTest::mouseClick(charts->btnSave, Qt::LeftButton);
+    const QStringList texts = Dialogs::shownTexts();
+    QCOMPARE(texts.size(), 2);
+    QVERIFY2(texts.at(1).startsWith("The chart could not be saved to " + target), qPrintable(texts.at(1)));
+    QVERIFY(!QFile::exists(target));
+}
+
+void TestCharts::printsInLandscapeAndRestoresTheOrientation()
+{
+    const QString estimate = createEstimate();
+    auto dm = module(estimate);
+    auto charts = filledWindow(*dm);
+    const QString pdf = m_exports.filePath(QStringLiteral("printed.pdf"));
+    charts->printer().setOutputFormat(QPrinter::PdfFormat);
+    charts->printer().setOutputFileName(pdf);
+    charts->printer().setPageOrientation(QPageLayout::Portrait);
+    QTest::mouseClick(charts->btnPrint, Qt::LeftButton);
+    QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join('\n')));
+    QCOMPARE(charts->printer().pageLayout().orientation(), QPageLayout::Portrait);
+
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdf});
+    QVERIFY(info.waitForFinished(30000));
+    const QString out = QString::fromUtf8(info.readAllStandardOutput());
+    const QRegularExpressionMatch size = QRegularExpression("Page size:\\s+([\\d.]+) x ([\\d.]+)").match(out);
+    QVERIFY2(size.hasMatch(), qPrintable(out));
+    QVERIFY2(size.captured(1).toDouble() > size.captured(2).toDouble(), qPrintable(out));
+}
+
+void TestCharts::printWithoutAPrinterIsReported()
+{
+    auto charts = window();
+    charts->printer().setOutputFormat(QPrinter::PdfFormat);
+    charts->printer().setOutputFileName({});
+    QTest::mouseClick(charts->btnPrint, Qt::LeftButton);
+    QCOMPARE(Dialogs::shownTexts(), QStringList{"No printer is available to print the chart on."});
+}
+
+QTEST_MAIN(TestCharts)
+#include "test_charts.moc"

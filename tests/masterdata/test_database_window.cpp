@@ -1,0 +1,288 @@
+// The Database window: its pages and their steps, keys, bounds and the Defaults page.
+#include "MasterDataFixture.h"
+
+#include "data/DbGrid.h"
+#include "masterdata/DbNavigator.h"
+#include "masterdata/DefaultsPage.h"
+#include "masterdata/UnavailablePage.h"
+#include "platform/Settings.h"
+#include "platform/WindowBounds.h"
+#include "shared/TDataModuleData.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabBar>
+#include <QToolBar>
+
+using namespace MasterDataFixture;
+
+class TestDatabaseWindow : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestDatabase> m_db;
+    QStringList m_steps;
+
+    std::unique_ptr<TfrmDatabase> open(SessionState& session)
+    {
+        auto w = std::make_unique<TfrmDatabase>(session);
+        connect(w.get(), &TfrmDatabase::pageStep, this,
+                [this](const QString& step, int page) { m_steps << step + QLatin1Char(':') + QString::number(page); });
+        return w;
+    }
+
+    static DefaultsPage& defaults(TfrmDatabase& w) { return *static_cast<DefaultsPage*>(w.page(TfrmDatabase::Defaults)); }
+
+    static void clickAction(QToolBar* bar, QAction* action)
+    {
+        QTest::mouseClick(bar->widgetForAction(action), Qt::LeftButton);
+    }
+
+    // Another window takes the focus, then the window is activated again (as after one of its dialogs).
+    static bool reactivate(TfrmDatabase& w)
+    {
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        if (!QTest::qWaitForWindowActive(&other))
+            return false;
+        w.activateWindow();
+        return QTest::qWaitForWindowActive(&w);
+    }
+
+    static void typeInto(QLineEdit* edit, const QString& text)
+    {
+        QTest::mouseClick(edit, Qt::LeftButton);
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        initTests();
+        m_db = std::make_unique<TestDatabase>();
+    }
+
+    void init()
+    {
+        Dialogs::clearScript();
+        TestSupport::clearSettings();
+        m_steps.clear();
+    }
+
+    void tabsInOrder()
+    {
+        SessionState s = sessionOn(*m_db);
+        auto w = open(s);
+        QStringList captions;
+        for (int i = 0; i < w->PageControl1->count(); ++i)
+            captions << w->PageControl1->tabText(i);
+        QCOMPARE(captions, (QStringList{"Defaults", "Global Parts Settings", "Parts", "Reports", "Wholesalers",
+                                        "Manufacturers", "Customers", "Sites", "Kits/Assemblies", "Alternate Parts"}));
+        for (auto page : {TfrmDatabase::GlobalPartsSettings, TfrmDatabase::Parts, TfrmDatabase::AssembliesKits,
+                          TfrmDatabase::AlternateParts})
+            QVERIFY(w->page(page)->findChild<QLabel*>(QStringLiteral("lbNotAvailable"))->text().contains("not available"));
+    }
+
+    void stepsRunLeaveShowEnterAndTheActivePageLeavesOnClose()
+    {
+        SessionState s = sessionOn(*m_db);
+        auto w = open(s);
+        QVERIFY(showActive(*w));
+        QCOMPARE(m_steps, (QStringList{"show:0", "enter:0"}));
+        QCOMPARE(QApplication::focusWidget(), defaults(*w).EditMatType.first());
+
+        m_steps.clear();
+        ctrlKey(*w, 'W');
+        QCOMPARE(m_steps, (QStringList{"leave:0", "show:4", "enter:4"}));
+        QCOMPARE(w->PageControl1->currentIndex(), int(TfrmDatabase::Wholesalers));
+
+        m_steps.clear();
+        QTabBar* bar = w->PageControl1->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(TfrmDatabase::Sites).center());
+        QCOMPARE(m_steps, (QStringList{"leave:4", "show:7", "enter:7"}));
+        QCOMPARE(w->activePage(), TfrmDatabase::Sites);
+
+        m_steps.clear();
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w.get(), Qt::Key_Escape);
+        QCOMPARE(m_steps, QStringList{"leave:7"});
+        QVERIFY(!w->isVisible());
+    }
+
+    void ctrlNPicksTheNewPartSubPageAndKeepsDefaults()
+    {
+        SessionState s = sessionOn(*m_db);
+        auto w = open(s);
+        QVERIFY(showActive(*w));
+        auto* parts = static_cast<PartsPage*>(w->page(TfrmDatabase::Parts));
+        m_steps.clear();
+        ctrlKey(*w, 'N');
+        QCOMPARE(parts->pcPart->currentWidget(), parts->tsPartNew);
+        ctrlKey(*w, 'E');
+        QCOMPARE(parts->pcPart->currentWidget(), parts->TabEdit);
+        QCOMPARE(w->activePage(), TfrmDatabase::Defaults);
+        QCOMPARE(w->PageControl1->currentIndex(), 0);
+        QVERIFY(m_steps.isEmpty());
+    }
+
+    void ctrlCAndCtrlAEditInATextBoxAndSwitchElsewhere()
+    {
+        SessionState s = sessionOn(*m_db);
+        auto w = open(s);
+        QVERIFY(showActive(*w));
+        QLineEdit* edit = defaults(*w).EditMatType.first();
+        edit->setFocus();
+        ctrlKey(*w, 'A');
+        ctrlKey(*w, 'C');
+        QCOMPARE(w->activePage(), TfrmDatabase::Defaults);
+        QCOMPARE(edit->selectedText(), edit->text());
+
+        // Ctrl with another modifier picks nothing; in a check box Ctrl+C picks Customers.
+        QCheckBox* box = defaults(*w).cbAutoSearch;
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(w->activePage(), TfrmDatabase::Defaults);
+        ctrlKey(*w, 'C');
+        QCOMPARE(w->activePage(), TfrmDatabase::Customers);
+        w->close();
+    }
+
+    void boundsDefaultCentredThenSavedReappliedOnActivation()
+    {
+        const QRect area = primaryWorkArea();
+        {
+            SessionState s = sessionOn(*m_db);
+            auto w = open(s);
+            QVERIFY(showActive(*w));
+            // 800 x 600 centred (the screen's edges may take a pixel of it), and left where it is moved.
+            QVERIFY(w->width() <= 800 && w->width() >= qMin(800, area.width()) - 2);
+            QVERIFY(w->height() <= 600 && w->height() >= qMin(600, area.height()) - 2);
+            QVERIFY((w->geometry().center() - area.center()).manhattanLength() <= 2);
+            w->resize(300, 200);
+            w->move(area.left() + 30, area.top() + 30);
+            QVERIFY(reactivate(*w));
+            QCOMPARE(w->pos(), QPoint(area.left() + 30, area.top() + 30));
+            w->close();
+        }
+        Settings settings;
+        const QString section = QStringLiteral("FormSize");
+        settings.writeInteger(section, QStringLiteral("frmDatabaseTop"), area.top() + 10);
+        settings.writeInteger(section, QStringLiteral("frmDatabaseLeft"), area.left() + 20);
+        settings.writeInteger(section, QStringLiteral("frmDatabaseRight"), area.left() + 420);
+        settings.writeInteger(section, QStringLiteral("frmDatabaseBottom"), area.bottom() + 900);
+        const QRect saved(area.left() + 20, area.top() + 10, 400, area.bottom() + 1 - (area.top() + 10));
+        SessionState s = sessionOn(*m_db);
+        auto w = open(s);
+        QVERIFY(showActive(*w));
+        QTRY_COMPARE(w->geometry(), saved);
+
+        // Moved, then activated again (as after one of its dialogs): back where it was read.
+        w->move(area.left() + 60, area.top() + 40);
+        QVERIFY(reactivate(*w));
+        QTRY_COMPARE(w->geometry(), saved);
+        w->close();
+        QCOMPARE(settings.readInteger(section, QStringLiteral("frmDatabaseRight"), 0), saved.left() + saved.width());
+    }
+
+    void defaultsWriteOnlyChangedColumnsBesideASecondAttachment()
+    {
+        runSql(m_db->params(), {QStringLiteral("UPDATE DEFAULTS SET NEXTESTIMATENO = 10, INVOICENO = 20, CREDITNO = 30")});
+        Settings().writeString(QStringLiteral("Default"), QStringLiteral("AutoSearch"), QStringLiteral("true"));
+        SessionState s = sessionOn(*m_db);
+        auto w = open(s);
+        QVERIFY(showActive(*w));
+        DefaultsPage& page = defaults(*w);
+        QVERIFY(!page.cbAutoSearch->isChecked());   // only exactly "True" counts
+        QVERIFY(page.cbShowTotalsInTsTakeoff->isChecked());
+        QCOMPARE(page.EditNextEstimateNo->text(), QStringLiteral("10"));
+        typeInto(page.EditMatType[1], QStringLiteral("Containment"));
+
+        // Another user draws numbers while the page is open.
+        runSql(m_db->params(), {QStringLiteral("UPDATE DEFAULTS SET NEXTESTIMATENO = 11, INVOICENO = 21, CREDITNO = 31")});
+        ctrlKey(*w, 'W');
+        QCOMPARE(w->activePage(), TfrmDatabase::Wholesalers);
+        QCOMPARE(readRows(m_db->params(), QStringLiteral("select MATTYPE2, NEXTESTIMATENO, INVOICENO, CREDITNO from DEFAULTS")),
+                 QStringList{"Containment|11|21|31"});
+        Settings settings;
+        QCOMPARE(settings.readString(QStringLiteral("Default"), QStringLiteral("AutoSearch")), QStringLiteral("False"));
+        QCOMPARE(settings.readString(QStringLiteral("Default"), QStringLiteral("ShowTotalsInTsTakeoff")), QStringLiteral("True"));
+        QVERIFY(!s.autoSearchEnabled);
+        QVERIFY(s.showTakeoffTotals);
+        QVERIFY(Dialogs::shownTexts().isEmpty());
+        w->close();
+    }
+
+    void refusedWriteIsShownKeptAndLeaveOrCloseAsks()
+    {
+        runSql(m_db->params(), {QStringLiteral("GRANT ESTIMATOR TO MDESTIMATOR")});
+        const QStringList before =
+            readRows(m_db->params(), QStringLiteral("select MATTYPE3 from DEFAULTS"));
+        SessionState s = sessionOn(*m_db, QStringLiteral("MDESTIMATOR"), QStringLiteral("ESTIMATOR"));
+        auto w = open(s);
+        QVERIFY(showActive(*w));
+        DefaultsPage& page = defaults(*w);
+        typeInto(page.EditMatType[2], QStringLiteral("Refused"));
+        clickAction(page.dbNavDefaults, page.dbNavDefaults->action(DbNavigator::Post));
+        QCOMPARE(Dialogs::shown().size(), 1);
+        QVERIFY2(Dialogs::shownTexts().first().contains(QStringLiteral("no permission"), Qt::CaseInsensitive),
+                 qPrintable(Dialogs::shownTexts().first()));
+        Query& view = w->LookupData->qryDefaultView;
+        QVERIFY(view.updatesPending());
+        QCOMPARE(view.field(QStringLiteral("MATTYPE3")).asString(), QStringLiteral("Refused"));
+
+        // Leaving asks; No goes back to the page with the change kept.
+        Dialogs::clearScript();
+        Dialogs::queueAnswer(Dialogs::No);
+        ctrlKey(*w, 'M');
+        QCOMPARE(w->activePage(), TfrmDatabase::Defaults);
+        QCOMPARE(w->PageControl1->currentIndex(), 0);
+        QVERIFY(view.updatesPending());
+        QCOMPARE(Dialogs::shown().size(), 1);
+        QVERIFY(Dialogs::shownTexts().first().contains(QStringLiteral("Discard the change?")));
+
+        // Closing asks the same; No keeps the window open.
+        Dialogs::clearScript();
+        Dialogs::queueAnswer(Dialogs::No);
+        w->close();
+        QVERIFY(w->isVisible());
+        QVERIFY(view.updatesPending());
+
+        // Yes discards, and the window closes; nothing reached the database.
+        Dialogs::clearScript();
+        Dialogs::queueAnswer(Dialogs::Yes);
+        w->close();
+        QVERIFY(!w->isVisible());
+        QVERIFY(!view.updatesPending());
+        QCOMPARE(readRows(m_db->params(), QStringLiteral("select MATTYPE3 from DEFAULTS")), before);
+    }
+
+    void jobStatesThatCannotBeReadLeaveTheDefaultsUsable()
+    {
+        runSql(m_db->params(), {QStringLiteral("GRANT ESTIMATOR TO MDNOSTATUS"),
+                                QStringLiteral("REVOKE SELECT ON JOB_STATUS FROM ESTIMATOR")});
+        SessionState s = sessionOn(*m_db, QStringLiteral("MDNOSTATUS"), QStringLiteral("ESTIMATOR"));
+        auto w = open(s);
+        QVERIFY(showActive(*w));
+        runSql(m_db->params(), {QStringLiteral("GRANT SELECT ON JOB_STATUS TO ESTIMATOR")});
+        QCOMPARE(Dialogs::shownTexts(), QStringList{QString::fromLatin1(DefaultsPage::StatusTableMessage)});
+        QVERIFY(w->LookupData->qryDefaultView.active());
+        QVERIFY(!defaults(*w).EditNextEstimateNo->text().isEmpty());
+        QVERIFY(w->LookupData->qryDefSection.active());
+        w->close();
+        QVERIFY(!w->isVisible());
+    }
+
+    void unconnectedWindowIsNotShown()
+    {
+        SessionState s = sessionOn(*m_db);
+        s.databasePath += QStringLiteral(".missing");
+        auto w = open(s);
+        QVERIFY(!w->connected());
+        QVERIFY(Dialogs::shownTexts().contains(QString::fromLatin1(TfrmDatabase::ConnectionMessage)));
+    }
+};
+
+QTEST_MAIN(TestDatabaseWindow)
+#include "test_database_window.moc"

@@ -1,0 +1,227 @@
+// The manufacturer module: new codes, duplicates, the default range, sub-range codes, short
+// descriptions, deletes; and the Manufacturers page's favourites by the row rgRange selects.
+#include "MasterDataFixture.h"
+
+#include "masterdata/ManufacturersPage.h"
+#include "masterdata/TDataModuleMan.h"
+#include "platform/ErrorHandling.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTabBar>
+
+using namespace MasterDataFixture;
+
+class TestManufacturers : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestDatabase> m_db;
+
+    std::unique_ptr<TDataModuleMan> openModule(const QString& user = QStringLiteral("KELMDBA"), const QString& role = {})
+    {
+        auto m = std::make_unique<TDataModuleMan>(m_db->params(user, role));
+        m->OpenManufacturerList();
+        m->qryManSub.open();
+        return m;
+    }
+
+    // A new manufacturer posted as the page posts it; false when the post was stopped.
+    static bool postNew(TDataModuleMan& m, const QString& description, int code = 0, const QString& shortDesc = {})
+    {
+        Query& q = m.qryManWide;
+        q.append();
+        q.field(QStringLiteral("DESCRIPTION")).setAsString(description);
+        if (code)
+            q.field(QStringLiteral("CODE")).setAsInteger(code);
+        if (!shortDesc.isEmpty())
+            q.field(QStringLiteral("SHORTDESC")).setAsString(shortDesc);
+        return runGuarded([&] { q.post(); });
+    }
+
+    // A check or radio button answers clicks on its indicator and text only.
+    static QPoint indicator(const QWidget* button) { return QPoint(6, button->height() / 2); }
+
+    QStringList manufacturers() { return readRows(m_db->params(), QStringLiteral("select CODE, DESCRIPTION, SHORTDESC from MAN order by CODE")); }
+    QStringList ranges() { return readRows(m_db->params(), QStringLiteral("select CODE, SUBCODE, DESCRIPTION, SHORTDESC, FAVORITE from MANSUB order by CODE, SUBCODE")); }
+
+private slots:
+    void initTestCase()
+    {
+        initTests();
+        m_db = std::make_unique<TestDatabase>();
+    }
+
+    void init()
+    {
+        Dialogs::clearScript();
+        TestSupport::clearSettings();
+        runSql(m_db->params(), {QStringLiteral("DELETE FROM MAN"),
+                                QStringLiteral("INSERT INTO MAN (CODE, DESCRIPTION, SHORTDESC) VALUES (9000, 'Specials', 'Specials')"),
+                                QStringLiteral("INSERT INTO MANSUB (CODE, SUBCODE, DESCRIPTION, SHORTDESC) VALUES (9000, 0, 'Specials', 'Specials')"),
+                                QStringLiteral("INSERT INTO MANSUB (CODE, SUBCODE, DESCRIPTION, SHORTDESC) VALUES (9000, 1, 'Odd Lots', 'Specials')")});
+    }
+
+    void newManufacturerCode_data()
+    {
+        QTest::addColumn<QStringList>("setUp");
+        QTest::addColumn<int>("typed");
+        QTest::addColumn<QString>("expectedCode");   // empty: refused with the message
+        QTest::newRow("highest 9000") << QStringList{} << 0 << QStringLiteral("9001");
+        QTest::newRow("highest 8999") << QStringList{"DELETE FROM MAN", "INSERT INTO MAN (CODE, DESCRIPTION) VALUES (8999, 'Old')"} << 0 << QString();
+        QTest::newRow("none") << QStringList{"DELETE FROM MAN"} << 0 << QString();
+        QTest::newRow("typed 150") << QStringList{} << 150 << QStringLiteral("150");
+    }
+
+    void newManufacturerCode()
+    {
+        QFETCH(QStringList, setUp);
+        QFETCH(int, typed);
+        QFETCH(QString, expectedCode);
+        if (!setUp.isEmpty())
+            runSql(m_db->params(), setUp);
+        const QStringList before = manufacturers();
+        auto m = openModule();
+        const bool posted = postNew(*m, QStringLiteral("Nordlys"), typed);
+        QCOMPARE(posted, !expectedCode.isEmpty());
+        QVERIFY(!m->IsNewManufacturer);
+        if (expectedCode.isEmpty()) {
+            QCOMPARE(Dialogs::shownTexts(), QStringList{QString::fromLatin1(TDataModuleMan::NoCodeMessage)});
+            QCOMPARE(manufacturers(), before);
+            QVERIFY(!m->qryManWide.updatesPending());
+        } else {
+            QVERIFY(Dialogs::shownTexts().isEmpty());
+            QVERIFY(manufacturers().contains(expectedCode + QStringLiteral("|Nordlys|Nordlys")));
+            QVERIFY(ranges().contains(expectedCode + QStringLiteral("|0|Nordlys|Nordlys|0")));
+        }
+    }
+
+    void duplicateCodeOrDescriptionIsRefused()
+    {
+        auto m = openModule();
+        QVERIFY(!postNew(*m, QStringLiteral("Specials"), 9100));
+        QVERIFY(!postNew(*m, QStringLiteral("Brand New"), 9000));
+        QCOMPARE(Dialogs::shownTexts(), QStringList(2, QString::fromLatin1(TDataModuleMan::DuplicateMessage)));
+        QCOMPARE(manufacturers(), QStringList{"9000|Specials|Specials"});
+
+        // A cancelled insert is no longer new: editing an existing manufacturer then is written.
+        Dialogs::clearScript();
+        m->qryManWide.append();
+        m->qryManWide.cancel();
+        QVERIFY(m->qryManWide.locate(QStringLiteral("CODE"), {9000}));
+        m->qryManWide.edit();
+        m->qryManWide.field(QStringLiteral("TOWN")).setAsString(QStringLiteral("Leeds"));
+        m->qryManWide.field(QStringLiteral("CODE")).setAsInteger(9500);   // a saved code stays
+        m->qryManWide.post();
+        QCOMPARE(m->qryManWide.field(QStringLiteral("CODE")).asInteger(), 9000);
+        QVERIFY(Dialogs::shownTexts().isEmpty());
+        QCOMPARE(readRows(m_db->params(), QStringLiteral("select TOWN from MAN where CODE = 9000")), QStringList{"Leeds"});
+    }
+
+    void newManufacturerGetsShortDescriptionAndDefaultRange()
+    {
+        auto m = openModule();
+        QVERIFY(postNew(*m, QStringLiteral("Westbury Lighting Systems")));
+        QVERIFY(manufacturers().contains(QStringLiteral("9001|Westbury Lighting Systems|Westbury Lighti")));
+        QVERIFY(ranges().contains(QStringLiteral("9001|0|Westbury Lighting Systems|Westbury Lighti|0")));
+        QCOMPARE(m->qryManSub.recordCount(), 1);   // the range list shows the new manufacturer's range
+    }
+
+    void duplicateSubRangeDropsUnsavedRangeChanges()
+    {
+        auto m = openModule();
+        QVERIFY(m->qryManWide.locate(QStringLiteral("CODE"), {9000}));
+        const QStringList before = ranges();
+        Query& r = m->qryManSub;
+        r.append();
+        r.field(QStringLiteral("SUBCODE")).setAsInteger(1);
+        r.field(QStringLiteral("DESCRIPTION")).setAsString(QStringLiteral("Clash"));
+        QVERIFY(!runGuarded([&] { r.post(); }));
+        QCOMPARE(Dialogs::shownTexts(), QStringList{QString::fromLatin1(TDataModuleMan::DuplicateRangeMessage)});
+        QVERIFY(!r.editing());
+        QVERIFY(!r.updatesPending());
+        QCOMPARE(ranges(), before);
+
+        // A new code is written with the manufacturer's short description.
+        r.append();
+        r.field(QStringLiteral("SUBCODE")).setAsInteger(2);
+        r.field(QStringLiteral("DESCRIPTION")).setAsString(QStringLiteral("Emergency"));
+        r.field(QStringLiteral("SHORTDESC")).setAsString(QStringLiteral("Other"));
+        r.post();
+        QVERIFY(ranges().contains(QStringLiteral("9000|2|Emergency|Specials|0")));
+    }
+
+    void shortDescriptionGoesToEveryRange()
+    {
+        auto m = openModule();
+        QVERIFY(m->qryManWide.locate(QStringLiteral("CODE"), {9000}));
+        m->qryManWide.edit();
+        m->PushShortDescToRanges(QStringLiteral("SPX"));
+        m->qryManWide.post();
+        QCOMPARE(manufacturers(), QStringList{"9000|Specials|SPX"});
+        QCOMPARE(ranges(), (QStringList{"9000|0|Specials|SPX|0", "9000|1|Odd Lots|SPX|0"}));
+    }
+
+    void deleteRemovesRangesAtOnceAndAFailingDeleteComesBack()
+    {
+        runSql(m_db->params(), {QStringLiteral("INSERT INTO MAN (CODE, DESCRIPTION, SHORTDESC) VALUES (9001, 'Nordlys', 'Nordlys')"),
+                                QStringLiteral("INSERT INTO MANSUB (CODE, SUBCODE, DESCRIPTION) VALUES (9001, 0, 'Nordlys')"),
+                                QStringLiteral("GRANT ESTIMATOR TO MDMAKERS")});
+        {
+            auto refused = openModule(QStringLiteral("MDMAKERS"), QStringLiteral("ESTIMATOR"));
+            QVERIFY(refused->qryManWide.locate(QStringLiteral("CODE"), {9001}));
+            QVERIFY(!runGuarded([&] { refused->qryManWide.deleteRecord(); }));
+            QCOMPARE(Dialogs::shown().size(), 1);
+            QVERIFY(Dialogs::shownTexts().first().contains(QStringLiteral("no permission"), Qt::CaseInsensitive));
+            QVERIFY(!refused->qryManWide.updatesPending());
+            QCOMPARE(refused->qryManWide.recordCount(), 2);
+            QVERIFY(refused->qryManWide.locate(QStringLiteral("CODE"), {9001}));
+        }
+        QCOMPARE(ranges().size(), 3);
+
+        auto m = openModule();
+        QVERIFY(m->qryManWide.locate(QStringLiteral("CODE"), {9001}));
+        m->qryManWide.deleteRecord();
+        QCOMPARE(manufacturers(), QStringList{"9000|Specials|Specials"});
+        QCOMPARE(ranges(), (QStringList{"9000|0|Specials|Specials|0", "9000|1|Odd Lots|Specials|0"}));
+    }
+
+    void listsForTheGlobalUpdate()
+    {
+        runSql(m_db->params(), {QStringLiteral("INSERT INTO PART (UN, MANUFACTURER, DISCOUNTBAND) VALUES ('SP1', 9000, 'A')"),
+                                QStringLiteral("INSERT INTO PART (UN, MANUFACTURER, DISCOUNTBAND) VALUES ('SP2', 9000, 'B')"),
+                                QStringLiteral("INSERT INTO PART (UN, MANUFACTURER, DISCOUNTBAND) VALUES ('SP3', 9000, 'A')")});
+        auto m = openModule();
+        QVERIFY(m->qryManWide.locate(QStringLiteral("CODE"), {9000}));
+        m->OpenRangeList();
+        QCOMPARE(columnOf(m->qryManSub, QStringLiteral("DESCRIPTION")), (QStringList{"Odd Lots", "Specials"}));
+        m->LoadDiscountBands();
+        QStringList bands = columnOf(m->qryDiscountBand, QStringLiteral("DISCOUNTBAND"));
+        bands.sort();
+        QCOMPARE(bands, (QStringList{"A", "B"}));
+        runSql(m_db->params(), {QStringLiteral("DELETE FROM PART WHERE UN IN ('SP1', 'SP2', 'SP3')")});
+    }
+
+    void favouritesFollowTheRowRgRangeSelects()
+    {
+        SessionState s = sessionOn(*m_db);
+        TfrmDatabase w(s);
+        QVERIFY(showActive(w));
+        ctrlKey(w, 'M');
+        auto& page = *static_cast<ManufacturersPage*>(w.page(TfrmDatabase::Manufacturers));
+        QVERIFY(w.ManData && w.ManData->qryManWide.locate(QStringLiteral("CODE"), {9000}));
+        QVERIFY(w.ManData->qryManSub.locate(QStringLiteral("SUBCODE"), {1}));
+        QTest::mouseClick(page.rbSubRange, Qt::LeftButton, {}, indicator(page.rbSubRange));
+        QVERIFY(!page.cbFavorites->isChecked());
+        QTest::mouseClick(page.cbFavorites, Qt::LeftButton, {}, indicator(page.cbFavorites));
+        pickPage(w, 'D');
+        QCOMPARE(ranges(), (QStringList{"9000|0|Specials|Specials|0", "9000|1|Odd Lots|Specials|1"}));
+        QCOMPARE(readRows(m_db->params(), QStringLiteral("select FAVORITE from MAN where CODE = 9000")), QStringList{"0"});
+        QVERIFY(w.ManData);   // kept after leaving the page
+        QVERIFY(Dialogs::shownTexts().isEmpty());
+        w.close();
+    }
+};
+
+QTEST_MAIN(TestManufacturers)
+#include "test_manufacturers.moc"

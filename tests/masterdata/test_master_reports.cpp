@@ -1,0 +1,168 @@
+// The master-data reports: every template prepares on a small fixture with its groups in order, the
+// layout dialog's margins reach the report as whole report units, and an e-mail run attaches the
+// file it wrote.
+#include "MasterDataFixture.h"
+
+#include "masterdata/ReportsPage.h"
+#include "platform/Mail.h"
+#include "report/Report.h"
+#include "reporting/TDataModuleRptDb.h"
+#include "reporting/TfrmReportLayout.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QFile>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+
+using namespace MasterDataFixture;
+
+namespace {
+
+// Whether the texts appear in the report in this order.
+bool inOrder(const QString& text, const QStringList& expected)
+{
+    qsizetype from = 0;
+    for (const QString& e : expected) {
+        from = text.indexOf(e, from);
+        if (from < 0)
+            return false;
+        from += e.size();
+    }
+    return true;
+}
+
+const QString reportsDir = TestSupport::sourceDir() + QStringLiteral("/Reports");
+
+} // namespace
+
+class TestMasterReports : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestDatabase> m_db;
+
+private slots:
+    void initTestCase()
+    {
+        initTests();
+        m_db = std::make_unique<TestDatabase>();
+        runSql(m_db->params(), {
+            "INSERT INTO SUPPLIER (ID, NAME) VALUES (2, 'Brook Cables')",
+            "INSERT INTO MAN (CODE, DESCRIPTION, SHORTDESC) VALUES (100, 'Zeta Lighting', 'Zeta')",
+            "INSERT INTO MAN (CODE, DESCRIPTION, SHORTDESC) VALUES (200, 'Alpha Switchgear', 'Alpha')",
+            "INSERT INTO MANSUB (CODE, SUBCODE, DESCRIPTION) VALUES (100, 0, 'Zeta Main')",
+            "INSERT INTO MANSUB (CODE, SUBCODE, DESCRIPTION, SUP1ID) VALUES (200, 0, 'Alpha Main', 2)",
+            "INSERT INTO MANSUB (CODE, SUBCODE, DESCRIPTION) VALUES (200, 1, 'Alpha Emergency')",
+            "INSERT INTO MANSUB (CODE, SUBCODE, DESCRIPTION, SUP3ID) VALUES (200, 2, 'Alpha Orphan', 99)",
+            "INSERT INTO PART (UN, MANUFACTURER, CATALOGUE, DESCRIPTION) VALUES ('P1', 200, 'AB1', 'Cable clip')",
+            "INSERT INTO PART (UN, MANUFACTURER, CATALOGUE, DESCRIPTION) VALUES ('P2', 100, 'ZX9', 'Downlight')",
+            "INSERT INTO ASS (ID, NAME) VALUES (1, 'Wall Kit')",
+            "INSERT INTO ASS (ID, NAME) VALUES (2, 'Ceiling Kit')",
+            "INSERT INTO ASSDETAIL (ASSID, UN, QTY) VALUES (1, 'P1', 2)",
+            "INSERT INTO ASSDETAIL (ASSID, UN, QTY) VALUES (2, 'P2', 1)",
+            "INSERT INTO ASSDETAIL (ASSID, UN, QTY) VALUES (2, 'P1', 4)",
+            "INSERT INTO ALT (ID, DESCRIPTION) VALUES (1, 'Lamps')",
+            "INSERT INTO ALT (ID, DESCRIPTION) VALUES (2, 'Clips')",
+            "INSERT INTO ALTDETAIL (ALTID, MANCODE, UN, MANGROUP) VALUES (1, 100, 'P2', 'G1')",
+            "INSERT INTO ALTDETAIL (ALTID, MANCODE, UN, MANGROUP) VALUES (2, 200, 'P1', 'G2')",
+            "INSERT INTO CUSTOMER (NAME) VALUES ('Zed Homes')",
+            "INSERT INTO CUSTOMER (NAME) VALUES ('Abbey Homes')",
+            "INSERT INTO SITE (NAME) VALUES ('Quay Street')",
+            "INSERT INTO SITE (NAME) VALUES ('Dock Road')",
+        });
+    }
+
+    void init() { Dialogs::clearScript(); }
+
+    void everyTemplatePreparesWithItsGroupsInOrder_data()
+    {
+        QTest::addColumn<QString>("node");
+        QTest::addColumn<QStringList>("ordered");
+        QTest::newRow("alt") << "Alternate Part" << QStringList{"Clips", "Cable clip", "Lamps", "Downlight"};
+        QTest::newRow("alt detail") << "Alternate Part Detail" << QStringList{"Clips", "P1", "G2", "Lamps", "P2", "G1"};
+        QTest::newRow("ass") << "Assemblies" << QStringList{"Ceiling Kit", "Cable clip", "Downlight", "Wall Kit", "Cable clip"};
+        QTest::newRow("ass detail") << "Assemblies Detail" << QStringList{"Ceiling Kit", "P1", "4.00", "P2", "Wall Kit", "P1", "2.00"};
+        QTest::newRow("customers") << "Customers" << QStringList{"Abbey Homes", "Zed Homes"};
+        QTest::newRow("sites") << "Sites" << QStringList{"Dock Road", "Quay Street"};
+        QTest::newRow("suppliers") << "Suppliers" << QStringList{"Brook Cables", "Unspecified"};
+        QTest::newRow("man") << "Manufacturers"
+                             << QStringList{"Alpha Switchgear", "Alpha Emergency", "Alpha Main", "Specials", "Zeta Lighting", "Zeta Main"};
+        QTest::newRow("man detail") << "Manufacturers Detail"
+                                    << QStringList{"Alpha Switchgear", "Alpha Emergency", "Alpha Main", "Brook Cables", "Zeta Lighting"};
+    }
+
+    void everyTemplatePreparesWithItsGroupsInOrder()
+    {
+        QFETCH(QString, node);
+        QFETCH(QStringList, ordered);
+        TDataModuleRptDb data(m_db->params());
+        QVERIFY(data.connected());
+        Report report;
+        QVERIFY(report.load(reportsDir + QLatin1Char('/') + node + QStringLiteral(".frf")));
+        data.registerDataSets(report);
+        ReportLayoutSettings().setDocumentVariables(report, true);
+        report.prepare();
+        const QString text = report.pages().text();
+        QVERIFY2(inOrder(text, ordered), qPrintable(text));
+        QVERIFY(!text.contains(QStringLiteral("Alpha Orphan")));   // a range without its suppliers is not reported
+    }
+
+    void layoutMarginsReachTheReportInReportUnits()
+    {
+        SessionState s = sessionOn(*m_db);
+        TfrmDatabase w(s);
+        QVERIFY(showActive(w));
+        pickPage(w, 'R');
+        ReportsPage& page = *static_cast<ReportsPage*>(w.page(TfrmDatabase::Reports));
+        QCOMPARE(QApplication::focusWidget(), page.TreeView1);
+        const QString probe = QStringLiteral(
+            "<report title=\"Probe\"><band type=\"ReportTitle\" name=\"ReportTitle1\" height=\"6\">"
+            "<text x=\"0\" y=\"0\" width=\"100\" height=\"5\">T[MarginTitle] B[MarginBottom]</text></band></report>");
+        page.frReport1.loadFromText(probe);
+        page.frReport1.prepare();
+        QVERIFY(page.frReport1.pages().text().contains(QStringLiteral("T0 B0")));
+
+        QTimer::singleShot(0, [] {
+            auto* dialog = qobject_cast<TfrmReportLayout*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            dialog->edMarginTitle->setValue(10);
+            dialog->close();
+        });
+        page.ActionLayout->trigger();
+        page.frReport1.loadFromText(probe);
+        page.frReport1.prepare();
+        QVERIFY2(page.frReport1.pages().text().contains(QStringLiteral("T28 ")), qPrintable(page.frReport1.pages().text()));
+        w.close();
+    }
+
+    void emailRunAttachesTheWrittenFile()
+    {
+        QTemporaryDir dir;
+        const QString record = installMailRecorder(dir);
+        QVERIFY(!record.isEmpty());
+
+        SessionState s = sessionOn(*m_db);
+        s.reportsDir = reportsDir;
+        s.exportDir = dir.path();
+        TfrmDatabase w(s);
+        QVERIFY(showActive(w));
+        pickPage(w, 'R');
+        ReportsPage& page = *static_cast<ReportsPage*>(w.page(TfrmDatabase::Reports));
+        page.TreeView1->setCurrentItem(page.TreeView1->findItems(QStringLiteral("Suppliers"), Qt::MatchExactly).first());
+        page.rgReport->button(3)->click();
+        const QString chosen = dir.filePath(QStringLiteral("Supplier list"));
+        Dialogs::queueAnswer(chosen);
+        page.TreeView1->setFocus();
+        altKey(w, Qt::Key_R);
+        QVERIFY(QFile::exists(chosen + QStringLiteral(".pdf")));
+        QFile args(record);
+        QVERIFY(args.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(args.readAll()).contains(chosen + QStringLiteral(".pdf")));
+        w.close();
+    }
+};
+
+QTEST_MAIN(TestMasterReports)
+#include "test_master_reports.moc"

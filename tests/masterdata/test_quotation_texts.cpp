@@ -1,0 +1,115 @@
+// The quotation texts on the Reports page: stored as RTF, one tool bar over three editors, the font
+// list, and the page's keys inside the editors.
+#include "MasterDataFixture.h"
+
+#include "masterdata/ReportsPage.h"
+#include "reporting/RichTextToolBar.h"
+#include "shared/TDataModuleData.h"
+
+#include <QComboBox>
+#include <QTabBar>
+#include <QTextEdit>
+#include <QToolButton>
+
+using namespace MasterDataFixture;
+
+class TestQuotationTexts : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestDatabase> m_db;
+
+    static ReportsPage& reports(TfrmDatabase& w) { return *static_cast<ReportsPage*>(w.page(TfrmDatabase::Reports)); }
+
+private slots:
+    void initTestCase()
+    {
+        initTests();
+        m_db = std::make_unique<TestDatabase>();
+    }
+
+    void init()
+    {
+        Dialogs::clearScript();
+        runSql(m_db->params(), {QStringLiteral("UPDATE QUOTE SET LETTER_TEXT = NULL, TERMS_HEADER = NULL, TERMS = NULL")});
+    }
+
+    void textIsStoredAsRtfAndReadBackFormatted()
+    {
+        SessionState s = sessionOn(*m_db);
+        TfrmDatabase w(s);
+        QVERIFY(showActive(w));
+        pickPage(w, 'R');
+        ReportsPage& page = reports(w);
+        QTextEdit* letter = page.editors[0];
+        QTest::mouseClick(letter->viewport(), Qt::LeftButton);
+        QCOMPARE(page.ActiveQuoteEditor, 1);
+        QTest::keyClicks(letter, QStringLiteral("Dear Sir"));
+        ctrlKey(w, 'A');   // selects the text, picks no page
+        QCOMPARE(w.activePage(), TfrmDatabase::Reports);
+        QTest::mouseClick(page.StandardToolBar->BoldButton, Qt::LeftButton);
+        QTest::mouseClick(page.editors[2]->viewport(), Qt::LeftButton);
+        QCOMPARE(page.ActiveQuoteEditor, 3);
+        QTest::keyClicks(page.editors[2], QStringLiteral("Payment in 30 days"));
+
+        pickPage(w, 'D');
+        const QStringList stored = readRows(m_db->params(), QStringLiteral("select LETTER_TEXT, TERMS_HEADER, TERMS from QUOTE"));
+        QCOMPARE(stored.size(), 1);
+        const QStringList columns = stored.first().split(QLatin1Char('|'));
+        QVERIFY(columns[0].startsWith(QStringLiteral("{\\rtf")));
+        QVERIFY(columns[0].contains(QStringLiteral("Dear Sir")));
+        QVERIFY(columns[1].isEmpty());
+        QVERIFY(columns[2].startsWith(QStringLiteral("{\\rtf")));
+
+        pickPage(w, 'R');
+        QCOMPARE(letter->toPlainText(), QStringLiteral("Dear Sir"));
+        QTextCursor cursor(letter->document());
+        cursor.setPosition(2);
+        QCOMPARE(cursor.charFormat().fontWeight(), int(QFont::Bold));
+        QCOMPARE(page.editors[2]->toPlainText(), QStringLiteral("Payment in 30 days"));
+        w.close();
+    }
+
+    void boldBeforeAnyEditorChangesNothing()
+    {
+        runSql(m_db->params(), {QStringLiteral("UPDATE QUOTE SET TERMS = 'Net 30'")});
+        SessionState s = sessionOn(*m_db);
+        TfrmDatabase w(s);
+        QVERIFY(showActive(w));
+        pickPage(w, 'R');
+        ReportsPage& page = reports(w);
+        QCOMPARE(page.ActiveQuoteEditor, 0);
+        QTest::mouseClick(page.StandardToolBar->BoldButton, Qt::LeftButton);
+        QVERIFY(!w.LookupData->qryQuote.editing());
+        QVERIFY(!w.LookupData->qryQuote.updatesPending());
+        pickPage(w, 'D');
+        QCOMPARE(readRows(m_db->params(), QStringLiteral("select TERMS from QUOTE")), QStringList{"Net 30"});
+        w.close();
+    }
+
+    void fontNamesAppearOnceAfterTwoEntries()
+    {
+        SessionState s = sessionOn(*m_db);
+        TfrmDatabase w(s);
+        QVERIFY(showActive(w));
+        pickPage(w, 'R');
+        pickPage(w, 'D');
+        pickPage(w, 'R');
+        QComboBox* box = reports(w).StandardToolBar->FontName;
+        QStringList names;
+        for (int i = 0; i < box->count(); ++i)
+            names << box->itemText(i);
+        QVERIFY(!names.isEmpty());
+        QStringList unique = names;
+        unique.removeDuplicates();
+        QCOMPARE(unique, names);
+        QStringList sorted = names;
+        sorted.sort(Qt::CaseInsensitive);
+        QCOMPARE(sorted, names);
+        for (const QString& name : names)
+            QVERIFY(name.size() <= ReportsPage::MaxFontName);
+        w.close();
+    }
+};
+
+QTEST_MAIN(TestQuotationTexts)
+#include "test_quotation_texts.moc"

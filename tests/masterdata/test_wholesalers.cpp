@@ -1,0 +1,160 @@
+// The Wholesalers page and its supplier module: the reserved supplier, new IDs, the refused delete
+// of supplier 1, the address block and refused writes.
+#include "MasterDataFixture.h"
+
+#include "data/DbGrid.h"
+#include "masterdata/DbNavigator.h"
+#include "masterdata/TDataModuleSupplier.h"
+#include "masterdata/WholesalersPage.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolBar>
+
+using namespace MasterDataFixture;
+
+class TestWholesalers : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestDatabase> m_db;
+
+    struct Window {
+        SessionState session;
+        std::unique_ptr<TfrmDatabase> form;
+        WholesalersPage* page = nullptr;
+    };
+
+    // The window shown on its Wholesalers page, entered by Ctrl+W.
+    std::unique_ptr<Window> openOnWholesalers(const QString& user = QStringLiteral("KELMDBA"), const QString& role = {})
+    {
+        auto w = std::make_unique<Window>();
+        w->session = sessionOn(*m_db, user, role);
+        w->form = std::make_unique<TfrmDatabase>(w->session);
+        if (!showActive(*w->form))
+            return nullptr;
+        ctrlKey(*w->form, 'W');
+        w->page = static_cast<WholesalersPage*>(w->form->page(TfrmDatabase::Wholesalers));
+        return w;
+    }
+
+    static void click(DbNavigator* nav, DbNavigator::Button button)
+    {
+        QTest::mouseClick(nav->widgetForAction(nav->action(button)), Qt::LeftButton);
+    }
+
+    static void selectSupplier(Window& w, int id)
+    {
+        QVERIFY(w.form->SupplierData->qrySupplier.locate(QStringLiteral("ID"), {id}));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        initTests();
+        m_db = std::make_unique<TestDatabase>();
+    }
+
+    void init()
+    {
+        Dialogs::clearScript();
+        TestSupport::clearSettings();
+        runSql(m_db->params(), {QStringLiteral("DELETE FROM SUPPLIER"),
+                                QStringLiteral("INSERT INTO SUPPLIER (ID, NAME) VALUES (2, 'Brook Cables')"),
+                                QStringLiteral("INSERT INTO SUPPLIER (ID, NAME, CONTACT, ADD1, TOWN) VALUES "
+                                               "(7, 'Harbour Electrical', 'Sales Desk', 'Unit 4', 'Leeds')")});
+    }
+
+    void enteringCreatesTheReservedSupplier()
+    {
+        auto w = openOnWholesalers();
+        QVERIFY(w);
+        QVERIFY(w->form->SupplierData);
+        QCOMPARE(readRows(m_db->params(), QStringLiteral("select ID, NAME, SHORTDESC, ADD1 from SUPPLIER where ID = 1")),
+                 QStringList{"1|Unspecified|NON|DO NOT REMOVE THIS RECORD"});
+        QCOMPARE(QApplication::focusWidget(), w->page->dbGridSuppliers);
+        // Leaving frees the module.
+        ctrlKey(*w->form, 'D');
+        QVERIFY(!w->form->SupplierData);
+        w->form->close();
+    }
+
+    void newSupplierTakesHighestIdPlusOne()
+    {
+        runSql(m_db->params(), {QStringLiteral("INSERT INTO SUPPLIER (ID, NAME) VALUES (1, 'Unspecified')")});
+        auto w = openOnWholesalers();
+        QVERIFY(w);
+        click(w->page->DBNavSuppliers, DbNavigator::Insert);
+        QCOMPARE(w->page->DBText3->text(), QStringLiteral("8"));
+        QLineEdit* name = w->page->findChild<QLineEdit*>(QStringLiteral("edNAME"));
+        QTest::mouseClick(name, Qt::LeftButton);
+        QTest::keyClicks(name, QStringLiteral("Zenith Supplies"));
+        click(w->page->DBNavSuppliers, DbNavigator::Post);
+        QCOMPARE(readRows(m_db->params(), QStringLiteral("select ID, NAME from SUPPLIER order by ID")),
+                 (QStringList{"1|Unspecified", "2|Brook Cables", "7|Harbour Electrical", "8|Zenith Supplies"}));
+        QVERIFY(Dialogs::shownTexts().isEmpty());
+        w->form->close();
+    }
+
+    void deletingSupplierOneIsRefusedUpFront()
+    {
+        auto w = openOnWholesalers();
+        QVERIFY(w);
+        selectSupplier(*w, 1);
+        click(w->page->DBNavSuppliers, DbNavigator::Delete);
+        QCOMPARE(Dialogs::shownTexts(), QStringList{QString::fromLatin1(TDataModuleSupplier::ReservedDeleteMessage)});
+        QVERIFY(!w->form->SupplierData->qrySupplier.updatesPending());
+        QCOMPARE(w->form->SupplierData->qrySupplier.field(QStringLiteral("ID")).asInteger(), 1);
+
+        // Another supplier is deleted after the confirmation.
+        Dialogs::clearScript();
+        selectSupplier(*w, 2);
+        click(w->page->DBNavSuppliers, DbNavigator::Delete);
+        QCOMPARE(Dialogs::shownTexts(), QStringList{DbNavigator::DeleteQuestion});
+        w->form->close();
+        QCOMPARE(readRows(m_db->params(), QStringLiteral("select ID from SUPPLIER order by ID")), (QStringList{"1", "7"}));
+    }
+
+    void copyPutsTheAddressBlockOnTheClipboard()
+    {
+        auto w = openOnWholesalers();
+        QVERIFY(w);
+        selectSupplier(*w, 7);
+        QTest::mouseClick(w->page->atbWholesaler->widgetForAction(w->form->ActionCopyToClipboard), Qt::LeftButton);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Sales Desk\nHarbour Electrical\nUnit 4\nLeeds"));
+        QCOMPARE(w->page->emailAddress(), QString(""));
+        w->form->close();
+    }
+
+    void refusedWriteIsShownAndKept()
+    {
+        runSql(m_db->params(), {QStringLiteral("INSERT INTO SUPPLIER (ID, NAME) VALUES (1, 'Unspecified')"),
+                                QStringLiteral("GRANT ESTIMATOR TO MDSUPPLIERS")});
+        auto w = openOnWholesalers(QStringLiteral("MDSUPPLIERS"), QStringLiteral("ESTIMATOR"));
+        QVERIFY(w);
+        selectSupplier(*w, 2);
+        QLineEdit* town = w->page->findChild<QLineEdit*>(QStringLiteral("edTOWN"));
+        QTest::mouseClick(town, Qt::LeftButton);
+        QTest::keyClicks(town, QStringLiteral("York"));
+        click(w->page->DBNavSuppliers, DbNavigator::Post);
+        QCOMPARE(Dialogs::shown().size(), 1);
+        QVERIFY(Dialogs::shownTexts().first().contains(QStringLiteral("no permission"), Qt::CaseInsensitive));
+        QVERIFY(w->form->SupplierData->qrySupplier.updatesPending());
+
+        // Leaving asks: No stays with the change, Yes discards it and leaves.
+        Dialogs::clearScript();
+        Dialogs::queueAnswer(Dialogs::No);
+        ctrlKey(*w->form, 'D');
+        QCOMPARE(w->form->activePage(), TfrmDatabase::Wholesalers);
+        QCOMPARE(w->form->SupplierData->qrySupplier.field(QStringLiteral("TOWN")).asString(), QStringLiteral("York"));
+        Dialogs::queueAnswer(Dialogs::Yes);
+        ctrlKey(*w->form, 'D');
+        QCOMPARE(w->form->activePage(), TfrmDatabase::Defaults);
+        QCOMPARE(readRows(m_db->params(), QStringLiteral("select TOWN from SUPPLIER where ID = 2")), QStringList{""});
+        w->form->close();
+    }
+};
+
+QTEST_MAIN(TestWholesalers)
+#include "test_wholesalers.moc"

@@ -1,0 +1,397 @@
+// The report work tables on the pricing model's worked example: what the lists add up to, the work
+// rows of one attachment against another of the same user, and invoice numbers taken at once.
+#include "PricingFixture.h"
+#include "TestSupport.h"
+
+#include "data/DbError.h"
+#include "data/Query.h"
+#include "data/StoredProc.h"
+#include "platform/FirebirdEnvironment.h"
+
+#include <QThread>
+#include <QtTest>
+#include <memory>
+#include <set>
+
+using namespace Pricing;
+
+namespace {
+
+Money dec(const char* text) { return Money::parse(QString::fromLatin1(text)); }
+
+// R(a x b / c), one half-even rounding of the exact value, as the database computes it.
+Money mulDiv(Money a, Money b, Money c)
+{
+    return Money::fromRaw(Money::checked(Money::divideHalfEven(__int128(a.raw()) * b.raw(), c.raw())));
+}
+
+const QString User = QStringLiteral("ANN");
+
+// One value of a query with :E (the estimate) and :U (the user) where it names them.
+Money sum(Connection& connection, const QString& sql, const QString& estimate, const QVariantMap& more = {})
+{
+    Query q(connection, sql);
+    if (q.hasParam("E"))
+        q.param("E").setAsString(estimate);
+    if (q.hasParam("U"))
+        q.param("U").setAsString(User);
+    for (auto it = more.begin(); it != more.end(); ++it)
+        q.param(it.key()).setValue(it.value());
+    q.open();
+    const Money value = q.field(q.fieldNames().first()).asMoney();
+    q.close();
+    return value;
+}
+
+qint64 count(Connection& connection, const QString& table, const QString& estimate)
+{
+    Query q(connection, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ESTIMATE = :E AND USERID = :U").arg(table));
+    q.param("E").setAsString(estimate);
+    q.param("U").setAsString(User);
+    q.open();
+    return q.field("COUNT").asInteger();
+}
+
+void callRates(Connection& connection, const QString& procedure, const QString& estimate)
+{
+    StoredProc proc(connection, procedure);
+    proc.param("ESTIMATE").setAsString(estimate);
+    proc.param("USERID").setAsString(User);
+    proc.param("MIN_DESC").setAsInteger(0);
+    proc.execute();
+}
+
+void consolidate(Connection& connection, const QString& estimate, int section)
+{
+    StoredProc proc(connection, QStringLiteral("CONSOLIDATE_MATERIAL"));
+    proc.param("ESTIMATE").setAsString(estimate);
+    proc.param("USERID").setAsString(User);
+    proc.param("SECTIONNO").setAsInteger(section);
+    proc.execute();
+}
+
+void deleteRates(Connection& connection, const QString& table)
+{
+    StoredProc proc(connection, QStringLiteral("DELETE_RATES"));
+    proc.param("USERID").setAsString(User);
+    proc.param("TBL_NAME").setAsString(table);
+    proc.execute();
+}
+
+int nextInvoiceNo(Connection& connection)
+{
+    StoredProc proc(connection, QStringLiteral("INC_INVOICE_NO"));
+    proc.execute();
+    return int(proc.field("INVOICENO").asInteger());
+}
+
+int storedInvoiceNo(Connection& connection)
+{
+    Query q(connection, QStringLiteral("SELECT INVOICENO FROM DEFAULTS"));
+    q.open();
+    return int(q.field("INVOICENO").asInteger());
+}
+
+// The worked example, its lines written with the running totals. Section 2's two lines form one
+// group, and the lines carry parts, suppliers and manufacturers.
+void buildWorkedExample(Estimate& estimate)
+{
+    startWorkedExample(estimate);
+    for (Item item : workedItems())
+        estimate.insertItem(item);
+    Query parts(estimate.connection(),
+                "UPDATE ITEM SET CAT = 'C' || INDEXID, DESCRIPTION = 'Part ' || INDEXID, SUPPLIER = MOD(INDEXID, 2),"
+                " MAN = 7, GROUPID = IIF(SECTIONNO = 2, 4, 0), BILLNAME = IIF(SECTIONNO = 2, 'Floor kit', ''),"
+                " BILLQTY = 1 WHERE ESTIMATE = :E AND ITEM_TYPE <> 'T'");
+    parts.param("E").setAsString(estimate.number());
+    parts.execute();
+}
+
+}
+
+class TestReportProcedures : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void materialAddsUpToMaterialCost_data();
+    void materialAddsUpToMaterialCost();
+    void ratesAddUpToThePrice_data();
+    void ratesAddUpToThePrice();
+    void unitRateIsTheAmountPerInstalledUnit();
+    void invoiceNetIsGrossMatLabSellAndSums();
+    void groupRowsAddTheirLines();
+    void deleteRatesRefusesAnotherTable();
+    void twoAttachmentsOfOneUserKeepTheirOwnRows();
+    void invoiceNumberIsConsumedEvenOnRollback();
+    void invoiceNumbersTakenAtOnceAreDistinct();
+    void invoiceNumberWaitsForAHeldRow();
+
+private:
+    Money row(int section, const char* column)
+    {
+        return sum(*m_conn, QStringLiteral("SELECT %1 FROM SECTIONMARKUP WHERE ESTIMATE = :E AND SECTIONNO = :S")
+                                .arg(QLatin1String(column)),
+                   m_number, {{"S", section}});
+    }
+
+    std::unique_ptr<Workbench> m_bench;
+    Connection* m_conn = nullptr;
+    QString m_number;
+};
+
+void TestReportProcedures::initTestCase()
+{
+    setupFirebirdEnvironment(TestSupport::binDir());
+    m_bench = std::make_unique<Workbench>(QStringLiteral("RP"));
+    m_conn = &m_bench->connection();
+    m_number = m_bench->nextNumber();
+    Estimate estimate(*m_conn, m_number);
+    buildWorkedExample(estimate);
+    m_conn->commit();
+    // The figures of the document's worked example, so that the sums below are about that estimate.
+    QCOMPARE(row(0, "GROSSSELLTOTAL"), dec("3748.8744"));
+    QCOMPARE(row(1, "GROSSSELLTOTAL"), dec("951.3486"));
+}
+
+void TestReportProcedures::cleanup()
+{
+    m_bench->rollbackPending();
+}
+
+void TestReportProcedures::materialAddsUpToMaterialCost_data()
+{
+    QTest::addColumn<int>("section");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("whole estimate") << 0 << 4;
+    QTest::newRow("section 1") << 1 << 2;
+    QTest::newRow("section 2, three floors") << 2 << 2;
+}
+
+void TestReportProcedures::materialAddsUpToMaterialCost()
+{
+    QFETCH(int, section);
+    QFETCH(int, rows);
+    consolidate(*m_conn, m_number, section);
+    QCOMPARE(sum(*m_conn, "SELECT SUM(TOTALCOST) FROM MATERIAL WHERE ESTIMATE = :E AND USERID = :U", m_number),
+             row(section, "TOTALMATCOST"));
+    QCOMPARE(sum(*m_conn, "SELECT SUM(TOTALTRADE) FROM MATERIAL WHERE ESTIMATE = :E AND USERID = :U", m_number),
+             row(section, "TOTALMATTRADE"));
+    QCOMPARE(count(*m_conn, "MATERIAL", m_number), qint64(rows));
+    QCOMPARE(sum(*m_conn, "SELECT MIN(SECTION_NO) FROM MATERIAL WHERE ESTIMATE = :E AND USERID = :U", m_number),
+             Money(section));
+    // A second run replaces the rows rather than adding to them.
+    consolidate(*m_conn, m_number, section);
+    QCOMPARE(count(*m_conn, "MATERIAL", m_number), qint64(rows));
+}
+
+void TestReportProcedures::ratesAddUpToThePrice_data()
+{
+    QTest::addColumn<QString>("procedure");
+    QTest::addColumn<QString>("table");
+    QTest::newRow("unit rates") << "CALCULATE_UNIT_RATES" << "SOR";
+    QTest::newRow("group rates") << "CALCULATE_GROUP_RATES" << "CSOR";
+}
+
+void TestReportProcedures::ratesAddUpToThePrice()
+{
+    QFETCH(QString, procedure);
+    QFETCH(QString, table);
+    callRates(*m_conn, procedure, m_number);
+    for (int section : {1, 2}) {
+        const Money matLab = sum(*m_conn,
+                                 QStringLiteral("SELECT SUM(EXT_MAT_LAB_RATE) FROM %1 WHERE ESTIMATE = :E AND "
+                                                "USERID = :U AND SECTION_NO = :S").arg(table),
+                                 m_number, {{"S", section}});
+        QCOMPARE(matLab, row(section, "GROSSMATLABSELL"));
+    }
+    const Money all = sum(*m_conn,
+                          QStringLiteral("SELECT SUM(EXT_MAT_RATE + EXT_LAB_RATE + EXT_COM_RATE + EXT_MAINT_RATE) "
+                                         "FROM %1 WHERE ESTIMATE = :E AND USERID = :U").arg(table),
+                          m_number);
+    QCOMPARE(all, row(0, "GROSSSELLTOTAL") - row(0, "PSUMS"));
+    QCOMPARE(all, dec("3128.8744"));
+    // Material and labour are each shared in full, never one at the other's expense.
+    QCOMPARE(sum(*m_conn, QStringLiteral("SELECT SUM(EXT_MAT_LAB_RATE - EXT_MAT_RATE - EXT_LAB_RATE) FROM %1 "
+                                         "WHERE ESTIMATE = :E AND USERID = :U").arg(table), m_number),
+             Money());
+}
+
+// Section 1's material amount, 302.7092 sold + its part of the 59.1027 added to material and labour
+// (17.4519 + 22.6850 dispersed, 18.9658 additional percentage) by sell, goes over its two lines by
+// marked-up cost: 120 and 182.7092. The first line installs 10.
+void TestReportProcedures::unitRateIsTheAmountPerInstalledUnit()
+{
+    callRates(*m_conn, "CALCULATE_UNIT_RATES", m_number);
+    Query q(*m_conn, "SELECT * FROM SOR WHERE ESTIMATE = :E AND USERID = :U ORDER BY SECTION_NO, INDEXID");
+    q.param("E").setAsString(m_number);
+    q.param("U").setAsString(User);
+    q.open();
+    QCOMPARE(q.recordCount(), 5);
+    QCOMPARE(q.field("DESCRIPTION").asString(), QStringLiteral("A line of text"));
+    QVERIFY(q.field("EXT_MAT_RATE").isNull());
+    QVERIFY(q.field("MAT_RATE").isNull());
+    q.next();
+    const Money material = dec("302.7092") + mulDiv(dec("59.1027"), dec("302.7092"), dec("718.4944"));
+    QCOMPARE(q.field("EXT_MAT_RATE").asMoney(), mulDiv(material, dec("120"), dec("302.7092")));
+    QCOMPARE(q.field("QTY").asMoney(), dec("10"));
+    QCOMPARE(q.field("MAT_RATE").asMoney(), q.field("EXT_MAT_RATE").asMoney() / dec("10"));
+    QCOMPARE(q.field("SECTION_NAME").asString(), QStringLiteral("Ground floor"));
+    q.next();
+    QCOMPARE(q.field("EXT_MAT_RATE").asMoney() + sum(*m_conn,
+             "SELECT EXT_MAT_RATE FROM SOR WHERE ESTIMATE = :E AND USERID = :U AND SECTION_NO = 1 "
+             "ORDER BY INDEXID ROWS 2 TO 2", m_number), material);
+}
+
+void TestReportProcedures::invoiceNetIsGrossMatLabSellAndSums()
+{
+    callRates(*m_conn, "CALCULATE_UNIT_RATES", m_number);
+    const Money net = sum(*m_conn, "SELECT SUM(EXT_MAT_LAB_RATE) FROM R_SECTION WHERE ESTIMATE = :E AND USERID = :U",
+                          m_number)
+                      + row(0, "PSUMS");
+    QCOMPARE(net, row(0, "GROSSMATLABSELL") + row(0, "PSUMS"));
+    QCOMPARE(count(*m_conn, "R_SECTION", m_number), qint64(2));
+    // Section 2 stands for three floors: its rates are per floor.
+    QCOMPARE(sum(*m_conn, "SELECT MAT_LAB_RATE FROM R_SECTION WHERE ESTIMATE = :E AND USERID = :U AND SECTIONNO = 2",
+                 m_number),
+             row(2, "GROSSMATLABSELL") / Money(3));
+}
+
+void TestReportProcedures::groupRowsAddTheirLines()
+{
+    callRates(*m_conn, "CALCULATE_GROUP_RATES", m_number);
+    QCOMPARE(count(*m_conn, "CSOR", m_number), qint64(4));   // text, two lines of section 1, the group
+    Query q(*m_conn, "SELECT * FROM CSOR WHERE ESTIMATE = :E AND USERID = :U AND GROUPID = 4");
+    q.param("E").setAsString(m_number);
+    q.param("U").setAsString(User);
+    q.open();
+    QCOMPARE(q.recordCount(), 1);
+    QCOMPARE(q.field("DESCRIPTION").asString(), QStringLiteral("Floor kit"));
+    QCOMPARE(q.field("QTY").asMoney(), Money(3));
+    QCOMPARE(q.field("EXT_MAT_LAB_RATE").asMoney(), row(2, "GROSSMATLABSELL"));
+    QCOMPARE(q.field("MAT_LAB_RATE").asMoney(),
+             row(2, "GROSSMATLABSELL") / Money(3));
+}
+
+void TestReportProcedures::deleteRatesRefusesAnotherTable()
+{
+    callRates(*m_conn, "CALCULATE_UNIT_RATES", m_number);
+    m_conn->commit();
+    for (const char* table : {"ITEM", "sor", ""}) {
+        QVERIFY_THROWS_EXCEPTION(DbError, deleteRates(*m_conn, QString::fromLatin1(table)));
+        m_conn->rollback();
+    }
+    QCOMPARE(count(*m_conn, "SOR", m_number), qint64(5));
+    deleteRates(*m_conn, "SOR");
+    QCOMPARE(count(*m_conn, "SOR", m_number), qint64(0));
+    QCOMPARE(count(*m_conn, "R_SECTION", m_number), qint64(0));
+}
+
+// Two windows of the same user: each attachment prepares and reads only its own rows, and they go
+// with the attachment.
+void TestReportProcedures::twoAttachmentsOfOneUserKeepTheirOwnRows()
+{
+    callRates(*m_conn, "CALCULATE_UNIT_RATES", m_number);
+    consolidate(*m_conn, m_number, 0);
+    m_conn->commit();
+    {
+        Connection other(m_bench->params());
+        other.connect();
+        QCOMPARE(count(other, "SOR", m_number), qint64(0));
+        deleteRates(other, "SOR");
+        other.executeImmediate("DELETE FROM MATERIAL");
+        callRates(other, "CALCULATE_UNIT_RATES", m_number);
+        callRates(other, "CALCULATE_UNIT_RATES", m_number);
+        other.commit();
+        QCOMPARE(count(other, "SOR", m_number), qint64(5));
+        QCOMPARE(count(other, "MATERIAL", m_number), qint64(0));
+    }
+    QCOMPARE(count(*m_conn, "SOR", m_number), qint64(5));
+    QCOMPARE(count(*m_conn, "MATERIAL", m_number), qint64(4));
+    Connection later(m_bench->params());
+    later.connect();
+    QCOMPARE(count(later, "SOR", m_number), qint64(0));
+}
+
+void TestReportProcedures::invoiceNumberIsConsumedEvenOnRollback()
+{
+    const int before = storedInvoiceNo(*m_conn);
+    QCOMPARE(nextInvoiceNo(*m_conn), before);
+    m_conn->rollback();
+    QCOMPARE(nextInvoiceNo(*m_conn), before + 1);
+    m_conn->commit();
+    QCOMPARE(storedInvoiceNo(*m_conn), before + 2);
+    m_conn->commit();
+}
+
+void TestReportProcedures::invoiceNumbersTakenAtOnceAreDistinct()
+{
+    const int before = storedInvoiceNo(*m_conn);
+    m_conn->commit();
+    constexpr int PerCaller = 25;
+    QList<int> taken[2];
+    QString failures[2];
+    std::unique_ptr<QThread> threads[2];
+    for (int t = 0; t < 2; ++t) {
+        threads[t].reset(QThread::create([&, t] {
+            try {
+                Connection connection(m_bench->params());
+                connection.setIsolation(t == 0 ? Connection::Isolation::Snapshot : Connection::Isolation::ReadCommitted);
+                connection.connect();
+                for (int i = 0; i < PerCaller; ++i) {
+                    taken[t] << nextInvoiceNo(connection);
+                    if (i % 2)
+                        connection.commit();
+                }
+                connection.rollback();
+            } catch (const std::exception& e) {
+                failures[t] = QString::fromUtf8(e.what());
+            }
+        }));
+        threads[t]->start();
+    }
+    for (auto& thread : threads)
+        thread->wait();
+    QCOMPARE(failures[0], QString());
+    QCOMPARE(failures[1], QString());
+    std::set<int> all(taken[0].begin(), taken[0].end());
+    all.insert(taken[1].begin(), taken[1].end());
+    QCOMPARE(int(all.size()), 2 * PerCaller);
+    QCOMPARE(*all.begin(), before);
+    QCOMPARE(*all.rbegin(), before + 2 * PerCaller - 1);
+    QCOMPARE(storedInvoiceNo(*m_conn), before + 2 * PerCaller);
+}
+
+// Another attachment holds the row (an editor of the defaults, say) and then commits a new number:
+// the call waits, and takes the number that attachment left.
+void TestReportProcedures::invoiceNumberWaitsForAHeldRow()
+{
+    m_conn->commit();
+    Connection holder(m_bench->params());
+    holder.connect();
+    holder.executeImmediate("UPDATE DEFAULTS SET INVOICENO = 5000");
+    int taken = 0;
+    QString failure;
+    std::unique_ptr<QThread> caller(QThread::create([&] {
+        try {
+            Connection connection(m_bench->params());
+            connection.setIsolation(Connection::Isolation::Snapshot);
+            connection.connect();
+            connection.startTransaction();   // its view is older than the holder's commit
+            taken = nextInvoiceNo(connection);
+            connection.commit();
+        } catch (const std::exception& e) {
+            failure = QString::fromUtf8(e.what());
+        }
+    }));
+    caller->start();
+    holder.commit();
+    caller->wait();
+    QCOMPARE(failure, QString());
+    QCOMPARE(taken, 5000);
+    QCOMPARE(storedInvoiceNo(*m_conn), 5001);
+    m_conn->commit();
+}
+
+QTEST_GUILESS_MAIN(TestReportProcedures)
+#include "test_report_procedures.moc"

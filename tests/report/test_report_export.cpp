@@ -1,0 +1,571 @@
+#include "ReportTestData.h"
+#include "TestSupport.h"
+
+#include "platform/Dialogs.h"
+#include "report/ExportOptionsDialog.h"
+#include "report/ReportExport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTimer>
+#include <QtTest>
+
+using namespace ReportTestData;
+
+namespace {
+
+// A report of one page: a heading and three rows of two columns.
+class SmallReport {
+public:
+    SmallReport()
+    {
+        rows = dataSet({"NAME", "AMOUNT"}, {{QStringLiteral("Cable, 2.5mm"), Money::parse(QStringLiteral("12.5"))},
+                                            {QStringLiteral("Gland \"20mm\""), Money::parse(QStringLiteral("3"))},
+                                            {QStringLiteral("Socket\nswitched"), Money::parse(QStringLiteral("1234.25"))},
+                                            {QStringLiteral("Überblick 東京 שלום"), Money::parse(QStringLiteral("0.5"))}});
+        report.loadFromText(ReportTestData::report(QStringLiteral(R"(
+          <band type='PageHeader' name='PageHeader1' height='8'>
+            <text x='0' y='0' width='100' height='6' bold='true'>Material List</text>
+          </band>
+          <master dataset='rows'>
+            <band type='MasterData' name='MasterData1' height='5'>
+              <text x='0' y='0' width='40' height='5' grow='true'>[rows."NAME"]</text>
+              <text x='40' y='0' width='40' height='5' align='right' format='#,##0.00'>[rows."AMOUNT"]</text>
+            </band>
+          </master>)")));
+        report.setDataSet(QStringLiteral("rows"), rows.get());
+        report.prepare();
+    }
+    std::unique_ptr<MemoryDataSet> rows;
+    Report report;
+};
+
+// Runs Debian's python3 (not a version manager's, which lacks the system's modules) and answers
+// what it printed, or the failure.
+QString python(const QStringList& arguments)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), arguments);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return QStringLiteral("python3 failed: ") + QString::fromUtf8(p.readAllStandardError());
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The records of a CSV file as python3's csv module reads them, strictly.
+QJsonArray csvRows(const QString& path, QChar delimiter)
+{
+    const QString json = python({QStringLiteral("-c"),
+                                 QStringLiteral("import csv, json, sys\n"
+                                                "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+                                                "    print(json.dumps(list(csv.reader(f, delimiter=sys.argv[2], strict=True))))"),
+                                 path, QString(delimiter)});
+    return QJsonDocument::fromJson(json.toUtf8()).array();
+}
+
+QString exported(const Report& report, ExportFormat format, const QTemporaryDir& dir)
+{
+    return ReportExport::exportReport(report.pages(), format, dir.filePath(QStringLiteral("report")), false);
+}
+
+QString fileText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// Once the options dialog is up: `change` works its widgets, then `key` (Return: OK, Escape:
+// Cancel) closes it.
+void whenOptionsShow(std::function<void(QWidget*)> change, Qt::Key key)
+{
+    QTimer::singleShot(0, [change, key] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        QVERIFY(dialog && dialog->objectName() == QStringLiteral("ExportOptionsDialog"));
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        change(dialog);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog, key);
+    });
+}
+
+// A report of three pages: a page header and numbered rows.
+class ThreePages {
+public:
+    ThreePages()
+    {
+        QList<QList<ReportValue>> data;
+        for (int i = 1; i <= 120; ++i)
+            data.append(QList<ReportValue>{i});
+        rows = dataSet({"N"}, data);
+        report.loadFromText(ReportTestData::report(QStringLiteral(R"(
+          <band type='PageHeader' name='PageHeader1' height='8'>
+            <text x='0' y='0' width='190' height='6' bold='true' fill='#e0e0e0' frame='bottom'>Rates £ — Überblick 東京 שלום</text>
+            <line x='0' y='7' width='190' height='0'/>
+          </band>
+          <master dataset='rows'>
+            <band type='MasterData' name='MasterData1' height='5'>
+              <text x='0' y='0' width='40' height='5'>Row [rows."N"] &lt;b&gt; &amp;</text>
+            </band>
+          </master>)")));
+        report.setDataSet(QStringLiteral("rows"), rows.get());
+        report.prepare();
+    }
+    // The pages with a picture on the first.
+    PreparedReport withPicture() const
+    {
+        PreparedReport pages = report.pages();
+        QImage image(8, 4, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        pages.pages.front().items.push_back(PictureItem{QRectF(150, 250, 20, 10), image, QStringLiteral("logo.png"), true});
+        return pages;
+    }
+    // Every text line in reading order, pages one after the other.
+    QStringList lines() const { return allLines(report); }
+
+    std::unique_ptr<MemoryDataSet> rows;
+    Report report;
+};
+
+// The python3 script beside this test that reads exported pages back.
+QString script(const char* name)
+{
+    return QFile::decodeName(qgetenv("BRENVO_SOURCE_DIR")) + QStringLiteral("/tests/report/") + QString::fromLatin1(name);
+}
+
+QStringList strings(const QJsonValue& value)
+{
+    QStringList out;
+    for (const QJsonValue& v : value.toArray())
+        out.append(v.toString());
+    return out;
+}
+
+// The small report's cells: the heading, then a row per printed line, names in column 0 and
+// amounts (text as shown, right-aligned) in column 1.
+struct ExpectedCell {
+    int row, column;
+    QString text;
+    bool right;
+};
+const QList<ExpectedCell> SmallReportCells{
+    {0, 0, "Material List", false}, {1, 0, "Cable, 2.5mm", false}, {1, 1, "12.50", true},
+    {2, 0, "Gland \"20mm\"", false}, {2, 1, "3.00", true}, {3, 0, "Socket", false},
+    {3, 1, "1,234.25", true}, {4, 0, "switched", false}, {5, 0, "Überblick 東京 שלום", false},
+    {5, 1, "0.50", true},
+};
+
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+}
+
+class TestReportExport : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+        TestSupport::scriptDialogs();
+    }
+
+    void init()
+    {
+        Dialogs::clearScript();
+    }
+
+    void filterListsKeepTheProgramsTexts()
+    {
+        QCOMPARE(ReportExport::filterText(ReportExport::FilterList::Estimate),
+                 QStringLiteral("Adobe PDF Files (*.pdf)|*.pdf|Rich Text Format (*.rtf)|*.rtf|HyperText Markup Language (*.htm)|*.htm|"
+                                "Extended HyperText Markup Language (*.htm)|*.htm|Text Document (*.txt)|*.txt|"
+                                "Microsoft Excel Workbook (*.xls)|*.xls|Lotus 1-2-3 (*.wk2)|*.wk2|"
+                                "Comma Seperated Variables (*.csv)|*.csv"));
+        QCOMPARE(ReportExport::filterText(ReportExport::FilterList::MasterData),
+                 QStringLiteral("Adobe PDF Files (*.pdf)|*.pdf|Rich Text Format (*.rtf)|*.rtf|HyperText Markup Language (*.htm)|*.htm|"
+                                "Extended HyperText Markup Language (*.htm)|*.htm|Text Document (*.txt)|*.txt|"
+                                "Microsoft Excel Workbook (*.xls)|*.xls|Lotus 1-2-3 (*.wk2)|*.wk2|"));
+        // Every description the dialog can answer with leads back to its own format.
+        for (auto list : {ReportExport::FilterList::Estimate, ReportExport::FilterList::MasterData}) {
+            const QStringList descriptions = ReportExport::dialogFilter(list).split(QStringLiteral(";;"));
+            const QList<ExportFormat> formats = ReportExport::formats(list);
+            QCOMPARE(descriptions.size(), formats.size());
+            for (qsizetype i = 0; i < formats.size(); ++i)
+                QCOMPARE(ReportExport::formatOfFilter(descriptions[i]), std::optional(formats[i]));
+        }
+        QVERIFY(!ReportExport::formatOfFilter(QStringLiteral("Quattro Pro for Windows (*.wb1)")));
+    }
+
+    void textLaysLinesOnAGrid()
+    {
+        SmallReport fixture;
+        QTemporaryDir dir;
+        const QStringList lines = fileText(exported(fixture.report, ExportFormat::Text, dir)).split(u'\n');
+        // The grid's pitch is the average width of a 9 point DejaVu Sans character, about 1.6 mm:
+        // the 210 mm page is 130 columns wide. Names start 10.5 mm from the paper's edge (after 7
+        // blanks); amounts are right-aligned in a box ending at 89.5 mm (they end in column 56).
+        const QStringList expected{
+            QStringLiteral("       Material List"),
+            QStringLiteral("       Cable, 2.5mm                                12.50"),
+            QStringLiteral("       Gland \"20mm\"                                 3.00"),
+            QStringLiteral("       Socket                                   1,234.25"),
+            QStringLiteral("       switched"),
+            QStringLiteral("       Überblick 東京 שלום                            0.50"),
+            QString(130, u'-'),
+            QString(),
+        };
+        QCOMPARE(lines, expected);
+    }
+
+    void csvHoldsTheDataLinesWithQuoting()
+    {
+        SmallReport fixture;
+        QTemporaryDir dir;
+        const QString path = exported(fixture.report, ExportFormat::Csv, dir);
+        QCOMPARE(path, dir.filePath(QStringLiteral("report.csv")));
+        const QJsonArray rows = csvRows(path, u',');
+        QCOMPARE(rows.size(), 4);
+        const QStringList expected{"Cable, 2.5mm|12.50", "Gland \"20mm\"|3.00", "Socket\nswitched|1,234.25", "Überblick 東京 שלום|0.50"};
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            QStringList fields;
+            for (const QJsonValue& v : rows[i].toArray())
+                fields.append(v.toString());
+            QCOMPARE(fields.join(u'|'), expected[i]);
+        }
+    }
+
+    void textOptionsChangeTheOutput()
+    {
+        SmallReport fixture;
+        QTemporaryDir dir;
+        whenOptionsShow(
+            [](QWidget* dialog) {
+                auto* pageEnd = dialog->findChild<QCheckBox*>(QStringLiteral("cbPageEndLines"));
+                QVERIFY(pageEnd && pageEnd->isChecked());
+                pageEnd->setFocus();
+                QTest::keyClick(pageEnd, Qt::Key_Space);
+                auto* spacing = dialog->findChild<QSpinBox*>(QStringLiteral("seColumnSpacing"));
+                QCOMPARE(spacing->value(), 1);
+            },
+            Qt::Key_Return);
+        const QString path = ReportExport::exportReport(fixture.report.pages(), ExportFormat::Text, dir.filePath(QStringLiteral("r")), true);
+        QCOMPARE(path, dir.filePath(QStringLiteral("r.txt")));
+        const QString text = fileText(path);
+        QVERIFY(text.contains(QStringLiteral("Material List")));
+        QVERIFY2(!text.contains(QStringLiteral("---")), qPrintable(text));
+
+        // Cancelled: nothing is written.
+        whenOptionsShow([](QWidget*) {}, Qt::Key_Escape);
+        QCOMPARE(ReportExport::exportReport(fixture.report.pages(), ExportFormat::Text, dir.filePath(QStringLiteral("c")), true), QString());
+        QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("r.txt")});
+    }
+
+    void htmlAndXhtmlReadBack_data()
+    {
+        QTest::addColumn<ExportFormat>("format");
+        QTest::addColumn<QString>("parser");
+        QTest::newRow("html") << ExportFormat::Html << "html";
+        QTest::newRow("xhtml as XML") << ExportFormat::Xhtml << "xml";
+    }
+
+    void htmlAndXhtmlReadBack()
+    {
+        QFETCH(ExportFormat, format);
+        QFETCH(QString, parser);
+        ThreePages fixture;
+        QCOMPARE(fixture.report.pages().pageCount(), 3);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("report.htm"));
+        ReportExport::exporter(format)->write(fixture.withPicture(), path);
+        const QString json = python({script("read_html.py"), path, parser});
+        const QJsonObject found = QJsonDocument::fromJson(json.toUtf8()).object();
+        QVERIFY2(!found.isEmpty(), qPrintable(json));
+        QCOMPARE(found[QStringLiteral("title")].toString(), QStringLiteral("Table Of Contents"));
+        QCOMPARE(strings(found[QStringLiteral("links")]), (QStringList{"#page1", "#page2", "#page3"}));
+        QCOMPARE(strings(found[QStringLiteral("ids")]), (QStringList{"page1", "page2", "page3"}));
+        QCOMPARE(strings(found[QStringLiteral("texts")]), fixture.lines());
+        QVERIFY(fixture.lines().contains(QStringLiteral("Row 7 <b> &")));
+        QCOMPARE(strings(found[QStringLiteral("images")]), QStringList{QStringLiteral("ffd8ff")});
+    }
+
+    // unrtf reads every page's lines in order, a page break between pages, and every script.
+    // unrtf reads every page's lines in order, a page break between pages, and every script:
+    // from positioned frames, and from plain paragraphs when positional accuracy is unticked.
+    void rtfReadsBackPageByPage_data()
+    {
+        QTest::addColumn<bool>("positioned");
+        QTest::newRow("frames") << true;
+        QTest::newRow("paragraphs") << false;
+    }
+
+    void rtfReadsBackPageByPage()
+    {
+        QFETCH(bool, positioned);
+        ThreePages fixture;
+        QTemporaryDir dir;
+        const std::unique_ptr<ReportExporter> exporter = ReportExport::exporter(ExportFormat::Rtf);
+        if (!positioned) {
+            whenOptionsShow(
+                [](QWidget* dialog) {
+                    auto* frames = dialog->findChild<QCheckBox*>(QStringLiteral("cbPositional"));
+                    QVERIFY(frames && frames->isChecked());
+                    frames->setFocus();
+                    QTest::keyClick(frames, Qt::Key_Space);
+                },
+                Qt::Key_Return);
+            QVERIFY(exporter->showOptions(nullptr));
+        }
+        const QString path = dir.filePath(QStringLiteral("report.rtf"));
+        exporter->write(fixture.withPicture(), path);
+        const QByteArray bytes = fileText(path).toLatin1();
+        QVERIFY(std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
+        QVERIFY(bytes.contains("\\jpegblip"));
+        QCOMPARE(bytes.contains("\\posx"), positioned);
+        const QString json = python({script("read_rtf.py"), path});
+        const QJsonArray pages = QJsonDocument::fromJson(json.toUtf8()).array();
+        QVERIFY2(pages.size() == 3, qPrintable(json));
+        for (int p = 0; p < 3; ++p)
+            QCOMPARE(strings(pages[p]), pageLines(fixture.report, p));
+    }
+
+    void htmlWithoutPicturesAndCsvWithAnotherDelimiter()
+    {
+        ThreePages fixture;
+        QTemporaryDir dir;
+        whenOptionsShow(
+            [](QWidget* dialog) {
+                auto* pictures = dialog->findChild<QCheckBox*>(QStringLiteral("cbPictures"));
+                QVERIFY(pictures && pictures->isChecked());
+                pictures->setFocus();
+                QTest::keyClick(pictures, Qt::Key_Space);
+            },
+            Qt::Key_Return);
+        const QString html = ReportExport::exportReport(fixture.withPicture(), ExportFormat::Html, dir.filePath(QStringLiteral("h")), true);
+        const QJsonObject found = QJsonDocument::fromJson(python({script("read_html.py"), html, QStringLiteral("html")}).toUtf8()).object();
+        QCOMPARE(strings(found[QStringLiteral("texts")]), fixture.lines());
+        QCOMPARE(strings(found[QStringLiteral("images")]), QStringList());
+
+        SmallReport small;
+        whenOptionsShow(
+            [](QWidget* dialog) {
+                auto* delimiter = dialog->findChild<QLineEdit*>(QStringLiteral("edDelimiter"));
+                QCOMPARE(delimiter->text(), QStringLiteral(","));
+                delimiter->setFocus();
+                delimiter->selectAll();
+                QTest::keyClicks(delimiter, QStringLiteral(";"));
+            },
+            Qt::Key_Return);
+        const QString csv = ReportExport::exportReport(small.report.pages(), ExportFormat::Csv, dir.filePath(QStringLiteral("c")), true);
+        const QJsonArray rows = csvRows(csv, u';');
+        QCOMPARE(rows.size(), 4);
+        QCOMPARE(strings(rows[0]), (QStringList{"Cable, 2.5mm", "12.50"}));
+        QVERIFY(fileText(csv).startsWith(QStringLiteral("Cable, 2.5mm;12.50\r\n")));   // a comma needs no quotes now
+    }
+
+    void spreadsheetReadByXlrd()
+    {
+        SmallReport fixture;
+        QTemporaryDir dir;
+        const QString path = exported(fixture.report, ExportFormat::Spreadsheet, dir);
+        QCOMPARE(path, dir.filePath(QStringLiteral("report.xls")));
+        const QString json = python({script("read_xls.py"), path});
+        const QJsonArray cells = QJsonDocument::fromJson(json.toUtf8()).array();
+        QVERIFY2(cells.size() == SmallReportCells.size(), qPrintable(json));
+        for (qsizetype i = 0; i < cells.size(); ++i) {
+            const QJsonArray cell = cells[i].toArray();
+            const ExpectedCell& expected = SmallReportCells[i];
+            QCOMPARE(cell[0].toInt(), expected.row);
+            QCOMPARE(cell[1].toInt(), expected.column);
+            QCOMPARE(cell[2].toString(), expected.text);
+            QVERIFY(cell[3].toBool());   // figures stay the text shown, never a binary number
+        }
+        QVERIFY(Dialogs::shownTexts().isEmpty());
+    }
+
+    void lotusRecordsAsDocumented()
+    {
+        SmallReport fixture;
+        QTemporaryDir dir;
+        const QString path = exported(fixture.report, ExportFormat::Lotus, dir);
+        QCOMPARE(path, dir.filePath(QStringLiteral("report.WK1")));
+        const QString json = python({script("read_wk1.py"), path});
+        const QJsonObject found = QJsonDocument::fromJson(json.toUtf8()).object();
+        QVERIFY2(!found.isEmpty(), qPrintable(json));
+        const QJsonArray records = found[QStringLiteral("records")].toArray();
+        QCOMPARE(records.first().toInt(), 0x00);
+        QCOMPARE(records.last().toInt(), 0x01);
+        QCOMPARE(found[QStringLiteral("version")].toInt(), 0x0406);
+        QCOMPARE(found[QStringLiteral("range")].toArray(), (QJsonArray{0, 0, 1, 5}));
+        const QJsonArray labels = found[QStringLiteral("labels")].toArray();
+        QCOMPARE(labels.size(), SmallReportCells.size());
+        for (qsizetype i = 0; i < labels.size(); ++i) {
+            const QJsonArray label = labels[i].toArray();
+            const ExpectedCell& expected = SmallReportCells[i];
+            QCOMPARE(label[0].toInt(), expected.row);
+            QCOMPARE(label[1].toInt(), expected.column);
+            QCOMPARE(label[2].toString(), expected.right ? QStringLiteral("\"") : QStringLiteral("'"));
+            // Single-byte: what ASCII cannot hold is "?", one per character.
+            QString text = expected.text;
+            for (QChar& c : text) {
+                if (c.unicode() > 0x7e)
+                    c = u'?';
+            }
+            QCOMPARE(label[3].toString(), text);
+        }
+        QCOMPARE(Dialogs::shownTexts(), QStringList{QStringLiteral("Characters that a Lotus 1-2-3 file cannot hold were written as \"?\".")});
+    }
+
+    // Beyond a sheet's rows: the message, and no file.
+    void sheetTooSmallForTheReport()
+    {
+        QList<QList<ReportValue>> data;
+        for (int i = 1; i <= 8200; ++i)
+            data.append(QList<ReportValue>{i});
+        auto rows = dataSet({"N"}, data);
+        Report report;
+        report.loadFromText(ReportTestData::report(QStringLiteral(
+            "<master dataset='rows'><band type='MasterData' name='MasterData1' height='4'>"
+            "<text x='0' y='0' width='40' height='4'>[rows.\"N\"]</text></band></master>")));
+        report.setDataSet(QStringLiteral("rows"), rows.get());
+        report.prepare();
+        QTemporaryDir dir;
+        try {
+            exported(report, ExportFormat::Lotus, dir);
+            QFAIL("a WK1 sheet holds 8,192 rows");
+        } catch (const AppError& e) {
+            QCOMPARE(e.message(), QStringLiteral("The report is too large for a Lotus 1-2-3 sheet, which holds at most 8,192 rows "
+                                                 "and 256 columns. Export it to another format."));
+        }
+        // With eight empty rows after each line the workbook's 65,536 rows are not enough either.
+        whenOptionsShow(
+            [](QWidget* dialog) {
+                auto* spacing = dialog->findChild<QSpinBox*>(QStringLiteral("seRowSpacing"));
+                QCOMPARE(spacing->value(), -1);
+                spacing->setFocus();
+                spacing->selectAll();
+                QTest::keyClicks(spacing, QStringLiteral("8"));
+            },
+            Qt::Key_Return);
+        QVERIFY_THROWS_EXCEPTION(AppError, ReportExport::exportReport(report.pages(), ExportFormat::Spreadsheet, dir.filePath(QStringLiteral("r")), true));
+        QCOMPARE(filesIn(dir.path()), QStringList());
+    }
+
+    void writtenPath_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("pdf") << "q 12 Quotation" << "Adobe PDF Files (*.pdf)" << "q 12 Quotation.pdf";
+        QTest::newRow("pdf already named") << "quote.PDF" << "Adobe PDF Files (*.pdf)" << "quote.PDF";
+        QTest::newRow("rtf") << "letter" << "Rich Text Format (*.rtf)" << "letter.rtf";
+        QTest::newRow("html") << "list" << "HyperText Markup Language (*.htm)" << "list.htm";
+        QTest::newRow("xhtml") << "list" << "Extended HyperText Markup Language (*.htm)" << "list.htm";
+        QTest::newRow("xhtml other extension") << "list.html" << "Extended HyperText Markup Language (*.htm)" << "list.html.htm";
+        QTest::newRow("text") << "rates" << "Text Document (*.txt)" << "rates.txt";
+        QTest::newRow("spreadsheet") << "rates" << "Microsoft Excel Workbook (*.xls)" << "rates.xls";
+        QTest::newRow("lotus writes WK1") << "rates" << "Lotus 1-2-3 (*.wk2)" << "rates.WK1";
+        QTest::newRow("lotus named wk1") << "rates.wk1" << "Lotus 1-2-3 (*.wk2)" << "rates.wk1";
+        QTest::newRow("lotus named wk2") << "rates.wk2" << "Lotus 1-2-3 (*.wk2)" << "rates.wk2.WK1";
+        QTest::newRow("csv") << "materials" << "Comma Seperated Variables (*.csv)" << "materials.csv";
+        QTest::newRow("csv always appended") << "materials.csv" << "Comma Seperated Variables (*.csv)" << "materials.csv.csv";
+        QTest::newRow("dots in the name") << "12.3 Unit Rates" << "Text Document (*.txt)" << "12.3 Unit Rates.txt";
+    }
+
+    void writtenPath()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, entry);
+        QFETCH(QString, written);
+        const std::optional<ExportFormat> format = ReportExport::formatOfFilter(entry);
+        QVERIFY(format);
+        QCOMPARE(ReportExport::outputPath(typed, *format), written);
+        // The export writes that file and no other.
+        SmallReport fixture;
+        QTemporaryDir dir;
+        QCOMPARE(ReportExport::exportReport(fixture.report.pages(), *format, dir.filePath(typed), false), dir.filePath(written));
+        QCOMPARE(filesIn(dir.path()), QStringList{written});
+    }
+
+    void pdfThroughTheInterface()
+    {
+        SmallReport fixture;
+        QTemporaryDir dir;
+        const QString path = ReportExport::exportReport(fixture.report.pages(), ExportFormat::Pdf, dir.filePath(QStringLiteral("list")), false);
+        QCOMPARE(path, dir.filePath(QStringLiteral("list.pdf")));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.read(5) == "%PDF-");
+        QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("list.pdf")});
+    }
+
+    // A report without pages: a document each independent reader takes, holding no text.
+    void emptyReportWritesAValidEmptyDocument_data()
+    {
+        QTest::addColumn<ExportFormat>("format");
+        QTest::addColumn<QStringList>("reader");
+        QTest::addColumn<QString>("read");
+        QTest::newRow("pdf") << ExportFormat::Pdf << QStringList{"pdftotext", "{}", "-"} << "\f";
+        QTest::newRow("rtf") << ExportFormat::Rtf << QStringList{"/usr/bin/python3", script("read_rtf.py"), "{}"} << "[[]]\n";
+        QTest::newRow("html") << ExportFormat::Html << QStringList{"/usr/bin/python3", script("read_html.py"), "{}", "html"}
+                              << R"({"title": "Table Of Contents", "links": [], "ids": [], "texts": [], "images": []})" "\n";
+        QTest::newRow("xhtml") << ExportFormat::Xhtml << QStringList{"/usr/bin/python3", script("read_html.py"), "{}", "xml"}
+                               << R"({"title": "Table Of Contents", "links": [], "ids": [], "texts": [], "images": []})" "\n";
+        QTest::newRow("text") << ExportFormat::Text << QStringList{"cat", "{}"} << "";
+        QTest::newRow("spreadsheet") << ExportFormat::Spreadsheet << QStringList{"/usr/bin/python3", script("read_xls.py"), "{}"} << "[]\n";
+        QTest::newRow("lotus") << ExportFormat::Lotus << QStringList{"/usr/bin/python3", script("read_wk1.py"), "{}"}
+                               << R"({"records": [0, 6, 1], "labels": [], "version": 1030, "range": [0, 0, 0, 0]})" "\n";
+        QTest::newRow("csv") << ExportFormat::Csv << QStringList{"cat", "{}"} << "";
+    }
+
+    void emptyReportWritesAValidEmptyDocument()
+    {
+        QFETCH(ExportFormat, format);
+        QFETCH(QStringList, reader);
+        QFETCH(QString, read);
+        QTemporaryDir dir;
+        const QString path = ReportExport::exportReport(PreparedReport(), format, dir.filePath(QStringLiteral("empty")), false);
+        QVERIFY(QFileInfo::exists(path));
+        reader.replaceInStrings(QStringLiteral("{}"), path);
+        QProcess p;
+        p.start(reader.takeFirst(), reader);
+        QVERIFY(p.waitForFinished(30000));
+        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+        QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()), read);
+    }
+
+    // Names the file system refuses (the tests may run as root, so no permission cases): a folder
+    // that does not exist, a "folder" that is a file, a name longer than the file system allows.
+    void refusedWriteLeavesNoFile()
+    {
+        SmallReport fixture;
+        QTemporaryDir dir;
+        QFile plain(dir.filePath(QStringLiteral("plain")));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        const QStringList names{dir.filePath(QStringLiteral("missing/report")), dir.filePath(QStringLiteral("plain/report")),
+                                dir.filePath(QString(300, u'x'))};
+        for (ExportFormat format : ReportExport::formats(ReportExport::FilterList::Estimate)) {
+            for (const QString& name : names) {
+                try {
+                    ReportExport::exportReport(fixture.report.pages(), format, name, false);
+                    QFAIL(qPrintable(QStringLiteral("no failure for ") + name));
+                } catch (const AppError& e) {
+                    QVERIFY2(e.message().contains(QStringLiteral("cannot be written")), qPrintable(e.message()));
+                }
+                QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("plain")});
+            }
+        }
+    }
+};
+
+QTEST_MAIN(TestReportExport)
+#include "test_report_export.moc"
