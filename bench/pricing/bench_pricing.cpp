@@ -14,6 +14,7 @@
 // Run: bench_pricing [folder for the database]   (default: a temporary folder)
 #include "bench_copy.h"
 #include "bench_markup.h"
+#include "bench_repricing.h"
 #include "data/Connection.h"
 #include "data/Money.h"
 #include "data/Query.h"
@@ -506,6 +507,7 @@ int main(int argc, char** argv)
         own.print("dispersed costs of one section only");
         benchMarkup(options.target, "B1000", "B10000");
         benchCopy(options.target, "B1000", "B10000");
+        benchRepricing(options.target, "B1000", "B10000");
         const bool agree = whole.agrees && own.agrees && small.disagreements == 0 && large.disagreements == 0
                            && wide.disagreements == 0;
         return agree ? 0 : 1;

@@ -1,0 +1,96 @@
+#include "shared/TDataModuleAltPart.h"
+
+#include "platform/Dialogs.h"
+#include "platform/ErrorHandling.h"
+
+namespace {
+
+const QString AltSql = QStringLiteral("SELECT * FROM ALT");
+const QString AltDetailSql = QStringLiteral(
+    "SELECT AD.ALTID, AD.MANCODE, AD.UN, AD.MANGROUP, M.SHORTDESC, P.CATALOGUE, P.DESCRIPTION "
+    "FROM ALTDETAIL AD INNER JOIN MAN M ON (AD.MANCODE = M.CODE) "
+    "INNER JOIN PART P ON (AD.UN = P.UN) WHERE AD.ALTID = :ALTID");
+const QString InsertAltDetailSql = QStringLiteral(
+    "INSERT INTO ALTDETAIL (ALTID, MANCODE, UN, MANGROUP) VALUES (:ALTID, :MANCODE, :UN, :MANGROUP)");
+const QString DeleteAltDetailSql = QStringLiteral("Delete From AltDetail Where ALTID = :ALTID AND UN = :UN");
+
+} // namespace
+
+TDataModuleAltPart::TDataModuleAltPart(const ConnectionParams& params, QObject* parent)
+    : QObject(parent), qryAlt(dbData, AltSql), qryAltDetail(dbData, AltDetailSql), Qry(dbData, InsertAltDetailSql)
+{
+    UpdateAlt.setInsertSql(QStringLiteral("INSERT INTO ALT (DESCRIPTION) VALUES (:DESCRIPTION) RETURNING ID"));
+    UpdateAlt.setModifySql(QStringLiteral("UPDATE ALT SET DESCRIPTION = :DESCRIPTION WHERE ID = :OLD_ID"));
+    UpdateAlt.setDeleteSql(QStringLiteral("DELETE FROM ALT WHERE ID = :OLD_ID"));
+    qryAlt.setUpdateSql(&UpdateAlt);
+    qryAlt.setKeyFields({QStringLiteral("ID")});
+    qryAlt.defineField(QStringLiteral("DESCRIPTION")).setDisplayLabel(QStringLiteral("Description"));
+
+    // Shown and moved through, never written: members are added and removed through Qry.
+    qryAltDetail.setCachedUpdates(true);
+    qryAltDetail.onUpdateRecord = [](Query&, Query::UpdateKind) { return Query::UpdateAction::Applied; };
+    qryAltDetail.setKeyFields({QStringLiteral("ALTID"), QStringLiteral("UN")});
+    for (const char* name : {"ALTID", "MANCODE", "UN", "MANGROUP", "SHORTDESC", "CATALOGUE", "DESCRIPTION"})
+        qryAltDetail.defineField(QString::fromLatin1(name)).setRequired(true);
+    qryAltDetail.defineField(QStringLiteral("MANCODE")).setVisible(false);
+    qryAltDetail.defineField(QStringLiteral("UN")).setVisible(false);
+
+    // The members follow every change of the group row: moving, reading, editing, removing.
+    const auto follow = [this] { runGuarded([this] { RefreshAltDetail(); }); };
+    connect(&qryAlt, &Query::currentRowChanged, this, follow);
+    connect(&qryAlt, &Query::rowChanged, this, follow);
+    connect(&qryAlt, &Query::rowRemoved, this, follow);
+    connectDataModule(dbData, params);
+}
+
+TDataModuleAltPart::~TDataModuleAltPart()
+{
+    for (Query* query : queries()) {
+        query->closeQuietly();
+        query->unprepare();
+    }
+    runGuarded([this] { dbData.disconnect(); });
+}
+
+QList<Query*> TDataModuleAltPart::queries()
+{
+    return {&Qry, &qryAltDetail, &qryAlt};
+}
+
+void TDataModuleAltPart::RefreshAltDetail()
+{
+    qryAltDetail.close();
+    if (!qryAlt.active())
+        return;
+    qryAltDetail.setSql(AltDetailSql);
+    Param& altId = qryAltDetail.param(QStringLiteral("ALTID"));
+    if (qryAlt.isEmpty())
+        altId.setNull();
+    else
+        altId.setValue(qryAlt.field(QStringLiteral("ID")).value());
+    qryAltDetail.prepare();
+    qryAltDetail.open();
+}
+
+void TDataModuleAltPart::DeleteAltDetail()
+{
+    if (!qryAltDetail.active() || qryAltDetail.isEmpty())
+        return;
+    try {
+        dbData.startUnlessActive();
+        Qry.close();
+        Qry.setSql(DeleteAltDetailSql);
+        Qry.prepare();
+        Qry.param(QStringLiteral("ALTID")).setValue(qryAltDetail.field(QStringLiteral("ALTID")).value());
+        Qry.param(QStringLiteral("UN")).setValue(qryAltDetail.field(QStringLiteral("UN")).value());
+        Qry.execute();
+        dbData.commit();
+    } catch (const std::exception& e) {
+        runGuarded([this] {
+            if (dbData.inTransaction())
+                dbData.rollback();
+        });
+        Dialogs::error(QStringLiteral("Unable to remove the selected part from this alternate-part group.\n")
+                       + QString::fromUtf8(e.what()));
+    }
+}
