@@ -1,0 +1,167 @@
+#include "masterdata/TDataModuleAssembly.h"
+
+#include "data/WriteStyles.h"
+#include "platform/Dialogs.h"
+#include "platform/ErrorHandling.h"
+#include "platform/Errors.h"
+
+namespace {
+
+const QString AssDetailSql = QStringLiteral(
+    "SELECT A.ASSID, A.QTY, A.FIT, A.COM, A.MAINT, A.AVAILABLE, A.UN, P.DESCRIPTION FROM ASSDETAIL A "
+    "INNER JOIN PART P ON (A.UN = P.UN) WHERE A.ASSID = :ASSID");
+const QString AllAssembliesSql = QStringLiteral("SELECT * FROM Ass ORDER BY NAME");
+const QString AssembliesStartingSql = QStringLiteral("SELECT * FROM Ass Where Upper(NAME) STARTING WITH :NAME ORDER BY NAME");
+const QString NewAssemblySql = QStringLiteral("INSERT INTO Ass (NAME) VALUES (:NAME) RETURNING ID");
+const QString InsertAssDetailSql = QStringLiteral(
+    "Insert Into AssDetail (ASSID, UN, QTY, FIT, COM, MAINT, AVAILABLE) "
+    "Values (:ASSID, :UN, :QTY, :FIT, :COM, :MAINT, :AVAILABLE)");
+const QString DeleteAssDetailSql = QStringLiteral("Delete From AssDetail Where ASSID = :ASSID AND UN = :UN ");
+
+}
+
+TDataModuleAssembly::TDataModuleAssembly(const ConnectionParams& params, QObject* parent)
+    : QObject(parent),
+      qryAss(dbData),
+      qryAssDetail(dbData, AssDetailSql),
+      spCopyAssembly(dbData, QStringLiteral("SPCOPYASSEMBLY")),
+      Qry(dbData)
+{
+    qryAss.setKeyFields({QStringLiteral("ASS.ID")});
+    qryAss.defineField(QStringLiteral("NAME")).setDisplayLabel(QStringLiteral("Assembly Name"));
+    qryAssDetail.defineField(QStringLiteral("QTY")).setDisplayLabel(QStringLiteral("Qty"));
+    qryAssDetail.defineField(QStringLiteral("FIT")).setDisplayLabel(QStringLiteral("Fit"));
+    for (const char* name : {"FIT", "COM", "MAINT"})
+        qryAssDetail.defineField(QString::fromLatin1(name)).setDisplayFormat(QStringLiteral("0.000"));
+    qryAssDetail.defineField(QStringLiteral("DESCRIPTION")).setDisplayLabel(QStringLiteral("Description"));
+    connect(&qryAss, &Query::currentRowChanged, this, [this] { runGuarded([this] { dsAssDataChange(); }); });
+    connectDataModule(dbData, params);
+}
+
+TDataModuleAssembly::~TDataModuleAssembly()
+{
+    disconnect(&qryAss, nullptr, this, nullptr);
+    try {
+        dbData.disconnect();
+    } catch (...) {
+    }
+}
+
+void TDataModuleAssembly::dsAssDataChange()
+{
+    RefreshAssDetail();
+}
+
+int TDataModuleAssembly::currentAssemblyId() const
+{
+    if (!qryAss.active() || qryAss.isEmpty() || qryAss.state() == Query::State::Insert)
+        return 0;
+    return int(qryAss.field(QStringLiteral("ID")).asInteger());
+}
+
+void TDataModuleAssembly::RefreshAssDetail()
+{
+    qryAssDetail.close();
+    qryAssDetail.setSql(AssDetailSql);
+    const int id = currentAssemblyId();
+    Param& assId = qryAssDetail.param(QStringLiteral("ASSID"));
+    if (id > 0)
+        assId.setAsInteger(id);
+    else
+        assId.setNull();
+    qryAssDetail.open();
+    if (!qryAssDetail.isEmpty())
+        qryAssDetail.last();
+}
+
+void TDataModuleAssembly::DeleteAssDetail()
+{
+    if (!qryAssDetail.active() || qryAssDetail.isEmpty())
+        return;
+    try {
+        runWriteSequence(dbData, nullptr, [this] {
+            Qry.setSql(DeleteAssDetailSql);
+            Qry.param(QStringLiteral("ASSID")).setAsInteger(qryAssDetail.field(QStringLiteral("ASSID")).asInteger());
+            Qry.param(QStringLiteral("UN")).setAsString(qryAssDetail.field(QStringLiteral("UN")).asString());
+            Qry.execute();
+        });
+    } catch (...) {
+        Dialogs::error(QStringLiteral("Unable to Delete selected assembly Item"));
+        throw;
+    }
+}
+
+void TDataModuleAssembly::SearchAssemblies(const QString& name)
+{
+    qryAss.close();
+    if (name.isEmpty()) {
+        qryAss.setSql(AllAssembliesSql);
+    } else {
+        qryAss.setSql(AssembliesStartingSql);
+        qryAss.param(QStringLiteral("NAME")).setAsString(name.toUpper());
+    }
+    qryAss.prepare();
+    qryAss.open();
+}
+
+void TDataModuleAssembly::reopenAt(int id)
+{
+    if (qryAss.sql().isEmpty())
+        return;
+    qryAss.close();
+    qryAss.open();
+    qryAss.locate(QStringLiteral("ID"), {id});
+}
+
+int TDataModuleAssembly::NewAssembly(const QString& name)
+{
+    int id = 0;
+    runWriteSequence(dbData, nullptr, [&] {
+        Qry.setSql(NewAssemblySql);
+        Qry.param(QStringLiteral("NAME")).setAsString(name);
+        Qry.execute();
+        id = int(Qry.field(QStringLiteral("ID")).asInteger());
+        Qry.close();
+    });
+    reopenAt(id);
+    return id;
+}
+
+int TDataModuleAssembly::CopyAssembly(const QString& newName)
+{
+    const int oldId = currentAssemblyId();
+    if (oldId <= 0)
+        throw AppError(QString::fromUtf8(NoAssemblyMessage));
+    int id = 0;
+    runWriteSequence(dbData, nullptr, [&] {
+        if (qryAss.editing())
+            qryAss.post();
+        spCopyAssembly.prepare();
+        spCopyAssembly.param(QStringLiteral("OLDID")).setAsInteger(oldId);
+        spCopyAssembly.param(QStringLiteral("NEWNAME")).setAsString(newName);
+        spCopyAssembly.execute();
+        id = int(spCopyAssembly.field(QStringLiteral("NEWID")).asInteger());
+        spCopyAssembly.unprepare();
+    });
+    reopenAt(id);
+    return id;
+}
+
+void TDataModuleAssembly::AddAssDetail(const QString& un, Money qty, Money fit, Money com, Money maint)
+{
+    const int assId = currentAssemblyId();
+    if (assId <= 0)
+        throw AppError(QString::fromUtf8(NoAssemblyMessage));
+    runWriteSequence(dbData, nullptr, [&] {
+        Qry.setSql(InsertAssDetailSql);
+        Qry.param(QStringLiteral("ASSID")).setAsInteger(assId);
+        Qry.param(QStringLiteral("UN")).setAsString(un);
+        Qry.param(QStringLiteral("QTY")).setAsMoney(qty);
+        Qry.param(QStringLiteral("FIT")).setAsMoney(fit);
+        Qry.param(QStringLiteral("COM")).setAsMoney(com);
+        Qry.param(QStringLiteral("MAINT")).setAsMoney(maint);
+        Qry.param(QStringLiteral("AVAILABLE")).setAsInteger(1);
+        Qry.execute();
+    });
+    RefreshAssDetail();
+}
