@@ -27,4 +27,10 @@ public:
     virtual void estimateNumberChanged(QWidget* window, const QString& estimateNo) = 0;
     // The Letter tab's page, a child of parent; null leaves the tab a placeholder.
     virtual EstimatePage* createLetterPage(QWidget* parent) { (void)parent; return nullptr; }
+    // The Reports tab's page, a child of parent; null leaves the tab a placeholder.
+    virtual EstimatePage* createReportsPage(QWidget* parent) { (void)parent; return nullptr; }
+    // Whether the window of estimateNo may enter its Reports tab now. False when the last report
+    // was run for another estimate while other estimate windows are open: the main window then
+    // reopens them, this one last and on its Reports tab.
+    virtual bool switchReportEstimate(const QString& estimateNo) { (void)estimateNo; return true; }
 };

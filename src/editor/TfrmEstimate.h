@@ -230,6 +230,8 @@ public:
             *ActionHelpPSums = nullptr;
     // The letter page the program supplies; null while the Letter tab is a placeholder.
     EstimatePage* LetterPage = nullptr;
+    // The reports page the program supplies; null while the Reports tab is a placeholder.
+    EstimatePage* ReportsPage = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -155,6 +155,17 @@ void ReportsTab::ReportsTabEnter()
     m_hasItems = m_data->hasItems();
 }
 
+bool ReportsTab::enterPage()
+{
+    return runGuarded([this] { ReportsTabEnter(); });
+}
+
+bool ReportsTab::leavePage()
+{
+    ReportsTabLeave();
+    return true;
+}
+
 void ReportsTab::ReportsTabLeave()
 {
     frReport1.clearDataSets();

@@ -2,6 +2,7 @@
 #include "data/ConnectionParams.h"
 #include "report/Report.h"
 #include "reporting/ReportLayoutSettings.h"
+#include "shared/EstimatePage.h"
 
 #include <QString>
 #include <QStringList>
@@ -22,7 +23,7 @@ class TKelmIntEdit;
 // The window's tab switching calls ReportsTabEnter and ReportsTabLeave, and asks
 // SwitchReportEstimate before entering. The tab holds the report data module (its own
 // attachment) from entering until leaving.
-class ReportsTab : public QWidget {
+class ReportsTab : public QWidget, public EstimatePage {
     Q_OBJECT
 public:
     static constexpr int HelpContext = 22;
@@ -51,6 +52,13 @@ public:
     // listed estimates, this one last.
     static bool SwitchReportEstimate(const QString& thisNumber, QString& reportEstimateNo,
                                      const QStringList& captionsLastToFirst, QStringList& reopenList);
+
+    // The page as the estimate window hosts it: the report data module keeps its own attachment,
+    // so only the estimate number is taken; a failing entry is shown and leaves the tab empty.
+    QWidget* pageWidget() override { return this; }
+    void setEstimate(Connection*, const QString& estimate) override { m_inputs.estimateNo = estimate; }
+    bool enterPage() override;
+    bool leavePage() override;
 
     // Runs the selected report (double-click, "R&un Report").
     void btnReportClick();

@@ -14,6 +14,7 @@
 #include "masterdata/TfrmDatabase.h"
 #include "register/TfrmEstDelete.h"
 #include "reporting/LetterTab.h"
+#include "reporting/ReportsTab.h"
 #include "register/TfrmEstNew.h"
 #include "register/TfrmEstSelect.h"
 #include "shell/AttachedUsers.h"
@@ -30,6 +31,7 @@
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTimer>
 #include <QMenuBar>
 #include <QStyle>
 #include <QToolBar>
@@ -63,6 +65,27 @@ public:
                 sub->setProperty(EstimateNoProperty, estimateNo);
     }
     EstimatePage* createLetterPage(QWidget* parent) override { return new LetterTab(parent); }
+    EstimatePage* createReportsPage(QWidget* parent) override
+    {
+        SessionState& s = m_main.session();
+        ReportsTab::Inputs inputs{{}, s.sessionUser, ConnectionParams::fromSession(s), s.reportsDir, s.exportDir};
+        auto* page = new ReportsTab(inputs, parent);
+        page->reportEstimateChosen = [&s](const QString& estimateNo) { s.reportEstimateNo = estimateNo; };
+        return page;
+    }
+    bool switchReportEstimate(const QString& estimateNo) override
+    {
+        SessionState& s = m_main.session();
+        QStringList captions;
+        const QList<QMdiSubWindow*> windows = m_main.mdiArea()->subWindowList(QMdiArea::CreationOrder);
+        for (auto it = windows.crbegin(); it != windows.crend(); ++it)
+            captions << (*it)->property(EstimateNoProperty).toString();
+        if (ReportsTab::SwitchReportEstimate(estimateNo, s.reportEstimateNo, captions, s.reopenList))
+            return true;
+        // The windows are closed from outside the handler that asked, this one among them.
+        QTimer::singleShot(0, &m_main, [main = &m_main] { main->ReopenEstimates(); });
+        return false;
+    }
 
 private:
     TfrmMain& m_main;

@@ -12,6 +12,8 @@
 #include "platform/FirebirdEnvironment.h"
 #include "platform/Settings.h"
 #include "reporting/LetterTab.h"
+#include "reporting/ReportsTab.h"
+#include "reporting/TDataModuleReport.h"
 #include "richtext/Rtf.h"
 #include "shared/TKelmDigitEdit.h"
 #include "shared/TKelmFloatEdit.h"
@@ -31,6 +33,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTextEdit>
+#include <QTreeWidget>
 #include <QToolBar>
 
 namespace {
@@ -103,10 +106,9 @@ private slots:
             captions << w->pcEstimate->tabText(i);
         QCOMPARE(captions, (QStringList{"Secti&ons", "Cos&ting List", "&Dispersed/Gen Costs", "Mar&kup", "&Letter",
                                         "&Reports"}));
-        for (int i = 1; i < w->pcEstimate->count(); ++i)
-            if (i == TfrmEstimate::ReportsTab)
-                QCOMPARE(w->pcEstimate->widget(i)->findChild<QLabel*>()->text(),
-                         QString("This page arrives in a later version."));
+        for (int i = 0; i < w->pcEstimate->count(); ++i)
+            for (const QLabel* label : w->pcEstimate->widget(i)->findChildren<QLabel*>())
+                QVERIFY(label->text() != "This page arrives in a later version.");
         QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join(" | ")));
     }
 
@@ -158,7 +160,8 @@ private slots:
         key(w->GridSection, Qt::Key_Return);
         QCOMPARE(w->pcEstimate->currentIndex(), int(TfrmEstimate::TakeOffTab));
         QCOMPARE(w->LastTabName, QString());
-        QCOMPARE(visibleMenus(fx->main()), (QStringList{"&File", "&Database", "&Window", "&Help"}));
+        QCOMPARE(visibleMenus(fx->main()),
+                 (QStringList{"&File", "&Edit Estimate", "&Navigate Screen", "&Database", "&Window", "&Help"}));
     }
 
     // Unconnected the window says so once, every command but Close does nothing, and it closes.
@@ -232,6 +235,26 @@ private slots:
         QVERIFY(w);
         key(w->pcEstimate, Qt::Key_L, Qt::AltModifier);
         QCOMPARE(w->findChild<LetterTab*>()->edLetter->toPlainText(), QString("Dear Sir, our price follows."));
+        QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join(" | ")));
+    }
+
+    // The Reports tab offers the report tree of its estimate and holds the report attachment only
+    // while it is shown.
+    void reportsTabPreparesItsEstimate()
+    {
+        const QString no = fx->createEstimate({1, 2});
+        QPointer<TfrmEstimate> w = fx->open(no);
+        QVERIFY(w);
+        key(w->pcEstimate, Qt::Key_R, Qt::AltModifier);
+        QCOMPARE(w->pcEstimate->currentIndex(), int(TfrmEstimate::ReportsTab));
+        auto* reports = w->findChild<ReportsTab*>();
+        QVERIFY(reports);
+        QVERIFY(reports->TreeView1->topLevelItemCount() > 0);
+        QVERIFY(reports->ReportData());
+        QCOMPARE(reports->ReportData()->EstimateNo, no);
+        key(w->pcEstimate, Qt::Key_O, Qt::AltModifier);
+        QCOMPARE(w->pcEstimate->currentIndex(), int(TfrmEstimate::SectionsTab));
+        QVERIFY(!reports->ReportData());
         QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join(" | ")));
     }
 
