@@ -7,12 +7,14 @@
 #include "data/ConnectionParams.h"
 #include "data/DataBinders.h"
 #include "data/DbGrid.h"
+#include "data/SessionState.h"
 #include "editor/GridColours.h"
 #include "editor/MarkupEdit.h"
 #include "editor/ScreenGuards.h"
 #include "editor/SectionList.h"
 #include "editor/TDataModuleEstimate.h"
 #include "editor/TDataModuleTotal.h"
+#include "editor/TfrmCharts.h"
 #include "platform/Desktop.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorHandling.h"
@@ -24,6 +26,8 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
@@ -410,6 +414,9 @@ void TfrmEstimate::MarkupTabEnter()
 bool TfrmEstimate::MarkupTabLeave()
 {
     LastTabName = QStringLiteral("Markup");
+    // The charts window shows a Markup tab's figures: it goes when any window leaves that tab.
+    if (frmCharts)
+        frmCharts->deleteLater();
     // A recalculation that fails keeps its flags and is tried again on the next entry or exit;
     // the user is not held on the tab by it.
     if (TotalData && (PrelimsChanged || PSumsChanged))
@@ -530,5 +537,18 @@ void TfrmEstimate::btnHelpMarkupClick()
 
 void TfrmEstimate::btnChartsClick()
 {
-    notAvailableYet(QStringLiteral("Display Charts"));
+    if (!frmCharts) {
+        // The charts follow the estimate window in front, found through the main window's area
+        // (its active sub-window is none while the charts window has the focus).
+        QPointer<QMdiArea> area = m_host->mainWindow()->findChild<QMdiArea*>();
+        frmCharts = new TfrmCharts(session().sessionUser, session().exportDir, [area]() -> TDataModuleTotal* {
+            QMdiSubWindow* sub = area ? area->currentSubWindow() : nullptr;
+            auto* window = sub ? qobject_cast<TfrmEstimate*>(sub->widget()) : nullptr;
+            return window ? window->TotalData : nullptr;
+        }, m_host->mainWindow());
+    }
+    frmCharts->show();
+    frmCharts->raise();
+    frmCharts->activateWindow();
+    frmCharts->RefreshCharts(TotalData);
 }

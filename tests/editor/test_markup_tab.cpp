@@ -9,15 +9,18 @@
 #include "editor/MarkupEdit.h"
 #include "editor/TDataModuleTotal.h"
 #include "editor/TfrmEstimate.h"
+#include "editor/TfrmCharts.h"
 #include "platform/Dialogs.h"
 #include "platform/FirebirdEnvironment.h"
 #include "shell/TfrmMain.h"
 
 #include <QComboBox>
+#include <QPushButton>
 #include <QLabel>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QChart>
 #include <QTest>
 
 using namespace Pricing;
@@ -345,6 +348,21 @@ private slots:
     }
 
     // Text that is no number keeps the focus in the box, with a message.
+    // Display Charts shows the one charts window with this estimate's charts; leaving the Markup
+    // tab frees it.
+    void displayChartsShowsTheEstimatesChartsUntilTheTabIsLeft()
+    {
+        QTest::mouseClick(w->btnCharts, Qt::LeftButton);
+        QVERIFY(frmCharts);
+        QVERIFY(frmCharts->isVisible());
+        QVERIFY2(frmCharts->chart(TfrmCharts::MatLabPage)->title().startsWith(number),
+                 qPrintable(frmCharts->chart(TfrmCharts::MatLabPage)->title()));
+        QTest::mouseClick(w->btnCharts, Qt::LeftButton);   // the same window again
+        QTest::keyClick(w->pcEstimate, Qt::Key_O, Qt::AltModifier);
+        QTRY_VERIFY(!frmCharts);
+        QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join(" | ")));
+    }
+
     void nonNumberKeepsTheFocus()
     {
         MarkupEdit* rate = box("DBEditRate1");
