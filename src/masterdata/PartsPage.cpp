@@ -458,6 +458,7 @@ void PartsPage::pageEnter()
         m_bound = true;
     }
     data.OpenManufacturers();
+    data.OpenCommodities();
     if (!data.qrySupplier.active())
         data.qrySupplier.open();
     fillLists();
