@@ -247,6 +247,37 @@ private slots:
         QCOMPARE(listed(), QStringList{"P1"});
     }
 
+    void editWrittenByNextAndByLeavingThePage()
+    {
+        searchCode(QStringLiteral("AB"));
+        QCOMPARE(listed(), (QStringList{"P1", "P2"}));
+        ctrlKey(*m_window, 'E');
+        typeInto(child("EditDescription"), QStringLiteral("Lamp 2"));
+        parts().DBNavPartEdit->click(DbNavigator::Next);
+        QCOMPARE(rows("select DESCRIPTION from PART where UN = 'P1'"), QStringList{"Lamp 2"});
+        QCOMPARE(child("EditCatalogue")->text(), QStringLiteral("AB200"));
+        typeInto(child("EditDescription"), QStringLiteral("Cable 2"));
+        pickPage(*m_window, 'D');
+        QCOMPARE(m_window->activePage(), TfrmDatabase::Defaults);
+        QVERIFY(!m_window->PartSearchActive);
+        QCOMPARE(rows("select DESCRIPTION from PART where UN = 'P2'"), QStringList{"Cable 2"});
+    }
+
+    void refusedInsertRollsEverythingBack()
+    {
+        // SP57 taken: the number search writes DEFAULTS.UN before the insert is refused.
+        runSql(m_db->params(), {QStringLiteral("INSERT INTO PART (UN, MANUFACTURER, CATALOGUE) VALUES ('SP57', 100, 'T57')")});
+        const QStringList before = partsRows();
+        ctrlKey(*m_window, 'N');
+        QTest::keyClicks(parts().edNewCatalogue, QStringLiteral("LONG"));
+        typeInto(parts().edNewMeasure, QStringLiteral("ELEVENCHARS"));
+        post();
+        QCOMPARE(Dialogs::shownTexts().size(), 1);
+        QCOMPARE(partsRows(), before);
+        QCOMPARE(defaultsUn(), QStringLiteral("1"));
+        QCOMPARE(parts().edNewMeasure->text(), QStringLiteral("ELEVENCHARS"));
+    }
+
     void newPart_data()
     {
         QTest::addColumn<QStringList>("setUp");
