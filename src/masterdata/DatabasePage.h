@@ -24,6 +24,8 @@ public:
     virtual QString emailAddress() const { return {}; }
     // Copies the current row's address block; false on pages that offer no copy.
     virtual bool copyAddress() { return false; }
+    // The search of the page's parts search panel, which the window's auto search runs.
+    virtual void partSearch() {}
 
 protected:
     // The control that gets the focus when the page is shown.

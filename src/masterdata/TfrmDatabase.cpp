@@ -5,6 +5,7 @@
 #include "masterdata/DatabasePage.h"
 #include "masterdata/DefaultsPage.h"
 #include "masterdata/ManufacturersPage.h"
+#include "masterdata/PartsPage.h"
 #include "masterdata/ReportsPage.h"
 #include "masterdata/TDataModuleMan.h"
 #include "masterdata/UnavailablePage.h"
@@ -19,6 +20,7 @@
 #include "register/TDataModuleCustomer.h"
 #include "register/TDataModuleSite.h"
 #include "reporting/TDataModuleRptDb.h"
+#include "shared/NextFreePartNumber.h"
 #include "shared/TDataModuleData.h"
 #include "data/SessionState.h"
 
@@ -176,6 +178,23 @@ void TfrmDatabase::createPages()
 DatabasePage* TfrmDatabase::page(Page page) const
 {
     return m_pages.value(page);
+}
+
+void TfrmDatabase::doAutoSearch(QObject* sender)
+{
+    if (!m_session.autoSearchEnabled)
+        return;
+    for (QObject* o = sender; o; o = o->parent()) {
+        if (auto* page = qobject_cast<DatabasePage*>(o)) {
+            page->partSearch();
+            return;
+        }
+    }
+}
+
+int TfrmDatabase::NextFreePartNumber(int candidate)
+{
+    return ::NextFreePartNumber(LookupData->dbData, candidate);
 }
 
 // --- page steps ---
@@ -361,9 +380,9 @@ bool TfrmDatabase::FormKeyUp(const QKeyEvent& event)
         const char letter = char('A' + (key - Qt::Key_A));
         auto* parts = static_cast<PartsPage*>(page(Parts));
         switch (letter) {
-        case 'B': parts->pcPart->setCurrentWidget(parts->TabSearch); return true;
-        case 'E': parts->pcPart->setCurrentWidget(parts->TabEdit); return true;
-        case 'N': parts->pcPart->setCurrentWidget(parts->tsPartNew); return true;
+        case 'B': parts->showSubPage(parts->TabSearch); return true;
+        case 'E': parts->showSubPage(parts->TabEdit); return true;
+        case 'N': parts->showSubPage(parts->tsPartNew); return true;
         default: break;
         }
         for (int i = 0; i < PageCount; ++i) {

@@ -47,6 +47,16 @@ public:
     TDataModuleCustomer* CustomerData = nullptr;
     TDataModuleSite* SiteData = nullptr;
     TDataModuleRptDb* RptDbData = nullptr;
+    // Searches of the parts search panels run only while set: entering the Parts, Kits/Assemblies or
+    // Alternate Parts page or one of their search panels sets it, leaving them clears it.
+    bool PartSearchActive = false;
+    // The Parts sub-page left last: 0 Browse Parts, 1 Edit Part, 2 New Part.
+    int LastPartSubPage = 0;
+    // With the session's auto search on, runs the search of the panel that `sender` belongs to.
+    void doAutoSearch(QObject* sender);
+    // The number for a new part's key "SP" + n, in the lookup module's open transaction.
+    int NextFreePartNumber(int candidate);
+
     // Creates LookupData when missing; false (after the connection message) when it is not connected.
     bool ensureLookupData();
 

@@ -1,7 +1,6 @@
 #include "masterdata/UnavailablePage.h"
 
 #include <QLabel>
-#include <QTabWidget>
 #include <QVBoxLayout>
 
 UnavailablePage::UnavailablePage(TfrmDatabase& form, const QString& what, QWidget* parent)
@@ -18,20 +17,4 @@ UnavailablePage::UnavailablePage(TfrmDatabase& form, const QString& what, QWidge
 QString UnavailablePage::message(const QString& what)
 {
     return what + QStringLiteral(" is not available in this version yet.");
-}
-
-PartsPage::PartsPage(TfrmDatabase& form, QWidget* parent) : UnavailablePage(form, QStringLiteral("The parts catalogue"), parent)
-{
-    pcPart = new QTabWidget(this);
-    pcPart->setObjectName(QStringLiteral("pcPart"));
-    const auto sub = [this](const char* name, const QString& caption) {
-        auto* w = new QWidget(pcPart);
-        w->setObjectName(QString::fromLatin1(name));
-        pcPart->addTab(w, caption);
-        return w;
-    };
-    TabSearch = sub("TabSearch", QStringLiteral("Browse Parts"));
-    TabEdit = sub("TabEdit", QStringLiteral("Edit Part"));
-    tsPartNew = sub("tsPartNew", QStringLiteral("New Part"));
-    layout()->addWidget(pcPart);
 }

@@ -4,6 +4,7 @@
 #include "data/DbGrid.h"
 #include "masterdata/DbNavigator.h"
 #include "masterdata/DefaultsPage.h"
+#include "masterdata/PartsPage.h"
 #include "masterdata/UnavailablePage.h"
 #include "platform/Settings.h"
 #include "platform/WindowBounds.h"
@@ -81,7 +82,7 @@ private slots:
             captions << w->PageControl1->tabText(i);
         QCOMPARE(captions, (QStringList{"Defaults", "Global Parts Settings", "Parts", "Reports", "Wholesalers",
                                         "Manufacturers", "Customers", "Sites", "Kits/Assemblies", "Alternate Parts"}));
-        for (auto page : {TfrmDatabase::GlobalPartsSettings, TfrmDatabase::Parts, TfrmDatabase::AssembliesKits,
+        for (auto page : {TfrmDatabase::GlobalPartsSettings, TfrmDatabase::AssembliesKits,
                           TfrmDatabase::AlternateParts})
             QVERIFY(w->page(page)->findChild<QLabel*>(QStringLiteral("lbNotAvailable"))->text().contains("not available"));
     }

@@ -1,0 +1,804 @@
+#include "masterdata/PartsPage.h"
+
+#include "data/DataBinders.h"
+#include "data/DbGrid.h"
+#include "data/Money.h"
+#include "data/Query.h"
+#include "data/SessionState.h"
+#include "data/StoredProc.h"
+#include "data/WriteStyles.h"
+#include "masterdata/DbNavigator.h"
+#include "masterdata/PendingChanges.h"
+#include "masterdata/TfrmDatabase.h"
+#include "platform/Dialogs.h"
+#include "platform/ErrorHandling.h"
+#include "platform/Errors.h"
+#include "platform/UpperCaseInput.h"
+#include "shared/TDataModuleData.h"
+#include "shared/TKelmDigitEdit.h"
+#include "shared/TKelmFloatEdit.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QRadioButton>
+#include <QScopedValueRollback>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString Specials = QStringLiteral("Specials");
+
+// The material and labour groups a part may name.
+constexpr int LowestGroup = 1, HighestGroup = 10;
+
+QString groupMessage(const QString& label)
+{
+    return QStringLiteral("%1 must be a whole number from %2 to %3.").arg(label).arg(LowestGroup).arg(HighestGroup);
+}
+
+void checkGroup(const QString& label, const QVariant& value)
+{
+    bool ok = false;
+    const int n = value.toString().toInt(&ok);
+    if (!ok || n < LowestGroup || n > HighestGroup)
+        throw AppError(groupMessage(label));
+}
+
+// A lookup box not bound to a row: an empty first entry (no choice), then the list's rows.
+void fillLookup(QComboBox* box, const Query& list, const QString& keyField, const QString& listField)
+{
+    const QVariant chosen = box->currentIndex() > 0 ? box->currentData() : QVariant();
+    const QSignalBlocker blocked(box);
+    box->clear();
+    box->addItem(QString());
+    if (list.active()) {
+        const QStringList names = list.fieldNames();
+        const int key = int(names.indexOf(keyField.toUpper()));
+        const int text = int(names.indexOf(listField.toUpper()));
+        for (int row = 0; row < list.recordCount(); ++row)
+            box->addItem(list.value(row, text).toString(), list.value(row, key));
+    }
+    box->setCurrentIndex(chosen.isValid() ? std::max(0, box->findData(chosen)) : 0);
+}
+
+// The key the box shows; null when it shows none.
+QVariant keyOf(const QComboBox* box)
+{
+    return box->currentIndex() > 0 ? box->currentData() : QVariant();
+}
+
+void setKey(QComboBox* box, const QVariant& key)
+{
+    box->setCurrentIndex(key.isValid() ? std::max(0, box->findData(key)) : 0);
+}
+
+// The short description of the manufacturer group with that code, read from the list by key
+// rather than from its current row, which another panel may have moved.
+QString shortDescOf(const Query& manWide, const QVariant& code)
+{
+    const QStringList names = manWide.fieldNames();
+    const int codeAt = int(names.indexOf(QStringLiteral("CODE")));
+    const int descAt = int(names.indexOf(QStringLiteral("SHORTDESC")));
+    for (int row = 0; row < manWide.recordCount(); ++row)
+        if (manWide.value(row, codeAt) == code)
+            return manWide.value(row, descAt).toString();
+    return {};
+}
+
+Money boxMoney(const QString& label, const QLineEdit* box)
+{
+    Money m;
+    if (!Money::tryParse(box->text(), m))
+        throw AppError(QStringLiteral("\"%1\" is not a valid number for %2.").arg(box->text(), label));
+    return m;
+}
+
+bool isRightPress(QEvent* event)
+{
+    return event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton;
+}
+
+bool isEnter(const QKeyEvent& event)
+{
+    return event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
+}
+
+bool inside(const QWidget* w, const QWidget* area)
+{
+    return w && (w == area || area->isAncestorOf(w));
+}
+
+QLineEdit* upperCaseEdit(QWidget* parent, const char* name)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setValidator(new UpperCaseInput(e));
+    return e;
+}
+
+QComboBox* lookupBox(QWidget* parent, const QString& name)
+{
+    auto* box = new QComboBox(parent);
+    box->setObjectName(name);
+    return box;
+}
+
+QLabel* labelFor(const QString& text, QWidget* buddy)
+{
+    auto* label = new QLabel(text, buddy->parentWidget());
+    label->setBuddy(buddy);
+    return label;
+}
+
+// The supplier list (index 0 the default) and discount columns.
+QString supplierColumn(int i)
+{
+    return i == 0 ? QStringLiteral("PREFSUP") : QStringLiteral("SUP%1").arg(i);
+}
+QString discountColumn(int i)
+{
+    return i == 0 ? QStringLiteral("PDISC") : QStringLiteral("DISC%1").arg(i);
+}
+QString supplierLabel(int i)
+{
+    return i == 0 ? QStringLiteral("&Default:") : i == 10 ? QStringLiteral("1&0:") : QStringLiteral("&%1:").arg(i);
+}
+
+} // namespace
+
+PartsPage::PartsPage(TfrmDatabase& form, QWidget* parent) : DatabasePage(form, parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    pcPart = new QTabWidget(this);
+    pcPart->setObjectName(QStringLiteral("pcPart"));
+    layout->addWidget(pcPart);
+
+    ActionDbPartSearchHelp = form.helpAction("ActionDbPartSearchHelp", QStringLiteral("&Help"), HelpContext, this);
+    TabSearch = createBrowse();
+    TabEdit = createEdit();
+    tsPartNew = createNew();
+    pcPart->addTab(TabSearch, QStringLiteral("Browse Parts"));
+    pcPart->addTab(TabEdit, QStringLiteral("Edit Part"));
+    pcPart->addTab(tsPartNew, QStringLiteral("New Part"));
+    m_shownSubPage = TabSearch;
+    connect(pcPart, &QTabWidget::currentChanged, this, [this](int index) { runGuarded([&] { subPageChanged(index); }); });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) { focusChanged(old, now); });
+    firstFocus = edCatalogue;
+    ResetNewPart();
+    for (QLineEdit* e : findChildren<QLineEdit*>())
+        e->installEventFilter(this);
+}
+
+// --- building ---
+
+QWidget* PartsPage::createBrowse()
+{
+    auto* page = new QWidget(pcPart);
+    page->setObjectName(QStringLiteral("TabSearch"));
+    auto* layout = new QVBoxLayout(page);
+    dbGridPart = new DbGrid(page);
+    dbGridPart->setObjectName(QStringLiteral("dbGridPart"));
+    dbGridPart->setToolTip(QStringLiteral("F2 to select"));
+    dbGridPart->setReadOnly(true);
+    dbGridPart->setSelectionBehavior(QAbstractItemView::SelectRows);
+    dbGridPart->setColumns({GridColumn{QStringLiteral("MANDESC"), 80, QStringLiteral("Man")},
+                            GridColumn{QStringLiteral("CATALOGUE"), 110, QStringLiteral("Code")},
+                            GridColumn{QStringLiteral("DESCRIPTION"), 260, QStringLiteral("Description")},
+                            GridColumn{QStringLiteral("NET2"), 70, QStringLiteral("Trade")},
+                            GridColumn{QStringLiteral("PDISC"), 50, QStringLiteral("Disc%")},
+                            GridColumn{QStringLiteral("CARTONCOST"), 70, QStringLiteral("Cost")},
+                            GridColumn{QStringLiteral("FIT1"), 50, QStringLiteral("Time")}});
+    connect(dbGridPart, &QAbstractItemView::doubleClicked, this, guarded([this] { dbGridPartDblClick(); }));
+    layout->addWidget(dbGridPart, 1);
+
+    plPartSearch = new QWidget(page);
+    plPartSearch->setObjectName(QStringLiteral("plPartSearch"));
+    auto* panel = new QHBoxLayout(plPartSearch);
+    auto* boxes = new QGridLayout;
+    edCatalogue = upperCaseEdit(plPartSearch, "edCatalogue");
+    edDescription = new QLineEdit(plPartSearch);
+    edDescription->setObjectName(QStringLiteral("edDescription"));
+    edDescription->setToolTip(QStringLiteral("Description MUST contain ALL the text entered here"));
+    edDescription_OR = new QLineEdit(plPartSearch);
+    edDescription_OR->setObjectName(QStringLiteral("edDescription_OR"));
+    edDescription_OR->setToolTip(QStringLiteral("Description MUST contain AT LEAST ONE of the texts entered here"));
+    dbluManWide = lookupBox(plPartSearch, QStringLiteral("dbluManWide"));
+    dbluManWide->setMaxVisibleItems(20);
+    dbluManSub = lookupBox(plPartSearch, QStringLiteral("dbluManSub"));
+    auto* rangeLabel = labelFor(QStringLiteral("&Man Range:"), dbluManSub);
+    for (QWidget* w : {static_cast<QWidget*>(dbluManSub), static_cast<QWidget*>(rangeLabel)}) {
+        w->setVisible(false);
+        w->setEnabled(false);
+    }
+    boxes->addWidget(labelFor(QStringLiteral("&Code:"), edCatalogue), 0, 0);
+    boxes->addWidget(edCatalogue, 0, 1);
+    boxes->addWidget(labelFor(QStringLiteral("&Desc Has:"), edDescription), 0, 2);
+    boxes->addWidget(edDescription, 0, 3);
+    boxes->addWidget(labelFor(QStringLiteral("&OR"), edDescription_OR), 0, 4);
+    boxes->addWidget(edDescription_OR, 0, 5);
+    boxes->addWidget(labelFor(QStringLiteral("Man &Group:"), dbluManWide), 1, 0);
+    boxes->addWidget(dbluManWide, 1, 1);
+    boxes->addWidget(rangeLabel, 1, 2);
+    boxes->addWidget(dbluManSub, 1, 3);
+    auto* rgCat = new QGroupBox(QStringLiteral("Code &No:"), plPartSearch);
+    rgCat->setObjectName(QStringLiteral("rgCat"));
+    auto* cat = new QHBoxLayout(rgCat);
+    rbStartsWith = new QRadioButton(QStringLiteral("Starts with"), rgCat);
+    rbContains = new QRadioButton(QStringLiteral("Contains"), rgCat);
+    rbStartsWith->setChecked(true);
+    cat->addWidget(rbStartsWith);
+    cat->addWidget(rbContains);
+    boxes->addWidget(rgCat, 1, 4, 1, 2);
+    panel->addLayout(boxes, 1);
+
+    auto* atbDbPartSearch = new QToolBar(plPartSearch);
+    atbDbPartSearch->setObjectName(QStringLiteral("atbDbPartSearch"));
+    atbDbPartSearch->setOrientation(Qt::Vertical);
+    ActionDbPartSearch = atbDbPartSearch->addAction(QStringLiteral("&Search"));
+    ActionDbPartSearch->setObjectName(QStringLiteral("ActionDbPartSearch"));
+    connect(ActionDbPartSearch, &QAction::triggered, this, guarded([this] { btnSearchPartClick(); }));
+    ActionDbPartClear = atbDbPartSearch->addAction(QStringLiteral("C&lear"));
+    ActionDbPartClear->setObjectName(QStringLiteral("ActionDbPartClear"));
+    connect(ActionDbPartClear, &QAction::triggered, this, guarded([this] { btnAutoClearClick(); }));
+    atbDbPartSearch->addAction(ActionDbPartSearchHelp);
+    panel->addWidget(atbDbPartSearch);
+    layout->addWidget(plPartSearch);
+
+    connect(edCatalogue, &QLineEdit::textChanged, this, guarded([this] { edCatalogueChange(); }));
+    // Qt reports a choice made with the mouse and one made with the keys alike.
+    connect(dbluManWide, &QComboBox::activated, this, guarded([this] { dbluManWideCloseUp(); }));
+    for (QWidget* w : {static_cast<QWidget*>(edCatalogue), static_cast<QWidget*>(edDescription),
+                       static_cast<QWidget*>(edDescription_OR), static_cast<QWidget*>(dbluManWide)})
+        w->installEventFilter(this);
+    return page;
+}
+
+QWidget* PartsPage::createEdit()
+{
+    auto* page = new QWidget(pcPart);
+    page->setObjectName(QStringLiteral("TabEdit"));
+    auto* layout = new QVBoxLayout(page);
+    auto* plPartEdit = new QWidget(page);
+    plPartEdit->setObjectName(QStringLiteral("plPartEdit"));
+    auto* grid = new QGridLayout(plPartEdit);
+    layout->addWidget(plPartEdit, 1);
+
+    const auto edit = [&](const char* name, const QString& column) {
+        auto* e = new QLineEdit(plPartEdit);
+        e->setObjectName(QString::fromLatin1(name));
+        m_binders << new LineEditBinder(e, nullptr, column);
+        return e;
+    };
+    const auto lookup = [&](const QString& name, const QString& column, const QString& key, const QString& shown) {
+        QComboBox* box = lookupBox(plPartEdit, name);
+        m_binders << new LookupComboBinder(box, nullptr, column, nullptr, key, shown);
+        return box;
+    };
+    auto* general = new QFormLayout;
+    dbluManufacturerWide = lookup(QStringLiteral("dbluManufacturerWide"), QStringLiteral("MANUFACTURER"),
+                                  QStringLiteral("CODE"), QStringLiteral("DESCRIPTION"));
+    general->addRow(labelFor(QStringLiteral("Man &Group:"), dbluManufacturerWide), dbluManufacturerWide);
+    dbluManufacturerSub = lookup(QStringLiteral("dbluManufacturerSub"), QStringLiteral("RANGE"),
+                                 QStringLiteral("SUBCODE"), QStringLiteral("DESCRIPTION"));
+    dbluManufacturerSub->setVisible(false);
+    dbluManufacturerSub->setEnabled(false);
+    edPartManDesc = edit("edPartManDesc", QStringLiteral("MANDESC"));
+    edPartManDesc->setVisible(false);
+    QLineEdit* catalogue = edit("EditCatalogue", QStringLiteral("CATALOGUE"));
+    catalogue->setValidator(new UpperCaseInput(catalogue));
+    general->addRow(labelFor(QStringLiteral("&Code:"), catalogue), catalogue);
+    QLineEdit* description = edit("EditDescription", QStringLiteral("DESCRIPTION"));
+    general->addRow(labelFor(QStringLiteral("De&scription:"), description), description);
+    general->addRow(QStringLiteral("Cost"), edit("EditNet2", QStringLiteral("NET2")));
+    EditFit = edit("EditFit", QStringLiteral("FIT1"));
+    general->addRow(QStringLiteral("Time1"), EditFit);
+    general->addRow(QStringLiteral("Time2"), edit("EditFit2", QStringLiteral("FIT2")));
+    general->addRow(QStringLiteral("Time3"), edit("EditFit3", QStringLiteral("FIT3")));
+    QLineEdit* mat = edit("DBEdit48", QStringLiteral("MATTYPE"));
+    general->addRow(labelFor(QStringLiteral("Mat &Group"), mat), mat);
+    QLineEdit* lab = edit("DBEdit49", QStringLiteral("LABTYPE"));
+    general->addRow(labelFor(QStringLiteral("&Lab/Time Group"), lab), lab);
+    QLineEdit* tom = edit("EditTOM", QStringLiteral("TOM"));
+    general->addRow(labelFor(QStringLiteral("M&easure"), tom), tom);
+    grid->addLayout(general, 0, 0);
+
+    static const char* const discountNames[] = {"EditPDisc", "Disc1",    "Disc2",    "Disc3",    "Disc4",   "Disc5",
+                                                "DBEdit50",  "DBEdit51", "DBEdit52", "DBEdit53", "DBEdit54"};
+    auto* trade = new QGridLayout;
+    trade->addWidget(new QLabel(QStringLiteral("Discount"), plPartEdit), 0, 2);
+    for (int i = 0; i <= 10; ++i) {
+        QComboBox* box = lookup(i == 0 ? QStringLiteral("dbluSupDefault") : QStringLiteral("dbluSup%1").arg(i),
+                                supplierColumn(i), QStringLiteral("ID"), QStringLiteral("NAME"));
+        trade->addWidget(labelFor(supplierLabel(i), box), i + 1, 0);
+        trade->addWidget(box, i + 1, 1);
+        trade->addWidget(edit(discountNames[i], discountColumn(i)), i + 1, 2);
+    }
+    grid->addLayout(trade, 0, 1);
+
+    auto* bar = new QHBoxLayout;
+    DBNavPartEdit = new DbNavigator(DbNavigator::Prior | DbNavigator::Next | DbNavigator::Delete | DbNavigator::Edit
+                                        | DbNavigator::Post | DbNavigator::Cancel | DbNavigator::Refresh,
+                                    page);
+    DBNavPartEdit->setObjectName(QStringLiteral("DBNavPartEdit"));
+    DBNavPartEdit->setToolTip(QStringLiteral("F2 to Select"));
+    DBNavPartEdit->beforeAction = [this](DbNavigator::Button b) { DBNavPartEditBeforeAction(b); };
+    DBNavPartEdit->afterAction = [this](DbNavigator::Button b) { DBNavPartEditClick(b); };
+    auto* atbDbPartEdit = new QToolBar(page);
+    atbDbPartEdit->setObjectName(QStringLiteral("atbDbPartEdit"));
+    atbDbPartEdit->addAction(ActionDbPartSearchHelp);
+    bar->addWidget(DBNavPartEdit);
+    bar->addStretch();
+    bar->addWidget(atbDbPartEdit);
+    layout->addLayout(bar);
+
+    connect(dbluManufacturerWide, &QComboBox::activated, this, guarded([this] { dbluManufacturerWideCloseUp(); }));
+    dbluManufacturerWide->installEventFilter(this);
+    return page;
+}
+
+QWidget* PartsPage::createNew()
+{
+    auto* page = new QWidget(pcPart);
+    page->setObjectName(QStringLiteral("tsPartNew"));
+    auto* layout = new QVBoxLayout(page);
+    auto* grid = new QGridLayout;
+    layout->addLayout(grid, 1);
+
+    auto* general = new QFormLayout;
+    edNewCatalogue = upperCaseEdit(page, "edNewCatalogue");
+    general->addRow(labelFor(QStringLiteral("&Code:"), edNewCatalogue), edNewCatalogue);
+    edNewDescription = new QLineEdit(page);
+    edNewDescription->setObjectName(QStringLiteral("edNewDescription"));
+    general->addRow(labelFor(QStringLiteral("De&scription:"), edNewDescription), edNewDescription);
+    edNewMeasure = new QLineEdit(page);
+    edNewMeasure->setObjectName(QStringLiteral("edNewMeasure"));
+    general->addRow(labelFor(QStringLiteral("M&easure"), edNewMeasure), edNewMeasure);
+    const auto floatEdit = [&](const char* name, const QString& label) {
+        auto* e = new TKelmFloatEdit(page);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setAllowNegative(false);
+        general->addRow(label, e);
+        return e;
+    };
+    edNewCarton = floatEdit("edNewCarton", QStringLiteral("Cost"));
+    edNewFit1 = floatEdit("edNewFit1", QStringLiteral("Time1"));
+    edNewFit1->setToolTip(QStringLiteral("fitting time"));
+    edNewFit2 = floatEdit("edNewFit2", QStringLiteral("Time2"));
+    edNewFit3 = floatEdit("edNewFit3", QStringLiteral("Time3"));
+    const auto typeEdit = [&](const char* name, const QString& label) {
+        auto* e = new TKelmDigitEdit(page);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setMaxLength(2);
+        general->addRow(labelFor(label, e), e);
+        return e;
+    };
+    edNewMatType = typeEdit("edNewMatType", QStringLiteral("Mat Gro&up"));
+    EdNewLabType = typeEdit("EdNewLabType", QStringLiteral("&Lab/Time Group"));
+    dbluNewManWide = lookupBox(page, QStringLiteral("dbluNewManWide"));
+    dbluNewManWide->setMaxVisibleItems(20);
+    general->addRow(labelFor(QStringLiteral("Man &Group:"), dbluNewManWide), dbluNewManWide);
+    dbluNewManRange = lookupBox(page, QStringLiteral("dbluNewManRange"));
+    dbluNewManRange->setVisible(false);
+    dbluNewManRange->setEnabled(false);
+    grid->addLayout(general, 0, 0);
+
+    auto* trade = new QGridLayout;
+    trade->addWidget(new QLabel(QStringLiteral("Discount"), page), 0, 2);
+    for (int i = 0; i <= 10; ++i) {
+        QComboBox* box = lookupBox(page, i == 0 ? QStringLiteral("dbluNewSupDefault") : QStringLiteral("dbluNewSup%1").arg(i));
+        auto* disc = new TKelmDigitEdit(page);
+        disc->setObjectName(i == 0 ? QStringLiteral("edNewSupDiscDefault") : QStringLiteral("edNewSupDisc%1").arg(i));
+        newSuppliers << box;
+        newDiscounts << disc;
+        trade->addWidget(labelFor(supplierLabel(i), box), i + 1, 0);
+        trade->addWidget(box, i + 1, 1);
+        trade->addWidget(disc, i + 1, 2);
+    }
+    grid->addLayout(trade, 0, 1);
+
+    auto* bar = new QHBoxLayout;
+    cbReset = new QCheckBox(QStringLiteral("&ReSet Values for New Record after Post"), page);
+    cbReset->setObjectName(QStringLiteral("cbReset"));
+    cbReset->setChecked(true);
+    auto* atbNewPart = new QToolBar(page);
+    atbNewPart->setObjectName(QStringLiteral("atbNewPart"));
+    ActionDbPartPost = atbNewPart->addAction(QStringLiteral("&Post"));
+    ActionDbPartPost->setObjectName(QStringLiteral("ActionDbPartPost"));
+    connect(ActionDbPartPost, &QAction::triggered, this, guarded([this] { btnPostPartClick(); }));
+    atbNewPart->addAction(ActionDbPartSearchHelp);
+    bar->addWidget(cbReset);
+    bar->addStretch();
+    bar->addWidget(atbNewPart);
+    layout->addLayout(bar);
+    dbluNewManWide->installEventFilter(this);
+    return page;
+}
+
+// --- page steps ---
+
+void PartsPage::pageShow()
+{
+    subPageShown(pcPart->currentWidget());
+}
+
+void PartsPage::pageEnter()
+{
+    m_form.PartSearchActive = true;
+    if (!m_form.ensureLookupData())
+        return;
+    TDataModuleData& data = *m_form.LookupData;
+    if (!m_bound) {
+        dbGridPart->setQuery(&data.qryPart);
+        DBNavPartEdit->setQuery(&data.qryPart);
+        for (FieldBinder* b : m_binders) {
+            b->setQuery(&data.qryPart);
+            if (auto* lookup = qobject_cast<LookupComboBinder*>(b)) {
+                const QString column = b->fieldName();
+                lookup->setList(column == QLatin1String("MANUFACTURER") ? &data.qryManWide
+                                : column == QLatin1String("RANGE")      ? &data.qryManSub
+                                                                        : &data.qrySupplier);
+            }
+        }
+        // Whatever posts a part, the cost and times are never negative and the groups are known ones.
+        data.qryPart.beforePost = [this](Query& q) { clampAndCheck(q); };
+        connect(&data.qryManWide, &Query::rowsReset, this, [this] { fillLists(); });
+        connect(&data.qrySupplier, &Query::rowsReset, this, [this] { fillLists(); });
+        m_bound = true;
+    }
+    data.OpenManufacturers();
+    data.OpenCommodities();
+    if (!data.qrySupplier.active())
+        data.qrySupplier.open();
+    fillLists();
+}
+
+bool PartsPage::pageLeave()
+{
+    m_form.PartSearchActive = false;
+    if (!m_form.LookupData || !m_form.LookupData->dbData.connected())
+        return true;
+    return saveOrDiscardPending({&m_form.LookupData->qryPart});
+}
+
+void PartsPage::fillLists()
+{
+    if (!m_form.LookupData)
+        return;
+    TDataModuleData& data = *m_form.LookupData;
+    for (QComboBox* box : {dbluManWide, dbluNewManWide})
+        fillLookup(box, data.qryManWide, QStringLiteral("CODE"), QStringLiteral("DESCRIPTION"));
+    for (QComboBox* box : newSuppliers)
+        fillLookup(box, data.qrySupplier, QStringLiteral("ID"), QStringLiteral("NAME"));
+}
+
+// --- sub-pages ---
+
+void PartsPage::showSubPage(QWidget* subPage)
+{
+    const QScopedValueRollback programmatic(m_programmatic, true);
+    pcPart->setCurrentWidget(subPage);
+}
+
+void PartsPage::subPageChanged(int index)
+{
+    QWidget* now = pcPart->widget(index);
+    // The sub-page left last: 0 Browse Parts, 1 Edit Part, 2 New Part.
+    m_form.LastPartSubPage = pcPart->indexOf(m_shownSubPage);
+    m_shownSubPage = now;
+    if (!m_programmatic)
+        pcPartChange();
+    if (pcPart->currentWidget() == now && m_form.activePage() == TfrmDatabase::Parts)
+        subPageShown(now);
+}
+
+void PartsPage::pcPartChange()
+{
+    if (pcPart->currentWidget() != TabEdit)
+        return;
+    const Query* part = m_form.LookupData ? &m_form.LookupData->qryPart : nullptr;
+    if (part && part->active() && !part->isEmpty())
+        return;
+    QWidget* back = m_form.LastPartSubPage == 0 ? TabSearch : m_form.LastPartSubPage == 2 ? tsPartNew : nullptr;
+    if (!back)
+        return;
+    Dialogs::information(QString::fromLatin1(NoPartMessage));
+    // Going back keeps what was typed on New Part.
+    const QScopedValueRollback bouncing(m_bouncing, true);
+    showSubPage(back);
+}
+
+void PartsPage::subPageShown(QWidget* subPage)
+{
+    if (subPage == TabSearch) {
+        edCatalogue->setFocus(Qt::TabFocusReason);
+    } else if (subPage == TabEdit) {
+        runGuarded([this] { reopenRangesOfPart(); });
+        EditFit->setFocus(Qt::TabFocusReason);
+    } else {
+        if (!m_bouncing)
+            ResetNewPart();
+        edNewCatalogue->setFocus(Qt::TabFocusReason);
+    }
+}
+
+void PartsPage::focusChanged(QWidget* old, QWidget* now)
+{
+    // The search panel's enter and exit: searches run only while the panel holds the focus or the
+    // page has just been entered.
+    if (inside(now, plPartSearch) && !inside(old, plPartSearch))
+        m_form.PartSearchActive = true;
+    else if (inside(old, plPartSearch) && !inside(now, plPartSearch))
+        m_form.PartSearchActive = false;
+}
+
+// --- Browse Parts ---
+
+bool PartsPage::writePendingEdit()
+{
+    Query& part = m_form.LookupData->qryPart;
+    return runGuarded([&] {
+        if (part.active())
+            postAndApply(part);
+    });
+}
+
+void PartsPage::btnSearchPartClick()
+{
+    if (!m_form.PartSearchActive || !m_form.LookupData || !m_form.LookupData->dbData.connected())
+        return;
+    const QString manufacturer = dbluManWide->currentIndex() > 0 ? dbluManWide->currentText() : QString();
+    const QString range = dbluManSub->currentIndex() > 0 ? dbluManSub->currentText() : QString();
+    if (edCatalogue->text().isEmpty() && edDescription->text().isEmpty() && edDescription_OR->text().isEmpty()
+        && manufacturer.isEmpty() && range.isEmpty())
+        return;
+    // A part edit not yet written would be lost when the list is read again.
+    if (!writePendingEdit())
+        return;
+    TDataModuleData& data = *m_form.LookupData;
+    if (!manufacturer.isEmpty())
+        data.qryManWide.locate(QStringLiteral("CODE"), {keyOf(dbluManWide)});
+    if (!range.isEmpty() && data.qryManSub.active())
+        data.qryManSub.locate(QStringLiteral("SUBCODE"), {keyOf(dbluManSub)});
+    data.SearchParts(edCatalogue->text(), edDescription->text(), rbStartsWith->isChecked() ? 0 : 1, range,
+                     manufacturer, edDescription_OR->text());
+}
+
+void PartsPage::btnAutoClearClick()
+{
+    setKey(dbluManSub, {});
+    setKey(dbluManWide, {});
+    edCatalogue->clear();
+    edDescription->clear();
+    edDescription_OR->clear();
+}
+
+void PartsPage::edCatalogueChange()
+{
+    if (!edCatalogue->text().isEmpty() && edDescription->text().isEmpty() && edDescription_OR->text().isEmpty()
+        && rbStartsWith->isChecked())
+        m_form.doAutoSearch(edCatalogue);
+}
+
+void PartsPage::dbluManWideCloseUp()
+{
+    setKey(dbluManSub, {});
+    if (edDescription->text().isEmpty() && edDescription_OR->text().isEmpty() && rbStartsWith->isChecked())
+        m_form.doAutoSearch(dbluManWide);
+}
+
+void PartsPage::dbGridPartDblClick()
+{
+    showSubPage(TabEdit);
+}
+
+// --- Edit Part ---
+
+void PartsPage::clampAndCheck(Query& part)
+{
+    for (const char* column : {"NET2", "FIT1", "FIT2", "FIT3"}) {
+        Field& f = part.field(QString::fromLatin1(column));
+        if (!f.isNull() && f.asMoney() < Money())
+            f.setAsMoney(Money());
+    }
+    checkGroup(QStringLiteral("Mat Group"), part.field(QStringLiteral("MATTYPE")).value());
+    checkGroup(QStringLiteral("Lab/Time Group"), part.field(QStringLiteral("LABTYPE")).value());
+}
+
+void PartsPage::reopenRangesOfPart()
+{
+    TDataModuleData* data = m_form.LookupData;
+    if (!data || !data->qryPart.active() || data->qryPart.isEmpty())
+        return;
+    const QVariant manufacturer = data->qryPart.field(QStringLiteral("MANUFACTURER")).value();
+    if (!manufacturer.isValid())
+        return;
+    data->qryManSub.close();
+    data->qryManSub.param(QStringLiteral("CODE")).setValue(manufacturer);
+    data->qryManSub.open();
+}
+
+void PartsPage::DBNavPartEditBeforeAction(int button)
+{
+    // Reading the list again would drop an edit not yet written.
+    if (button == DbNavigator::Refresh)
+        postAndApply(m_form.LookupData->qryPart);
+}
+
+void PartsPage::DBNavPartEditClick(int button)
+{
+    postAndApply(m_form.LookupData->qryPart);
+    if (button == DbNavigator::Prior || button == DbNavigator::Next)
+        reopenRangesOfPart();
+}
+
+void PartsPage::dbluManufacturerWideCloseUp()
+{
+    Query& part = m_form.LookupData->qryPart;
+    if (!part.editing())
+        return;
+    const QString desc = dbluManufacturerWide->currentIndex() >= 0
+                             ? shortDescOf(m_form.LookupData->qryManWide, dbluManufacturerWide->currentData())
+                             : Specials;
+    part.field(QStringLiteral("MANDESC")).setAsString(desc);
+}
+
+// --- New Part ---
+
+void PartsPage::ResetNewPart()
+{
+    edNewCatalogue->clear();
+    edNewDescription->clear();
+    edNewMeasure->setText(QStringLiteral("E"));
+    for (QLineEdit* e : {edNewCarton, edNewFit1, edNewFit2, edNewFit3})
+        e->setText(QStringLiteral("0"));
+    edNewMatType->setText(QStringLiteral("1"));
+    EdNewLabType->setText(QStringLiteral("1"));
+    setKey(dbluNewManWide, SpecialsCode);
+    setKey(dbluNewManRange, {});
+    for (QComboBox* box : newSuppliers)
+        setKey(box, 1);
+    for (TKelmDigitEdit* e : newDiscounts)
+        e->setText(QStringLiteral("0"));
+}
+
+void PartsPage::btnPostPartClick()
+{
+    if (!m_form.LookupData || !m_form.LookupData->dbData.connected())
+        return;
+    TDataModuleData& data = *m_form.LookupData;
+
+    // Every box is read before anything is written; a negative cost or time counts as none.
+    const auto notNegative = [](Money m) { return m < Money() ? Money() : m; };
+    const Money net2 = notNegative(boxMoney(QStringLiteral("Cost"), edNewCarton));
+    const Money fit1 = notNegative(boxMoney(QStringLiteral("Time1"), edNewFit1));
+    const Money fit2 = notNegative(boxMoney(QStringLiteral("Time2"), edNewFit2));
+    const Money fit3 = notNegative(boxMoney(QStringLiteral("Time3"), edNewFit3));
+    QList<Money> discounts;
+    for (int i = 0; i <= 10; ++i)
+        discounts << boxMoney(QStringLiteral("Discount %1").arg(i == 0 ? QStringLiteral("Default") : QString::number(i)),
+                              newDiscounts.at(i));
+    checkGroup(QStringLiteral("Mat Group"), edNewMatType->text());
+    checkGroup(QStringLiteral("Lab/Time Group"), EdNewLabType->text());
+    const QVariant chosen = keyOf(dbluNewManWide);
+    const QVariant manufacturer = chosen.isValid() ? chosen : QVariant(SpecialsCode);
+    const QString manDesc = chosen.isValid() ? shortDescOf(data.qryManWide, chosen) : Specials;
+    const QVariant range = keyOf(dbluNewManRange).isValid() ? keyOf(dbluNewManRange) : QVariant(0);
+
+    runWriteSequence(data.dbData, nullptr, [&] {
+        StoredProc proc(data.dbData, QStringLiteral("SPGET_NEXT_PART_UN"));
+        proc.prepare();
+        proc.execute();
+        const int n = m_form.NextFreePartNumber(proc.field(QStringLiteral("UN")).asInteger());
+        if (edNewCatalogue->text().isEmpty())
+            edNewCatalogue->setText(QString::number(n));
+        if (edNewDescription->text().isEmpty())
+            edNewDescription->setText(edNewCatalogue->text());
+        const QString catalogue = edNewCatalogue->text();
+        if (data.CatalogueExists(manufacturer.toInt(), catalogue)) {
+            Dialogs::error(QStringLiteral("Value entered as code (") + catalogue
+                           + QStringLiteral(") is not Unique. It must be unique, please enter a new code."));
+            throw Abort();
+        }
+        Query insert(data.dbData, QString::fromLatin1(InsertPartSql));
+        insert.param(QStringLiteral("UN")).setAsString(QStringLiteral("SP%1").arg(n));
+        insert.param(QStringLiteral("MANDESC")).setAsString(manDesc);
+        insert.param(QStringLiteral("MANUFACTURER")).setValue(manufacturer);
+        insert.param(QStringLiteral("Range")).setValue(range);
+        insert.param(QStringLiteral("CATALOGUE")).setAsString(catalogue);
+        insert.param(QStringLiteral("DESCRIPTION")).setAsString(edNewDescription->text());
+        insert.param(QStringLiteral("NET2")).setAsMoney(net2);
+        insert.param(QStringLiteral("FIT1")).setAsMoney(fit1);
+        insert.param(QStringLiteral("FIT2")).setAsMoney(fit2);
+        insert.param(QStringLiteral("FIT3")).setAsMoney(fit3);
+        insert.param(QStringLiteral("MATTYPE")).setAsInteger(edNewMatType->text().toInt());
+        insert.param(QStringLiteral("LABTYPE")).setAsInteger(EdNewLabType->text().toInt());
+        insert.param(QStringLiteral("TOM")).setAsString(edNewMeasure->text());
+        for (int i = 0; i <= 10; ++i) {
+            insert.param(supplierColumn(i)).setValue(keyOf(newSuppliers.at(i)));
+            insert.param(discountColumn(i)).setAsMoney(discounts.at(i));
+        }
+        insert.execute();
+    });
+    if (cbReset->isChecked())
+        ResetNewPart();
+    edNewCatalogue->setFocus();
+}
+
+// --- keys and mouse ---
+
+bool PartsPage::pageKey(const QKeyEvent& event)
+{
+    QWidget* sub = pcPart->currentWidget();
+    const bool alt = event.modifiers() == Qt::AltModifier;
+    if (sub == TabSearch) {
+        if (event.key() == Qt::Key_F2) {
+            dbGridPart->setFocus();
+            return true;
+        }
+        QWidget* focus = QApplication::focusWidget();
+        if (isEnter(event) && (focus == edCatalogue || focus == edDescription || focus == edDescription_OR)) {
+            dbGridPartDblClick();
+            return true;
+        }
+        if (alt && event.key() == Qt::Key_S) {
+            ActionDbPartSearch->trigger();
+            return true;
+        }
+        if (alt && event.key() == Qt::Key_L) {
+            ActionDbPartClear->trigger();
+            return true;
+        }
+    } else if (sub == TabEdit && event.key() == Qt::Key_F2) {
+        DBNavPartEdit->setFocus();
+        return true;
+    } else if (sub == tsPartNew && alt && event.key() == Qt::Key_P) {
+        ActionDbPartPost->trigger();
+        return true;
+    }
+    return false;
+}
+
+bool PartsPage::eventFilter(QObject* watched, QEvent* event)
+{
+    // Alt with a letter is a command of the window; it types nothing into a box.
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->modifiers() == Qt::AltModifier
+        && qobject_cast<QLineEdit*>(watched))
+        return true;
+    if (!isRightPress(event))
+        return DatabasePage::eventFilter(watched, event);
+    if (watched == edCatalogue || watched == edDescription || watched == edDescription_OR) {
+        static_cast<QLineEdit*>(watched)->clear();
+    } else if (watched == dbluManWide) {
+        setKey(dbluManSub, {});
+        setKey(dbluManWide, {});
+        runGuarded([this] { m_form.doAutoSearch(dbluManWide); });
+    } else if (watched == dbluManufacturerWide) {
+        Query* part = m_form.LookupData ? &m_form.LookupData->qryPart : nullptr;
+        runGuarded([part] {
+            if (!part || !part->active() || part->isEmpty())
+                return;
+            if (!part->editing())
+                part->edit();
+            part->field(QStringLiteral("MANUFACTURER")).clear();
+            part->field(QStringLiteral("RANGE")).clear();
+        });
+    } else if (watched == dbluNewManWide) {
+        setKey(dbluNewManRange, {});
+        setKey(dbluNewManWide, {});
+    } else {
+        return DatabasePage::eventFilter(watched, event);
+    }
+    return true;
+}

@@ -1,0 +1,393 @@
+// The Parts page through real keys and mouse: the search and its auto-search rules, the Edit Part
+// guard and sub-page keys, edits written by the navigator (clamped and checked before the post,
+// never lost to a search or a New Part post), and New Part's numbering and refusals, which leave
+// nothing behind.
+#include "MasterDataFixture.h"
+
+#include "data/DbGrid.h"
+#include "masterdata/DbNavigator.h"
+#include "masterdata/PartsPage.h"
+#include "shared/TDataModuleData.h"
+#include "shared/TKelmDigitEdit.h"
+#include "shared/TKelmFloatEdit.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTabBar>
+
+using namespace MasterDataFixture;
+
+class TestPartsPage : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestDatabase> m_db;
+    SessionState m_session;
+    std::unique_ptr<TfrmDatabase> m_window;
+
+    PartsPage& parts() { return *static_cast<PartsPage*>(m_window->page(TfrmDatabase::Parts)); }
+    Query& qryPart() { return m_window->LookupData->qryPart; }
+    template <typename T = QLineEdit>
+    T* child(const char* name) { return parts().findChild<T*>(QString::fromLatin1(name)); }
+
+    // The keys the list shows, read without moving (which would post a pending edit).
+    QStringList listed()
+    {
+        QStringList uns;
+        if (!qryPart().active())
+            return uns;
+        const int un = int(qryPart().fieldNames().indexOf(QStringLiteral("UN")));
+        for (int row = 0; row < qryPart().recordCount(); ++row)
+            uns << qryPart().value(row, un).toString();
+        return uns;
+    }
+
+    QStringList rows(const QString& sql) { return readRows(m_db->params(), sql); }
+    QStringList partsRows() { return rows(QStringLiteral("select UN, MANUFACTURER, MANDESC, RANGE, CATALOGUE, DESCRIPTION, NET2, FIT1, MATTYPE, LABTYPE from PART order by UN")); }
+    QString defaultsUn() { return rows(QStringLiteral("select UN from DEFAULTS")).value(0); }
+
+    // Selects the box and types over what it holds.
+    void typeInto(QWidget* box, const QString& text)
+    {
+        box->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), box);
+        if (auto* e = qobject_cast<QLineEdit*>(box))
+            e->selectAll();   // as a triple click does; the numeric boxes have no Ctrl+A
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClicks(box, text);
+    }
+
+    void clickTab(int index)
+    {
+        QTabBar* bar = parts().pcPart->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+    }
+
+    void post() { altKey(*m_window, Qt::Key_P); }
+
+    // Chooses a list entry with the keys, as a user does in a closed box.
+    void chooseByKeys(QComboBox* box, const QString& text)
+    {
+        box->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), box);
+        const int target = box->findText(text);
+        QVERIFY(target >= 0);
+        while (box->currentIndex() < target)
+            QTest::keyClick(box, Qt::Key_Down);
+        while (box->currentIndex() > target)
+            QTest::keyClick(box, Qt::Key_Up);
+    }
+
+    void searchCode(const QString& code)
+    {
+        ctrlKey(*m_window, 'B');
+        typeInto(parts().edCatalogue, code);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        initTests();
+        m_db = std::make_unique<TestDatabase>();
+    }
+
+    void init()
+    {
+        Dialogs::clearScript();
+        TestSupport::clearSettings();
+        runSql(m_db->params(),
+               {QStringLiteral("DELETE FROM PART"), QStringLiteral("DELETE FROM MANSUB"), QStringLiteral("DELETE FROM MAN"),
+                QStringLiteral("INSERT INTO MAN (CODE, DESCRIPTION, SHORTDESC) VALUES (9000, 'Specials', 'Specials')"),
+                QStringLiteral("INSERT INTO MAN (CODE, DESCRIPTION, SHORTDESC) VALUES (100, 'Acme Lighting', 'ACM')"),
+                QStringLiteral("INSERT INTO MAN (CODE, DESCRIPTION, SHORTDESC) VALUES (200, 'Brill Cables', 'BRL')"),
+                QStringLiteral("INSERT INTO PART (UN, MANUFACTURER, MANDESC, CATALOGUE, DESCRIPTION, NET2, FIT1, MATTYPE, LABTYPE) "
+                               "VALUES ('P1', 100, 'ACM', 'AB100', 'Lamp', 10, 1, 1, 1)"),
+                QStringLiteral("INSERT INTO PART (UN, MANUFACTURER, MANDESC, CATALOGUE, DESCRIPTION, NET2, FIT1, MATTYPE, LABTYPE) "
+                               "VALUES ('P2', 200, 'BRL', 'AB200', 'Cable', 20, 2, 1, 1)"),
+                QStringLiteral("UPDATE DEFAULTS SET UN = 1"),
+                // The next number drawn is 57.
+                QStringLiteral("ALTER SEQUENCE GEN_PART_UN RESTART WITH 56")});
+        m_session = sessionOn(*m_db);
+        m_window = std::make_unique<TfrmDatabase>(m_session);
+        QVERIFY(showActive(*m_window));
+        pickPage(*m_window, 'P');
+        QCOMPARE(m_window->activePage(), TfrmDatabase::Parts);
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+    }
+
+    void typingSearchesOnlyWithAutoSearchAndRightClickEmpties()
+    {
+        m_session.autoSearchEnabled = false;
+        typeInto(parts().edCatalogue, QStringLiteral("AB1"));
+        QVERIFY(!qryPart().active() || qryPart().isEmpty());
+        altKey(*m_window, Qt::Key_S);   // the Search action still searches
+        QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join('\n')));
+        QCOMPARE(parts().edCatalogue->text(), QStringLiteral("AB1"));
+        QVERIFY(m_window->PartSearchActive);
+        QCOMPARE(listed(), QStringList{"P1"});
+
+        m_session.autoSearchEnabled = true;
+        typeInto(parts().edCatalogue, QStringLiteral("AB2"));
+        QCOMPARE(listed(), QStringList{"P2"});
+        // Choosing a manufacturer by the keys searches, with the code still a condition.
+        typeInto(parts().edCatalogue, QStringLiteral("AB"));
+        chooseByKeys(parts().dbluManWide, QStringLiteral("Acme Lighting"));
+        QCOMPARE(listed(), QStringList{"P1"});
+
+        QTest::mouseClick(parts().edCatalogue, Qt::RightButton);
+        QCOMPARE(parts().edCatalogue->text(), QString());
+        // A right-click on the manufacturer clears it and searches what is left: nothing.
+        QTest::mouseClick(parts().dbluManWide, Qt::RightButton);
+        QCOMPARE(parts().dbluManWide->currentIndex(), 0);
+        QCOMPARE(listed(), QStringList{"P1"});
+    }
+
+    void editPartGuardAndSubPageKeys()
+    {
+        // No list yet: the Edit Part tab sends the user back where they came from.
+        clickTab(1);
+        QCOMPARE(Dialogs::shownTexts(), QStringList{PartsPage::NoPartMessage});
+        QCOMPARE(parts().pcPart->currentWidget(), parts().TabSearch);
+        ctrlKey(*m_window, 'N');
+        QCOMPARE(parts().pcPart->currentWidget(), parts().tsPartNew);
+        QCOMPARE(QApplication::focusWidget(), parts().edNewCatalogue);
+        QTest::keyClicks(parts().edNewCatalogue, QStringLiteral("KEEP"));
+        Dialogs::clearScript();
+        clickTab(1);
+        QCOMPARE(Dialogs::shownTexts(), QStringList{PartsPage::NoPartMessage});
+        QCOMPARE(parts().pcPart->currentWidget(), parts().tsPartNew);
+        QCOMPARE(parts().edNewCatalogue->text(), QStringLiteral("KEEP"));
+
+        ctrlKey(*m_window, 'B');
+        QCOMPARE(parts().pcPart->currentWidget(), parts().TabSearch);
+        QCOMPARE(QApplication::focusWidget(), parts().edCatalogue);
+        // Enter in the code box opens the found part.
+        QTest::keyClicks(parts().edCatalogue, QStringLiteral("AB2"));
+        QTest::keyClick(parts().edCatalogue, Qt::Key_Return);
+        QCOMPARE(parts().pcPart->currentWidget(), parts().TabEdit);
+        QCOMPARE(QApplication::focusWidget(), parts().EditFit);
+        QCOMPARE(child("EditCatalogue")->text(), QStringLiteral("AB200"));
+        Dialogs::clearScript();
+        ctrlKey(*m_window, 'B');
+        clickTab(1);
+        QVERIFY(Dialogs::shownTexts().isEmpty());
+        QCOMPARE(parts().pcPart->currentWidget(), parts().TabEdit);
+    }
+
+    void editIsClampedCheckedAndWrittenByTheNavigator()
+    {
+        searchCode(QStringLiteral("AB1"));
+        ctrlKey(*m_window, 'E');
+        typeInto(child("EditNet2"), QStringLiteral("-5"));
+        typeInto(child("EditFit"), QStringLiteral("-1.5"));
+        typeInto(child("DBEdit48"), QStringLiteral("11"));
+        parts().DBNavPartEdit->click(DbNavigator::Post);
+        QCOMPARE(Dialogs::shownTexts(), QStringList{"Mat Group must be a whole number from 1 to 10."});
+        QVERIFY(qryPart().editing());
+        typeInto(child("DBEdit48"), QStringLiteral("10"));
+        typeInto(child("DBEdit49"), QStringLiteral("0"));
+        Dialogs::clearScript();
+        parts().DBNavPartEdit->click(DbNavigator::Post);
+        QCOMPARE(Dialogs::shownTexts(), QStringList{"Lab/Time Group must be a whole number from 1 to 10."});
+        QCOMPARE(rows("select NET2, FIT1, MATTYPE, LABTYPE from PART where UN = 'P1'"), QStringList{"10.0000|1.0000|1|1"});
+        typeInto(child("DBEdit49"), QStringLiteral("3"));
+        Dialogs::clearScript();
+        parts().DBNavPartEdit->click(DbNavigator::Post);
+        QVERIFY(Dialogs::shownTexts().isEmpty());
+        QCOMPARE(rows("select NET2, FIT1, MATTYPE, LABTYPE from PART where UN = 'P1'"), QStringList{"0.0000|0.0000|10|3"});
+    }
+
+    void manDescFollowsTheManufacturerChosenByKeys()
+    {
+        searchCode(QStringLiteral("AB1"));
+        ctrlKey(*m_window, 'E');
+        // Another panel may have moved the shared list; the box's own choice counts.
+        m_window->LookupData->qryManWide.locate(QStringLiteral("CODE"), {9000});
+        chooseByKeys(parts().dbluManufacturerWide, QStringLiteral("Brill Cables"));
+        parts().DBNavPartEdit->click(DbNavigator::Post);
+        QCOMPARE(rows("select MANUFACTURER, MANDESC from PART where UN = 'P1'"), QStringList{"200|BRL"});
+
+        ctrlKey(*m_window, 'N');
+        QTest::keyClicks(parts().edNewCatalogue, QStringLiteral("NEWONE"));
+        m_window->LookupData->qryManWide.locate(QStringLiteral("CODE"), {9000});
+        chooseByKeys(parts().dbluNewManWide, QStringLiteral("Acme Lighting"));
+        post();
+        QCOMPARE(rows("select UN, MANUFACTURER, MANDESC from PART where CATALOGUE = 'NEWONE'"), QStringList{"SP57|100|ACM"});
+    }
+
+    void pendingEditSurvivesAPostAndASearch()
+    {
+        searchCode(QStringLiteral("AB1"));
+        ctrlKey(*m_window, 'E');
+        typeInto(child("EditDescription"), QStringLiteral("Lamp edited"));
+        ctrlKey(*m_window, 'N');
+        QTest::keyClicks(parts().edNewCatalogue, QStringLiteral("X1"));
+        post();
+        QCOMPARE(rows("select CATALOGUE from PART where UN = 'SP57'"), QStringList{"X1"});
+        QVERIFY(qryPart().editing());
+        QCOMPARE(rows("select DESCRIPTION from PART where UN = 'P1'"), QStringList{"Lamp"});
+        // The search writes the edit before it reads the list again.
+        searchCode(QStringLiteral("AB2"));
+        QCOMPARE(rows("select DESCRIPTION from PART where UN = 'P1'"), QStringList{"Lamp edited"});
+        QCOMPARE(listed(), QStringList{"P2"});
+    }
+
+    void refusedEditStopsTheSearch()
+    {
+        searchCode(QStringLiteral("AB1"));
+        ctrlKey(*m_window, 'E');
+        typeInto(child("DBEdit48"), QStringLiteral("0"));
+        searchCode(QStringLiteral("AB2"));
+        QVERIFY(Dialogs::shownTexts().contains("Mat Group must be a whole number from 1 to 10."));
+        QCOMPARE(listed(), QStringList{"P1"});
+    }
+
+    void editWrittenByNextAndByLeavingThePage()
+    {
+        searchCode(QStringLiteral("AB"));
+        QCOMPARE(listed(), (QStringList{"P1", "P2"}));
+        ctrlKey(*m_window, 'E');
+        typeInto(child("EditDescription"), QStringLiteral("Lamp 2"));
+        parts().DBNavPartEdit->click(DbNavigator::Next);
+        QCOMPARE(rows("select DESCRIPTION from PART where UN = 'P1'"), QStringList{"Lamp 2"});
+        QCOMPARE(child("EditCatalogue")->text(), QStringLiteral("AB200"));
+        typeInto(child("EditDescription"), QStringLiteral("Cable 2"));
+        pickPage(*m_window, 'D');
+        QCOMPARE(m_window->activePage(), TfrmDatabase::Defaults);
+        QVERIFY(!m_window->PartSearchActive);
+        QCOMPARE(rows("select DESCRIPTION from PART where UN = 'P2'"), QStringList{"Cable 2"});
+    }
+
+    void refusedInsertRollsEverythingBack()
+    {
+        // SP57 taken: the number search writes DEFAULTS.UN before the insert is refused.
+        runSql(m_db->params(), {QStringLiteral("INSERT INTO PART (UN, MANUFACTURER, CATALOGUE) VALUES ('SP57', 100, 'T57')")});
+        const QStringList before = partsRows();
+        ctrlKey(*m_window, 'N');
+        QTest::keyClicks(parts().edNewCatalogue, QStringLiteral("LONG"));
+        typeInto(parts().edNewMeasure, QStringLiteral("ELEVENCHARS"));
+        post();
+        QCOMPARE(Dialogs::shownTexts().size(), 1);
+        QCOMPARE(partsRows(), before);
+        QCOMPARE(defaultsUn(), QStringLiteral("1"));
+        QCOMPARE(parts().edNewMeasure->text(), QStringLiteral("ELEVENCHARS"));
+    }
+
+    void newPart_data()
+    {
+        QTest::addColumn<QStringList>("setUp");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("clearManufacturer");
+        QTest::addColumn<QString>("expected");       // the new row; empty: refused
+        QTest::addColumn<QString>("expectedDefaultsUn");
+        QTest::addColumn<QString>("message");
+        const QString takenKeys = QStringLiteral("INSERT INTO PART (UN, MANUFACTURER, CATALOGUE) VALUES ('SP%1', 100, 'T%1')");
+        QTest::newRow("empty code, number free")
+            << QStringList{} << QString() << false << QStringLiteral("SP57|9000|Specials|0|57|57|0.0000|0.0000|1|1") << "1" << QString();
+        QTest::newRow("taken keys skipped")
+            << QStringList{takenKeys.arg(57), takenKeys.arg(58)} << QStringLiteral("C1") << false
+            << QStringLiteral("SP59|9000|Specials|0|C1|C1|0.0000|0.0000|1|1") << "60" << QString();
+        QTest::newRow("no manufacturer")
+            << QStringList{} << QStringLiteral("C2") << true << QStringLiteral("SP57|9000|Specials|0|C2|C2|0.0000|0.0000|1|1") << "1"
+            << QString();
+        QTest::newRow("duplicate code, nothing left")
+            << QStringList{takenKeys.arg(57), QStringLiteral("INSERT INTO PART (UN, MANUFACTURER, CATALOGUE) VALUES ('D1', 9000, 'DUP')")}
+            << QStringLiteral("DUP") << false << QString() << "1"
+            << QStringLiteral("Value entered as code (DUP) is not Unique. It must be unique, please enter a new code.");
+    }
+
+    void newPart()
+    {
+        QFETCH(QStringList, setUp);
+        QFETCH(QString, code);
+        QFETCH(bool, clearManufacturer);
+        QFETCH(QString, expected);
+        QFETCH(QString, expectedDefaultsUn);
+        QFETCH(QString, message);
+        if (!setUp.isEmpty())
+            runSql(m_db->params(), setUp);
+        const QStringList before = partsRows();
+        ctrlKey(*m_window, 'N');
+        QTest::keyClicks(parts().edNewCatalogue, code);
+        if (clearManufacturer) {
+            QTest::mouseClick(parts().dbluNewManWide, Qt::RightButton);
+            QCOMPARE(parts().dbluNewManWide->currentIndex(), 0);
+        }
+        post();
+        if (expected.isEmpty()) {
+            QCOMPARE(Dialogs::shownTexts(), QStringList{message});
+            QCOMPARE(partsRows(), before);
+            QCOMPARE(parts().edNewCatalogue->text(), code);   // the page keeps its contents
+        } else {
+            QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join('\n')));
+            const QString un = expected.section(u'|', 0, 0);
+            QCOMPARE(rows(QStringLiteral("select UN, MANUFACTURER, MANDESC, RANGE, CATALOGUE, DESCRIPTION, NET2, FIT1, "
+                                         "MATTYPE, LABTYPE from PART where UN = '%1'").arg(un)),
+                     QStringList{expected});
+            QCOMPARE(parts().edNewCatalogue->text(), QString());   // reset for the next part
+            QCOMPARE(QApplication::focusWidget(), parts().edNewCatalogue);
+        }
+        QCOMPARE(defaultsUn(), expectedDefaultsUn);
+    }
+
+    void newPartWithoutResetIsRefusedTheSecondTime()
+    {
+        ctrlKey(*m_window, 'N');
+        QTest::mouseClick(parts().cbReset, Qt::LeftButton, {}, QPoint(6, parts().cbReset->height() / 2));
+        QVERIFY(!parts().cbReset->isChecked());
+        QTest::keyClicks(parts().edNewCatalogue, QStringLiteral("TWICE"));
+        post();
+        post();
+        QCOMPARE(Dialogs::shownTexts(),
+                 QStringList{"Value entered as code (TWICE) is not Unique. It must be unique, please enter a new code."});
+        QCOMPARE(rows("select count(*) from PART where CATALOGUE = 'TWICE'"), QStringList{"1"});
+    }
+
+    void newPartBadNumbersAreRefusedAndNegativesClamped_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");   // empty: posted
+        QTest::addColumn<QString>("expected");  // NET2|FIT1|FIT2|MATTYPE|LABTYPE of the new part
+        QTest::newRow("negative cost") << "edNewCarton" << "-7.5" << QString() << "0.0000|0.0000|0.0000|1|1";
+        QTest::newRow("negative time") << "edNewFit2" << "-2" << QString() << "0.0000|0.0000|0.0000|1|1";
+        QTest::newRow("cost kept") << "edNewCarton" << "12.34567" << QString() << "12.3457|0.0000|0.0000|1|1";
+        QTest::newRow("mat group 0") << "edNewMatType" << "0" << "Mat Group must be a whole number from 1 to 10." << QString();
+        QTest::newRow("mat group 11") << "edNewMatType" << "11" << "Mat Group must be a whole number from 1 to 10." << QString();
+        QTest::newRow("lab group 1.") << "EdNewLabType" << "1." << "Lab/Time Group must be a whole number from 1 to 10." << QString();
+        QTest::newRow("lab group 10") << "EdNewLabType" << "10" << QString() << "0.0000|0.0000|0.0000|1|10";
+        QTest::newRow("cost only a minus") << "edNewCarton" << "-" << "\"-\" is not a valid number for Cost." << QString();
+    }
+
+    void newPartBadNumbersAreRefusedAndNegativesClamped()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        QFETCH(QString, expected);
+        ctrlKey(*m_window, 'N');
+        QTest::keyClicks(parts().edNewCatalogue, QStringLiteral("NUM"));
+        typeInto(parts().findChild<QLineEdit*>(box), typed);
+        QCOMPARE(parts().findChild<QLineEdit*>(box)->text(), typed);
+        post();
+        if (message.isEmpty()) {
+            QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join('\n')));
+            QCOMPARE(rows("select NET2, FIT1, FIT2, MATTYPE, LABTYPE from PART where CATALOGUE = 'NUM'"), QStringList{expected});
+        } else {
+            QCOMPARE(Dialogs::shownTexts(), QStringList{message});
+            QCOMPARE(rows("select count(*) from PART where CATALOGUE = 'NUM'"), QStringList{"0"});
+            // Refused before anything was drawn: the next part still gets the first number.
+            typeInto(parts().findChild<QLineEdit*>(box), QStringLiteral("1"));
+            post();
+            QCOMPARE(rows("select UN from PART where CATALOGUE = 'NUM'"), QStringList{"SP57"});
+        }
+    }
+};
+
+QTEST_MAIN(TestPartsPage)
+#include "test_parts_page.moc"
