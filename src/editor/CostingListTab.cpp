@@ -1,27 +1,1009 @@
-// The Costing List tab of the estimate window.
+// The Costing List tab of the estimate window: the items of the current section above, the parts
+// or assembly search below, and the commands on the items.
 #include "editor/TfrmEstimate.h"
 
+#include "data/DataBinders.h"
+#include "data/DbGrid.h"
+#include "data/SessionState.h"
+#include "data/SqlValue.h"
+#include "data/StoredProc.h"
+#include "data/WriteStyles.h"
+#include "editor/GridColours.h"
+#include "editor/ItemWrite.h"
+#include "editor/ScreenGuards.h"
+#include "editor/TDataModuleEstimate.h"
+#include "platform/Desktop.h"
+#include "platform/Dialogs.h"
+#include "platform/ErrorHandling.h"
+#include "platform/GridLayout.h"
+#include "platform/Settings.h"
+#include "shared/PartSearchSql.h"
+#include "shared/TDataModuleData.h"
+#include "shared/TKelmFloatEdit.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+constexpr int TakeoffHelpContext = 27;
+constexpr int SplitterMinimum = 40;
+const QString GridItemLayout = QStringLiteral("GridItem");
+const QString GridPartLayout = QStringLiteral("GridPart");
+
+const QList<GridColumn> ItemColumns{
+    {QStringLiteral("QTY"), 50, QString()},
+    {QStringLiteral("MANDESC"), 80, QStringLiteral("Man Group")},
+    {QStringLiteral("CAT"), 90, QStringLiteral("Code")},
+    {QStringLiteral("DESCRIPTION"), 240, QString()},
+    {QStringLiteral("ACTUALTRADE"), 80, QStringLiteral("Item Trade")},
+    {QStringLiteral("DISC"), 50, QStringLiteral("Disc%")},
+    {QStringLiteral("ACTUALCOST"), 80, QStringLiteral("Item Cost")},
+    {QStringLiteral("FIT"), 60, QStringLiteral("Time")},
+    {QStringLiteral("TOTALCOST"), 80, QStringLiteral("Item Total")},
+    {QStringLiteral("TOTALFITTIME"), 70, QStringLiteral("Time Total")},
+    {QStringLiteral("MATTYPE"), 50, QString()},
+    {QStringLiteral("LABTYPE"), 50, QString()},
+    {QStringLiteral("BILLNAME"), 120, QStringLiteral("Group Name")},
+    {QStringLiteral("BILLQTY"), 60, QStringLiteral("Group Qty")},
+    {QStringLiteral("INDEXID"), 50, QStringLiteral("Index")},
+};
+
+const QList<ColumnColour> ItemColours{
+    {QStringLiteral("QTY"), Qt::black, QPalette::ToolTipBase},
+    {QStringLiteral("ACTUALTRADE"), GridColours::Green},
+    {QStringLiteral("ACTUALCOST"), GridColours::Green},
+    {QStringLiteral("TOTALCOST"), GridColours::Green},
+    {QStringLiteral("FIT"), GridColours::Navy},
+    {QStringLiteral("TOTALFITTIME"), GridColours::Navy},
+    {QStringLiteral("DISC"), GridColours::Maroon},
+};
+
+QList<GridColumn> partColumns(bool split)
+{
+    return {{QStringLiteral("MANDESC"), 80, QStringLiteral("Man Group")},
+            {QStringLiteral("CATALOGUE"), 100, QStringLiteral("Code")},
+            {QStringLiteral("DESCRIPTION"), 260, QString()},
+            {split ? QStringLiteral("NET1") : QStringLiteral("NET2"), 80, QStringLiteral("Trade")},
+            {QStringLiteral("PDISC"), 50, QString()},
+            {split ? QStringLiteral("SPLITCARTONCOST") : QStringLiteral("CARTONCOST"), 80, QStringLiteral("Cost")},
+            {QStringLiteral("FIT1"), 60, QStringLiteral("Time")}};
+}
+
+// The costing list's colours, and red text on lines that need the estimator's eye.
+class ItemDelegate : public ColumnColourDelegate {
+public:
+    using ColumnColourDelegate::ColumnColourDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        ColumnColourDelegate::initStyleOption(option, index);
+        const auto* model = static_cast<const QueryModel*>(index.model());
+        const Query* q = model->query();
+        if (!q || !q->active())
+            return;
+        const QStringList names = q->fieldNames();
+        const auto value = [&](const char* name) {
+            return q->value(index.row(), static_cast<int>(names.indexOf(QString::fromLatin1(name))));
+        };
+        const auto money = [&](const char* name) {
+            const QVariant v = value(name);
+            return v.canConvert<Money>() && v.isValid() ? v.value<Money>() : Money();
+        };
+        if (TfrmEstimate::isRedLine(money("QTY"), money("ACTUALCOST"), value("ITEM_TYPE").toString()))
+            option->palette.setColor(QPalette::Text, Qt::red);
+    }
+};
+
+// Key and mouse hooks on one control, returning true to consume the event.
+class InputHook : public QObject {
+public:
+    InputHook(QWidget* widget, QEvent::Type type, std::function<bool(QEvent*)> hook)
+        : QObject(widget), m_type(type), m_hook(std::move(hook))
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != m_type)
+            return false;
+        bool consumed = false;
+        runGuarded([&] { consumed = m_hook(event); });
+        return consumed;
+    }
+
+private:
+    QEvent::Type m_type;
+    std::function<bool(QEvent*)> m_hook;
+};
+
+bool isEnter(QEvent* event)
+{
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+QToolBar* actionBar(const char* name)
+{
+    auto* bar = new QToolBar;
+    bar->setObjectName(QString::fromLatin1(name));
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    return bar;
+}
+
+// Alt with a letter is a command of the key table, acted on when the key is released: it types
+// nothing into the box.
+void ignoreAltLetters(QWidget* box)
+{
+    new InputHook(box, QEvent::KeyPress, [](QEvent* e) {
+        const auto* key = static_cast<QKeyEvent*>(e);
+        const Qt::KeyboardModifiers held =
+            key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        return held == Qt::AltModifier && key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z;
+    });
+}
+
+QLineEdit* searchBox(const char* name, const QString& hint)
+{
+    auto* box = new QLineEdit;
+    ignoreAltLetters(box);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setToolTip(hint);
+    // The right button empties the box; nothing is searched.
+    new InputHook(box, QEvent::MouseButtonRelease, [box](QEvent* e) {
+        if (static_cast<QMouseEvent*>(e)->button() != Qt::RightButton)
+            return false;
+        box->clear();
+        return true;
+    });
+    box->setContextMenuPolicy(Qt::NoContextMenu);
+    return box;
+}
+
+QString errorText(const std::exception& e)
+{
+    return QString::fromUtf8(e.what());
+}
+
+} // namespace
+
+bool TfrmEstimate::isRedLine(const Money& qty, const Money& actualCost, const QString& itemType)
+{
+    const QString type = itemType.trimmed();
+    if (type == QLatin1String("T"))
+        return true;
+    return !(qty > Money() && (actualCost > Money() || type == QLatin1String("I")));
+}
+
+// ---- building the page ------------------------------------------------------------------
 
 TfrmEstimate::Tab TfrmEstimate::createTakeOffTab()
 {
-    TakeoffMenu = {fileMenu(false, false, &TfrmEstimate::Close2Click)};
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("tsTakeOff"));
+
+    plTotals = new QWidget;
+    plTotals->setObjectName(QStringLiteral("plTotals"));
+    auto* totals = new QHBoxLayout(plTotals);
+    const auto figure = [&](const QString& caption, const char* name) {
+        auto* label = new QLabel;
+        label->setObjectName(QString::fromLatin1(name));
+        label->setMinimumWidth(90);
+        totals->addWidget(new QLabel(caption));
+        totals->addWidget(label);
+        return label;
+    };
+    figure(QStringLiteral("Trade"), "lbSectionTrade");
+    figure(QStringLiteral("Net"), "lbSectionNet");
+    figure(QStringLiteral("Time"), "lbSectionTime");
+    dbtGroup = figure(QStringLiteral(" Group:"), "dbtGroup");
+    totals->addStretch();
+
+    GridItem = new DbGrid;
+    GridItem->setObjectName(QStringLiteral("GridItem"));
+    GridItem->setReadOnly(true);
+    GridItem->setSelectionBehavior(QAbstractItemView::SelectRows);
+    GridItem->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    GridItem->setToolTip(QStringLiteral("Use 'F4' to select grid"));
+    GridItem->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(GridItem, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { pmTakeoff->popup(GridItem->viewport()->mapToGlobal(at)); });
+    connect(GridItem, &QAbstractItemView::doubleClicked, this, guarded(command(&TfrmEstimate::Edit2Click)));
+    new InputHook(GridItem, QEvent::KeyPress, [this](QEvent* e) {
+        if (!isEnter(e))
+            return false;
+        command(&TfrmEstimate::Edit2Click)();
+        return true;
+    });
+    plItems = new QWidget;
+    plItems->setObjectName(QStringLiteral("plItems"));
+    auto* items = new QVBoxLayout(plItems);
+    items->setContentsMargins(0, 0, 0, 0);
+    items->addWidget(GridItem);
+
+    plDatabase = createPartsPanel();
+    plAssembly = createAssemblyPanel();
+    plAssembly->hide();
+    plAssembly->setEnabled(false);
+    auto* search = new QWidget;
+    auto* searchLayout = new QVBoxLayout(search);
+    searchLayout->setContentsMargins(0, 0, 0, 0);
+    searchLayout->addWidget(plDatabase);
+    searchLayout->addWidget(plAssembly);
+
+    Splitter2 = new QSplitter(Qt::Vertical);
+    Splitter2->setObjectName(QStringLiteral("Splitter2"));
+    Splitter2->setChildrenCollapsible(false);
+    plItems->setMinimumHeight(SplitterMinimum);
+    search->setMinimumHeight(SplitterMinimum);
+    Splitter2->addWidget(plItems);
+    Splitter2->addWidget(search);
+
+    QToolBar* atbTakeoffEdit = actionBar("atbTakeoffEdit");
+    const auto action = [this](QToolBar* bar, const QString& text, void (TfrmEstimate::*handler)()) {
+        QAction* a = bar->addAction(text);
+        connect(a, &QAction::triggered, this, guarded(command(handler)));
+        return a;
+    };
+    action(atbTakeoffEdit, QStringLiteral("&Edit"), &TfrmEstimate::Edit2Click);
+    action(atbTakeoffEdit, QStringLiteral("&Delete"), &TfrmEstimate::Delete1Click);
+    action(atbTakeoffEdit, QStringLiteral("&View"), &TfrmEstimate::ViewClipboard1Click);
+    action(atbTakeoffEdit, QStringLiteral("&Copy"), &TfrmEstimate::CopytoClipBoard1Click);
+    action(atbTakeoffEdit, QStringLiteral("&Paste"), &TfrmEstimate::PastefromClipboardClick);
+    action(atbTakeoffEdit, QStringLiteral("&Help"), &TfrmEstimate::ActionTakeoffHelpExecute);
+    action(atbTakeoffEdit, QStringLiteral("&Web Link"), &TfrmEstimate::ActionWebLinkExecute);
+
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(plTotals);
+    layout->addWidget(Splitter2, 1);
+    layout->addWidget(atbTakeoffEdit);
+
+    createTakeoffMenus();
+
     Tab tab;
-    tab.page = placeholderPage();
-    tab.page->setObjectName(QStringLiteral("tsTakeOff"));
+    tab.page = page;
     tab.caption = QStringLiteral("Cos&ting List");
     tab.enter = &TfrmEstimate::TakeOffTabEnter;
     tab.leave = &TfrmEstimate::TakeOffTabLeave;
+    tab.resize = &TfrmEstimate::TakeOffTabResize;
+    tab.keyUp = &TfrmEstimate::TakeOffTabKeyUp;
+    tab.loadLayout = &TfrmEstimate::TakeOffTabLoadLayout;
+    tab.saveLayout = &TfrmEstimate::TakeOffTabSaveLayout;
     return tab;
 }
+
+QWidget* TfrmEstimate::createPartsPanel()
+{
+    auto* panel = new QWidget;
+    panel->setObjectName(QStringLiteral("plDatabase"));
+    GridPart = new DbGrid;
+    GridPart->setObjectName(QStringLiteral("GridPart"));
+    GridPart->setReadOnly(true);
+    GridPart->setSelectionBehavior(QAbstractItemView::SelectRows);
+    GridPart->setSelectionMode(QAbstractItemView::SingleSelection);
+    GridPart->setToolTip(QStringLiteral("Use 'F2' to select grid"));
+    connect(GridPart, &QAbstractItemView::doubleClicked, this, guarded(command(&TfrmEstimate::GridPartDblClick)));
+    new InputHook(GridPart, QEvent::KeyPress, [this](QEvent* e) {
+        if (!isEnter(e))
+            return false;
+        command(&TfrmEstimate::GridPartDblClick)();
+        return true;
+    });
+
+    auto* strip = new QWidget;
+    strip->setObjectName(QStringLiteral("plDataBaseSearch"));
+    strip->setToolTip(QStringLiteral("Use 'F3' to select Search"));
+    auto* row = new QHBoxLayout(strip);
+    const auto labelled = [&](const QString& caption, QWidget* box) {
+        auto* label = new QLabel(caption);
+        label->setBuddy(box);
+        row->addWidget(label);
+        row->addWidget(box);
+    };
+    edCatalogue = searchBox("edCatalogue", QString());
+    connect(edCatalogue, &QLineEdit::textEdited, this, [this](const QString& text) {
+        const QString upper = text.toUpper();
+        if (upper != text) {
+            const int at = edCatalogue->cursorPosition();
+            edCatalogue->setText(upper);
+            edCatalogue->setCursorPosition(at);
+        }
+    });
+    connect(edCatalogue, &QLineEdit::textChanged, this, [this] {
+        runGuarded([this] {
+            if (!edCatalogue->text().isEmpty() && edDescription->text().isEmpty() &&
+                edDescription_OR->text().isEmpty() && rbStartsWith->isChecked() && connected())
+                AutoSearchParts();
+        });
+    });
+    dbluManWide = new QComboBox;
+    dbluManWide->setObjectName(QStringLiteral("dbluManWide"));
+    dbluManWide->setToolTip(QStringLiteral("Select Manufacturer"));
+    dbluManWide->setMaxVisibleItems(20);
+    connect(dbluManWide, &QComboBox::activated, this, [this](int index) {
+        runGuarded([this, index] {
+            if (index > 0)
+                LookupData->qryManWide.locate(QStringLiteral("CODE"), {dbluManWide->itemData(index)});
+            if (edDescription->text().isEmpty() && edDescription_OR->text().isEmpty() && rbStartsWith->isChecked())
+                AutoSearchParts();
+        });
+    });
+    new InputHook(dbluManWide, QEvent::MouseButtonRelease, [this](QEvent* e) {
+        if (static_cast<QMouseEvent*>(e)->button() != Qt::RightButton)
+            return false;
+        dbluManWide->setCurrentIndex(0);
+        AutoSearchParts();
+        return true;
+    });
+    edDescription = searchBox("edDescription", QStringLiteral("Description MUST contain ALL the text entered here"));
+    edDescription_OR =
+        searchBox("edDescription_OR", QStringLiteral("Description MUST contain AT LEAST ONE of the texts entered here"));
+    for (QLineEdit* box : {edCatalogue, edDescription, edDescription_OR})
+        new InputHook(box, QEvent::KeyPress, [this](QEvent* e) {
+            if (!isEnter(e))
+                return false;
+            command(&TfrmEstimate::GridPartDblClick)();
+            return true;
+        });
+    labelled(QStringLiteral("&Code:"), edCatalogue);
+    labelled(QStringLiteral("Man &Group:"), dbluManWide);
+    labelled(QStringLiteral("&Desc Has:"), edDescription);
+    labelled(QStringLiteral("&OR"), edDescription_OR);
+    auto* rgCat = new QWidget;
+    rgCat->setObjectName(QStringLiteral("rgCat"));
+    rgCat->setToolTip(QStringLiteral("Starting with is fastest"));
+    auto* cat = new QHBoxLayout(rgCat);
+    cat->addWidget(new QLabel(QStringLiteral("Ca&t Field Value:")));
+    rbStartsWith = new QRadioButton(QStringLiteral("Starts with"));
+    rbContains = new QRadioButton(QStringLiteral("Contains"));
+    rbStartsWith->setChecked(true);
+    cat->addWidget(rbStartsWith);
+    cat->addWidget(rbContains);
+    row->addWidget(rgCat);
+
+    QToolBar* atbTakeoffItem = actionBar("atbTakeoffItem");
+    const auto action = [&](const QString& text, void (TfrmEstimate::*handler)()) {
+        QAction* a = atbTakeoffItem->addAction(text);
+        connect(a, &QAction::triggered, this, guarded(command(handler)));
+        return a;
+    };
+    action(QStringLiteral("&Search"), &TfrmEstimate::btnSearchClick);
+    ActionAssKit = action(QStringLiteral("&Ass/Kit"), &TfrmEstimate::AssemblySearch1Click);
+    ActionEndBuild = action(QStringLiteral("End &Build"), &TfrmEstimate::ActionEndBuildExecute);
+    ActionEndBuild->setToolTip(QStringLiteral("Click to end Build of new assembly"));
+    ActionEndBuild->setVisible(false);
+    action(QStringLiteral("C&lear"), &TfrmEstimate::btnClearClick);
+    row->addWidget(atbTakeoffItem);
+    row->addStretch();
+
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(GridPart, 1);
+    layout->addWidget(strip);
+    return panel;
+}
+
+QWidget* TfrmEstimate::createAssemblyPanel()
+{
+    auto* panel = new QWidget;
+    panel->setObjectName(QStringLiteral("plAssembly"));
+    GridAss = new DbGrid;
+    GridAss->setObjectName(QStringLiteral("GridAss"));
+    GridAss->setReadOnly(true);
+    GridAss->setSelectionBehavior(QAbstractItemView::SelectRows);
+    GridAss->setSelectionMode(QAbstractItemView::SingleSelection);
+    GridAss->setToolTip(QStringLiteral("Use 'F2' to select grid"));
+    connect(GridAss, &QAbstractItemView::doubleClicked, this, guarded(command(&TfrmEstimate::btnInsertAssemblyClick)));
+    new InputHook(GridAss, QEvent::KeyRelease, [this](QEvent* e) {
+        if (!isEnter(e))
+            return false;
+        command(&TfrmEstimate::btnInsertAssemblyClick)();
+        return true;
+    });
+    GridAssDetail = new DbGrid;
+    GridAssDetail->setObjectName(QStringLiteral("GridAssDetail"));
+    GridAssDetail->setToolTip(QStringLiteral("Use 'F5' to select grid"));
+    // Editing starts from the grid itself; the current line changing never takes the focus away.
+    GridAssDetail->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                                   QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    auto* Splitter1 = new QSplitter(Qt::Horizontal);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->addWidget(GridAss);
+    Splitter1->addWidget(GridAssDetail);
+
+    auto* strip = new QWidget;
+    strip->setObjectName(QStringLiteral("plAssemblySearch"));
+    strip->setToolTip(QStringLiteral("Use 'F3' to select Search"));
+    auto* row = new QHBoxLayout(strip);
+    edQty = new TKelmFloatEdit;
+    edQty->setObjectName(QStringLiteral("edQty"));
+    edQty->setAllowNegative(false);
+    edQty->setValue(1);
+    edQty->setToolTip(QStringLiteral(
+        "Use to set Assembly Qty. i.e. the no. of assemblies you want to add - Resets to 1 after input."));
+    edAssembly = new QLineEdit;
+    edAssembly->setObjectName(QStringLiteral("edAssembly"));
+    ignoreAltLetters(edAssembly);
+    ignoreAltLetters(edQty);
+    connect(edAssembly, &QLineEdit::textChanged, this, [this] {
+        runGuarded([this] {
+            if (session().autoSearchEnabled && connected() && LookupData)
+                btnSearchAssemblyClick();
+        });
+    });
+    cbRnd = new QCheckBox(QStringLiteral("Rnd"));
+    cbRnd->setObjectName(QStringLiteral("cbRnd"));
+    cbRnd->setChecked(true);
+    cbRnd->setToolTip(QStringLiteral("if checked will round the quantity totals of any non meterage items to a whole "
+                                     "number. i.e. for use with linear assemblies"));
+    const auto labelled = [&](const QString& caption, QWidget* box) {
+        auto* label = new QLabel(caption);
+        label->setBuddy(box);
+        row->addWidget(label);
+        row->addWidget(box);
+    };
+    labelled(QStringLiteral("&Qty"), edQty);
+    labelled(QStringLiteral("Asse&mbly"), edAssembly);
+    row->addWidget(cbRnd);
+    QToolBar* atbTakeoffAssembly = actionBar("atbTakeoffAssembly");
+    const auto action = [&](const QString& text, void (TfrmEstimate::*handler)()) {
+        QAction* a = atbTakeoffAssembly->addAction(text);
+        connect(a, &QAction::triggered, this, guarded(command(handler)));
+        return a;
+    };
+    action(QStringLiteral("&Search"), &TfrmEstimate::btnSearchAssemblyClick);
+    action(QStringLiteral("&Items"), &TfrmEstimate::Database1Click);
+    action(QStringLiteral("&Add"), &TfrmEstimate::btnInsertAssemblyClick);
+    action(QStringLiteral("&Clear"), &TfrmEstimate::ActionClearAssemblyvaluesExecute)
+        ->setToolTip(QStringLiteral("set all Assembly edit box values to defaults"));
+    row->addWidget(atbTakeoffAssembly);
+    row->addStretch();
+
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(Splitter1, 1);
+    layout->addWidget(strip);
+    return panel;
+}
+
+void TfrmEstimate::createTakeoffMenus()
+{
+    QMenu* edit = newMenu(QStringLiteral("&Edit Estimate"));
+    edit->setStatusTip(QStringLiteral("Edit items"));
+    QMenu* insertNew = edit->addMenu(QStringLiteral("Insert &New"));
+    insertNew->setStatusTip(QStringLiteral("Add new part or assembly "));
+    for (const auto& [text, shortcut] : {std::pair{"(Non database) Item to Costing", "Ctrl+P"},
+                                         {"&Assembly to Database and Costing", "Ctrl+K"},
+                                         {"&Text to Costing", "Ctrl+T"}}) {
+        QAction* a = insertNew->addAction(QString::fromLatin1(text));
+        a->setShortcut(QKeySequence(QString::fromLatin1(shortcut)));
+        const QString function = QString(QString::fromLatin1(text)).remove(u'&');
+        connect(a, &QAction::triggered, this, [this, function] {
+            if (connected())
+                notAvailableYet(function);
+        });
+    }
+    addItem(edit, QStringLiteral("&Insert Next Item(s) at Cursor"), QStringLiteral("Ctrl+Ins"), &TfrmEstimate::Insert1Click);
+    addItem(edit, QStringLiteral("&Edit Item"), QStringLiteral("Ctrl+E"), &TfrmEstimate::Edit2Click);
+    addItem(edit, QStringLiteral("&Delete Item"), QStringLiteral("Ctrl+Del"), &TfrmEstimate::Delete1Click);
+    QAction* replace = edit->addAction(QStringLiteral("Search And &Replace"));
+    replace->setShortcut(QKeySequence(QStringLiteral("Ctrl+R")));
+    connect(replace, &QAction::triggered, this, [this] {
+        if (connected())
+            notAvailableYet(QStringLiteral("Search And Replace"));
+    });
+    addItem(edit, QStringLiteral("Edit Selected &Group"), QStringLiteral("Ctrl+G"), &TfrmEstimate::EditSelectedGroup1Click);
+    edit->addSeparator();
+    addItem(edit, QStringLiteral("&View Clipboard"), QStringLiteral("Ctrl+B"), &TfrmEstimate::ViewClipboard1Click);
+    addItem(edit, QStringLiteral("&Copy to ClipBoard"), QStringLiteral("Ctrl+C"), &TfrmEstimate::CopytoClipBoard1Click);
+    addItem(edit, QStringLiteral("&Paste from Clipboard"), QStringLiteral("Ctrl+V"), &TfrmEstimate::PastefromClipboardClick);
+    edit->addSeparator();
+    addItem(edit, QStringLiteral("&Refresh View"), QString(), &TfrmEstimate::Refresh1Click);
+
+    QMenu* navigate = newMenu(QStringLiteral("&Navigate Screen"));
+    addItem(navigate, QStringLiteral("&Assembly Search"), QStringLiteral("Ctrl+M"), &TfrmEstimate::AssemblySearch1Click);
+    addItem(navigate, QStringLiteral("&Item Search"), QStringLiteral("Ctrl+I"), &TfrmEstimate::Database1Click);
+    navigate->addSeparator();
+    addItem(navigate, QStringLiteral("Select Active Items/Assembly Data Grid "), QStringLiteral("F2"),
+            &TfrmEstimate::SelectActive1Click);
+    addItem(navigate, QStringLiteral("Select Search"), QStringLiteral("F3"), &TfrmEstimate::SelectSearch1Click);
+    addItem(navigate, QStringLiteral("Select Estimate Costing Grid"), QStringLiteral("F4"),
+            &TfrmEstimate::SelectTakeoffGrid1Click);
+    addItem(navigate, QStringLiteral("Select Assembly Detail Grid"), QStringLiteral("F5"),
+            &TfrmEstimate::SelectAssemblyDetailGrid1Click);
+    TakeoffMenu = {fileMenu(false, false, &TfrmEstimate::Close2Click), edit, navigate};
+
+    pmTakeoff = newMenu(QStringLiteral("pmTakeoff"));
+    pmTakeoff->setObjectName(QStringLiteral("pmTakeoff"));
+    QAction* text = pmTakeoff->addAction(QStringLiteral("Insert &Text"));
+    connect(text, &QAction::triggered, this, [this] {
+        if (connected())
+            notAvailableYet(QStringLiteral("Insert Text"));
+    });
+    addItem(pmTakeoff, QStringLiteral("&Insert Next Item at Cursor"), QString(), &TfrmEstimate::Insert1Click);
+    addItem(pmTakeoff, QStringLiteral("&Edit Part"), QString(), &TfrmEstimate::Edit2Click);
+    addItem(pmTakeoff, QStringLiteral("&Delete Part"), QString(), &TfrmEstimate::Delete1Click);
+    pmTakeoff->addAction(replace);
+    addItem(pmTakeoff, QStringLiteral("&Copy Item To Clipboard"), QString(), &TfrmEstimate::CopytoClipBoard1Click);
+    addItem(pmTakeoff, QStringLiteral("&Refresh"), QString(), &TfrmEstimate::Refresh1Click);
+    addItem(pmTakeoff, QStringLiteral("Edit Selected &Group"), QString(), &TfrmEstimate::EditSelectedGroup1Click);
+}
+
+// ---- layouts, size, keys ------------------------------------------------------------------
+
+void TfrmEstimate::TakeOffTabLoadLayout()
+{
+    GridItem->setQuery(&EstimateData->qryItem);
+    QList<GridColumn> items = ItemColumns;
+    LoadGridLayout(Settings(), GridItemLayout, items);
+    GridItem->setColumns(items);
+    GridItem->setItemDelegate(new ItemDelegate(GridItem, ItemColours));
+
+    GridPart->setQuery(&EstimateData->qryPart);
+    QList<GridColumn> parts = partColumns(false);
+    LoadGridLayout(Settings(), GridPartLayout, parts);
+    // The split-pack switch follows the stored layout, so that one estimate's pricing never
+    // reaches the layout every estimate shares; widths and order stay.
+    if (EstimateData->SplitCarton == QLatin1Char('S'))
+        for (GridColumn& c : parts) {
+            if (c.fieldName.compare(QLatin1String("NET2"), Qt::CaseInsensitive) == 0)
+                c.fieldName = QStringLiteral("NET1");
+            else if (c.fieldName.compare(QLatin1String("CARTONCOST"), Qt::CaseInsensitive) == 0)
+                c.fieldName = QStringLiteral("SPLITCARTONCOST");
+        }
+    GridPart->setColumns(parts);
+
+    auto* sectionTrade = plTotals->findChild<QLabel*>(QStringLiteral("lbSectionTrade"));
+    new LabelBinder(sectionTrade, &EstimateData->qrySection, QStringLiteral("TRADE"));
+    new LabelBinder(plTotals->findChild<QLabel*>(QStringLiteral("lbSectionNet")), &EstimateData->qrySection,
+                    QStringLiteral("COST"));
+    new LabelBinder(plTotals->findChild<QLabel*>(QStringLiteral("lbSectionTime")), &EstimateData->qrySection,
+                    QStringLiteral("FITTIME"));
+    new LabelBinder(dbtGroup, &EstimateData->qryItem, QStringLiteral("BILLNAME"));
+}
+
+void TfrmEstimate::TakeOffTabSaveLayout()
+{
+    Settings settings;
+    QList<GridColumn> parts = GridPart->columns();
+    // The layout is stored with the carton columns, whatever this estimate shows.
+    for (GridColumn& c : parts) {
+        if (c.fieldName == QLatin1String("NET1"))
+            c.fieldName = QStringLiteral("NET2");
+        else if (c.fieldName == QLatin1String("SPLITCARTONCOST"))
+            c.fieldName = QStringLiteral("CARTONCOST");
+    }
+    SaveGridLayout(settings, GridPartLayout, parts);
+    SaveGridLayout(settings, GridItemLayout, GridItem->columns());
+}
+
+void TfrmEstimate::TakeOffTabResize()
+{
+    const int third = height() / 3;
+    Splitter2->setSizes({third, std::max(SplitterMinimum, Splitter2->height() - third)});
+}
+
+bool TfrmEstimate::TakeOffTabKeyUp(QKeyEvent* event)
+{
+    const bool parts = plDatabase->isEnabled();
+    const auto focus = [](QWidget* w) {
+        w->setFocus();
+        return true;
+    };
+    switch (event->key()) {
+    case Qt::Key_F2: return focus(parts ? static_cast<QWidget*>(GridPart) : GridAss);
+    case Qt::Key_F3: return focus(parts ? edCatalogue : edAssembly);
+    case Qt::Key_F4: return focus(GridItem);
+    case Qt::Key_F5: return !parts && focus(GridAssDetail);
+    default: break;
+    }
+    const Qt::KeyboardModifiers held =
+        event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (held != Qt::AltModifier)
+        return false;
+    const auto run = [this](void (TfrmEstimate::*handler)()) {
+        (this->*handler)();
+        return true;
+    };
+    switch (event->key()) {
+    case Qt::Key_S: return run(parts ? &TfrmEstimate::btnSearchClick : &TfrmEstimate::btnSearchAssemblyClick);
+    case Qt::Key_A: return run(parts ? &TfrmEstimate::AssemblySearch1Click : &TfrmEstimate::btnInsertAssemblyClick);
+    case Qt::Key_L: return parts && run(&TfrmEstimate::btnClearClick);
+    case Qt::Key_U: return parts && ActionEndBuild->isVisible() && run(&TfrmEstimate::ActionEndBuildExecute);
+    case Qt::Key_I: return !parts && run(&TfrmEstimate::Database1Click);
+    case Qt::Key_C: return !parts && run(&TfrmEstimate::ActionClearAssemblyvaluesExecute);
+    default: return false;
+    }
+}
+
+void TfrmEstimate::SelectActive1Click()
+{
+    if (plDatabase->isEnabled())
+        GridPart->setFocus();
+    else
+        GridAss->setFocus();
+}
+
+void TfrmEstimate::SelectSearch1Click()
+{
+    if (plDatabase->isEnabled())
+        edCatalogue->setFocus();
+    else
+        edAssembly->setFocus();
+}
+
+void TfrmEstimate::SelectTakeoffGrid1Click()
+{
+    if (plDatabase->isEnabled())
+        GridItem->setFocus();
+}
+
+void TfrmEstimate::SelectAssemblyDetailGrid1Click()
+{
+    if (plAssembly->isEnabled())
+        GridAssDetail->setFocus();
+}
+
+// ---- entering and leaving ----------------------------------------------------------------
 
 void TfrmEstimate::TakeOffTabEnter()
 {
     setMenus(TakeoffMenu);
+    if (!connected())
+        return;
+    if (EstimateData->currentSectionNo() == 0 && CreateDefaultSection())
+        Dialogs::information(QStringLiteral("No Sections Existed - A Default Section has been created. \rYou can "
+                                            "edit the default section name at any stage by selecting the [Section "
+                                            "Tab], then selecting Edit Estimate | Edit Description from the menu"));
+    if (!LookupData) {
+        LookupData = new TDataModuleData(ConnectionParams::fromSession(session()), this);
+        GridAss->setQuery(&LookupData->qryAss);
+        GridAss->setColumns({{QStringLiteral("NAME"), 200, QStringLiteral("Assembly Name")}});
+        GridAssDetail->setQuery(&LookupData->qryAssDetail);
+        GridAssDetail->setColumns({{QStringLiteral("QTY"), 50, QString()},
+                                   {QStringLiteral("DESCRIPTION"), 260, QStringLiteral("Item Description")},
+                                   {QStringLiteral("FIT"), 60, QStringLiteral("Time")}});
+        colourColumns(GridAssDetail, {{QStringLiteral("QTY"), Qt::black, QPalette::ToolTipBase}});
+    }
+    setWindowTitle(QStringLiteral("Estimate: ") + EstimateNo + QStringLiteral(" ~ Section: ") +
+                   EstimateData->qrySection.field(QStringLiteral("SECTIONNAME")).asString());
+    plTotals->setVisible(session().showTakeoffTotals);
+    TakeOffTabResize();
+    if (LookupData->dbData.connected()) {
+        LookupData->OpenManufacturers();
+        LookupData->OpenCommodities();
+        fillManufacturers();
+    }
+    EstimateData->OpenItems();
 }
 
 bool TfrmEstimate::TakeOffTabLeave()
 {
     LastTabName = QStringLiteral("Takeoff");
+    setWindowTitle(QStringLiteral("Estimate: ") + EstimateNo);
+    if (!connected() || !EstimateData->InsertAtCursor)
+        return true;
+    // The pending insert at the cursor is given up; the number drawn for it is committed.
+    try {
+        runProcedure(QStringLiteral("SPGET_NEXT_ITEMINDEXID"), [this](StoredProc& p) {
+            p.param(QStringLiteral("ESTIMATE")).setAsString(EstimateNo);
+        });
+    } catch (const std::exception& e) {
+        Dialogs::error(errorText(e));
+    }
+    EstimateData->InsertAtCursor = false;
     return true;
+}
+
+void TfrmEstimate::fillManufacturers()
+{
+    const QVariant chosen = dbluManWide->currentData();
+    QSignalBlocker blocked(dbluManWide);
+    dbluManWide->clear();
+    dbluManWide->addItem(QString());
+    Query& q = LookupData->qryManWide;
+    const QStringList names = q.fieldNames();
+    const int description = static_cast<int>(names.indexOf(QStringLiteral("DESCRIPTION")));
+    const int code = static_cast<int>(names.indexOf(QStringLiteral("CODE")));
+    for (int row = 0; row < q.recordCount(); ++row)
+        dbluManWide->addItem(q.value(row, description).toString(), q.value(row, code));
+    dbluManWide->setCurrentIndex(std::max(0, dbluManWide->findData(chosen)));
+}
+
+// ---- parts search ---------------------------------------------------------------------------
+
+void TfrmEstimate::btnSearchClick()
+{
+    PartSearchCriteria criteria;
+    if (dbluManWide->currentIndex() > 0)
+        criteria.manufacturer = dbluManWide->currentData();
+    criteria.catalogue = edCatalogue->text();
+    criteria.catalogueContains = rbContains->isChecked();
+    criteria.allWords = edDescription->text();
+    criteria.anyWords = edDescription_OR->text();
+    const PartSearchSql search = PartSearchSql::build(criteria);
+    if (!search.hasCondition)
+        return;
+    WaitCursor wait;
+    try {
+        search.open(EstimateData->qryPart);
+    } catch (const std::exception& e) {
+        EstimateData->qryPart.closeQuietly();
+        Dialogs::error(errorText(e));
+    }
+}
+
+void TfrmEstimate::AutoSearchParts()
+{
+    if (session().autoSearchEnabled)
+        btnSearchClick();
+}
+
+void TfrmEstimate::btnClearClick()
+{
+    dbluManWide->setCurrentIndex(0);
+    edCatalogue->clear();
+    edDescription->clear();
+}
+
+void TfrmEstimate::GridPartDblClick()
+{
+    if (EstimateData->qryPart.active() && !EstimateData->qryPart.isEmpty())
+        notAvailableYet(QStringLiteral("Add Item"));
+}
+
+// ---- panel switch and assemblies --------------------------------------------------------------
+
+void TfrmEstimate::Database1Click()
+{
+    if (plAssembly->isEnabled()) {
+        plAssembly->hide();
+        plAssembly->setEnabled(false);
+        plDatabase->setEnabled(true);
+        plDatabase->show();
+        TakeOffTabResize();
+        if (LookupData) {
+            LookupData->qryAssDetail.closeQuietly();
+            LookupData->qryAssDetail.unprepare();
+            LookupData->qryAss.closeQuietly();
+            LookupData->qryAss.unprepare();
+        }
+    }
+    edCatalogue->setFocus();
+}
+
+void TfrmEstimate::AssemblySearch1Click()
+{
+    if (AssemblyBuildMode)
+        return;
+    if (plDatabase->isEnabled()) {
+        plDatabase->hide();
+        plDatabase->setEnabled(false);
+        plAssembly->setEnabled(true);
+        plAssembly->show();
+        TakeOffTabResize();
+    }
+    edAssembly->setFocus();
+    if (!LookupData)
+        return;
+    Query& ass = LookupData->qryAss;
+    ass.close();
+    ass.unprepare();
+    ass.setSql(QStringLiteral("SELECT A.* FROM ASS A ORDER BY A.NAME"));
+    ass.prepare();
+    ass.open();
+}
+
+void TfrmEstimate::btnSearchAssemblyClick()
+{
+    if (!LookupData)
+        return;
+    Query& ass = LookupData->qryAss;
+    ass.close();
+    ass.unprepare();
+    const QString name = edAssembly->text();
+    if (name.isEmpty()) {
+        ass.setSql(QStringLiteral("SELECT * FROM ASS ORDER BY NAME"));
+    } else {
+        ass.setSql(QStringLiteral("SELECT * FROM ASS Where UPPER(NAME) STARTING WITH UPPER(:NAME) ORDER BY NAME"));
+        ass.param(QStringLiteral("NAME")).setAsString(name);
+    }
+    try {
+        ass.prepare();
+        ass.open();
+    } catch (const std::exception& e) {
+        ass.closeQuietly();
+        Dialogs::error(errorText(e));
+    }
+}
+
+void TfrmEstimate::btnInsertAssemblyClick()
+{
+    if (AssemblyBuildMode)
+        ActionEndBuildExecute();
+    if (!LookupData || !LookupData->qryAss.active() || LookupData->qryAss.isEmpty())
+        return;
+    Query& detail = LookupData->qryAssDetail;
+    if (detail.editing())
+        detail.post();
+    QList<ItemWrite::AssemblyLine> lines;
+    const QStringList names = detail.fieldNames();
+    const auto money = [&](int row, const char* name) {
+        const QVariant v = detail.value(row, static_cast<int>(names.indexOf(QString::fromLatin1(name))));
+        return v.isValid() ? variantToMoney(v, QString::fromLatin1(name)) : Money();
+    };
+    for (int row = 0; detail.active() && row < detail.recordCount(); ++row)
+        lines.append({detail.value(row, static_cast<int>(names.indexOf(QStringLiteral("UN")))).toString(),
+                      money(row, "QTY"), money(row, "FIT"), money(row, "COM"), money(row, "MAINT")});
+    Money qty;
+    if (!Money::tryParse(edQty->text(), qty))
+        qty = Money(1);
+    const QString name = LookupData->qryAss.field(QStringLiteral("NAME")).asString();
+    const bool atCursor = EstimateData->InsertAtCursor;
+    const QVariant line = atCursor ? EstimateData->qryItem.bookmark() : QVariant();
+    {
+        WaitCursor wait;
+        const bool written = ItemWrite::runShown(*EstimateData, [&] {
+            CurrentGroupID = ItemWrite::insertAssembly(*EstimateData, name, qty, cbRnd->isChecked(), lines, atCursor);
+        });
+        if (written && atCursor)
+            EstimateData->OpenItems();
+        CurrentGroupID = 0;
+        EstimateData->InsertAtCursor = false;
+        returnToLine(line);
+    }
+    edQty->setValue(1);
+    edAssembly->setFocus();
+}
+
+void TfrmEstimate::ActionClearAssemblyvaluesExecute()
+{
+    edQty->setValue(1);
+    edAssembly->clear();
+    edAssembly->setFocus();
+}
+
+void TfrmEstimate::ActionEndBuildExecute()
+{
+    if (AssemblyBuildMode) {
+        AssemblyBuildMode = false;
+        CurrentGroupID = 0;
+    }
+    ActionEndBuild->setVisible(false);
+    ActionAssKit->setVisible(true);
+}
+
+// ---- item commands ------------------------------------------------------------------------------
+
+void TfrmEstimate::returnToLine(const QVariant& line)
+{
+    Query& items = EstimateData->qryItem;
+    if (!line.isValid() || !items.gotoBookmark(line))
+        items.last();
+    if (plTotals->isVisible())
+        EstimateData->RefreshSections();
+}
+
+void TfrmEstimate::Insert1Click()
+{
+    EstimateData->InsertAtCursor = true;
+}
+
+void TfrmEstimate::Edit2Click()
+{
+    if (EstimateData->qryItem.active() && !EstimateData->qryItem.isEmpty())
+        notAvailableYet(QStringLiteral("Edit Item"));
+}
+
+void TfrmEstimate::Delete1Click()
+{
+    Query& items = EstimateData->qryItem;
+    if (!items.active() || items.isEmpty()) {
+        Dialogs::information(QStringLiteral("No part selected!"));
+        return;
+    }
+    ItemWrite::runShown(*EstimateData, [this] { ItemWrite::remove(*EstimateData); });
+    if (plTotals->isVisible())
+        EstimateData->RefreshSections();
+}
+
+void TfrmEstimate::Refresh1Click()
+{
+    EstimateData->OpenItems();
+}
+
+void TfrmEstimate::EditSelectedGroup1Click()
+{
+    Query& items = EstimateData->qryItem;
+    if (!items.active() || items.isEmpty())
+        return;
+    if ((items.field(QStringLiteral("BILLNAME")).asString().isEmpty() &&
+         items.field(QStringLiteral("GROUPID")).asInteger() <= 0) ||
+        items.field(QStringLiteral("ITEM_TYPE")).asString() == QLatin1String("T")) {
+        Dialogs::information(QStringLiteral("This is not a Group Item"));
+        return;
+    }
+    notAvailableYet(QStringLiteral("Edit Selected Group"));
+}
+
+void TfrmEstimate::CopytoClipBoard1Click()
+{
+    QList<int> rows;
+    for (const QModelIndex& index : GridItem->selectionModel()->selectedRows())
+        rows << index.row();
+    if (rows.isEmpty()) {
+        Dialogs::information(QStringLiteral("No Row(s) Selected for Copy"));
+        return;
+    }
+    std::sort(rows.begin(), rows.end());
+    const QVariant line = EstimateData->qryItem.bookmark();
+    try {
+        ItemWrite::copyToClipboard(*EstimateData, session().sessionUser, rows);
+    } catch (const std::exception& e) {
+        Dialogs::error(errorText(e));
+    }
+    EstimateData->qryItem.gotoBookmark(line);
+}
+
+void TfrmEstimate::PastefromClipboardClick()
+{
+    const Dialogs::Button answer = Dialogs::confirm(
+        QStringLiteral("Pasting Contents of Clipboard.\rDo you wish to use the 'Current' fitting times as they exist "
+                       "on the materials Now?\rSelect No to use the 'Original' fitting times that were used when you "
+                       "Added the materials to the estimate.\rSelect Cancel to exit."),
+        Dialogs::Yes | Dialogs::No | Dialogs::Cancel);
+    if (answer == Dialogs::Cancel)
+        return;
+    const bool atCursor = EstimateData->InsertAtCursor;
+    const QVariant line = atCursor ? EstimateData->qryItem.bookmark() : QVariant();
+    PaintingLocked locked(this);
+    WaitCursor wait;
+    try {
+        ItemWrite::pasteFromClipboard(*EstimateData, session().sessionUser, answer == Dialogs::No, atCursor);
+    } catch (const std::exception& e) {
+        Dialogs::error(errorText(e));
+    }
+    EstimateData->InsertAtCursor = false;
+    EstimateData->OpenItems();
+    returnToLine(line);
+}
+
+// ---- web link and help ----------------------------------------------------------------------------
+
+void TfrmEstimate::ActionWebLinkExecute()
+{
+    const QString address = LookupData && LookupData->qryManWide.active()
+                                ? LookupData->qryManWide.field(QStringLiteral("WEB")).asString()
+                                : QString();
+    if (address.trimmed().isEmpty()) {
+        Dialogs::information(QStringLiteral("No Web Address entry for this Manufacturer"));
+        return;
+    }
+    if (dbluManWide->currentIndex() <= 0) {
+        Dialogs::information(QStringLiteral("No Manufacturer Selected"));
+        return;
+    }
+    if (!openWebLink(address))
+        Dialogs::information(QStringLiteral("Only web addresses starting with http:// or https:// are opened:\r") +
+                             address);
+}
+
+void TfrmEstimate::ActionTakeoffHelpExecute()
+{
+    showHelpContext(QStringLiteral("Brenvo"), TakeoffHelpContext);
 }

@@ -47,6 +47,20 @@ const QStringList PartInsertColumns{
     "FIT3", "FIX", "MATTYPE", "TOM", "RANGE", "PREFSUP", "PDISC", "COMTIME", "MAINTTIME", "LABTYPE", "ITEM_TYPE",
     "DATED", "MAINTAINED"};
 
+// The line as it was read: its key, and every column its running totals were computed from. A
+// line that another user changed or deleted since is not found, so the write is refused rather than
+// taking values off the totals that were never on them.
+QString unchangedItemCondition()
+{
+    QStringList conditions;
+    for (const char* key : {"ESTIMATE", "SECTIONNO", "SUBSECTIONNO", "INDEXID"})
+        conditions << QStringLiteral("%1 = :OLD_%1").arg(QLatin1String(key));
+    for (const char* column : {"QTY", "ACTUALTRADE", "ACTUALCOST", "FIT", "COMTIME", "MAINTTIME", "MATTYPE",
+                               "LABTYPE", "SECTIONQTY", "SUBSECTIONQTY", "ITEM_TYPE"})
+        conditions << QStringLiteral("%1 is not distinct from :OLD_%1").arg(QLatin1String(column));
+    return conditions.join(QStringLiteral(" and "));
+}
+
 QString insertSql(const QString& table, const QStringList& columns, const QString& tail = QString())
 {
     QStringList params;
@@ -67,13 +81,6 @@ LineTotals lineTotals(Get money)
     const Money qty = money("QTY");
     return {qty * money("ACTUALTRADE"), qty * money("ACTUALCOST"), qty * money("FIT"), qty * money("COMTIME"),
             qty * money("MAINTTIME")};
-}
-
-// A percentage of an amount, a × p / 100, with one half-even rounding of the exact value.
-Money percentOf(Money amount, Money percentage)
-{
-    return Money::fromRaw(Money::checked(
-        Money::divideHalfEven(static_cast<__int128>(amount.raw()) * percentage.raw(), __int128(100) * Money::Unit)));
 }
 
 // a × 100 / b, with one half-even rounding (b not 0).
@@ -145,13 +152,10 @@ void TDataModuleEstimate::setUpUpdates()
         "QTY = :QTY, ACTUALTRADE = :ACTUALTRADE, DISC = :DISC, ACTUALCOST = :ACTUALCOST, COSTCARTON = :COSTCARTON, "
         "FIT = :FIT, COMTIME = :COMTIME, MAINTTIME = :MAINTTIME, ORGFIT = :ORGFIT, ORGCOMTIME = :ORGCOMTIME, "
         "ORGMAINTTIME = :ORGMAINTTIME, MATTYPE = :MATTYPE, LABTYPE = :LABTYPE, CARTONSPLIT = :CARTONSPLIT, "
-        "ITEM_TYPE = :ITEM_TYPE, SUPPLIER = :SUPPLIER, FIX = :FIX where ESTIMATE = :OLD_ESTIMATE and "
-        "SECTIONNO = :OLD_SECTIONNO and SUBSECTIONNO = :OLD_SUBSECTIONNO and INDEXID = :OLD_INDEXID"));
+        "ITEM_TYPE = :ITEM_TYPE, SUPPLIER = :SUPPLIER, FIX = :FIX where ") + unchangedItemCondition());
     // The database numbers the line (ID_NO); the number comes back into the row.
     UpdateItem.setInsertSql(insertSql(QStringLiteral("Item"), ItemInsertColumns, QStringLiteral(" returning ID_NO")));
-    UpdateItem.setDeleteSql(QStringLiteral(
-        "delete from Item where ESTIMATE = :OLD_ESTIMATE and SECTIONNO = :OLD_SECTIONNO and "
-        "SUBSECTIONNO = :OLD_SUBSECTIONNO and INDEXID = :OLD_INDEXID"));
+    UpdateItem.setDeleteSql(QStringLiteral("delete from Item where ") + unchangedItemCondition());
 
     UpdatePart.setModifySql(QStringLiteral(
         "update PART set FIT1 = :FIT1, FIT2 = :FIT2, FIT3 = :FIT3, COMTIME = :COMTIME, MAINTTIME = :MAINTTIME "
@@ -292,6 +296,17 @@ void TDataModuleEstimate::qryClipBoardViewBeforePost(Query& query)
 }
 
 // ---- pricing ----------------------------------------------------------------------------
+
+Money TDataModuleEstimate::percentOf(Money amount, Money percentage)
+{
+    return Money::fromRaw(Money::checked(
+        Money::divideHalfEven(static_cast<__int128>(amount.raw()) * percentage.raw(), __int128(100) * Money::Unit)));
+}
+
+Money TDataModuleEstimate::adjustedTime(Money time, Money adjustment)
+{
+    return adjustment.isZero() ? time : percentOf(time, Money(100) + adjustment);
+}
 
 void TDataModuleEstimate::SetItemPriceFromPart(int Split, int SupplierChoice, Money Discount, bool UseAgreedPrice)
 {

@@ -42,6 +42,11 @@ public:
     // row's, anything else the preferred one; Discount applies under net pricing.
     void SetItemPriceFromPart(int Split, int SupplierChoice, Money Discount, bool UseAgreedPrice);
 
+    // A percentage of an amount, a x p / 100, with one half-even rounding of the exact value.
+    static Money percentOf(Money amount, Money percentage);
+    // A time under a section's adjustment in percent (0 leaves it as it is).
+    static Money adjustedTime(Money time, Money adjustment);
+
     // Reopens the header for EstimateNo and reads the pricing mode from it.
     void OpenHeader();
     // Re-reads the sections keeping the current one (and its current sub-section when it uses them).

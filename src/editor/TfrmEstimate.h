@@ -11,6 +11,12 @@
 class DbGrid;
 class EstimatePage;
 class QAction;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QRadioButton;
+class QSplitter;
+class TKelmFloatEdit;
 class QKeyEvent;
 class QLabel;
 class QMenu;
@@ -118,7 +124,46 @@ public:
     // ---- Costing List tab (CostingListTab.cpp) ----
     void TakeOffTabEnter();
     bool TakeOffTabLeave();
+    void btnSearchClick();
+    void AutoSearchParts();
+    void btnClearClick();
+    void Database1Click();
+    void AssemblySearch1Click();
+    void btnSearchAssemblyClick();
+    void btnInsertAssemblyClick();
+    void ActionClearAssemblyvaluesExecute();
+    void ActionEndBuildExecute();
+    void GridPartDblClick();
+    void Insert1Click();
+    void Edit2Click();
+    void Delete1Click();
+    void Refresh1Click();
+    void EditSelectedGroup1Click();
+    void CopytoClipBoard1Click();
+    void PastefromClipboardClick();
+    void ActionWebLinkExecute();
+    void ActionTakeoffHelpExecute();
+    void SelectActive1Click();
+    void SelectSearch1Click();
+    void SelectTakeoffGrid1Click();
+    void SelectAssemblyDetailGrid1Click();
+    // Whether a costing-list line is drawn in red: a text line, a quantity of 0 or less, or no cost
+    // (unless it is an "I" line).
+    static bool isRedLine(const Money& qty, const Money& actualCost, const QString& itemType);
     QList<QMenu*> TakeoffMenu;
+    QMenu* pmTakeoff = nullptr;
+    QWidget *plTotals = nullptr, *plItems = nullptr, *plDatabase = nullptr, *plAssembly = nullptr;
+    QSplitter* Splitter2 = nullptr;
+    DbGrid *GridItem = nullptr, *GridPart = nullptr, *GridAss = nullptr, *GridAssDetail = nullptr;
+    QLineEdit *edCatalogue = nullptr, *edDescription = nullptr, *edDescription_OR = nullptr,
+                    *edAssembly = nullptr;
+    QComboBox* dbluManWide = nullptr;
+    QRadioButton *rbStartsWith = nullptr, *rbContains = nullptr;
+    TKelmFloatEdit* edQty = nullptr;
+    QCheckBox* cbRnd = nullptr;
+    QLabel* dbtGroup = nullptr;
+    QAction* ActionEndBuild = nullptr;
+    QAction* ActionAssKit = nullptr;
 
     // ---- Dispersed/Gen Costs, Markup, Letter and Reports tabs ----
     void PrelimsPSumsTabEnter();
@@ -180,6 +225,17 @@ private:
     void SectionsTabLoadLayout();
     void SectionsTabSaveLayout();
     bool SectionsTabKeyUp(QKeyEvent* event);
+    bool TakeOffTabKeyUp(QKeyEvent* event);
+    void TakeOffTabResize();
+    void TakeOffTabLoadLayout();
+    void TakeOffTabSaveLayout();
+    QWidget* createPartsPanel();
+    QWidget* createAssemblyPanel();
+    void createTakeoffMenus();
+    void fillManufacturers();
+    // After a write or paste: back to the line of `line` (else the last line), sections re-read when
+    // the totals strip shows them.
+    void returnToLine(const QVariant& line);
     void sectionCommandsOnGrid();
 
     std::unique_ptr<EstimateWindowHost> m_host;

@@ -1,4 +1,5 @@
 #include "shared/TDataModuleData.h"
+#include "shared/PartSearchSql.h"
 
 #include "data/SqlValue.h"
 #include "data/WriteStyles.h"
@@ -257,71 +258,21 @@ bool TDataModuleData::CatalogueExists(int manufacturer, const QString& catalogue
 void TDataModuleData::SearchParts(const QString& catalogue, const QString& allWords, int matchMode,
                                   const QString& rangeText, const QString& manufacturerText, const QString& anyWords)
 {
-    QStringList lines{QStringLiteral("SELECT P.* FROM PART P Where ")};
-    QList<std::pair<QString, QVariant>> values;
-    bool conditionWritten = false;
-    auto addCondition = [&](const QString& condition, const QString& param, const QVariant& value) {
-        if (conditionWritten)
-            lines << QStringLiteral("AND ");
-        lines << condition;
-        values.append({param, value});
-        conditionWritten = true;
-    };
-    // Every word of a comma-separated list that is not empty, with its place in the list.
-    auto wordsOf = [](const QString& text) {
-        QList<std::pair<int, QString>> words;
-        const QStringList split = SplitQuotedList(text, u',');
-        for (int i = 0; i < split.size(); ++i)
-            if (!split.at(i).isEmpty())
-                words.append({i, split.at(i)});
-        return words;
-    };
-    auto descriptionPattern = [](const QString& word) { return QVariant(u'%' + word.toUpper() + u'%'); };
-
+    PartSearchCriteria criteria;
     if (!manufacturerText.isEmpty())
-        addCondition(QStringLiteral("P.MANUFACTURER = :MANUFACTURER "), QStringLiteral("MANUFACTURER"),
-                     qryManWide.field(QStringLiteral("CODE")).value());
+        criteria.manufacturer = qryManWide.field(QStringLiteral("CODE")).value();
     if (!rangeText.isEmpty())
-        addCondition(QStringLiteral("P.RANGE = :RANGE "), QStringLiteral("RANGE"), qryManSub.field(QStringLiteral("SUBCODE")).value());
-    if (!catalogue.isEmpty()) {
-        if (matchMode == 0)
-            addCondition(QStringLiteral("P.Catalogue Starting With :CATALOGUE "), QStringLiteral("CATALOGUE"), catalogue);
-        else
-            addCondition(QStringLiteral("P.Catalogue Like :CATALOGUE "), QStringLiteral("CATALOGUE"), u'%' + catalogue + u'%');
-    }
-    for (const auto& [n, word] : wordsOf(allWords)) {
-        const QString param = QStringLiteral("DESCRIPTION%1").arg(n);
-        addCondition(QStringLiteral("UPPER(P.DESCRIPTION) Like :%1 ").arg(param), param, descriptionPattern(word));
-    }
-    // At least one of these words: one parenthesised group, its parameters named apart from the
-    // all-words ones.
-    const auto anyOf = wordsOf(anyWords);
-    if (!anyOf.isEmpty()) {
-        lines << (conditionWritten ? QStringLiteral("AND (") : QStringLiteral("("));
-        bool first = true;
-        for (const auto& [n, word] : anyOf) {
-            if (!first)
-                lines << QStringLiteral("OR ");
-            const QString param = QStringLiteral("ANYDESCRIPTION%1").arg(n);
-            lines << QStringLiteral("UPPER(P.DESCRIPTION) Like :%1 ").arg(param);
-            values.append({param, descriptionPattern(word)});
-            first = false;
-        }
-        lines << QStringLiteral(") ");
-        conditionWritten = true;
-    }
-    if (!conditionWritten) {
+        criteria.range = qryManSub.field(QStringLiteral("SUBCODE")).value();
+    criteria.catalogue = catalogue;
+    criteria.catalogueContains = matchMode != 0;
+    criteria.allWords = allWords;
+    criteria.anyWords = anyWords;
+    const PartSearchSql search = PartSearchSql::build(criteria);
+    if (!search.hasCondition) {
         Dialogs::information(QStringLiteral("No search criteria entered!"));
         return;
     }
-    lines << QStringLiteral("Order by Manufacturer, Catalogue ");
-
-    qryPart.close();
-    qryPart.setSql(lines.join(u'\n'));
-    for (const auto& [name, value] : values)
-        qryPart.param(name).setValue(value);
-    qryPart.prepare();
-    qryPart.open();
+    search.open(qryPart, QStringLiteral("Order by Manufacturer, Catalogue "));
 }
 
 void TDataModuleData::OpenManufacturers()

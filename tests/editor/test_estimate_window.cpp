@@ -103,7 +103,7 @@ private slots:
             captions << w->pcEstimate->tabText(i);
         QCOMPARE(captions, (QStringList{"Secti&ons", "Cos&ting List", "&Dispersed/Gen Costs", "Mar&kup", "&Letter",
                                         "&Reports"}));
-        for (int i = 1; i < w->pcEstimate->count(); ++i)
+        for (int i = TfrmEstimate::PrelimsPSumsTab; i < w->pcEstimate->count(); ++i)
             if (i != TfrmEstimate::LetterTab)
                 QCOMPARE(w->pcEstimate->widget(i)->findChild<QLabel*>()->text(),
                          QString("This page arrives in a later version."));
@@ -120,7 +120,8 @@ private slots:
         key(w->GridSection, Qt::Key_T, Qt::AltModifier);
         QCOMPARE(w->pcEstimate->currentIndex(), int(TfrmEstimate::TakeOffTab));
         QCOMPARE(w->LastTabName, QString("Sections"));
-        QCOMPARE(visibleMenus(fx->main()), (QStringList{"&File", "&Database", "&Window", "&Help"}));
+        QCOMPARE(visibleMenus(fx->main()),
+                 (QStringList{"&File", "&Edit Estimate", "&Navigate Screen", "&Database", "&Window", "&Help"}));
         QCOMPARE(EditorFixture::withModal([&] { key(w->pcEstimate, Qt::Key_I, Qt::ControlModifier); },
                                           [](QWidget* d) { d->close(); }),
                  QString());

@@ -1,0 +1,225 @@
+#include "editor/ItemWrite.h"
+
+#include "data/DbError.h"
+#include "data/Query.h"
+#include "data/StoredProc.h"
+#include "data/WriteStyles.h"
+#include "editor/TDataModuleEstimate.h"
+#include "platform/Dialogs.h"
+
+namespace ItemWrite {
+
+namespace {
+
+bool isTextLine(const QVariant& itemType)
+{
+    return itemType.toString().trimmed() == QLatin1String("T");
+}
+
+Field& item(TDataModuleEstimate& data, const char* name)
+{
+    return data.qryItem.field(QString::fromLatin1(name));
+}
+
+Money sectionValue(TDataModuleEstimate& data, const char* name)
+{
+    return data.qrySection.field(QString::fromLatin1(name)).asMoney();
+}
+
+int runForId(StoredProc& proc, const QString& estimate, const char* output)
+{
+    if (!proc.prepared())
+        proc.prepare();
+    proc.param(QStringLiteral("ESTIMATE")).setAsString(estimate);
+    proc.execute();
+    return static_cast<int>(proc.field(QString::fromLatin1(output)).asInteger());
+}
+
+// The part of one assembly line on qryPart; its absence is the error that fails the insert.
+void openPart(TDataModuleEstimate& data, const QString& un)
+{
+    Query& part = data.qryPart;
+    part.close();
+    part.unprepare();
+    part.setSql(QStringLiteral("SELECT * FROM PART Where UN = :UN"));
+    part.param(QStringLiteral("UN")).setAsString(un);
+    part.prepare();
+    part.open();
+    if (part.isEmpty())
+        throw DbError(QStringLiteral("The assembly cannot be added: its part \"%1\" is no longer in the parts "
+                                     "catalogue.")
+                          .arg(un));
+}
+
+} // namespace
+
+void run(TDataModuleEstimate& data, const std::function<void()>& steps)
+{
+    runWriteSequence(data.dbEstimate, &data.qryItem, steps);
+}
+
+bool runShown(TDataModuleEstimate& data, const std::function<void()>& steps)
+{
+    const QVariant line = data.qryItem.bookmark();
+    try {
+        run(data, steps);
+        return true;
+    } catch (const std::exception& e) {
+        try {
+            data.OpenItems();
+            if (!line.isValid() || !data.qryItem.gotoBookmark(line))
+                data.qryItem.last();
+        } catch (const std::exception&) {
+            // The failed write is the error to report; the list shows what could be read.
+        }
+        Dialogs::error(QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+void post(TDataModuleEstimate& data)
+{
+    Query& q = data.qryItem;
+    const bool changing = q.state() == Query::State::Edit;
+    if (changing && !isTextLine(item(data, "ITEM_TYPE").oldValue()))
+        data.DecreaseTotals();
+    q.post();
+    if (!isTextLine(item(data, "ITEM_TYPE").value()))
+        data.IncreaseTotals();
+}
+
+void remove(TDataModuleEstimate& data)
+{
+    if (!isTextLine(item(data, "ITEM_TYPE").oldValue()))
+        data.DecreaseTotals();
+    data.qryItem.deleteRecord();
+}
+
+void startNewLine(TDataModuleEstimate& data, bool atCursor, bool behind)
+{
+    Query& q = data.qryItem;
+    const int nextId = runForId(data.spGetNextItemID, data.EstimateNo, "ID");
+    if (atCursor && !q.isEmpty()) {
+        data.NewIndexID = static_cast<int>(item(data, "INDEXID").asInteger()) + (behind ? 1 : 0);
+        StoredProc makeRoom(data.dbEstimate, QStringLiteral("SPINC_ITEM_INDEXID"));
+        makeRoom.prepare();
+        makeRoom.param(QStringLiteral("ESTIMATE")).setAsString(data.EstimateNo);
+        makeRoom.param(QStringLiteral("CURSORID")).setAsInteger(data.NewIndexID);
+        makeRoom.execute();
+        if (behind)
+            q.next();
+        if (q.eof())
+            q.append();
+        else
+            q.insert();
+    } else {
+        data.NewIndexID = nextId;
+        q.append();
+    }
+    item(data, "INDEXID").setAsInteger(data.NewIndexID);
+    item(data, "ESTIMATE").setAsString(data.EstimateNo);
+    item(data, "SECTIONNO").setAsInteger(data.currentSectionNo());
+    item(data, "SECTIONQTY").setValue(data.qrySection.field(QStringLiteral("SECTIONQTY")).value());
+    item(data, "SUBSECTIONNO").setAsInteger(0);
+    item(data, "SUBSECTIONQTY").setAsInteger(1);
+}
+
+int insertAssembly(TDataModuleEstimate& data, const QString& name, Money qty, bool round,
+                   const QList<AssemblyLine>& lines, bool atCursor)
+{
+    if (data.currentSectionNo() == 0)
+        throw DbError(QStringLiteral("The estimate has no section to add the assembly to."));
+    const int groupId = runForId(data.GetNextItemGroupID, data.EstimateNo, "NEW_GROUPID");
+    const Money fitAdj = sectionValue(data, "FITADJ");
+    const Money comAdj = sectionValue(data, "COMADJ");
+    const Money maintAdj = sectionValue(data, "MAINTADJ");
+    bool behind = false;
+    for (const AssemblyLine& line : lines) {
+        if (line.qty <= Money())
+            continue;
+        openPart(data, line.un);
+        const auto part = [&](const char* n) -> Field& { return data.qryPart.field(QString::fromLatin1(n)); };
+        startNewLine(data, atCursor, behind);
+        behind = true;
+        item(data, "GROUPID").setAsInteger(groupId);
+        item(data, "BILLNAME").setAsString(name);
+        item(data, "BILLQTY").setAsMoney(qty);
+        for (const auto& [to, from] : {std::pair{"UN", "UN"}, {"MAN", "MANUFACTURER"}, {"RANGE", "RANGE"},
+                                       {"MANDESC", "MANDESC"}, {"CAT", "CATALOGUE"}, {"DESCRIPTION", "DESCRIPTION"},
+                                       {"FIX", "FIX"}, {"MATTYPE", "MATTYPE"}, {"LABTYPE", "LABTYPE"},
+                                       {"MAINTAINED", "MAINTAINED"}})
+            item(data, to).setValue(part(from).value());
+        const QString tom = part("TOM").asString();
+        item(data, "TOM").setAsString(tom.isEmpty() ? QStringLiteral("E") : tom);
+        Money lineQty = qty * line.qty;
+        if (round && tom != QLatin1String("M") && lineQty.round(0) != lineQty)
+            lineQty = Money::fromInt(lineQty.raw() / Money::Unit + (lineQty > Money() ? 1 : 0));
+        item(data, "QTY").setAsMoney(lineQty);
+        item(data, "ITEM_TYPE").setAsString(QStringLiteral("N"));
+        data.SetItemPriceFromPart(0, part("PREFSUP").asInteger(), part("PDISC").asMoney(), false);
+        const auto times = [&](const char* time, const char* original, Money value, Money adj) {
+            item(data, time).setAsMoney(TDataModuleEstimate::adjustedTime(value, adj));
+            item(data, original).setAsMoney(value);
+        };
+        times("FIT", "ORGFIT", line.fit, fitAdj);
+        times("COMTIME", "ORGCOMTIME", line.com, comAdj);
+        times("MAINTTIME", "ORGMAINTTIME", line.maint, maintAdj);
+        post(data);
+    }
+    return groupId;
+}
+
+Money clipboardQty(Money qty, Money billQty)
+{
+    return billQty > Money() ? qty / billQty : qty;
+}
+
+void copyToClipboard(TDataModuleEstimate& data, const QString& user, const QList<int>& rows)
+{
+    Query empty(data.dbEstimate, QStringLiteral("DELETE FROM CLIPBOARD WHERE USERID = :USERID"));
+    Query fill(data.dbEstimate,
+               QStringLiteral("Insert Into ClipBoard (UserID, Estimate, Section_No, SubSection_No, ID_NO, GROUPID, "
+                              "Qty, BillQty) Values (:UserID, :Estimate, :Section_No, :SubSection_No, :ID_NO, "
+                              ":GROUPID, :Qty, :BillQty)"));
+    runWriteSequence(data.dbEstimate, nullptr, [&] {
+        empty.param(QStringLiteral("USERID")).setAsString(user);
+        empty.execute();
+        for (int row : rows) {
+            data.qryItem.setRecNo(row);
+            fill.param(QStringLiteral("UserID")).setAsString(user);
+            fill.param(QStringLiteral("Estimate")).setAsString(data.EstimateNo);
+            fill.param(QStringLiteral("Section_No")).setValue(item(data, "SECTIONNO").value());
+            fill.param(QStringLiteral("SubSection_No")).setAsInteger(0);
+            fill.param(QStringLiteral("ID_NO")).setValue(item(data, "ID_NO").value());
+            fill.param(QStringLiteral("GROUPID")).setValue(item(data, "GROUPID").value());
+            fill.param(QStringLiteral("BillQty")).setValue(item(data, "BILLQTY").value());
+            fill.param(QStringLiteral("Qty")).setAsMoney(
+                clipboardQty(item(data, "QTY").asMoney(), item(data, "BILLQTY").asMoney()));
+            fill.execute();
+        }
+    });
+}
+
+void pasteFromClipboard(TDataModuleEstimate& data, const QString& user, bool useOriginalFit, bool atCursor)
+{
+    if (data.currentSectionNo() == 0)
+        throw DbError(QStringLiteral("The estimate has no section to paste into."));
+    StoredProc paste(data.dbEstimate, QStringLiteral("CLIPBOARD_PASTE"));
+    const bool beforeLine = atCursor && !data.qryItem.isEmpty();
+    runWriteSequence(data.dbEstimate, nullptr, [&] {
+        paste.prepare();
+        paste.param(QStringLiteral("USERID")).setAsString(user);
+        paste.param(QStringLiteral("ESTIMATE")).setAsString(data.EstimateNo);
+        paste.param(QStringLiteral("SECTIONNO")).setAsInteger(data.currentSectionNo());
+        paste.param(QStringLiteral("SUBSECTIONNO")).setAsInteger(0);
+        paste.param(QStringLiteral("SECTIONQTY")).setValue(data.qrySection.field(QStringLiteral("SECTIONQTY")).value());
+        paste.param(QStringLiteral("SUBSECTIONQTY")).setAsInteger(1);
+        paste.param(QStringLiteral("CURSORID")).setAsInteger(beforeLine ? item(data, "ID_NO").asInteger() : 0);
+        for (const char* adj : {"FITADJ", "COMADJ", "MAINTADJ"})
+            paste.param(QString::fromLatin1(adj)).setAsMoney(sectionValue(data, adj));
+        paste.param(QStringLiteral("USEORIGINALFIT")).setAsInteger(useOriginalFit ? 1 : 0);
+        paste.execute();
+    });
+}
+
+} // namespace ItemWrite

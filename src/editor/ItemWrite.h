@@ -1,0 +1,64 @@
+#pragma once
+#include "data/Money.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+class TDataModuleEstimate;
+
+// The one rule by which every write of a costing-list line keeps the estimate's running totals equal
+// to a full recalculation: in one transaction on the estimate's connection (started unless one is
+// active), the line's old values are taken off the totals, the change is posted into the cached
+// item query, the new values are added, the cached updates are applied, the transaction is
+// committed and the cache cleared. On any error everything is rolled back, the pending change
+// cancelled and the error raised again. A text line ("T") never touches the totals, on any path:
+// the recalculation counts it as nothing, whatever values it carries.
+//
+// The old values taken off are the stored ones: the item statements find a line only while every
+// column its totals come from still holds what was read, so a line another user changed or deleted
+// since is refused rather than drifting the totals.
+namespace ItemWrite {
+
+// Runs `steps` (which call post, remove and the insert routines below) as one write.
+void run(TDataModuleEstimate& data, const std::function<void()>& steps);
+
+// As run, for a window command: on an error the list is read again, returns to the line that was
+// current (else to its last line) and the error is shown. False when the write failed.
+bool runShown(TDataModuleEstimate& data, const std::function<void()>& steps);
+
+// Within run: posts the pending insert or edit of the item query between the totals procedures.
+void post(TDataModuleEstimate& data);
+// Within run: deletes the current line, its values first taken off the totals.
+void remove(TDataModuleEstimate& data);
+
+// Within run: starts a new line of the current section in the item query and sets its INDEXID.
+// Appended after the estimate's last line, or, at the cursor, before the current line (`behind`
+// false) or behind it (`behind` true, for the further lines of one insert, the line inserted before
+// being current); at the cursor on an empty list the line is appended.
+void startNewLine(TDataModuleEstimate& data, bool atCursor, bool behind = false);
+
+// One line of an assembly as it is to be inserted (its on-screen values).
+struct AssemblyLine {
+    QString un;
+    Money qty, fit, com, maint;
+};
+
+// Within run: the lines of an assembly, in order, each as a new line of the current section with
+// the assembly's name, one new group id and `qty` assemblies; lines of quantity 0 or less are
+// skipped; with `round`, quantities of lines not measured in metres ("M") are rounded up to whole
+// numbers. A line whose part is gone fails the whole insert with an error naming the part.
+// Returns the group id given to the lines.
+int insertAssembly(TDataModuleEstimate& data, const QString& name, Money qty, bool round,
+                   const QList<AssemblyLine>& lines, bool atCursor);
+
+// The quantity a copy puts on the clipboard: per unit of the line's group quantity when it has one.
+Money clipboardQty(Money qty, Money billQty);
+// Replaces the user's clipboard by the given rows of the item list, in that order, in one
+// transaction: a failure keeps the clipboard as it was and is raised.
+void copyToClipboard(TDataModuleEstimate& data, const QString& user, const QList<int>& rows);
+// Pastes the user's selected clipboard lines into the current section, appended or before the
+// current line, in one transaction (committed). The list is not read again here.
+void pasteFromClipboard(TDataModuleEstimate& data, const QString& user, bool useOriginalFit, bool atCursor);
+
+} // namespace ItemWrite
