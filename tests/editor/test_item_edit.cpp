@@ -200,6 +200,40 @@ private slots:
         const QStringList diff = Pricing::differences(expected, itemRows(bench->connection(), estimate));
         QVERIFY2(diff.isEmpty(), qPrintable(diff.join('\n')));
     }
+
+    // The linked boxes by keys: typing in one box recomputes the other from the exact value, half up
+    // at four decimals; nothing is saved until Update.
+    void linkedBoxes_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("discount 25 of trade 10") << "edDisc=25" << "edCost" << "7.5";
+        QTest::newRow("cost 8 of trade 10") << "edCost=8" << "edDisc" << "20";
+        QTest::newRow("half up, not half even") << "edPrice=0.0001;edDisc=50" << "edCost" << "0.0001";
+        QTest::newRow("discount from a third") << "edPrice=3;edCost=1" << "edDisc" << "66.6667";
+        QTest::newRow("trade 0 keeps the discount") << "edDisc=5;edPrice=0;edCost=4" << "edDisc" << "5";
+        QTest::newRow("trade with the discount") << "edDisc=10;edPrice=7" << "edCost" << "6.3";
+    }
+    void linkedBoxes()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, box);
+        QFETCH(QString, shown);
+        openEstimate();
+        const Rows before = itemRows(bench->connection(), estimate);
+        QString text;
+        EditorFixture::withModal([&] { w->GridItem->setFocus(); QTest::keyClick(w->GridItem, Qt::Key_Return); },
+                                 [&](QWidget* dialog) {
+                                     dialog->activateWindow();
+                                     QTRY_COMPARE(QApplication::activeWindow(), dialog);
+                                     play(dialog, script);
+                                     text = dialog->findChild<QLineEdit*>(box)->text();
+                                     QTest::keyClick(dialog, Qt::Key_Escape);
+                                 });
+        QCOMPARE(text, shown);
+        QCOMPARE(itemRows(bench->connection(), estimate), before);
+    }
 };
 
 QTEST_MAIN(TestItemEdit)
