@@ -12,6 +12,7 @@
 #include "editor/ItemWrite.h"
 #include "editor/ScreenGuards.h"
 #include "editor/TDataModuleEstimate.h"
+#include "editor/TfrmItemEdit.h"
 #include "platform/Desktop.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorHandling.h"
@@ -942,8 +943,8 @@ void TfrmEstimate::Insert1Click()
 
 void TfrmEstimate::Edit2Click()
 {
-    if (EstimateData->qryItem.active() && !EstimateData->qryItem.isEmpty())
-        notAvailableYet(QStringLiteral("Edit Item"));
+    if (EstimateData->qryItem.active() && !EstimateData->qryItem.isEmpty() && !AssemblyBuildMode)
+        TfrmItemEdit(*this, TfrmItemEdit::Opener::Estimate).exec();
 }
 
 void TfrmEstimate::Delete1Click()

@@ -1,0 +1,19 @@
+#pragma once
+#include "data/Money.h"
+
+// The arithmetic the item and group editors share, each result taken from the exact value, never
+// from an already rounded product.
+namespace ItemEditMath {
+
+// Trade x (100 - discount) / 100, half up at four decimals (the linked Cost box).
+Money linkedCost(Money trade, Money discount);
+// 100 - cost x 100 / trade, half up at four decimals (the linked Discount box); trade must not be 0.
+Money linkedDiscount(Money trade, Money cost);
+// value x numerator / denominator, half-even at four decimals; denominator must not be 0.
+Money scaled(Money value, Money numerator, Money denominator);
+// value x numerator / denominator, half up at `places` decimals; denominator must not be 0.
+Money scaledHalfUp(Money value, Money numerator, Money denominator, int places);
+// The original time behind a time shown under a section's adjustment in percent.
+Money originalTime(Money time, Money adjustment);
+
+} // namespace ItemEditMath

@@ -1,0 +1,493 @@
+#include "editor/TfrmItemEdit.h"
+
+#include "data/ConnectionParams.h"
+#include "data/Query.h"
+#include "editor/ItemEditMath.h"
+#include "editor/ItemWrite.h"
+#include "editor/ScreenGuards.h"
+#include "editor/TDataModuleEstimate.h"
+#include "editor/TfrmEstimate.h"
+#include "platform/Dialogs.h"
+#include "platform/ErrorHandling.h"
+#include "shared/TDataModuleData.h"
+#include "shared/TKelmFloatEdit.h"
+#include "shared/TKelmIntEdit.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QScopeGuard>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString WarningFirstLine =
+    QStringLiteral("IMPORTANT. Be sure that you have read and understood the following before proceeding!");
+const QString WarningQuestion =
+    QStringLiteral("Do you want to continue receiving this warning during the current session?");
+const QString WarningEditGroup =
+    QStringLiteral("It is better to use \"Edit Group\" rather than Edit Item to alter this field");
+const QString WarningAssemblies = QStringLiteral("For ASSEMBLIES/KITS GROUPS");
+const QString WarningRemove =
+    QStringLiteral("    To REMOVE this item from the group. Delete the Group Name AND set the Group ID to Zero");
+const QString WarningAddMove =
+    QStringLiteral("    To ADD/MOVE this item to an existing Group. First, locate the Group Name AND ID on an item "
+                   "belonging to the other group (in this section). Then Set the Name AND ID of this item to match "
+                   "the Group you wish to include this item in.");
+
+QString lines(const QStringList& list)
+{
+    return list.join(QLatin1Char('\r'));
+}
+
+// A box holding no number reads 0.
+Money boxValue(const QLineEdit* box)
+{
+    Money value;
+    return Money::tryParse(box->text().trimmed(), value) ? value : Money();
+}
+
+// The shortest exact form: 7.5, not 7.5000.
+void showValue(TKelmFloatEdit* box, Money value)
+{
+    QString text = value.toString();
+    if (text.contains(QLatin1Char('.'))) {
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(QLatin1Char('.')))
+            text.chop(1);
+    }
+    box->setText(text);
+}
+
+TKelmFloatEdit* floatEdit(const char* name, bool negatives)
+{
+    auto* box = new TKelmFloatEdit;
+    box->setObjectName(QString::fromLatin1(name));
+    box->setAllowNegative(negatives);
+    return box;
+}
+
+bool isText(const Query& q)
+{
+    return q.field(QStringLiteral("ITEM_TYPE")).asString().trimmed() == QLatin1String("T");
+}
+
+} // namespace
+
+TfrmItemEdit::TfrmItemEdit(TfrmEstimate& estimate, Opener opener, QWidget* owner)
+    : SectionDialog(estimate, QStringLiteral("Edit Item"), "frmItemEdit"), m_opener(opener)
+{
+    if (owner)
+        setParent(owner, windowFlags());
+    m_data = new TDataModuleData(ConnectionParams::fromSession(estimate.session()), this);
+    QFont bold = font();
+    bold.setBold(true);
+    setFont(bold);
+    build();
+    previewKeys();
+    edQty->setFocus();
+}
+
+TfrmItemEdit::~TfrmItemEdit() = default;
+
+void TfrmItemEdit::build()
+{
+    edQty = floatEdit("edQty", false);
+    edQty->setToolTip(QStringLiteral("Value is Multiplied by the Bill/Group Quantity"));
+    edFit = floatEdit("edFit", false);
+    Description = new QLineEdit;
+    Description->setObjectName(QStringLiteral("Description"));
+    MatType = new QComboBox;
+    MatType->setObjectName(QStringLiteral("MatType"));
+    MatType->setMaxVisibleItems(10);
+    LabType = new QComboBox;
+    LabType->setObjectName(QStringLiteral("LabType"));
+    LabType->setMaxVisibleItems(10);
+    edPrice = floatEdit("edPrice", false);
+    edDisc = floatEdit("edDisc", false);
+    edCost = floatEdit("edCost", false);
+    edCost->setToolTip(QStringLiteral("You can set item cost for entire estimate from the \"Section - Edit Estimate\" "
+                                      "menu using \"Special Item Price\""));
+    edSupplier = new QComboBox;
+    edSupplier->setObjectName(QStringLiteral("edSupplier"));
+    edSupplier->setMaxVisibleItems(20);
+    const QString groupHint = QStringLiteral("Use edit \"Group\" not edit Item to alter this field");
+    BillGroup = new QLineEdit;
+    BillGroup->setObjectName(QStringLiteral("BillGroup"));
+    BillGroup->setToolTip(groupHint);
+    edBillQty = floatEdit("edBillQty", true);
+    edBillQty->setToolTip(groupHint);
+    edGroupID = new TKelmIntEdit;
+    edGroupID->setObjectName(QStringLiteral("edGroupID"));
+    edGroupID->setToolTip(QStringLiteral("Do not edit without understanding the implications"));
+    SpeedButton1 = new QToolButton;
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton1->setText(QStringLiteral("#"));
+    SpeedButton1->setToolTip(QStringLiteral("Generate New Group ID"));
+    lbMeasure = new QLabel;
+    lbMeasure->setObjectName(QStringLiteral("lbMeasure"));
+    auto* rgAutoUpdate = new QGroupBox(QStringLiteral("&Auto Update"));
+    rgAutoUpdate->setObjectName(QStringLiteral("rgAutoUpdate"));
+    rgAutoUpdate->setToolTip(QStringLiteral("Auto update on record move"));
+    rbAutoYes = new QRadioButton(QStringLiteral("Yes"));
+    rbAutoYes->setObjectName(QStringLiteral("rbAutoYes"));
+    rbAutoNo = new QRadioButton(QStringLiteral("No"));
+    rbAutoNo->setObjectName(QStringLiteral("rbAutoNo"));
+    rbAutoYes->setChecked(true);
+    auto* autoRow = new QHBoxLayout(rgAutoUpdate);
+    autoRow->addWidget(rbAutoYes);
+    autoRow->addWidget(rbAutoNo);
+
+    auto* bar = new QToolBar;
+    ActionUpdate = addCommand(bar, QStringLiteral("&Update"), "ActionUpdate", [this] { OKBtnClick(); });
+    ActionUpdate->setShortcuts({QKeySequence(QStringLiteral("Alt+U"))});
+    ActionPreviousItem = addCommand(bar, QStringLiteral("&Previous"), "ActionPreviousItem",
+                                    [this] { ActionPreviousItemExecute(); });
+    ActionPreviousItem->setShortcut(QKeySequence(QStringLiteral("Alt+P")));
+    ActionPreviousItem->setToolTip(QStringLiteral("Move to Previous Item"));
+    ActionNextItem = addCommand(bar, QStringLiteral("&Next"), "ActionNextItem", [this] { ActionNextItemExecute(); });
+    ActionNextItem->setShortcut(QKeySequence(QStringLiteral("Alt+N")));
+    ActionNextItem->setToolTip(QStringLiteral("Move to Next Item"));
+    ActionHelp = addHelp(bar, "ActionHelp", HelpContext);
+    ActionHelp->setShortcut(QKeySequence(QStringLiteral("Alt+H")));
+
+    auto* groupIdRow = new QHBoxLayout;
+    groupIdRow->addWidget(edGroupID);
+    groupIdRow->addWidget(SpeedButton1);
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("&Quantity"), edQty);
+    form->addRow(QStringLiteral("&Time"), edFit);
+    form->addRow(QStringLiteral("&Description"), Description);
+    form->addRow(QStringLiteral("&Material Group Type"), MatType);
+    form->addRow(QStringLiteral("&Labour/Time Group Type"), LabType);
+    form->addRow(QStringLiteral("&Trade"), edPrice);
+    form->addRow(QStringLiteral("Disc&ount"), edDisc);
+    form->addRow(QStringLiteral("C&ost"), edCost);
+    form->addRow(QStringLiteral("&Supplier"), edSupplier);
+    form->addRow(QStringLiteral("&Group Name"), BillGroup);
+    form->addRow(QStringLiteral("Group Qt&y"), edBillQty);
+    form->addRow(QStringLiteral("Group &ID"), groupIdRow);
+    form->addRow(QString(), lbMeasure);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(rgAutoUpdate);
+    layout->addWidget(bar);
+
+    connect(edPrice, &QLineEdit::textChanged, this, guarded([this] { edPriceChange(); }));
+    connect(edDisc, &QLineEdit::textChanged, this, guarded([this] { edDiscChange(); }));
+    connect(edCost, &QLineEdit::textChanged, this, guarded([this] { edCostChange(); }));
+    connect(SpeedButton1, &QToolButton::clicked, this, guarded([this] { SpeedButton1Click(); }));
+}
+
+void TfrmItemEdit::showEvent(QShowEvent* event)
+{
+    SectionDialog::showEvent(event);
+    if (!event->spontaneous())
+        runGuarded([this] { FormShow(); });
+}
+
+// ---- loading ----------------------------------------------------------------------------------
+
+void TfrmItemEdit::fillTypes(QComboBox* list, const char* prefix, const char* suffix, qint64 type)
+{
+    const Query& header = EstimateWindow.EstimateData->qryHeader;
+    list->clear();
+    for (int n = 1; n <= 10; ++n)
+        list->addItem(header.field(QString::fromLatin1(prefix) + QString::number(n) + QString::fromLatin1(suffix)).asString());
+    list->setCurrentIndex(type >= 1 && type <= 10 ? int(type - 1) : -1);
+}
+
+void TfrmItemEdit::edSupplierEnter()
+{
+    // The list is read again so that it is current; the supplier chosen stays chosen.
+    const QVariant keep = edSupplier->currentIndex() >= 0 ? edSupplier->currentData() : m_loadedSupplier;
+    Query& suppliers = m_data->qrySupplier;
+    suppliers.close();
+    suppliers.open();
+    edSupplier->clear();
+    for (int row = 0; row < suppliers.recordCount(); ++row)
+        edSupplier->addItem(suppliers.value(row, 1).toString(), suppliers.value(row, 0));
+    const int at = keep.isValid() ? edSupplier->findData(keep) : -1;
+    edSupplier->setCurrentIndex(at);
+}
+
+void TfrmItemEdit::FormShow()
+{
+    const Query& q = EstimateWindow.EstimateData->qryItem;
+    if (!q.active() || q.isEmpty())
+        return;
+    // The boxes show what the row holds: loading recomputes nothing.
+    m_loading = true;
+    const auto done = qScopeGuard([this] { m_loading = false; });
+    const bool text = isText(q);
+    for (QWidget* box : std::initializer_list<QWidget*>{edQty, edFit, MatType, LabType, edPrice, edDisc, edSupplier,
+                                                        BillGroup, edBillQty, edGroupID})
+        box->setEnabled(!text);
+    const auto f = [&q](const char* name) -> Field& { return q.field(QString::fromLatin1(name)); };
+    if (!text) {
+        fillTypes(MatType, "MATDESC", "", f("MATTYPE").asInteger());
+        fillTypes(LabType, "L", "DESC", f("LABTYPE").asInteger());
+        m_loadedSupplier = f("SUPPLIER").value();
+        edSupplier->setCurrentIndex(-1);
+        edSupplierEnter();
+        const Money billQty = f("BILLQTY").asMoney();
+        const Money qty = f("QTY").asMoney();
+        showValue(edQty, billQty > Money() ? qty / billQty : qty);
+        showValue(edFit, f("FIT").asMoney());
+        showValue(edPrice, f("ACTUALTRADE").asMoney());
+        showValue(edDisc, f("DISC").asMoney());
+        showValue(edCost, f("ACTUALCOST").asMoney());
+    }
+    Description->setText(f("DESCRIPTION").asString());
+    if (!text) {
+        BillGroup->setText(f("BILLNAME").asString());
+        showValue(edBillQty, f("BILLQTY").asMoney());
+        edGroupID->setText(f("GROUPID").asString());
+        lbMeasure->setText(QStringLiteral("Measure: ") + f("TOM").asString());
+    }
+    m_loaded = boxes();
+}
+
+QStringList TfrmItemEdit::boxes() const
+{
+    return {edQty->text(),         edFit->text(),        Description->text(),     QString::number(MatType->currentIndex()),
+            QString::number(LabType->currentIndex()), edPrice->text(), edDisc->text(), edCost->text(),
+            edSupplier->currentData().toString(), BillGroup->text(), edBillQty->text(), edGroupID->text()};
+}
+
+bool TfrmItemEdit::changed() const
+{
+    return boxes() != m_loaded;
+}
+
+// ---- saving -----------------------------------------------------------------------------------
+
+void TfrmItemEdit::assignRow()
+{
+    TDataModuleEstimate& data = *EstimateWindow.EstimateData;
+    Query& q = data.qryItem;
+    const auto f = [&q](const char* name) -> Field& { return q.field(QString::fromLatin1(name)); };
+    if (isText(q)) {
+        f("DESCRIPTION").setAsString(Description->text());
+        return;
+    }
+    const Money oldBillQty = f("BILLQTY").asMoney();
+    const Money oldQty = f("QTY").asMoney();
+    const Money billQty = boxValue(edBillQty);
+    f("BILLNAME").setAsString(BillGroup->text());
+    f("BILLQTY").setAsMoney(billQty);
+    f("GROUPID").setAsInteger(BillGroup->text().isEmpty() ? 0 : edGroupID->Value());
+    // The box shows the quantity per group unit at four decimals: multiplying that back would move a
+    // quantity the user never touched, so an untouched box keeps (or exactly rescales) the stored one.
+    if (edQty->text() != m_loaded.at(0))
+        f("QTY").setAsMoney(billQty > Money() ? ItemEditMath::scaled(boxValue(edQty), billQty, Money(1)) : boxValue(edQty));
+    else if (billQty != oldBillQty && billQty > Money())
+        f("QTY").setAsMoney(oldBillQty > Money() ? ItemEditMath::scaled(oldQty, billQty, oldBillQty)
+                                                 : ItemEditMath::scaled(oldQty, billQty, Money(1)));
+    const Money fit = boxValue(edFit);
+    if (fit != f("FIT").asMoney()) {
+        f("FIT").setAsMoney(fit);
+        // The section time adjustment recomputes times from the original time: keep the new time there.
+        Query section(data.dbEstimate, QStringLiteral("Select FitAdj From SectionMarkup Where Estimate = :Estimate And "
+                                                      "SectionNo = :SectionNo"));
+        section.param(QStringLiteral("Estimate")).setAsString(data.EstimateNo);
+        section.param(QStringLiteral("SectionNo")).setAsInteger(f("SECTIONNO").asInteger());
+        section.open();
+        f("ORGFIT").setAsMoney(ItemEditMath::originalTime(fit, section.isEmpty() ? Money() : section.field(QStringLiteral("FITADJ")).asMoney()));
+    }
+    if (!Description->text().isEmpty())
+        f("DESCRIPTION").setAsString(Description->text());
+    f("CARTONSPLIT").setAsString(QStringLiteral("C"));
+    const Money trade = boxValue(edPrice);
+    const Money disc = boxValue(edDisc);
+    f("ACTUALTRADE").setAsMoney(trade);
+    f("DISC").setAsMoney(disc);
+    f("ACTUALCOST").setAsMoney(TDataModuleEstimate::percentOf(trade, Money(100) - disc));
+    f("SUPPLIER").setValue(edSupplier->currentIndex() >= 0 ? edSupplier->currentData() : m_loadedSupplier);
+    if (MatType->currentIndex() >= 0)
+        f("MATTYPE").setAsInteger(MatType->currentIndex() + 1);
+    if (LabType->currentIndex() >= 0)
+        f("LABTYPE").setAsInteger(LabType->currentIndex() + 1);
+}
+
+void TfrmItemEdit::OKBtnClick()
+{
+    TDataModuleEstimate& data = *EstimateWindow.EstimateData;
+    Query& q = data.qryItem;
+    if (!q.active() || q.isEmpty())
+        return;
+    WaitCursor wait;
+    const QVariant line = q.bookmark();
+    const auto rereadSections = [&] {
+        if (EstimateWindow.plTotals->isVisible())
+            data.RefreshSections();
+    };
+    try {
+        ItemWrite::run(data, [&] {
+            q.edit();
+            assignRow();
+            ItemWrite::post(data);
+        });
+    } catch (...) {
+        // The write rule has returned the cached row to its stored values; the estimate window's list
+        // is read again so that it shows what the database holds.
+        if (m_opener == Opener::Estimate) {
+            data.OpenItems();
+            q.gotoBookmark(line);
+        }
+        rereadSections();
+        throw;
+    }
+    if (m_opener == Opener::Filter) {
+        const QVariant section = data.qrySection.bookmark();
+        data.RefreshTotals();
+        data.qrySection.gotoBookmark(section);
+    }
+    rereadSections();
+    m_loaded = boxes();
+}
+
+void TfrmItemEdit::move(bool forward)
+{
+    Query& q = EstimateWindow.EstimateData->qryItem;
+    if (rbAutoYes->isChecked() && changed())
+        OKBtnClick();
+    forward ? q.next() : q.prior();
+    FormShow();
+}
+
+void TfrmItemEdit::ActionNextItemExecute()
+{
+    move(true);
+}
+
+void TfrmItemEdit::ActionPreviousItemExecute()
+{
+    move(false);
+}
+
+// ---- linked Trade, Discount and Cost --------------------------------------------------------
+
+void TfrmItemEdit::edPriceChange()
+{
+    if (!m_loading && !m_discFlag && !m_costFlag)
+        showValue(edCost, ItemEditMath::linkedCost(boxValue(edPrice), boxValue(edDisc)));
+}
+
+void TfrmItemEdit::edDiscChange()
+{
+    if (!m_loading && !m_costFlag && !m_tradeFlag)
+        showValue(edCost, ItemEditMath::linkedCost(boxValue(edPrice), boxValue(edDisc)));
+}
+
+void TfrmItemEdit::edCostChange()
+{
+    // With no trade price there is no discount to derive: the Discount box keeps its value.
+    if (!m_loading && !m_discFlag && !m_tradeFlag && !boxValue(edPrice).isZero())
+        showValue(edDisc, ItemEditMath::linkedDiscount(boxValue(edPrice), boxValue(edCost)));
+}
+
+// ---- group warnings and the next group id ------------------------------------------------------
+
+void TfrmItemEdit::warn(bool& flag, const QString& text)
+{
+    if (flag && Dialogs::confirm(text, Dialogs::Yes | Dialogs::No, Dialogs::Yes) == Dialogs::No)
+        flag = false;
+}
+
+void TfrmItemEdit::BillGroupEnter()
+{
+    warn(EstimateWindow.ShowGroupNameWarning,
+         lines({WarningFirstLine, QString(), WarningAssemblies, WarningRemove,
+                QStringLiteral("    To CHANGE this item Group Name (where one has previously been set). You MUST also "
+                               "edit this field for ALL the other items in THIS Group."),
+                WarningAddMove, QString(), WarningEditGroup, QString(), WarningQuestion}));
+}
+
+void TfrmItemEdit::edGroupIDEnter()
+{
+    warn(EstimateWindow.ShowGroupIDWarning,
+         lines({WarningFirstLine, QString(), WarningAssemblies, WarningRemove, WarningAddMove, QString(),
+                QStringLiteral("NOTE. These ID numbers are automatically generated by the system. Do NOT enter your "
+                               "own. If you need a new Group ID click the Group ID button to generate the next "
+                               "available Group ID number"),
+                QString(), WarningQuestion}));
+}
+
+void TfrmItemEdit::edBillQtyEnter()
+{
+    warn(EstimateWindow.ShowGroupQtyWarning,
+         lines({WarningFirstLine, QString(),
+                QStringLiteral("If you Edit this field, you MUST also edit this field for ALL the other items in THIS "
+                               "Group"),
+                QString(), WarningEditGroup, QString(), WarningQuestion}));
+}
+
+void TfrmItemEdit::SpeedButton1Click()
+{
+    TDataModuleEstimate& data = *EstimateWindow.EstimateData;
+    StoredProc& proc = data.GetNextItemGroupID;
+    if (!proc.prepared())
+        proc.prepare();
+    proc.param(QStringLiteral("ESTIMATE")).setAsString(data.EstimateNo);
+    proc.execute();
+    const qint64 id = proc.field(QStringLiteral("NEW_GROUPID")).asInteger();
+    Dialogs::information(lines({QStringLiteral("IMPORTANT. Be sure that you understand the implications before "
+                                               "changing the Group ID!"),
+                                QString(),
+                                QStringLiteral("If you are building an assembly group which does not currently exist "
+                                               "in this section: "),
+                                QStringLiteral("The next GROUP ID to use is: ") + QString::number(id) + QStringLiteral(".")}));
+}
+
+// ---- keys and focus ---------------------------------------------------------------------------
+
+bool TfrmItemEdit::listDroppedDown() const
+{
+    for (const QComboBox* list : {MatType, LabType, edSupplier})
+        if (list->view()->isVisible())
+            return true;
+    return false;
+}
+
+bool TfrmItemEdit::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+        const bool in = event->type() == QEvent::FocusIn;
+        bool* flag = watched == edPrice ? &m_tradeFlag : watched == edDisc ? &m_discFlag : watched == edCost ? &m_costFlag : nullptr;
+        if (flag) {
+            if (in)
+                m_tradeFlag = m_discFlag = m_costFlag = false;
+            *flag = in;
+        }
+        if (in && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+            if (watched == BillGroup)
+                runGuarded([this] { BillGroupEnter(); });
+            else if (watched == edGroupID)
+                runGuarded([this] { edGroupIDEnter(); });
+            else if (watched == edBillQty)
+                runGuarded([this] { edBillQtyEnter(); });
+            else if (watched == edSupplier)
+                runGuarded([this] { edSupplierEnter(); });
+        }
+    }
+    if (event->type() == QEvent::KeyPress) {
+        if (listDroppedDown())
+            return QDialog::eventFilter(watched, event);
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Down || key == Qt::Key_Up) {
+            runGuarded([this, key] { key == Qt::Key_Down ? ActionNextItemExecute() : ActionPreviousItemExecute(); });
+            return true;
+        }
+    }
+    return SectionDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,77 @@
+#pragma once
+#include "editor/SectionDialog.h"
+
+#include <QStringList>
+#include <QVariant>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class QToolButton;
+class TDataModuleData;
+class TKelmFloatEdit;
+class TKelmIntEdit;
+
+// Edits the current line of the estimate's item list in place and stays open, so that the estimator
+// can step through the list; every save goes through the item write rule.
+class TfrmItemEdit : public SectionDialog {
+    Q_OBJECT
+public:
+    // Who opened the dialog: the estimate window's costing list, or the filter over the whole estimate.
+    enum class Opener { Estimate, Filter };
+
+    TfrmItemEdit(TfrmEstimate& estimate, Opener opener, QWidget* owner = nullptr);
+    ~TfrmItemEdit() override;
+
+    void FormShow();
+    void OKBtnClick();
+    void ActionNextItemExecute();
+    void ActionPreviousItemExecute();
+    void edPriceChange();
+    void edDiscChange();
+    void edCostChange();
+    void edSupplierEnter();
+    void BillGroupEnter();
+    void edGroupIDEnter();
+    void edBillQtyEnter();
+    void SpeedButton1Click();
+
+    // Whether a box or list holds something other than what was loaded.
+    bool changed() const;
+
+    TKelmFloatEdit *edQty = nullptr, *edFit = nullptr, *edPrice = nullptr, *edDisc = nullptr, *edCost = nullptr,
+                   *edBillQty = nullptr;
+    QLineEdit *Description = nullptr, *BillGroup = nullptr;
+    QComboBox *MatType = nullptr, *LabType = nullptr, *edSupplier = nullptr;
+    TKelmIntEdit* edGroupID = nullptr;
+    QToolButton* SpeedButton1 = nullptr;
+    QLabel* lbMeasure = nullptr;
+    QRadioButton *rbAutoYes = nullptr, *rbAutoNo = nullptr;
+    QAction *ActionUpdate = nullptr, *ActionPreviousItem = nullptr, *ActionNextItem = nullptr, *ActionHelp = nullptr;
+
+    static constexpr int HelpContext = 180;
+
+protected:
+    void mainAction() override { OKBtnClick(); }
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void build();
+    void move(bool forward);
+    void assignRow();
+    QStringList boxes() const;
+    void fillTypes(QComboBox* list, const char* prefix, const char* suffix, qint64 type);
+    void warn(bool& flag, const QString& text);
+    bool listDroppedDown() const;
+
+    const Opener m_opener;
+    TDataModuleData* m_data = nullptr;
+    // Which of the linked boxes is being worked in.
+    bool m_discFlag = true, m_costFlag = true, m_tradeFlag = false;
+    bool m_loading = false;
+    QStringList m_loaded;
+    QVariant m_loadedSupplier;
+};

@@ -1,0 +1,240 @@
+#include "EditorFixture.h"
+#include "PricingFixture.h"
+#include "TestSupport.h"
+#include "TotalsCheck.h"
+
+#include "data/DbGrid.h"
+#include "data/Query.h"
+#include "editor/TDataModuleEstimate.h"
+#include "editor/TfrmEstimate.h"
+#include "editor/TfrmItemEdit.h"
+#include "platform/Dialogs.h"
+#include "platform/FirebirdEnvironment.h"
+#include "shell/TfrmMain.h"
+#include "shared/TKelmFloatEdit.h"
+
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTest>
+
+using TotalsCheck::exec;
+using TotalsCheck::m;
+
+namespace {
+
+// Every stored column of every line of an estimate, by "line COLUMN", lines numbered in list order;
+// the line totals (TOTAL...) are left to the recalculation check.
+using Rows = QMap<QString, QString>;
+
+Rows itemRows(Connection& c, const QString& estimate)
+{
+    Query q(c, QStringLiteral("Select * From Item Where Estimate = :E Order By SectionNo, IndexID"));
+    q.param("E").setAsString(estimate);
+    q.open();
+    Rows rows;
+    for (int line = 0; !q.eof(); q.next(), ++line)
+        for (const QString& name : q.fieldNames())
+            if (!name.startsWith("TOTAL"))
+                rows.insert(QString::number(line) + " " + name, q.field(name).asString());
+    c.rollback();
+    return rows;
+}
+
+} // namespace
+
+// Edit Item as the estimator works it, by real keys from the costing list: after every sequence the
+// running totals equal a full recalculation, the edited lines hold exactly what was meant and no
+// other line moved.
+class TestItemEdit : public QObject {
+    Q_OBJECT
+    std::unique_ptr<Pricing::Workbench> bench;
+    std::unique_ptr<EditorFixture> fx;
+    QString estimate;
+    TfrmEstimate* w = nullptr;
+
+    // Section 1: a bill group line (QTY 6 of group quantity 2), a split-pack line whose quantity does
+    // not divide by its group quantity (QTY 5 of 3), a text line, an agreed-price line (cost below
+    // trade, no discount). Section 2: one line.
+    void openEstimate()
+    {
+        estimate = fx->createEstimate({2, 1});
+        Connection& c = bench->connection();
+        Pricing::Estimate e(c, estimate);
+        const QList<Pricing::Item> lines = {Pricing::line(1, 2, "6", "10", "10", "0.25", "0", "0", 1, 1),
+                                            Pricing::line(1, 2, "5", "4", "3", "0.5", "0.1", "0", 2, 1),
+                                            Pricing::Item{.section = 1, .sectionQty = 2, .text = true},
+                                            Pricing::line(1, 2, "1", "2", "1.5", "1", "0", "0", 1, 2),
+                                            Pricing::line(2, 1, "2", "1", "1", "0.5", "0", "0", 1, 1)};
+        QList<int> ids;
+        for (Pricing::Item item : lines) {
+            e.insertItem(item);
+            ids << item.indexId;
+        }
+        const auto set = [&](int id, const QString& assignments) {
+            exec(c, "UPDATE ITEM SET " + assignments + " WHERE ESTIMATE = '" + estimate +
+                        "' AND INDEXID = " + QString::number(id));
+        };
+        set(ids[0], "BILLNAME = 'Kit', BILLQTY = 2, DISC = 0, CARTONSPLIT = 'C', ORGFIT = 0.25, TOM = 'E'");
+        set(ids[1], "BILLNAME = 'Run', BILLQTY = 3, DISC = 25, CARTONSPLIT = 'S', ORGFIT = 0.5");
+        set(ids[3], "DISC = 0, CARTONSPLIT = 'C', ORGFIT = 1");
+        set(ids[4], "DISC = 0, ORGFIT = 0.5");
+        e.recalc();
+        c.commit();
+        w = fx->open(estimate);
+        QVERIFY(w);
+        w->pcEstimate->setCurrentIndex(TfrmEstimate::TakeOffTab);
+        fx->main().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&fx->main()));
+    }
+
+    void checkTotals()
+    {
+        const QStringList diff = TotalsCheck::driftFromRecalculation(bench->connection(), estimate);
+        QVERIFY2(diff.isEmpty(), qPrintable(diff.join('\n')));
+    }
+
+    // Runs a script of steps in the dialog: "box=text" types text over a box, a key name presses it.
+    static void play(QWidget* dialog, const QString& script)
+    {
+        for (const QString& step : script.split(';', Qt::SkipEmptyParts)) {
+            if (step.contains('=')) {
+                auto* box = dialog->findChild<QLineEdit*>(step.section('=', 0, 0));
+                QVERIFY2(box, qPrintable(step));
+                box->setFocus();
+                box->selectAll();
+                QTest::keyClick(box, Qt::Key_Delete);
+                QTest::keyClicks(box, step.section('=', 1));
+                continue;
+            }
+            QWidget* focus = dialog->focusWidget() ? dialog->focusWidget() : dialog;
+            if (step == "ReleaseEnter")
+                QTest::keyRelease(focus, Qt::Key_Return);
+            else if (step == "Enter")
+                QTest::keyClick(focus, Qt::Key_Return);
+            else if (step == "Down")
+                QTest::keyClick(focus, Qt::Key_Down);
+            else if (step == "Up")
+                QTest::keyClick(focus, Qt::Key_Up);
+            else
+                QFAIL(qPrintable("unknown step " + step));
+        }
+    }
+
+    // Opens Edit Item by Enter on the given line of the costing list and plays the script.
+    QString editByKeys(int line, const QString& script)
+    {
+        w->GridItem->setFocus();
+        w->EstimateData->qryItem.setRecNo(line);
+        return EditorFixture::withModal([&] { QTest::keyClick(w->GridItem, Qt::Key_Return); },
+                                        [&](QWidget* dialog) {
+                                            dialog->activateWindow();
+                                            QVERIFY(QTest::qWaitForWindowActive(dialog));
+                                            QTRY_COMPARE(QApplication::activeWindow(), dialog);
+                                            play(dialog, script);
+                                            QTest::keyClick(dialog, Qt::Key_Escape);
+                                        });
+    }
+
+private slots:
+    void initTestCase()
+    {
+        setupFirebirdEnvironment();
+        TestSupport::scriptDialogs();
+        bench = std::make_unique<Pricing::Workbench>(QStringLiteral("IE"));
+    }
+    void cleanupTestCase() { bench.reset(); }
+    void init()
+    {
+        Dialogs::clearScript();
+        TestSupport::clearSettings();
+        fx = std::make_unique<EditorFixture>(*bench);
+    }
+    void cleanup()
+    {
+        fx.reset();
+        w = nullptr;
+    }
+
+    void sequences_data()
+    {
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("script");
+        // "line COLUMN=value" for every stored value meant to change; every other value must not.
+        QTest::addColumn<QStringList>("changes");
+        QTest::newRow("quantity times the group quantity")
+            << 0 << "edQty=4;Enter" << QStringList{"0 QTY=8.0000"};
+        QTest::newRow("group quantity rescales the untouched quantity")
+            << 0 << "edBillQty=3;Enter" << QStringList{"0 BILLQTY=3.0000", "0 QTY=9.0000"};
+        QTest::newRow("untouched quantity of 5 in 3 does not drift")
+            << 1 << "edFit=0.75;Enter"
+            << QStringList{"1 FIT=0.7500", "1 ORGFIT=0.7500", "1 CARTONSPLIT=C"};
+        QTest::newRow("trade reprices through the discount")
+            << 1 << "edPrice=8;Enter" << QStringList{"1 ACTUALTRADE=8.0000", "1 ACTUALCOST=6.0000", "1 CARTONSPLIT=C"};
+        QTest::newRow("discount")
+            << 0 << "edDisc=25;Enter" << QStringList{"0 DISC=25.0000", "0 ACTUALCOST=7.5000"};
+        QTest::newRow("cost sets the discount")
+            << 0 << "edCost=8;Enter" << QStringList{"0 DISC=20.0000", "0 ACTUALCOST=8.0000"};
+        QTest::newRow("text line") << 2 << "Description=Note;Enter" << QStringList{"2 DESCRIPTION=Note"};
+        QTest::newRow("moving over unchanged lines saves nothing")
+            << 0 << "Down;Down;Down;Down;Up;Up;Up" << QStringList{};
+        QTest::newRow("a move saves a changed line")
+            << 0 << "edQty=5;Down;Down" << QStringList{"0 QTY=10.0000"};
+        QTest::newRow("Enter that opened the dialog saves nothing") << 3 << "ReleaseEnter" << QStringList{};
+        QTest::newRow("empty group name ungroups")
+            << 0 << "edGroupID=7;BillGroup=;Enter" << QStringList{"0 BILLNAME=", "0 BILLQTY=2.0000"};
+    }
+    void sequences()
+    {
+        QFETCH(int, line);
+        QFETCH(QString, script);
+        QFETCH(QStringList, changes);
+        openEstimate();
+        Rows expected = itemRows(bench->connection(), estimate);
+        for (const QString& change : changes)
+            expected[change.section('=', 0, 0)] = change.section('=', 1);
+        QCOMPARE(editByKeys(line, script), QString("TfrmItemEdit"));
+        QStringList errors = Dialogs::shownTexts();
+        errors.removeIf([](const QString& text) { return text.startsWith("IMPORTANT"); });   // group warnings
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(" | ")));
+        checkTotals();
+        const QStringList diff = Pricing::differences(expected, itemRows(bench->connection(), estimate));
+        QVERIFY2(diff.isEmpty(), qPrintable(diff.join('\n')));
+    }
+
+    // The linked boxes by keys: typing in one box recomputes the other from the exact value, half up
+    // at four decimals; nothing is saved until Update.
+    void linkedBoxes_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("discount 25 of trade 10") << "edDisc=25" << "edCost" << "7.5";
+        QTest::newRow("cost 8 of trade 10") << "edCost=8" << "edDisc" << "20";
+        QTest::newRow("half up, not half even") << "edPrice=0.0001;edDisc=50" << "edCost" << "0.0001";
+        QTest::newRow("discount from a third") << "edPrice=3;edCost=1" << "edDisc" << "66.6667";
+        QTest::newRow("trade 0 keeps the discount") << "edDisc=5;edPrice=0;edCost=4" << "edDisc" << "5";
+        QTest::newRow("trade with the discount") << "edDisc=10;edPrice=7" << "edCost" << "6.3";
+    }
+    void linkedBoxes()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, box);
+        QFETCH(QString, shown);
+        openEstimate();
+        const Rows before = itemRows(bench->connection(), estimate);
+        QString text;
+        EditorFixture::withModal([&] { w->GridItem->setFocus(); QTest::keyClick(w->GridItem, Qt::Key_Return); },
+                                 [&](QWidget* dialog) {
+                                     dialog->activateWindow();
+                                     QTRY_COMPARE(QApplication::activeWindow(), dialog);
+                                     play(dialog, script);
+                                     text = dialog->findChild<QLineEdit*>(box)->text();
+                                     QTest::keyClick(dialog, Qt::Key_Escape);
+                                 });
+        QCOMPARE(text, shown);
+        QCOMPARE(itemRows(bench->connection(), estimate), before);
+    }
+};
+
+QTEST_MAIN(TestItemEdit)
+#include "test_item_edit.moc"
