@@ -12,6 +12,7 @@
 #include "editor/ItemWrite.h"
 #include "editor/ScreenGuards.h"
 #include "editor/TDataModuleEstimate.h"
+#include "editor/TfrmItemInsert.h"
 #include "platform/Desktop.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorHandling.h"
@@ -775,8 +776,10 @@ void TfrmEstimate::btnClearClick()
 
 void TfrmEstimate::GridPartDblClick()
 {
-    if (EstimateData->qryPart.active() && !EstimateData->qryPart.isEmpty())
-        notAvailableYet(QStringLiteral("Add Item"));
+    if (!EstimateData->qryPart.active() || EstimateData->qryPart.isEmpty())
+        return;
+    TfrmItemInsert dialog(*this);
+    dialog.exec();
 }
 
 // ---- panel switch and assemblies --------------------------------------------------------------

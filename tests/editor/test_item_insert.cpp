@@ -1,0 +1,287 @@
+#include "EditorFixture.h"
+#include "PricingFixture.h"
+#include "TotalsCheck.h"
+#include "TestSupport.h"
+
+#include "data/DbGrid.h"
+#include "data/Query.h"
+#include "editor/TDataModuleEstimate.h"
+#include "editor/TfrmEstimate.h"
+#include "editor/TfrmItemInsert.h"
+#include "platform/Dialogs.h"
+#include "platform/FirebirdEnvironment.h"
+#include "shell/TfrmMain.h"
+#include "shared/TKelmFloatEdit.h"
+
+#include <QButtonGroup>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTest>
+#include <QApplication>
+
+using TotalsCheck::exec;
+using TotalsCheck::m;
+
+// Add Item as the user works it: Enter on a part in the parts grid, the dialog's boxes typed in,
+// Alt+A; the line stored with its prices and times, and the totals equal to a full recalculation.
+class TestItemInsert : public QObject {
+    Q_OBJECT
+    std::unique_ptr<Pricing::Workbench> bench;
+    std::unique_ptr<EditorFixture> fx;
+    QString estimate;
+    TfrmEstimate* w = nullptr;
+
+    void checkTotals()
+    {
+        const QStringList diff = fx->recalcDifferences(estimate);
+        QVERIFY2(diff.isEmpty(), qPrintable(diff.join('\n')));
+    }
+
+    // An estimate with one section (quantity 2, the given time adjustment, net or trade pricing)
+    // holding `lines` part lines.
+    void openWith(int lines, const char* netTrade = "N", const char* fitAdj = "0")
+    {
+        estimate = fx->createEstimate({2});
+        Pricing::Estimate e(bench->connection(), estimate);
+        for (int i = 0; i < lines; ++i) {
+            Pricing::Item item;
+            item.sectionQty = 2;
+            item.qty = Money(i + 1);
+            item.cost = m("1.5");
+            item.trade = item.cost;
+            item.fit = m("0.25");
+            e.insertItem(item);
+        }
+        e.recalc();
+        exec(bench->connection(), QStringLiteral("UPDATE HEADER SET NETTRADE = '%1' WHERE ESTIMATE = '%2'").arg(netTrade, estimate));
+        exec(bench->connection(),
+             QStringLiteral("UPDATE SECTIONMARKUP SET FITADJ = %1 WHERE ESTIMATE = '%2'").arg(fitAdj, estimate));
+        bench->connection().commit();
+        w = fx->open(estimate);
+        QVERIFY(w);
+        w->pcEstimate->setCurrentIndex(TfrmEstimate::TakeOffTab);
+        fx->main().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&fx->main()));
+        w->edCatalogue->setText("IIX");
+        w->edCatalogue->setFocus();
+        QTest::keyClick(w->edCatalogue, Qt::Key_S, Qt::AltModifier);
+        QCOMPARE(w->GridPart->model()->rowCount(), 1);
+    }
+
+    int lines() { return w->GridItem->model()->rowCount(); }
+
+    // Enter on the part; `fill` types into the dialog and presses its keys. Returns whether the
+    // dialog was still open after `fill` (it is then closed by Escape).
+    bool addItem(const std::function<void(TfrmItemInsert&)>& fill)
+    {
+        bool stayedOpen = false;
+        const QString shown = EditorFixture::withModal(
+            [&] {
+                w->GridPart->setFocus();
+                QTest::keyClick(w->GridPart, Qt::Key_Return);
+            },
+            [&](QWidget* modal) {
+                auto& dialog = *static_cast<TfrmItemInsert*>(modal);
+                dialog.activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(&dialog));
+                QTRY_VERIFY(dialog.edQty->hasFocus());
+                fill(dialog);
+                stayedOpen = dialog.isVisible();
+                if (stayedOpen)
+                    QTest::keyClick(&dialog, Qt::Key_Escape);
+            });
+        if (shown != QLatin1String("TfrmItemInsert"))
+            qWarning() << "dialog shown:" << shown;
+        return stayedOpen;
+    }
+
+    static void type(QLineEdit* box, const QString& text)
+    {
+        box->setFocus();
+        QTRY_VERIFY(box->hasFocus());
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClicks(box, text);
+        QCOMPARE(box->text(), text);
+    }
+
+    QStringList indexIds()
+    {
+        Query q(bench->connection(), "SELECT INDEXID FROM ITEM WHERE ESTIMATE = :E ORDER BY INDEXID");
+        q.param("E").setAsString(estimate);
+        q.open();
+        QStringList ids;
+        for (; !q.eof(); q.next())
+            ids << q.field("INDEXID").asString();
+        bench->connection().rollback();
+        return ids;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        setupFirebirdEnvironment();
+        TestSupport::scriptDialogs();
+        bench = std::make_unique<Pricing::Workbench>(QStringLiteral("II"));
+        Connection& c = bench->connection();
+        exec(c, "INSERT INTO PART (UN, CATALOGUE, DESCRIPTION, NET2, PDISC, TOM, MATTYPE, LABTYPE, FIT1, FIT2, FIT3) "
+                "VALUES ('II1', 'IIX1', 'Socket outlet', 10, 20, 'E', 2, 1, 0.5, 0.75, 1)");
+        exec(c, "CREATE TRIGGER TEST_REFUSE_ITEM FOR ITEM BEFORE INSERT AS BEGIN "
+                "IF (NEW.DESCRIPTION = 'REFUSE') THEN NEW.QTY = 1 / 0; END");
+        c.commit();
+    }
+    void cleanupTestCase() { bench.reset(); }
+    void init()
+    {
+        Dialogs::clearScript();
+        TestSupport::clearSettings();
+        fx = std::make_unique<EditorFixture>(*bench);
+    }
+    void cleanup()
+    {
+        fx.reset();
+        w = nullptr;
+    }
+
+    // The stored line by pricing, section time adjustment and position.
+    void addStoresPricedLine_data()
+    {
+        QTest::addColumn<QString>("netTrade");
+        QTest::addColumn<QString>("fitAdj");
+        QTest::addColumn<bool>("atCursor");
+        QTest::addColumn<QString>("cost");
+        QTest::addColumn<QString>("disc");
+        QTest::addColumn<QString>("fit");
+        QTest::newRow("net, appended") << "N" << "0" << false << "8" << "20" << "0.5";
+        QTest::newRow("trade, appended") << "T" << "0" << false << "10" << "0" << "0.5";
+        QTest::newRow("net, time +10%, appended") << "N" << "10" << false << "8" << "20" << "0.55";
+        QTest::newRow("net, at the cursor") << "N" << "0" << true << "8" << "20" << "0.5";
+        QTest::newRow("trade, time +10%, at the cursor") << "T" << "10" << true << "10" << "0" << "0.55";
+    }
+    void addStoresPricedLine()
+    {
+        QFETCH(QString, netTrade);
+        QFETCH(QString, fitAdj);
+        QFETCH(bool, atCursor);
+        QFETCH(QString, cost);
+        QFETCH(QString, disc);
+        QFETCH(QString, fit);
+        openWith(2, qPrintable(netTrade), qPrintable(fitAdj));
+        QCOMPARE(lines(), 2);
+        if (atCursor) {
+            w->EstimateData->qryItem.setRecNo(1);
+            w->EstimateData->InsertAtCursor = true;
+        }
+        const QStringList before = indexIds();
+        const bool open = addItem([&](TfrmItemInsert& d) {
+            QCOMPARE(d.edDesc->text(), QString("Socket outlet"));
+            QCOMPARE(d.edFit1->text(), QString("0.5"));
+            type(d.edQty, "3");
+            QTest::keyClick(&d, Qt::Key_A, Qt::AltModifier);
+        });
+        QVERIFY(!open);
+        QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join(" | ")));
+        QCOMPARE(lines(), 3);
+        QVERIFY(!w->EstimateData->InsertAtCursor);
+        Query& item = w->EstimateData->qryItem;
+        QCOMPARE(item.recNo(), atCursor ? 1 : 2);
+        QCOMPARE(item.field("UN").asString(), QString("II1"));
+        QCOMPARE(item.field("QTY").asMoney(), Money(3));
+        QCOMPARE(item.field("ACTUALTRADE").asMoney(), Money(10));
+        QCOMPARE(item.field("ACTUALCOST").asMoney(), m(qPrintable(cost)));
+        QCOMPARE(item.field("DISC").asMoney(), m(qPrintable(disc)));
+        QCOMPARE(item.field("FIT").asMoney(), m(qPrintable(fit)));
+        QCOMPARE(item.field("ORGFIT").asMoney(), m("0.5"));
+        QCOMPARE(int(item.field("MATTYPE").asInteger()), 2);
+        QCOMPARE(item.field("ITEM_TYPE").asString(), QString("N"));
+        QCOMPARE(indexIds(), (QStringList{"1", "2", "3"}));
+        QCOMPARE(before.size(), 2);
+        checkTotals();
+    }
+
+    // The group name and quantity as typed, and the line quantity they give.
+    void groupRule_data()
+    {
+        QTest::addColumn<QString>("billQty");
+        QTest::addColumn<QString>("qty");
+        QTest::addColumn<bool>("hasBillQty");
+        QTest::addColumn<QString>("storedBillQty");
+        QTest::addColumn<QString>("storedQty");
+        QTest::newRow("no group quantity") << "" << "3" << false << "0" << "3";
+        QTest::newRow("group of 2") << "2" << "3" << true << "2" << "6";
+        QTest::newRow("group of 0") << "0" << "3" << true << "0" << "3";
+        QTest::newRow("group of 1.5") << "1.5" << "2" << true << "1.5" << "3";
+        QTest::newRow("group of .5") << ".5" << "3" << true << "0.5" << "1.5";
+    }
+    void groupRule()
+    {
+        QFETCH(QString, billQty);
+        QFETCH(QString, qty);
+        QFETCH(bool, hasBillQty);
+        QFETCH(QString, storedBillQty);
+        QFETCH(QString, storedQty);
+        const TfrmItemInsert::Group g = TfrmItemInsert::groupRule("Bill 1", billQty, m(qPrintable(qty)));
+        QCOMPARE(g.billName, QString("Bill 1"));
+        QCOMPARE(g.hasBillQty, hasBillQty);
+        if (hasBillQty)
+            QCOMPARE(g.billQty, m(qPrintable(storedBillQty)));
+        QCOMPARE(g.qty, m(qPrintable(storedQty)));
+    }
+
+    // Through the dialog: the group is stored and offered again by the next Add.
+    void groupRemembered()
+    {
+        openWith(0);
+        QCOMPARE(lines(), 0);
+        addItem([&](TfrmItemInsert& d) {
+            QCOMPARE(d.edBillName->text(), QString());
+            QCOMPARE(d.edBillQty->text(), QString("1"));
+            type(d.edQty, "3");
+            type(d.edBillName, "Bill 7");
+            type(d.edBillQty, "2");
+            QTest::keyClick(&d, Qt::Key_Return);
+        });
+        QCOMPARE(lines(), 1);
+        Query& item = w->EstimateData->qryItem;
+        QCOMPARE(item.field("BILLNAME").asString(), QString("Bill 7"));
+        QCOMPARE(item.field("BILLQTY").asMoney(), Money(2));
+        QCOMPARE(item.field("QTY").asMoney(), Money(6));
+        checkTotals();
+        // At the cursor on an empty list appends.
+        w->EstimateData->InsertAtCursor = true;
+        addItem([&](TfrmItemInsert& d) {
+            QCOMPARE(d.edBillName->text(), QString("Bill 7"));
+            QCOMPARE(d.edBillQty->text(), QString("2"));
+            type(d.edBillQty, "");
+            QTest::keyClick(&d, Qt::Key_A, Qt::AltModifier);
+        });
+        QCOMPARE(lines(), 2);
+        QVERIFY(item.field("BILLQTY").isNull());
+        QCOMPARE(item.field("QTY").asMoney(), Money(1));
+        checkTotals();
+    }
+
+    // A refused insert leaves lines, their order and the totals as they were; the dialog stays open.
+    void failedAddChangesNothing()
+    {
+        openWith(2);
+        w->EstimateData->qryItem.setRecNo(0);
+        w->EstimateData->InsertAtCursor = true;
+        const QStringList before = indexIds();
+        const bool open = addItem([&](TfrmItemInsert& d) {
+            type(d.edDesc, "REFUSE");
+            type(d.edBillName, "Kept");
+            QTest::keyClick(&d, Qt::Key_A, Qt::AltModifier);
+            QVERIFY2(Dialogs::shownTexts().size() == 1, qPrintable(Dialogs::shownTexts().join(" | ")));
+        });
+        QVERIFY(open);
+        QVERIFY(!w->EstimateData->InsertAtCursor);
+        QCOMPARE(w->EstimateData->LastBillName, QString("Kept"));
+        QCOMPARE(lines(), 2);
+        QCOMPARE(indexIds(), before);
+        checkTotals();
+    }
+};
+
+QTEST_MAIN(TestItemInsert)
+#include "test_item_insert.moc"
