@@ -1,6 +1,7 @@
 #include "editor/TfrmItemInsert.h"
 
 #include "data/Query.h"
+#include "data/WriteStyles.h"
 #include "editor/ItemWrite.h"
 #include "editor/ScreenGuards.h"
 #include "editor/TDataModuleEstimate.h"
@@ -14,6 +15,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -141,6 +143,28 @@ TfrmItemInsert::TfrmItemInsert(TfrmEstimate& estimate)
     }
     connect(radiogroupSupplier, &QButtonGroup::idClicked, this, guarded([this](int id) { radiogroupSupplierClick(id); }));
 
+    const auto buttonRow = [&](QButtonGroup*& group, const QString& caption, const char* name, const QStringList& items) {
+        auto* box = new QGroupBox(caption);
+        box->setObjectName(QString::fromLatin1(name));
+        auto* row = new QHBoxLayout(box);
+        group = new QButtonGroup(this);
+        group->setObjectName(QString::fromLatin1(name));
+        for (const QString& text : items) {
+            auto* button = new QRadioButton(text);
+            group->addButton(button, group->buttons().size());
+            row->addWidget(button);
+        }
+        return box;
+    };
+    // No mnemonic on this caption: Alt+A is Add's.
+    QGroupBox* alternateBox = buttonRow(Alternate, QStringLiteral("Use Alternate Time"), "Alternate",
+                                        {edFit2->text(), edFit3->text()});
+    connect(Alternate, &QButtonGroup::idClicked, this, guarded([this](int id) { AlternateClick(id); }));
+    QGroupBox* updateBox = buttonRow(update, QStringLiteral("Update &Times"), "update",
+                                     {QStringLiteral("Yes"), QStringLiteral("No")});
+    updateBox->setToolTip(QStringLiteral("Select Yes to change Install, Comm, Maint times on database"));
+    update->button(No)->setChecked(true);
+
     auto* bar = new QToolBar;
     ActionAdd = addCommand(bar, QStringLiteral("&Add"), "ActionAdd", [this] { OKBtnClick(); });
     ActionAdd->setShortcut(QKeySequence(QStringLiteral("Alt+A")));
@@ -161,6 +185,8 @@ TfrmItemInsert::TfrmItemInsert(TfrmEstimate& estimate)
     form->addRow(QStringLiteral(": Qt&y"), edBillQty);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
+    layout->addWidget(alternateBox);
+    layout->addWidget(updateBox);
     layout->addWidget(suppliers);
     layout->addWidget(bar);
     previewKeys();
@@ -171,9 +197,15 @@ TfrmItemInsert::TfrmItemInsert(TfrmEstimate& estimate)
 void TfrmItemInsert::radiogroupSupplierClick(int index)
 {
     Query& part = EstimateWindow.EstimateData->qryPart;
-    edDisc->setText(part.field(index >= 1 && index <= 10 ? QStringLiteral("DISC%1").arg(index) : QStringLiteral("PDISC"))
-                        .asMoney()
-                        .toString());
+    edDisc->setValue(part.field(index >= 1 && index <= 10 ? QStringLiteral("DISC%1").arg(index) : QStringLiteral("PDISC"))
+                         .asMoney()
+                         .toDouble());
+}
+
+void TfrmItemInsert::AlternateClick(int index)
+{
+    const Query& part = EstimateWindow.EstimateData->qryPart;
+    edFit1->setValue(part.field(index == 1 ? QStringLiteral("FIT3") : QStringLiteral("FIT2")).asMoney().toDouble());
 }
 
 void TfrmItemInsert::OKBtnClick()
@@ -269,6 +301,24 @@ void TfrmItemInsert::OKBtnClick()
         if (window.plTotals->isVisible())
             data.RefreshSections();
     }
-    if (written)
-        accept();
+    if (!written)
+        return;
+    if (update->checkedId() == Yes) {
+        // Only the three fitting times: the part's other times may have changed since it was read.
+        try {
+            Query times(data.dbEstimate,
+                        QStringLiteral("UPDATE PART SET FIT1 = :FIT1, FIT2 = :FIT2, FIT3 = :FIT3 WHERE UN = :UN"));
+            runWriteSequence(data.dbEstimate, nullptr, [&] {
+                times.param(QStringLiteral("FIT1")).setAsMoney(fit);
+                times.param(QStringLiteral("FIT2")).setAsMoney(readMoney(edFit2->text()));
+                times.param(QStringLiteral("FIT3")).setAsMoney(readMoney(edFit3->text()));
+                times.param(QStringLiteral("UN")).setAsString(part.field(QStringLiteral("UN")).asString());
+                times.execute();
+            });
+        } catch (const std::exception&) {
+            Dialogs::message(Dialogs::Kind::Information, QStringLiteral("Could not update Database"),
+                             Dialogs::Ok | Dialogs::Cancel, Dialogs::Ok);
+        }
+    }
+    accept();
 }

@@ -19,13 +19,15 @@ public:
 
     void OKBtnClick();
     void radiogroupSupplierClick(int index);
+    void AlternateClick(int index);
 
     QLineEdit* edDesc = nullptr;
     QLabel* Measure = nullptr;
     TKelmFloatEdit *edQty = nullptr, *edFit1 = nullptr, *edFit2 = nullptr, *edFit3 = nullptr, *edDisc = nullptr,
                    *edBillQty = nullptr;
     QComboBox *LabType = nullptr, *MatType = nullptr;
-    QButtonGroup* radiogroupSupplier = nullptr;
+    QButtonGroup *radiogroupSupplier = nullptr, *Alternate = nullptr, *update = nullptr;
+    enum UpdateTimes { Yes = 0, No = 1 };
     QLineEdit* edBillName = nullptr;
     QAction *ActionAdd = nullptr, *ActionHelp = nullptr;
 

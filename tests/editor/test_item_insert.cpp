@@ -13,6 +13,7 @@
 #include "shell/TfrmMain.h"
 #include "shared/TKelmFloatEdit.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -126,6 +127,9 @@ private slots:
         Connection& c = bench->connection();
         exec(c, "INSERT INTO PART (UN, CATALOGUE, DESCRIPTION, NET2, PDISC, TOM, MATTYPE, LABTYPE, FIT1, FIT2, FIT3) "
                 "VALUES ('II1', 'IIX1', 'Socket outlet', 10, 20, 'E', 2, 1, 0.5, 0.75, 1)");
+        exec(c, "INSERT INTO SUPPLIER (ID, NAME) VALUES (71, 'North Wholesale')");
+        exec(c, "UPDATE PART SET SUP1 = 71, DISC1 = 35, SUP2 = 999, DISC2 = 5 WHERE UN = 'II1'");
+        exec(c, "INSERT INTO ASS (ID, NAME) VALUES (902, 'Board kit')");
         exec(c, "CREATE TRIGGER TEST_REFUSE_ITEM FOR ITEM BEFORE INSERT AS BEGIN "
                 "IF (NEW.DESCRIPTION = 'REFUSE') THEN NEW.QTY = 1 / 0; END");
         c.commit();
@@ -259,6 +263,96 @@ private slots:
         QVERIFY(item.field("BILLQTY").isNull());
         QCOMPARE(item.field("QTY").asMoney(), Money(1));
         checkTotals();
+    }
+
+    // The suppliers offered, one picked; Time 3 picked as the time; the times written back to the part.
+    void supplierAlternateTimeAndUpdate()
+    {
+        openWith(0);
+        addItem([&](TfrmItemInsert& d) {
+            QCOMPARE(d.radiogroupSupplier->buttons().size(), 11);
+            QCOMPARE(d.radiogroupSupplier->button(0)->text(), QString("20.0000%  Default Estimating Discount"));
+            QCOMPARE(d.radiogroupSupplier->button(1)->text(), QString("35.0000%  North Wholesale"));
+            QCOMPARE(d.radiogroupSupplier->button(2)->text(), QString("5.0000%  "));
+            QCOMPARE(d.radiogroupSupplier->checkedId(), -1);
+            QCOMPARE(d.update->checkedId(), int(TfrmItemInsert::No));
+            QTest::mouseClick(d.radiogroupSupplier->button(1), Qt::LeftButton);
+            QCOMPARE(d.edDisc->text(), QString("35"));
+            d.Alternate->button(1)->setFocus();
+            QTest::keyClick(d.Alternate->button(1), Qt::Key_Space);
+            QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join(" | ")));
+            QCOMPARE(d.edFit2->text(), QString("0.75"));
+            QCOMPARE(d.edFit1->text(), QString("1"));
+            QCOMPARE(d.edFit1->toolTip(), QString("60.00 analogue mins"));
+            type(d.edFit2, "0.8");
+            d.update->button(TfrmItemInsert::Yes)->setFocus();
+            QTest::keyClick(d.update->button(TfrmItemInsert::Yes), Qt::Key_Space);
+            QCOMPARE(d.update->checkedId(), int(TfrmItemInsert::Yes));
+            d.edQty->setFocus();
+            QTest::keyClick(d.edQty, Qt::Key_Return);
+        });
+        QCOMPARE(lines(), 1);
+        Query& item = w->EstimateData->qryItem;
+        QCOMPARE(int(item.field("SUPPLIER").asInteger()), 71);
+        QCOMPARE(item.field("DISC").asMoney(), Money(35));
+        QCOMPARE(item.field("ACTUALCOST").asMoney(), m("6.5"));
+        QCOMPARE(item.field("FIT").asMoney(), Money(1));
+        checkTotals();
+        Query part(bench->connection(), "SELECT FIT1, FIT2, FIT3 FROM PART WHERE UN = 'II1'");
+        part.open();
+        QCOMPARE(part.field("FIT1").asMoney(), Money(1));
+        QCOMPARE(part.field("FIT2").asMoney(), m("0.8"));
+        QCOMPARE(part.field("FIT3").asMoney(), Money(1));
+        part.close();
+        exec(bench->connection(), "UPDATE PART SET FIT1 = 0.5, FIT2 = 0.75 WHERE UN = 'II1'");
+        bench->connection().commit();
+    }
+
+    // The hint of a time box, in minutes.
+    void timeHints_data()
+    {
+        QTest::addColumn<QString>("hours");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("half an hour") << "0.5" << "30.00 analogue mins";
+        QTest::newRow("two significant digits") << "0.76" << "46.00 analogue mins";
+        QTest::newRow("below a minute") << "0.0125" << "0.75 analogue mins";
+        QTest::newRow("100 minutes on") << "2" << "1.2E+02 analogue mins";
+        QTest::newRow("not a number") << "x" << "";
+    }
+    void timeHints()
+    {
+        QFETCH(QString, hours);
+        QFETCH(QString, hint);
+        QCOMPARE(TfrmItemInsert::timeHint(hours), hint);
+    }
+
+    // In assembly build mode the line joins the assembly being built, in the item's transaction.
+    void buildMode()
+    {
+        openWith(0);
+        w->AssemblyBuildMode = true;
+        w->BuildAssemblyID = 902;
+        w->BuildAssemblyQty = Money(4);
+        w->BuildAssemblyName = "Board kit";
+        addItem([&](TfrmItemInsert& d) {
+            type(d.edQty, "3");
+            type(d.edBillQty, "0");
+            QTest::keyClick(d.edBillQty, Qt::Key_Return);
+        });
+        w->AssemblyBuildMode = false;
+        QCOMPARE(lines(), 1);
+        Query& item = w->EstimateData->qryItem;
+        QCOMPARE(item.field("BILLNAME").asString(), QString("Board kit"));
+        QCOMPARE(item.field("BILLQTY").asMoney(), Money(4));
+        QCOMPARE(item.field("QTY").asMoney(), Money(12));
+        checkTotals();
+        Query detail(bench->connection(), "SELECT QTY, UN, FIT FROM ASSDETAIL WHERE ASSID = 902");
+        detail.open();
+        QVERIFY(!detail.eof());
+        QCOMPARE(detail.field("QTY").asMoney(), Money(3));
+        QCOMPARE(detail.field("FIT").asMoney(), m("0.5"));
+        detail.close();
+        bench->connection().rollback();
     }
 
     // A refused insert leaves lines, their order and the totals as they were; the dialog stays open.
