@@ -13,6 +13,7 @@
 #include "editor/ScreenGuards.h"
 #include "editor/TDataModuleEstimate.h"
 #include "editor/TfrmItemEdit.h"
+#include "editor/TfrmItemInsert.h"
 #include "platform/Desktop.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorHandling.h"
@@ -776,8 +777,10 @@ void TfrmEstimate::btnClearClick()
 
 void TfrmEstimate::GridPartDblClick()
 {
-    if (EstimateData->qryPart.active() && !EstimateData->qryPart.isEmpty())
-        notAvailableYet(QStringLiteral("Add Item"));
+    if (!EstimateData->qryPart.active() || EstimateData->qryPart.isEmpty())
+        return;
+    TfrmItemInsert dialog(*this);
+    dialog.exec();
 }
 
 // ---- panel switch and assemblies --------------------------------------------------------------

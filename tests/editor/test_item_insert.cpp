@@ -1,0 +1,381 @@
+#include "EditorFixture.h"
+#include "PricingFixture.h"
+#include "TotalsCheck.h"
+#include "TestSupport.h"
+
+#include "data/DbGrid.h"
+#include "data/Query.h"
+#include "editor/TDataModuleEstimate.h"
+#include "editor/TfrmEstimate.h"
+#include "editor/TfrmItemInsert.h"
+#include "platform/Dialogs.h"
+#include "platform/FirebirdEnvironment.h"
+#include "shell/TfrmMain.h"
+#include "shared/TKelmFloatEdit.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTest>
+#include <QApplication>
+
+using TotalsCheck::exec;
+using TotalsCheck::m;
+
+// Add Item as the user works it: Enter on a part in the parts grid, the dialog's boxes typed in,
+// Alt+A; the line stored with its prices and times, and the totals equal to a full recalculation.
+class TestItemInsert : public QObject {
+    Q_OBJECT
+    std::unique_ptr<Pricing::Workbench> bench;
+    std::unique_ptr<EditorFixture> fx;
+    QString estimate;
+    TfrmEstimate* w = nullptr;
+
+    void checkTotals()
+    {
+        const QStringList diff = fx->recalcDifferences(estimate);
+        QVERIFY2(diff.isEmpty(), qPrintable(diff.join('\n')));
+    }
+
+    // An estimate with one section (quantity 2, the given time adjustment, net or trade pricing)
+    // holding `lines` part lines.
+    void openWith(int lines, const char* netTrade = "N", const char* fitAdj = "0")
+    {
+        estimate = fx->createEstimate({2});
+        Pricing::Estimate e(bench->connection(), estimate);
+        for (int i = 0; i < lines; ++i) {
+            Pricing::Item item;
+            item.sectionQty = 2;
+            item.qty = Money(i + 1);
+            item.cost = m("1.5");
+            item.trade = item.cost;
+            item.fit = m("0.25");
+            e.insertItem(item);
+        }
+        e.recalc();
+        exec(bench->connection(), QStringLiteral("UPDATE HEADER SET NETTRADE = '%1' WHERE ESTIMATE = '%2'").arg(netTrade, estimate));
+        exec(bench->connection(),
+             QStringLiteral("UPDATE SECTIONMARKUP SET FITADJ = %1 WHERE ESTIMATE = '%2'").arg(fitAdj, estimate));
+        bench->connection().commit();
+        w = fx->open(estimate);
+        QVERIFY(w);
+        w->pcEstimate->setCurrentIndex(TfrmEstimate::TakeOffTab);
+        fx->main().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&fx->main()));
+        w->edCatalogue->setText("IIX");
+        w->edCatalogue->setFocus();
+        QTest::keyClick(w->edCatalogue, Qt::Key_S, Qt::AltModifier);
+        QCOMPARE(w->GridPart->model()->rowCount(), 1);
+    }
+
+    int lines() { return w->GridItem->model()->rowCount(); }
+
+    // Enter on the part; `fill` types into the dialog and presses its keys. Returns whether the
+    // dialog was still open after `fill` (it is then closed by Escape).
+    bool addItem(const std::function<void(TfrmItemInsert&)>& fill)
+    {
+        bool stayedOpen = false;
+        const QString shown = EditorFixture::withModal(
+            [&] {
+                w->GridPart->setFocus();
+                QTest::keyClick(w->GridPart, Qt::Key_Return);
+            },
+            [&](QWidget* modal) {
+                auto& dialog = *static_cast<TfrmItemInsert*>(modal);
+                dialog.activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(&dialog));
+                QTRY_VERIFY(dialog.edQty->hasFocus());
+                fill(dialog);
+                stayedOpen = dialog.isVisible();
+                if (stayedOpen)
+                    QTest::keyClick(&dialog, Qt::Key_Escape);
+            });
+        if (shown != QLatin1String("TfrmItemInsert"))
+            qWarning() << "dialog shown:" << shown;
+        return stayedOpen;
+    }
+
+    static void type(QLineEdit* box, const QString& text)
+    {
+        box->setFocus();
+        QTRY_VERIFY(box->hasFocus());
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClicks(box, text);
+        QCOMPARE(box->text(), text);
+    }
+
+    QStringList indexIds()
+    {
+        Query q(bench->connection(), "SELECT INDEXID FROM ITEM WHERE ESTIMATE = :E ORDER BY INDEXID");
+        q.param("E").setAsString(estimate);
+        q.open();
+        QStringList ids;
+        for (; !q.eof(); q.next())
+            ids << q.field("INDEXID").asString();
+        bench->connection().rollback();
+        return ids;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        setupFirebirdEnvironment();
+        TestSupport::scriptDialogs();
+        bench = std::make_unique<Pricing::Workbench>(QStringLiteral("II"));
+        Connection& c = bench->connection();
+        exec(c, "INSERT INTO PART (UN, CATALOGUE, DESCRIPTION, NET2, PDISC, TOM, MATTYPE, LABTYPE, FIT1, FIT2, FIT3) "
+                "VALUES ('II1', 'IIX1', 'Socket outlet', 10, 20, 'E', 2, 1, 0.5, 0.75, 1)");
+        exec(c, "INSERT INTO SUPPLIER (ID, NAME) VALUES (71, 'North Wholesale')");
+        exec(c, "UPDATE PART SET SUP1 = 71, DISC1 = 35, SUP2 = 999, DISC2 = 5 WHERE UN = 'II1'");
+        exec(c, "INSERT INTO ASS (ID, NAME) VALUES (902, 'Board kit')");
+        exec(c, "CREATE TRIGGER TEST_REFUSE_ITEM FOR ITEM BEFORE INSERT AS BEGIN "
+                "IF (NEW.DESCRIPTION = 'REFUSE') THEN NEW.QTY = 1 / 0; END");
+        c.commit();
+    }
+    void cleanupTestCase() { bench.reset(); }
+    void init()
+    {
+        Dialogs::clearScript();
+        TestSupport::clearSettings();
+        fx = std::make_unique<EditorFixture>(*bench);
+    }
+    void cleanup()
+    {
+        fx.reset();
+        w = nullptr;
+    }
+
+    // The stored line by pricing, section time adjustment and position.
+    void addStoresPricedLine_data()
+    {
+        QTest::addColumn<QString>("netTrade");
+        QTest::addColumn<QString>("fitAdj");
+        QTest::addColumn<bool>("atCursor");
+        QTest::addColumn<QString>("cost");
+        QTest::addColumn<QString>("disc");
+        QTest::addColumn<QString>("fit");
+        QTest::newRow("net, appended") << "N" << "0" << false << "8" << "20" << "0.5";
+        QTest::newRow("trade, appended") << "T" << "0" << false << "10" << "0" << "0.5";
+        QTest::newRow("net, time +10%, appended") << "N" << "10" << false << "8" << "20" << "0.55";
+        QTest::newRow("net, at the cursor") << "N" << "0" << true << "8" << "20" << "0.5";
+        QTest::newRow("trade, time +10%, at the cursor") << "T" << "10" << true << "10" << "0" << "0.55";
+    }
+    void addStoresPricedLine()
+    {
+        QFETCH(QString, netTrade);
+        QFETCH(QString, fitAdj);
+        QFETCH(bool, atCursor);
+        QFETCH(QString, cost);
+        QFETCH(QString, disc);
+        QFETCH(QString, fit);
+        openWith(2, qPrintable(netTrade), qPrintable(fitAdj));
+        QCOMPARE(lines(), 2);
+        if (atCursor) {
+            w->EstimateData->qryItem.setRecNo(1);
+            w->EstimateData->InsertAtCursor = true;
+        }
+        const QStringList before = indexIds();
+        const bool open = addItem([&](TfrmItemInsert& d) {
+            QCOMPARE(d.edDesc->text(), QString("Socket outlet"));
+            QCOMPARE(d.edFit1->text(), QString("0.5"));
+            type(d.edQty, "3");
+            QTest::keyClick(&d, Qt::Key_A, Qt::AltModifier);
+        });
+        QVERIFY(!open);
+        QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join(" | ")));
+        QCOMPARE(lines(), 3);
+        QVERIFY(!w->EstimateData->InsertAtCursor);
+        Query& item = w->EstimateData->qryItem;
+        QCOMPARE(item.recNo(), atCursor ? 1 : 2);
+        QCOMPARE(item.field("UN").asString(), QString("II1"));
+        QCOMPARE(item.field("QTY").asMoney(), Money(3));
+        QCOMPARE(item.field("ACTUALTRADE").asMoney(), Money(10));
+        QCOMPARE(item.field("ACTUALCOST").asMoney(), m(qPrintable(cost)));
+        QCOMPARE(item.field("DISC").asMoney(), m(qPrintable(disc)));
+        QCOMPARE(item.field("FIT").asMoney(), m(qPrintable(fit)));
+        QCOMPARE(item.field("ORGFIT").asMoney(), m("0.5"));
+        QCOMPARE(int(item.field("MATTYPE").asInteger()), 2);
+        QCOMPARE(item.field("ITEM_TYPE").asString(), QString("N"));
+        QCOMPARE(indexIds(), (QStringList{"1", "2", "3"}));
+        QCOMPARE(before.size(), 2);
+        checkTotals();
+    }
+
+    // The group name and quantity as typed, and the line quantity they give.
+    void groupRule_data()
+    {
+        QTest::addColumn<QString>("billQty");
+        QTest::addColumn<QString>("qty");
+        QTest::addColumn<bool>("hasBillQty");
+        QTest::addColumn<QString>("storedBillQty");
+        QTest::addColumn<QString>("storedQty");
+        QTest::newRow("no group quantity") << "" << "3" << false << "0" << "3";
+        QTest::newRow("group of 2") << "2" << "3" << true << "2" << "6";
+        QTest::newRow("group of 0") << "0" << "3" << true << "0" << "3";
+        QTest::newRow("group of 1.5") << "1.5" << "2" << true << "1.5" << "3";
+        QTest::newRow("group of .5") << ".5" << "3" << true << "0.5" << "1.5";
+    }
+    void groupRule()
+    {
+        QFETCH(QString, billQty);
+        QFETCH(QString, qty);
+        QFETCH(bool, hasBillQty);
+        QFETCH(QString, storedBillQty);
+        QFETCH(QString, storedQty);
+        const TfrmItemInsert::Group g = TfrmItemInsert::groupRule("Bill 1", billQty, m(qPrintable(qty)));
+        QCOMPARE(g.billName, QString("Bill 1"));
+        QCOMPARE(g.hasBillQty, hasBillQty);
+        if (hasBillQty)
+            QCOMPARE(g.billQty, m(qPrintable(storedBillQty)));
+        QCOMPARE(g.qty, m(qPrintable(storedQty)));
+    }
+
+    // Through the dialog: the group is stored and offered again by the next Add.
+    void groupRemembered()
+    {
+        openWith(0);
+        QCOMPARE(lines(), 0);
+        addItem([&](TfrmItemInsert& d) {
+            QCOMPARE(d.edBillName->text(), QString());
+            QCOMPARE(d.edBillQty->text(), QString("1"));
+            type(d.edQty, "3");
+            type(d.edBillName, "Bill 7");
+            type(d.edBillQty, "2");
+            QTest::keyClick(&d, Qt::Key_Return);
+        });
+        QCOMPARE(lines(), 1);
+        Query& item = w->EstimateData->qryItem;
+        QCOMPARE(item.field("BILLNAME").asString(), QString("Bill 7"));
+        QCOMPARE(item.field("BILLQTY").asMoney(), Money(2));
+        QCOMPARE(item.field("QTY").asMoney(), Money(6));
+        checkTotals();
+        // At the cursor on an empty list appends.
+        w->EstimateData->InsertAtCursor = true;
+        addItem([&](TfrmItemInsert& d) {
+            QCOMPARE(d.edBillName->text(), QString("Bill 7"));
+            QCOMPARE(d.edBillQty->text(), QString("2"));
+            type(d.edBillQty, "");
+            QTest::keyClick(&d, Qt::Key_A, Qt::AltModifier);
+        });
+        QCOMPARE(lines(), 2);
+        QVERIFY(item.field("BILLQTY").isNull());
+        QCOMPARE(item.field("QTY").asMoney(), Money(1));
+        checkTotals();
+    }
+
+    // The suppliers offered, one picked; Time 3 picked as the time; the times written back to the part.
+    void supplierAlternateTimeAndUpdate()
+    {
+        openWith(0);
+        addItem([&](TfrmItemInsert& d) {
+            QCOMPARE(d.radiogroupSupplier->buttons().size(), 11);
+            QCOMPARE(d.radiogroupSupplier->button(0)->text(), QString("20.0000%  Default Estimating Discount"));
+            QCOMPARE(d.radiogroupSupplier->button(1)->text(), QString("35.0000%  North Wholesale"));
+            QCOMPARE(d.radiogroupSupplier->button(2)->text(), QString("5.0000%  "));
+            QCOMPARE(d.radiogroupSupplier->checkedId(), -1);
+            QCOMPARE(d.update->checkedId(), int(TfrmItemInsert::No));
+            QTest::mouseClick(d.radiogroupSupplier->button(1), Qt::LeftButton);
+            QCOMPARE(d.edDisc->text(), QString("35"));
+            d.Alternate->button(1)->setFocus();
+            QTest::keyClick(d.Alternate->button(1), Qt::Key_Space);
+            QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join(" | ")));
+            QCOMPARE(d.edFit2->text(), QString("0.75"));
+            QCOMPARE(d.edFit1->text(), QString("1"));
+            QCOMPARE(d.edFit1->toolTip(), QString("60.00 analogue mins"));
+            type(d.edFit2, "0.8");
+            d.update->button(TfrmItemInsert::Yes)->setFocus();
+            QTest::keyClick(d.update->button(TfrmItemInsert::Yes), Qt::Key_Space);
+            QCOMPARE(d.update->checkedId(), int(TfrmItemInsert::Yes));
+            d.edQty->setFocus();
+            QTest::keyClick(d.edQty, Qt::Key_Return);
+        });
+        QCOMPARE(lines(), 1);
+        Query& item = w->EstimateData->qryItem;
+        QCOMPARE(int(item.field("SUPPLIER").asInteger()), 71);
+        QCOMPARE(item.field("DISC").asMoney(), Money(35));
+        QCOMPARE(item.field("ACTUALCOST").asMoney(), m("6.5"));
+        QCOMPARE(item.field("FIT").asMoney(), Money(1));
+        checkTotals();
+        Query part(bench->connection(), "SELECT FIT1, FIT2, FIT3 FROM PART WHERE UN = 'II1'");
+        part.open();
+        QCOMPARE(part.field("FIT1").asMoney(), Money(1));
+        QCOMPARE(part.field("FIT2").asMoney(), m("0.8"));
+        QCOMPARE(part.field("FIT3").asMoney(), Money(1));
+        part.close();
+        exec(bench->connection(), "UPDATE PART SET FIT1 = 0.5, FIT2 = 0.75 WHERE UN = 'II1'");
+        bench->connection().commit();
+    }
+
+    // The hint of a time box, in minutes.
+    void timeHints_data()
+    {
+        QTest::addColumn<QString>("hours");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("half an hour") << "0.5" << "30.00 analogue mins";
+        QTest::newRow("two significant digits") << "0.76" << "46.00 analogue mins";
+        QTest::newRow("below a minute") << "0.0125" << "0.75 analogue mins";
+        QTest::newRow("100 minutes on") << "2" << "1.2E+02 analogue mins";
+        QTest::newRow("not a number") << "x" << "";
+    }
+    void timeHints()
+    {
+        QFETCH(QString, hours);
+        QFETCH(QString, hint);
+        QCOMPARE(TfrmItemInsert::timeHint(hours), hint);
+    }
+
+    // In assembly build mode the line joins the assembly being built, in the item's transaction.
+    void buildMode()
+    {
+        openWith(0);
+        w->AssemblyBuildMode = true;
+        w->BuildAssemblyID = 902;
+        w->BuildAssemblyQty = Money(4);
+        w->BuildAssemblyName = "Board kit";
+        addItem([&](TfrmItemInsert& d) {
+            type(d.edQty, "3");
+            type(d.edBillQty, "0");
+            QTest::keyClick(d.edBillQty, Qt::Key_Return);
+        });
+        w->AssemblyBuildMode = false;
+        QCOMPARE(lines(), 1);
+        Query& item = w->EstimateData->qryItem;
+        QCOMPARE(item.field("BILLNAME").asString(), QString("Board kit"));
+        QCOMPARE(item.field("BILLQTY").asMoney(), Money(4));
+        QCOMPARE(item.field("QTY").asMoney(), Money(12));
+        checkTotals();
+        Query detail(bench->connection(), "SELECT QTY, UN, FIT FROM ASSDETAIL WHERE ASSID = 902");
+        detail.open();
+        QVERIFY(!detail.eof());
+        QCOMPARE(detail.field("QTY").asMoney(), Money(3));
+        QCOMPARE(detail.field("FIT").asMoney(), m("0.5"));
+        detail.close();
+        bench->connection().rollback();
+    }
+
+    // A refused insert leaves lines, their order and the totals as they were; the dialog stays open.
+    void failedAddChangesNothing()
+    {
+        openWith(2);
+        w->EstimateData->qryItem.setRecNo(0);
+        w->EstimateData->InsertAtCursor = true;
+        const QStringList before = indexIds();
+        const bool open = addItem([&](TfrmItemInsert& d) {
+            type(d.edDesc, "REFUSE");
+            type(d.edBillName, "Kept");
+            QTest::keyClick(&d, Qt::Key_A, Qt::AltModifier);
+            QVERIFY2(Dialogs::shownTexts().size() == 1, qPrintable(Dialogs::shownTexts().join(" | ")));
+        });
+        QVERIFY(open);
+        QVERIFY(!w->EstimateData->InsertAtCursor);
+        QCOMPARE(w->EstimateData->LastBillName, QString("Kept"));
+        QCOMPARE(lines(), 2);
+        QCOMPARE(indexIds(), before);
+        checkTotals();
+    }
+};
+
+QTEST_MAIN(TestItemInsert)
+#include "test_item_insert.moc"
