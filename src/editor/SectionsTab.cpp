@@ -10,6 +10,7 @@
 #include "editor/GridColours.h"
 #include "editor/ScreenGuards.h"
 #include "editor/TDataModuleEstimate.h"
+#include "editor/TfrmClipboard.h"
 #include "editor/TfrmSectionEdit.h"
 #include "editor/TfrmSectionFitAdj.h"
 #include "editor/TfrmSectionInsert.h"
@@ -319,7 +320,8 @@ void TfrmEstimate::SiteFactor2Click()
 
 void TfrmEstimate::ViewClipboard1Click()
 {
-    notAvailableYet(QStringLiteral("View Clipboard"));
+    TfrmClipboard dialog(*this);
+    dialog.exec();
 }
 
 void TfrmEstimate::FiteredTakeoff1Click()

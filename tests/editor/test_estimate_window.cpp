@@ -29,6 +29,7 @@
 #include <QListView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QTabWidget>
 #include <QTest>
@@ -256,6 +257,22 @@ private slots:
         QCOMPARE(w->pcEstimate->currentIndex(), int(TfrmEstimate::SectionsTab));
         QVERIFY(!reports->ReportData());
         QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join(" | ")));
+    }
+
+    // View Clipboard on the Sections tab opens the clipboard dialog.
+    void viewClipboardOpensTheClipboard()
+    {
+        const QString no = fx->createEstimate({1});
+        TfrmEstimate* w = fx->open(no);
+        QVERIFY(w);
+        QAction* view = nullptr;
+        for (QMenu* menu : w->SectionMenu)
+            for (QAction* a : menu->actions())
+                if (a->text() == "&View Clipboard")
+                    view = a;
+        QVERIFY(view);
+        QCOMPARE(EditorFixture::withModal([&] { view->trigger(); }, [](QWidget* d) { d->close(); }),
+                 QString("TfrmClipboard"));
     }
 
     // A last-opened date that cannot be written is reported, and the window still closes.
