@@ -5,7 +5,7 @@
 
 #include <QFile>
 
-void createEstimate(Connection& db, const QString& estimate, bool wholeEstimateCost)
+void createEstimate(Connection& db, const QString& estimate, bool wholeEstimateCost, int sections)
 {
     auto run = [&](const QString& sql) {
         Query q(db, sql);
@@ -26,7 +26,7 @@ void createEstimate(Connection& db, const QString& estimate, bool wholeEstimateC
             "COMRATE, TOTALCOMMARKUP, MAINTRATE, TOTALMAINTMARKUP, MATMARKUP1, MATMARKUP2, MATMARKUP3, L1RATE, "
             "L2RATE, L3RATE, L4RATE, L1MARKUP, L2MARKUP, L3MARKUP, L4MARKUP FROM SECTIONMARKUP "
             "WHERE ESTIMATE = :E AND SECTIONNO = 0; S = S + 1; END END")
-            .arg(Sections)
+            .arg(sections)
             .arg(estimate));
     run(QStringLiteral("INSERT INTO PRELIM (ESTIMATE, SECTIONNO, DESCRIPTION, PERCENTAGE, COST, LABMATCOMMAINTALL) "
                        "VALUES (:E, %1, 'Site set-up', 0, 1500, 'A')")
@@ -37,7 +37,7 @@ void createEstimate(Connection& db, const QString& estimate, bool wholeEstimateC
     db.commit();
 }
 
-void addItems(Connection& db, const QString& estimate, int items)
+void addItems(Connection& db, const QString& estimate, int items, int sections)
 {
     db.executeImmediate(QStringLiteral(
                     "EXECUTE BLOCK AS DECLARE E VARCHAR(10) = '%3'; DECLARE I INTEGER = 1; DECLARE S INTEGER; BEGIN "
@@ -47,7 +47,7 @@ void addItems(Connection& db, const QString& estimate, int items)
                     "(:E, :S, 0, :I, MOD(:S, 3) + 1, 1, 'SP_NON_DB', 'N', MOD(:I, 17) + 0.25, 12.3456 + MOD(:I, 9), "
                     "10.1234 + MOD(:I, 7), 0.75, 0.1, 0.05, MOD(:I, 3) + 1, MOD(:I, 4) + 1); I = I + 1; END END")
                     .arg(items)
-                    .arg(Sections)
+                    .arg(sections)
                     .arg(estimate));
     db.commit();
 }

@@ -12,6 +12,7 @@
 // Every estimate carries dispersed costs of the whole estimate and of one section, so the measured
 // path is the one that spreads over every section.
 // Run: bench_pricing [folder for the database]   (default: a temporary folder)
+#include "BenchEstimates.h"
 #include "bench_copy.h"
 #include "bench_markup.h"
 #include "bench_repricing.h"
@@ -20,7 +21,6 @@
 #include "data/Query.h"
 #include "data/StoredProc.h"
 #include "platform/FirebirdEnvironment.h"
-#include "schema/DatabaseCreator.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -34,7 +34,6 @@
 
 namespace {
 
-constexpr int Sections = 20;
 constexpr int ManySections = 100;
 constexpr int Runs = 3;
 constexpr int Inserts = 1000;
@@ -54,41 +53,6 @@ double mean(const std::vector<double>& values)
     for (double v : values)
         sum += v;
     return values.empty() ? 0 : sum / static_cast<double>(values.size());
-}
-
-// Row 0, `sections` sections (quantities 1 to 3), a fixed dispersed cost (of the whole estimate,
-// whose share moves in every section with each change, or of section 1 only), a percentage one of
-// section 1 and a fixed sum.
-void createEstimate(Connection& db, const QString& estimate, bool wholeEstimateCost = true, int sections = Sections)
-{
-    auto run = [&](const QString& sql) {
-        Query q(db, sql);
-        q.param("E").setAsString(estimate);
-        q.execute();
-    };
-    run("INSERT INTO HEADER (ESTIMATE) VALUES (:E)");
-    run("INSERT INTO SECTIONMARKUP (ESTIMATE, SECTIONNO, SECTIONNAME, MCD, COMRATE, TOTALCOMMARKUP, MAINTRATE, "
-        "TOTALMAINTMARKUP, MATMARKUP1, MATMARKUP2, MATMARKUP3, L1RATE, L2RATE, L3RATE, L4RATE, L1MARKUP, L2MARKUP, "
-        "L3MARKUP, L4MARKUP) VALUES (:E, 0, ' ALL SECTIONS', 2.5, 30, 10, 25, 5, 20, 15, 12.5, 40, 55.5, 32.25, "
-        "47.8, 25, 30, 17.5, 22)");
-    // A block's own variables are written :S, so it runs as it stands, the estimate in its text.
-    db.executeImmediate(QStringLiteral(
-            "EXECUTE BLOCK AS DECLARE E VARCHAR(10) = '%2'; DECLARE S INTEGER = 1; BEGIN WHILE (S <= %1) DO BEGIN "
-            "INSERT INTO SECTIONMARKUP (ESTIMATE, SECTIONNO, SECTIONNAME, SECTIONQTY, MCD, COMRATE, TOTALCOMMARKUP, "
-            "MAINTRATE, TOTALMAINTMARKUP, MATMARKUP1, MATMARKUP2, MATMARKUP3, L1RATE, L2RATE, L3RATE, L4RATE, "
-            "L1MARKUP, L2MARKUP, L3MARKUP, L4MARKUP) SELECT ESTIMATE, :S, 'Section ' || :S, MOD(:S, 3) + 1, MCD, "
-            "COMRATE, TOTALCOMMARKUP, MAINTRATE, TOTALMAINTMARKUP, MATMARKUP1, MATMARKUP2, MATMARKUP3, L1RATE, "
-            "L2RATE, L3RATE, L4RATE, L1MARKUP, L2MARKUP, L3MARKUP, L4MARKUP FROM SECTIONMARKUP "
-            "WHERE ESTIMATE = :E AND SECTIONNO = 0; S = S + 1; END END")
-            .arg(sections)
-            .arg(estimate));
-    run(QStringLiteral("INSERT INTO PRELIM (ESTIMATE, SECTIONNO, DESCRIPTION, PERCENTAGE, COST, LABMATCOMMAINTALL) "
-                       "VALUES (:E, %1, 'Site set-up', 0, 1500, 'A')")
-            .arg(wholeEstimateCost ? 0 : 1));
-    run("INSERT INTO PRELIM (ESTIMATE, SECTIONNO, DESCRIPTION, PERCENTAGE, COST, LABMATCOMMAINTALL) "
-        "VALUES (:E, 1, 'Access', 7.5, 0, 'L')");
-    run("INSERT INTO PSUM (ESTIMATE, SECTIONNO, DESCRIPTION, COST) VALUES (:E, 0, 'Provisional', 2500)");
-    db.commit();
 }
 
 // One costing-list line; line i of the generated estimates (and the values of later writes).
@@ -117,23 +81,6 @@ struct Line {
         return l;
     }
 };
-
-// `items` lines spread over the sections, written directly (RECALC_ESTIMATE computes the totals);
-// the same lines as Line::generated.
-void addItems(Connection& db, const QString& estimate, int items, int sections = Sections)
-{
-    db.executeImmediate(QStringLiteral(
-                    "EXECUTE BLOCK AS DECLARE E VARCHAR(10) = '%3'; DECLARE I INTEGER = 1; DECLARE S INTEGER; BEGIN "
-                    "WHILE (I <= %1) DO BEGIN S = MOD(I, %2) + 1; "
-                    "INSERT INTO ITEM (ESTIMATE, SECTIONNO, SUBSECTIONNO, INDEXID, SECTIONQTY, SUBSECTIONQTY, UN, "
-                    "ITEM_TYPE, QTY, ACTUALTRADE, ACTUALCOST, FIT, COMTIME, MAINTTIME, MATTYPE, LABTYPE) VALUES "
-                    "(:E, :S, 0, :I, MOD(:S, 3) + 1, 1, 'SP_NON_DB', 'N', MOD(:I, 17) + 0.25, 12.3456 + MOD(:I, 9), "
-                    "10.1234 + MOD(:I, 7), 0.75, 0.1, 0.05, MOD(:I, 3) + 1, MOD(:I, 4) + 1); I = I + 1; END END")
-                    .arg(items)
-                    .arg(sections)
-                    .arg(estimate));
-    db.commit();
-}
 
 Money grossSell(Connection& db, const QString& estimate)
 {
@@ -454,12 +401,9 @@ int main(int argc, char** argv)
     QTemporaryDir temp;
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temp.path();
     const QString path = QDir(folder).filePath(QStringLiteral("BENCH_PRICING.FDB"));
-    QFile::remove(path);
     try {
-        DatabaseCreator::Options options;
-        options.target = DatabaseCreator::ownerTarget(path);
-        DatabaseCreator::create(options);
-        Connection db(options.target);
+        const ConnectionParams params = createBenchDatabase(path);
+        Connection db(params);
         db.connect();
 
         createEstimate(db, "B1000");
@@ -505,9 +449,9 @@ int main(int argc, char** argv)
         std::printf("%d inserts, each with SPGET_NEXT_ITEMINDEXID, INCREASE_TOTALS and its own commit:\n", Inserts);
         whole.print("a dispersed cost of the whole estimate");
         own.print("dispersed costs of one section only");
-        benchMarkup(options.target, "B1000", "B10000");
-        benchCopy(options.target, "B1000", "B10000");
-        benchRepricing(options.target, "B1000", "B10000");
+        benchMarkup(params, "B1000", "B10000");
+        benchCopy(params, "B1000", "B10000");
+        benchRepricing(params, "B1000", "B10000");
         const bool agree = whole.agrees && own.agrees && small.disagreements == 0 && large.disagreements == 0
                            && wide.disagreements == 0;
         return agree ? 0 : 1;
