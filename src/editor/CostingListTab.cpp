@@ -501,26 +501,16 @@ void TfrmEstimate::createTakeoffMenus()
     edit->setStatusTip(QStringLiteral("Edit items"));
     QMenu* insertNew = edit->addMenu(QStringLiteral("Insert &New"));
     insertNew->setStatusTip(QStringLiteral("Add new part or assembly "));
-    for (const auto& [text, shortcut] : {std::pair{"(Non database) Item to Costing", "Ctrl+P"},
-                                         {"&Assembly to Database and Costing", "Ctrl+K"},
-                                         {"&Text to Costing", "Ctrl+T"}}) {
-        QAction* a = insertNew->addAction(QString::fromLatin1(text));
-        a->setShortcut(QKeySequence(QString::fromLatin1(shortcut)));
-        const QString function = QString(QString::fromLatin1(text)).remove(u'&');
-        connect(a, &QAction::triggered, this, [this, function] {
-            if (connected())
-                notAvailableYet(function);
-        });
-    }
+    addItem(insertNew, QStringLiteral("(Non database) Item to Costing"), QStringLiteral("Ctrl+P"),
+            &TfrmEstimate::Part1Click);
+    addItem(insertNew, QStringLiteral("&Assembly to Database and Costing"), QStringLiteral("Ctrl+K"),
+            &TfrmEstimate::NewAssemblyClick);
+    addItem(insertNew, QStringLiteral("&Text to Costing"), QStringLiteral("Ctrl+T"), &TfrmEstimate::Text1Click);
     addItem(edit, QStringLiteral("&Insert Next Item(s) at Cursor"), QStringLiteral("Ctrl+Ins"), &TfrmEstimate::Insert1Click);
     addItem(edit, QStringLiteral("&Edit Item"), QStringLiteral("Ctrl+E"), &TfrmEstimate::Edit2Click);
     addItem(edit, QStringLiteral("&Delete Item"), QStringLiteral("Ctrl+Del"), &TfrmEstimate::Delete1Click);
-    QAction* replace = edit->addAction(QStringLiteral("Search And &Replace"));
-    replace->setShortcut(QKeySequence(QStringLiteral("Ctrl+R")));
-    connect(replace, &QAction::triggered, this, [this] {
-        if (connected())
-            notAvailableYet(QStringLiteral("Search And Replace"));
-    });
+    QAction* replace = addItem(edit, QStringLiteral("Search And &Replace"), QStringLiteral("Ctrl+R"),
+                               &TfrmEstimate::ActionSearchAndReplaceExecute);
     addItem(edit, QStringLiteral("Edit Selected &Group"), QStringLiteral("Ctrl+G"), &TfrmEstimate::EditSelectedGroup1Click);
     edit->addSeparator();
     addItem(edit, QStringLiteral("&View Clipboard"), QStringLiteral("Ctrl+B"), &TfrmEstimate::ViewClipboard1Click);
@@ -544,11 +534,7 @@ void TfrmEstimate::createTakeoffMenus()
 
     pmTakeoff = newMenu(QStringLiteral("pmTakeoff"));
     pmTakeoff->setObjectName(QStringLiteral("pmTakeoff"));
-    QAction* text = pmTakeoff->addAction(QStringLiteral("Insert &Text"));
-    connect(text, &QAction::triggered, this, [this] {
-        if (connected())
-            notAvailableYet(QStringLiteral("Insert Text"));
-    });
+    addItem(pmTakeoff, QStringLiteral("Insert &Text"), QString(), &TfrmEstimate::Text1Click);
     addItem(pmTakeoff, QStringLiteral("&Insert Next Item at Cursor"), QString(), &TfrmEstimate::Insert1Click);
     addItem(pmTakeoff, QStringLiteral("&Edit Part"), QString(), &TfrmEstimate::Edit2Click);
     addItem(pmTakeoff, QStringLiteral("&Delete Part"), QString(), &TfrmEstimate::Delete1Click);
@@ -980,6 +966,32 @@ void TfrmEstimate::EditSelectedGroup1Click()
     }
     notAvailableYet(QStringLiteral("Edit Selected Group"));
 }
+
+// ---- new lines: one-off item, text line, new assembly ----------------------------------------
+
+void TfrmEstimate::Part1Click()
+{
+    notAvailableYet(QStringLiteral("(Non database) Item to Costing"));
+}
+
+void TfrmEstimate::Text1Click()
+{
+    notAvailableYet(QStringLiteral("Text to Costing"));
+}
+
+void TfrmEstimate::NewAssemblyClick()
+{
+    notAvailableYet(QStringLiteral("Assembly to Database and Costing"));
+}
+
+// ---- search and replace ----------------------------------------------------------------------
+
+void TfrmEstimate::ActionSearchAndReplaceExecute()
+{
+    notAvailableYet(QStringLiteral("Search And Replace"));
+}
+
+// ---------------------------------------------------------------------------------------------
 
 void TfrmEstimate::CopytoClipBoard1Click()
 {

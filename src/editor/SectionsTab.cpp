@@ -159,25 +159,14 @@ TfrmEstimate::Tab TfrmEstimate::createSectionsTab()
     addItem(edit, QStringLiteral("&Copy Section"), QStringLiteral("Ctrl+C"), &TfrmEstimate::CopySectionClick);
     addItem(edit, QStringLiteral("&Paste Section"), QStringLiteral("Ctrl+V"), &TfrmEstimate::PasteSection1Click);
     edit->addSeparator();
-    const struct {
-        const char* text;
-        const char* shortcut;
-        const char* function;
-    } repricing[] = {
-        {"Specif&y Alternate Items ", "Ctrl+Y", "Specify Alternate Items"},
-        {"&Special Agreed Item Price", "Ctrl+P", "Special Agreed Item Price"},
-        {"Special Preferential &Discount", "Ctrl+D", "Special Preferential Discount"},
-        {"Supplier Discount &Level", "Ctrl+L", "Supplier Discount Level"},
-    };
-    for (const auto& r : repricing) {
-        QAction* item = edit->addAction(QString::fromLatin1(r.text));
-        item->setShortcut(QKeySequence(QString::fromLatin1(r.shortcut)));
-        const QString function = QString::fromLatin1(r.function);
-        connect(item, &QAction::triggered, this, [this, function] {
-            if (connected())
-                notAvailableYet(function);
-        });
-    }
+    addItem(edit, QStringLiteral("Specif&y Alternate Items "), QStringLiteral("Ctrl+Y"),
+            &TfrmEstimate::ReSpecifyAlternateParts1Click);
+    addItem(edit, QStringLiteral("&Special Agreed Item Price"), QStringLiteral("Ctrl+P"),
+            &TfrmEstimate::SpecifySpecialItemPrice1Click);
+    addItem(edit, QStringLiteral("Special Preferential &Discount"), QStringLiteral("Ctrl+D"),
+            &TfrmEstimate::SpecifySpecialDiscount1Click);
+    addItem(edit, QStringLiteral("Supplier Discount &Level"), QStringLiteral("Ctrl+L"),
+            &TfrmEstimate::SupplierDiscountLevel1Click);
     edit->addSeparator();
     addItem(edit, QStringLiteral("&Filter Takeoff"), QStringLiteral("Ctrl+F"), &TfrmEstimate::FiteredTakeoff1Click);
     addItem(edit, QStringLiteral("&Project Notes"), QStringLiteral("Ctrl+H"), &TfrmEstimate::HeaderForm1Click);
@@ -333,6 +322,32 @@ void TfrmEstimate::FilterTakeoff1Click()
 {
     notAvailableYet(QStringLiteral("Filter Section Items"));
 }
+
+// ---- repricing -----------------------------------------------------------------------------
+
+void TfrmEstimate::ReSpecifyAlternateParts1Click()
+{
+    notAvailableYet(QStringLiteral("Specify Alternate Items"));
+}
+
+// ---- discount and agreed prices --------------------------------------------------------------
+
+void TfrmEstimate::SpecifySpecialItemPrice1Click()
+{
+    notAvailableYet(QStringLiteral("Special Agreed Item Price"));
+}
+
+void TfrmEstimate::SpecifySpecialDiscount1Click()
+{
+    notAvailableYet(QStringLiteral("Special Preferential Discount"));
+}
+
+void TfrmEstimate::SupplierDiscountLevel1Click()
+{
+    notAvailableYet(QStringLiteral("Supplier Discount Level"));
+}
+
+// ---------------------------------------------------------------------------------------------
 
 void TfrmEstimate::ActionSectionHelpExecute()
 {

@@ -116,6 +116,10 @@ public:
     void ViewClipboard1Click();
     void FiteredTakeoff1Click();
     void FilterTakeoff1Click();
+    void ReSpecifyAlternateParts1Click();
+    void SpecifySpecialItemPrice1Click();
+    void SpecifySpecialDiscount1Click();
+    void SupplierDiscountLevel1Click();
     void ActionSectionHelpExecute();
     // Re-reads totals and sections, returning to the section that was current.
     void RefreshTotalsKeepingSection();
@@ -144,6 +148,10 @@ public:
     void Delete1Click();
     void Refresh1Click();
     void EditSelectedGroup1Click();
+    void Part1Click();
+    void Text1Click();
+    void NewAssemblyClick();
+    void ActionSearchAndReplaceExecute();
     void CopytoClipBoard1Click();
     void PastefromClipboardClick();
     void ActionWebLinkExecute();
