@@ -14,6 +14,7 @@
 #include "editor/TDataModuleEstimate.h"
 #include "editor/TfrmItemEdit.h"
 #include "editor/TfrmItemInsert.h"
+#include "editor/TfrmReplace.h"
 #include "platform/Desktop.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorHandling.h"
@@ -988,7 +989,8 @@ void TfrmEstimate::NewAssemblyClick()
 
 void TfrmEstimate::ActionSearchAndReplaceExecute()
 {
-    notAvailableYet(QStringLiteral("Search And Replace"));
+    TfrmReplace dialog(*this);
+    dialog.exec();
 }
 
 // ---------------------------------------------------------------------------------------------

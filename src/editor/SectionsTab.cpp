@@ -11,6 +11,7 @@
 #include "editor/ScreenGuards.h"
 #include "editor/TDataModuleEstimate.h"
 #include "editor/TfrmClipboard.h"
+#include "editor/TfrmEstSpecAltPart.h"
 #include "editor/TfrmSectionEdit.h"
 #include "editor/TfrmSectionFitAdj.h"
 #include "editor/TfrmSectionInsert.h"
@@ -327,7 +328,8 @@ void TfrmEstimate::FilterTakeoff1Click()
 
 void TfrmEstimate::ReSpecifyAlternateParts1Click()
 {
-    notAvailableYet(QStringLiteral("Specify Alternate Items"));
+    TfrmEstSpecAltPart dialog(*this);
+    dialog.exec();
 }
 
 // ---- discount and agreed prices --------------------------------------------------------------

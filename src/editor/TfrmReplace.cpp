@@ -1,0 +1,180 @@
+#include "editor/TfrmReplace.h"
+
+#include "data/DataBinders.h"
+#include "data/StoredProc.h"
+#include "editor/ScreenGuards.h"
+#include "editor/TDataModuleEstimate.h"
+#include "editor/TfrmEstimate.h"
+#include "platform/Dialogs.h"
+#include "platform/UpperCaseInput.h"
+#include "shared/TKelmIntEdit.h"
+
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+const char* const TfrmReplace::EstimateScanSql = "Select * From Item Where Estimate = :Estimate Order By IndexID";
+const char* const TfrmReplace::SectionScanSql =
+    "Select * From Item Where Estimate = :Estimate And SectionNo = :SectionNo Order By IndexID";
+
+namespace {
+
+// Text lines, and one-off items (which all share one part key), are never replaced: the scan
+// passes over them without asking.
+bool replaceable(const Query& items)
+{
+    const QString un = items.field(QStringLiteral("UN")).asString();
+    return items.field(QStringLiteral("ITEM_TYPE")).asString() != QLatin1String("T") &&
+           un != QLatin1String("TEXT") && un != QLatin1String("SP_NON_DB");
+}
+
+QString selectedPart(const Query& parts)
+{
+    return parts.active() && !parts.isEmpty() ? parts.field(QStringLiteral("UN")).asString().trimmed() : QString();
+}
+
+} // namespace
+
+TfrmReplace::TfrmReplace(TfrmEstimate& estimate) : SectionDialog(estimate, QStringLiteral("Search & Replace"), "frmReplace")
+{
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    TDataModuleEstimate& data = *estimate.EstimateData;
+    Edit1 = new QLineEdit;
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setToolTip(QStringLiteral("Part to be replaced in estimate"));
+    Edit1->setValidator(new UpperCaseInput(Edit1));
+
+    DBText1 = new QLabel;
+    DBText1->setObjectName(QStringLiteral("DBText1"));
+    DBText1->setToolTip(QStringLiteral("Previously selected part from database"));
+    new LabelBinder(DBText1, &data.qryPart, QStringLiteral("DESCRIPTION"));
+    DBText2 = new QLabel;
+    DBText2->setObjectName(QStringLiteral("DBText2"));
+    new LabelBinder(DBText2, &data.qryPart, QStringLiteral("CATALOGUE"));
+
+    // The section of the costing list's current line (the list shows one section's items).
+    Query& items = data.qryItem;
+    edSection = new TKelmIntEdit;
+    edSection->setObjectName(QStringLiteral("edSection"));
+    edSection->setToolTip(QStringLiteral("Leave as Zero for entire estimate"));
+    edSection->setValue(items.active() && !items.isEmpty()
+                            ? static_cast<int>(items.field(QStringLiteral("SECTIONNO")).asInteger())
+                            : data.currentSectionNo());
+
+    auto* replacement = new QGroupBox(QStringLiteral("Replacement Item"));
+    auto* shown = new QVBoxLayout(replacement);
+    shown->addWidget(DBText1);
+    shown->addWidget(DBText2);
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Item Code to be &Replaced"), Edit1);
+    form->addRow(QStringLiteral("Limit to &Section:"), edSection);
+
+    auto* bar = new QToolBar;
+    ActionUpdate = addCommand(bar, QStringLiteral("&Update"), "ActionUpdate", [this] { ActionUpdateExecute(); });
+    ActionUpdate->setShortcut(QKeySequence(QStringLiteral("Alt+U")));
+    ActionHelp = addHelp(bar, "ActionHelp", HelpContext);
+    ActionHelp->setShortcut(QKeySequence(QStringLiteral("Alt+H")));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(replacement);
+    layout->addWidget(bar);
+    setFixedSize(sizeHint().expandedTo(QSize(420, 0)));
+    previewKeys();
+    Edit1->setFocus();
+}
+
+void TfrmReplace::ActionUpdateExecute()
+{
+    TDataModuleEstimate& data = *EstimateWindow.EstimateData;
+    if (selectedPart(data.qryPart).isEmpty())
+        return;
+    const int sectionNo = edSection->Value();
+    // A section the estimate does not have would make an empty scan that looks like success.
+    if (sectionNo != 0 && !data.hasSection(sectionNo)) {
+        Dialogs::information(QStringLiteral("Section %1 does not exist in this estimate.").arg(sectionNo));
+        edSection->setFocus();
+        return;
+    }
+    const QVariant line = data.qryItem.bookmark();
+    try {
+        if (chooseItem(sectionNo))
+            UpdateItems();
+    } catch (...) {
+        restoreCostingList(line);
+        throw;
+    }
+    restoreCostingList(line);
+}
+
+bool TfrmReplace::chooseItem(int sectionNo)
+{
+    Query& items = EstimateWindow.EstimateData->qryItem;
+    items.close();
+    items.unprepare();
+    items.setSql(QString::fromLatin1(sectionNo != 0 ? SectionScanSql : EstimateScanSql));
+    items.param(QStringLiteral("Estimate")).setAsString(EstimateWindow.EstimateData->EstimateNo);
+    if (sectionNo != 0)
+        items.param(QStringLiteral("SectionNo")).setAsInteger(sectionNo);
+    items.prepare();
+    items.open();
+    items.first();
+    const QString catalogue = Edit1->text();
+    // Whether running out of rows means the part was not found: not after a passed-over line.
+    bool notFound = false;
+    for (; !items.eof(); items.next()) {
+        if (items.field(QStringLiteral("CAT")).asString() != catalogue) {
+            notFound = true;
+            continue;
+        }
+        if (!replaceable(items)) {
+            notFound = false;
+            continue;
+        }
+        switch (Dialogs::confirm(QStringLiteral("Is this the correct part?"), Dialogs::Yes | Dialogs::No | Dialogs::Cancel,
+                                 Dialogs::Yes)) {
+        case Dialogs::Yes:
+            return true;
+        case Dialogs::No:
+            notFound = true;
+            break;
+        default:
+            return false;
+        }
+    }
+    if (notFound)
+        Dialogs::information(QStringLiteral("Part Not Found!"));
+    return false;
+}
+
+void TfrmReplace::UpdateItems()
+{
+    TDataModuleEstimate& data = *EstimateWindow.EstimateData;
+    const QString oldUn = data.qryItem.field(QStringLiteral("UN")).asString();
+    const QString newUn = selectedPart(data.qryPart);
+    const QVariant current = data.qrySection.bookmark();
+    {
+        WaitCursor wait;
+        EstimateWindow.runProcedure(QStringLiteral("SET_ALTERNATE_ITEM"), [&](StoredProc& p) {
+            p.param(QStringLiteral("ESTIMATE")).setAsString(data.EstimateNo);
+            p.param(QStringLiteral("SECTIONNO")).setAsInteger(edSection->Value());
+            p.param(QStringLiteral("OLD_UN")).setAsString(oldUn);
+            p.param(QStringLiteral("NEW_UN")).setAsString(newUn);
+        });
+    }
+    PaintingLocked locked(&EstimateWindow);
+    data.RefreshTotals();
+    data.qrySection.gotoBookmark(current);
+}
+
+void TfrmReplace::restoreCostingList(const QVariant& line)
+{
+    Query& items = EstimateWindow.EstimateData->qryItem;
+    EstimateWindow.EstimateData->OpenItems();
+    if (!items.gotoBookmark(line))
+        items.last();
+}
