@@ -246,7 +246,7 @@ private slots:
             << "AC-100" << "0" << QList<int>{yes} << QStringList{"a1"} << false << QStringList{"a1", "a1b"};
         QTest::newRow("no, then yes: text line and one-off item passed over")
             << "AC-100" << "0" << QList<int>{no, yes} << QStringList{"a1", "a1b"} << false << QStringList{"a1", "a1b"};
-        QTest::newRow("one section only") << "AC-100" << "2" << QList<int>{yes} << QStringList{"a1b"} << false
+        QTest::newRow("one section only, typed in lower case") << "ac-100" << "2" << QList<int>{yes} << QStringList{"a1b"} << false
                                           << QStringList{"a1b"};
         QTest::newRow("no to all") << "AC-100" << "0" << QList<int>{no, no} << QStringList{"a1", "a1b"} << true
                                    << QStringList{};
