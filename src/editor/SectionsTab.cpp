@@ -11,6 +11,9 @@
 #include "editor/ScreenGuards.h"
 #include "editor/TDataModuleEstimate.h"
 #include "editor/TfrmClipboard.h"
+#include "editor/TfrmEstDiscLevel.h"
+#include "editor/TfrmEstDiscPref.h"
+#include "editor/TfrmEstSpecialItemPrice.h"
 #include "editor/TfrmSectionEdit.h"
 #include "editor/TfrmSectionFitAdj.h"
 #include "editor/TfrmSectionInsert.h"
@@ -334,17 +337,20 @@ void TfrmEstimate::ReSpecifyAlternateParts1Click()
 
 void TfrmEstimate::SpecifySpecialItemPrice1Click()
 {
-    notAvailableYet(QStringLiteral("Special Agreed Item Price"));
+    TfrmEstSpecialItemPrice dialog(*this);
+    dialog.exec();
 }
 
 void TfrmEstimate::SpecifySpecialDiscount1Click()
 {
-    notAvailableYet(QStringLiteral("Special Preferential Discount"));
+    TfrmEstDiscPref dialog(*this);
+    dialog.exec();
 }
 
 void TfrmEstimate::SupplierDiscountLevel1Click()
 {
-    notAvailableYet(QStringLiteral("Supplier Discount Level"));
+    TfrmEstDiscLevel dialog(*this);
+    dialog.exec();
 }
 
 // ---------------------------------------------------------------------------------------------
