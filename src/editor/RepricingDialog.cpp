@@ -4,6 +4,7 @@
 #include "data/StoredProc.h"
 #include "editor/ScreenGuards.h"
 #include "editor/TfrmEstimate.h"
+#include "platform/ErrorHandling.h"
 #include "platform/HelpKey.h"
 #include "platform/WindowBounds.h"
 #include "shared/TDataModuleData.h"
@@ -75,10 +76,13 @@ QComboBox* RepricingDialog::supplierLookup(TDataModuleData& lookups, const QStri
     lookup->setObjectName(QStringLiteral("edSup"));
     if (!hint.isEmpty())
         lookup->setToolTip(hint);
-    if (lookups.dbData.connected()) {
-        lookups.qrySupplier.close();
-        lookups.qrySupplier.open();
-    }
-    fillLookup(lookup, lookups.qrySupplier, QStringLiteral("ID"), QStringLiteral("NAME"), 1);
+    // A list that cannot be read is reported; the dialog opens all the same.
+    runGuarded([&] {
+        if (lookups.dbData.connected()) {
+            lookups.qrySupplier.close();
+            lookups.qrySupplier.open();
+        }
+        fillLookup(lookup, lookups.qrySupplier, QStringLiteral("ID"), QStringLiteral("NAME"), 1);
+    });
     return lookup;
 }
