@@ -12,6 +12,9 @@
 #include "editor/TDataModuleEstimate.h"
 #include "editor/TfrmClipboard.h"
 #include "editor/TfrmEstSpecAltPart.h"
+#include "editor/TfrmEstDiscLevel.h"
+#include "editor/TfrmEstDiscPref.h"
+#include "editor/TfrmEstSpecialItemPrice.h"
 #include "editor/TfrmSectionEdit.h"
 #include "editor/TfrmSectionFitAdj.h"
 #include "editor/TfrmSectionInsert.h"
@@ -336,17 +339,20 @@ void TfrmEstimate::ReSpecifyAlternateParts1Click()
 
 void TfrmEstimate::SpecifySpecialItemPrice1Click()
 {
-    notAvailableYet(QStringLiteral("Special Agreed Item Price"));
+    TfrmEstSpecialItemPrice dialog(*this);
+    dialog.exec();
 }
 
 void TfrmEstimate::SpecifySpecialDiscount1Click()
 {
-    notAvailableYet(QStringLiteral("Special Preferential Discount"));
+    TfrmEstDiscPref dialog(*this);
+    dialog.exec();
 }
 
 void TfrmEstimate::SupplierDiscountLevel1Click()
 {
-    notAvailableYet(QStringLiteral("Supplier Discount Level"));
+    TfrmEstDiscLevel dialog(*this);
+    dialog.exec();
 }
 
 // ---------------------------------------------------------------------------------------------
