@@ -15,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
@@ -306,6 +307,50 @@ private slots:
         part.close();
         exec(bench->connection(), "UPDATE PART SET FIT1 = 0.5, FIT2 = 0.75 WHERE UN = 'II1'");
         bench->connection().commit();
+    }
+
+    // Only an entry picked in a type box counts, standing for the type of its position; the name
+    // the box shows at the start is no pick, so the part's own type is stored, also one the list
+    // does not hold.
+    void typePickStoresItsPosition_data()
+    {
+        QTest::addColumn<int>("partMatType");
+        QTest::addColumn<int>("matDowns");
+        QTest::addColumn<int>("labDowns");
+        QTest::addColumn<int>("matType");
+        QTest::addColumn<int>("labType");
+        QTest::newRow("nothing picked") << 2 << 0 << 0 << 2 << 1;
+        QTest::newRow("nothing picked, type beyond the list") << 12 << 0 << 0 << 12 << 1;
+        QTest::newRow("material type 5 picked") << 2 << 5 << 0 << 5 << 1;
+        QTest::newRow("type 1 picked over a type beyond the list") << 12 << 1 << 0 << 1 << 1;
+        QTest::newRow("labour type 3 picked") << 2 << 0 << 3 << 2 << 3;
+    }
+    void typePickStoresItsPosition()
+    {
+        QFETCH(int, partMatType);
+        QFETCH(int, matDowns);
+        QFETCH(int, labDowns);
+        QFETCH(int, matType);
+        QFETCH(int, labType);
+        exec(bench->connection(), QStringLiteral("UPDATE PART SET MATTYPE = %1 WHERE UN = 'II1'").arg(partMatType));
+        bench->connection().commit();
+        openWith(0);
+        addItem([&](TfrmItemInsert& d) {
+            for (auto [box, downs] : {std::pair{d.MatType, matDowns}, std::pair{d.LabType, labDowns}}) {
+                box->setFocus();
+                QTRY_VERIFY(box->hasFocus());
+                for (int i = 0; i < downs; ++i)
+                    QTest::keyClick(box, Qt::Key_Down);
+            }
+            QTest::keyClick(&d, Qt::Key_A, Qt::AltModifier);
+        });
+        exec(bench->connection(), "UPDATE PART SET MATTYPE = 2 WHERE UN = 'II1'");
+        bench->connection().commit();
+        QCOMPARE(lines(), 1);
+        Query& item = w->EstimateData->qryItem;
+        QCOMPARE(int(item.field("MATTYPE").asInteger()), matType);
+        QCOMPARE(int(item.field("LABTYPE").asInteger()), labType);
+        checkTotals();
     }
 
     // The hint of a time box, in minutes.
