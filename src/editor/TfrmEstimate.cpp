@@ -302,6 +302,12 @@ bool TfrmEstimate::eventFilter(QObject* watched, QEvent* event)
         if (focused)
             runGuarded([this, event] { FormKeyUp(static_cast<QKeyEvent*>(event)); });
         break;
+    case QEvent::ChildPolished:
+        // Controls made later, such as a grid's cell editor, pass their keys by the window too;
+        // dialogs, windows of their own, do not.
+        if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()); child && !child->isWindow())
+            previewKeysOf(child);
+        break;
     default: break;
     }
     return QWidget::eventFilter(watched, event);

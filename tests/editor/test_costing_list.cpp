@@ -239,6 +239,18 @@ private slots:
         QCOMPARE(clipboard.field("N").asInteger(), qint64(0));
         clipboard.close();
         bench->connection().rollback();
+        // Also from a cell editor of the assembly's lines.
+        QTest::keyClicks(w->edAssembly, "light");
+        QCOMPARE(w->GridAssDetail->model()->rowCount(), 2);
+        w->GridAssDetail->setFocus();
+        w->GridAssDetail->setCurrentIndex(w->GridAssDetail->model()->index(0, 0));
+        QTest::keyClick(w->GridAssDetail, Qt::Key_3);
+        QWidget* editor = QApplication::focusWidget();
+        QVERIFY(editor && editor != w->GridAssDetail);
+        w->edQty->setText("4");
+        QTest::keyClick(editor, Qt::Key_C, Qt::AltModifier);
+        QCOMPARE(w->edQty->text(), QString("1"));
+        QVERIFY(w->edAssembly->hasFocus());
         press(w->GridAss, Qt::Key_I);
         QVERIFY(w->plDatabase->isEnabled());
 
