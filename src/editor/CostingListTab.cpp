@@ -945,13 +945,13 @@ void TfrmEstimate::Edit2Click()
 
 void TfrmEstimate::addLineToBuiltAssembly()
 {
+    if (!LookupData)
+        return;
     // Cancelling, or a quantity that is not a number, ends the command without a word.
     Money qty;
     if (!Money::tryParse(
             Dialogs::inputBox(QStringLiteral("New Assembly Item"), QStringLiteral("Enter Quantity:"), QString()).trimmed(),
             qty))
-        return;
-    if (!LookupData)
         return;
     Query& items = EstimateData->qryItem;
     const ItemWrite::AssemblyLine line{items.field(QStringLiteral("UN")).asString(), qty,

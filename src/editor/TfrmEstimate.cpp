@@ -283,8 +283,8 @@ bool TfrmEstimate::eventFilter(QObject* watched, QEvent* event)
     const bool focused = watched == window()->focusWidget();
     switch (event->type()) {
     case QEvent::ShortcutOverride:
-        // Taken here, Alt with the letter reaches no mnemonic or menu of the main window, so it
-        // never acts twice, nor not at all when two of them share the letter.
+        // Taken here, Alt with the letter reaches no other mnemonic and no menu of the main
+        // window: it never acts twice, and is never lost between two that share the letter.
         if (focused && takeAltLetter(static_cast<QKeyEvent*>(event))) {
             event->accept();
             return true;

@@ -470,6 +470,43 @@ private slots:
         QCOMPARE(w->EstimateData->qryItem.recNo(), 1);
     }
 
+    // Without a section nothing is added: the default section that could not be made is not
+    // announced as made, and the assembly insert and the paste are refused.
+    void nothingAddedWithoutASection()
+    {
+        estimate = fx->createEstimate({});
+        w = fx->open(estimate);
+        QVERIFY(w);
+        // An estimate whose totals row is gone gets no default section.
+        exec(bench->connection(), QStringLiteral("DELETE FROM SECTIONMARKUP WHERE ESTIMATE = '%1'").arg(estimate));
+        bench->connection().commit();
+        w->GridSection->setFocus();
+        QTest::keyClick(w->GridSection, Qt::Key_T, Qt::AltModifier);
+        QCOMPARE(w->pcEstimate->currentIndex(), int(TfrmEstimate::TakeOffTab));
+        QCOMPARE(Dialogs::shownTexts().size(), 1);
+        QVERIFY2(!Dialogs::shownTexts().first().startsWith("No Sections Existed"), qPrintable(Dialogs::shownTexts().first()));
+        Dialogs::clearScript();
+        w->GridItem->setFocus();
+        QTest::keyClick(w->GridItem, Qt::Key_A, Qt::AltModifier);
+        QTest::keyClicks(w->edAssembly, "light");
+        w->GridAss->setFocus();
+        QTest::keyClick(w->GridAss, Qt::Key_A, Qt::AltModifier);
+        QCOMPARE(Dialogs::shownTexts(), QStringList{"The estimate has no section to add the assembly to."});
+        Dialogs::clearScript();
+        Dialogs::queueAnswer(int(Dialogs::Yes));
+        w->GridItem->setFocus();
+        QTest::keyClick(w->GridItem, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(Dialogs::shownTexts().size(), 2);
+        QCOMPARE(Dialogs::shownTexts().constLast(), QString("The estimate has no section to paste into."));
+        Query count(bench->connection(), "SELECT COUNT(*) AS N FROM ITEM WHERE ESTIMATE = :E");
+        count.param("E").setAsString(estimate);
+        count.open();
+        QCOMPARE(count.field("N").asInteger(), qint64(0));
+        count.close();
+        bench->connection().rollback();
+        QCOMPARE(lines(), 0);
+    }
+
     // Insert at the cursor given up by leaving the tab: the next insert appends.
     void insertAtCursorGivenUpOnLeaving()
     {

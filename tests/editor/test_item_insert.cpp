@@ -400,6 +400,45 @@ private slots:
         bench->connection().rollback();
     }
 
+    // In build mode the assembly row goes with its item: a refused item takes the row with it; a
+    // refused row is told and the item still goes in.
+    void buildModeRowFollowsTheItem()
+    {
+        exec(bench->connection(), "DELETE FROM ASSDETAIL WHERE ASSID = 902");
+        bench->connection().commit();
+        openWith(0);
+        w->AssemblyBuildMode = true;
+        w->BuildAssemblyID = 902;
+        w->BuildAssemblyName = "Board kit";
+        const auto assembly = [&] {
+            Query q(bench->connection(), "SELECT QTY FROM ASSDETAIL WHERE ASSID = 902");
+            q.open();
+            QStringList rows;
+            for (; !q.eof(); q.next())
+                rows << q.field("QTY").asMoney().toString(0);
+            bench->connection().rollback();
+            return rows;
+        };
+        const auto add = [&](const QString& qty, const QString& description) {
+            return addItem([&](TfrmItemInsert& d) {
+                type(d.edQty, qty);
+                type(d.edDesc, description);
+                QTest::keyClick(&d, Qt::Key_A, Qt::AltModifier);
+            });
+        };
+        QVERIFY(add("2", "REFUSE"));
+        QCOMPARE(lines(), 0);
+        QCOMPARE(assembly(), QStringList());
+        Dialogs::clearScript();
+        QVERIFY(!add("2", "Socket outlet"));
+        QVERIFY(!add("3", "Socket outlet"));
+        w->AssemblyBuildMode = false;
+        QCOMPARE(Dialogs::shownTexts(), QStringList{"Unable to Add Item to New Assembly"});
+        QCOMPARE(lines(), 2);
+        QCOMPARE(assembly(), QStringList{"2"});
+        checkTotals();
+    }
+
     // A refused insert leaves lines, their order and the totals as they were; the dialog stays open.
     void failedAddChangesNothing()
     {
