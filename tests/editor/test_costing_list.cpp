@@ -233,12 +233,7 @@ private slots:
         w->edQty->setText("4");
         QCOMPARE(press(w->GridItem, Qt::Key_C), QString());
         QCOMPARE(w->edQty->text(), QString("1"));
-        Query clipboard(bench->connection(), "SELECT COUNT(*) AS N FROM CLIPBOARD WHERE USERID = :U");
-        clipboard.param("U").setAsString(user);
-        clipboard.open();
-        QCOMPARE(clipboard.field("N").asInteger(), qint64(0));
-        clipboard.close();
-        bench->connection().rollback();
+        QCOMPARE(clipboard(), QStringList());
         // Also from a cell editor of the assembly's lines.
         QTest::keyClicks(w->edAssembly, "light");
         QCOMPARE(w->GridAssDetail->model()->rowCount(), 2);
