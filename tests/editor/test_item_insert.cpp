@@ -289,6 +289,9 @@ private slots:
             d.update->button(TfrmItemInsert::Yes)->setFocus();
             QTest::keyClick(d.update->button(TfrmItemInsert::Yes), Qt::Key_Space);
             QCOMPARE(d.update->checkedId(), int(TfrmItemInsert::Yes));
+            // Another user changes the part's other times meanwhile: they stay.
+            exec(bench->connection(), "UPDATE PART SET COMTIME = 0.7, MAINTTIME = 0.3 WHERE UN = 'II1'");
+            bench->connection().commit();
             d.edQty->setFocus();
             QTest::keyClick(d.edQty, Qt::Key_Return);
         });
@@ -299,13 +302,15 @@ private slots:
         QCOMPARE(item.field("ACTUALCOST").asMoney(), m("6.5"));
         QCOMPARE(item.field("FIT").asMoney(), Money(1));
         checkTotals();
-        Query part(bench->connection(), "SELECT FIT1, FIT2, FIT3 FROM PART WHERE UN = 'II1'");
+        Query part(bench->connection(), "SELECT FIT1, FIT2, FIT3, COMTIME, MAINTTIME FROM PART WHERE UN = 'II1'");
         part.open();
         QCOMPARE(part.field("FIT1").asMoney(), Money(1));
         QCOMPARE(part.field("FIT2").asMoney(), m("0.8"));
         QCOMPARE(part.field("FIT3").asMoney(), Money(1));
+        QCOMPARE(part.field("COMTIME").asMoney(), m("0.7"));
+        QCOMPARE(part.field("MAINTTIME").asMoney(), m("0.3"));
         part.close();
-        exec(bench->connection(), "UPDATE PART SET FIT1 = 0.5, FIT2 = 0.75 WHERE UN = 'II1'");
+        exec(bench->connection(), "UPDATE PART SET FIT1 = 0.5, FIT2 = 0.75, COMTIME = 0, MAINTTIME = 0 WHERE UN = 'II1'");
         bench->connection().commit();
     }
 
@@ -398,6 +403,49 @@ private slots:
         QCOMPARE(detail.field("FIT").asMoney(), m("0.5"));
         detail.close();
         bench->connection().rollback();
+    }
+
+    // The group rule in build mode (four assemblies being built): the assembly's name unless one
+    // is typed; a group quantity of 0 or none replaced by the assemblies' number.
+    void buildModeGroupRule_data()
+    {
+        QTest::addColumn<QString>("billName");
+        QTest::addColumn<QString>("billQty");
+        QTest::addColumn<QString>("storedName");
+        QTest::addColumn<QString>("storedBillQty");
+        QTest::addColumn<QString>("storedQty");
+        QTest::newRow("group quantity 2") << "" << "2" << "Board kit" << "2" << "24";
+        QTest::newRow("group name typed") << "Bill 9" << "0" << "Bill 9" << "4" << "12";
+        QTest::newRow("no group quantity") << "" << "" << "Board kit" << "4" << "12";
+    }
+    void buildModeGroupRule()
+    {
+        QFETCH(QString, billName);
+        QFETCH(QString, billQty);
+        QFETCH(QString, storedName);
+        QFETCH(QString, storedBillQty);
+        QFETCH(QString, storedQty);
+        exec(bench->connection(), "DELETE FROM ASSDETAIL WHERE ASSID = 902");
+        bench->connection().commit();
+        openWith(0);
+        w->AssemblyBuildMode = true;
+        w->BuildAssemblyID = 902;
+        w->BuildAssemblyQty = Money(4);
+        w->BuildAssemblyName = "Board kit";
+        addItem([&](TfrmItemInsert& d) {
+            type(d.edQty, "3");
+            type(d.edBillName, billName);
+            type(d.edBillQty, billQty);
+            QTest::keyClick(&d, Qt::Key_A, Qt::AltModifier);
+        });
+        w->AssemblyBuildMode = false;
+        QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join(" | ")));
+        QCOMPARE(lines(), 1);
+        Query& item = w->EstimateData->qryItem;
+        QCOMPARE(item.field("BILLNAME").asString(), storedName);
+        QCOMPARE(item.field("BILLQTY").asMoney(), m(qPrintable(storedBillQty)));
+        QCOMPARE(item.field("QTY").asMoney(), m(qPrintable(storedQty)));
+        checkTotals();
     }
 
     // In build mode the assembly row goes with its item: a refused item takes the row with it; a
