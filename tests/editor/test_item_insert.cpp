@@ -107,6 +107,18 @@ class TestItemInsert : public QObject {
         QCOMPARE(box->text(), text);
     }
 
+    // An estimate without lines building the assembly "Board kit" (four of it), still empty.
+    void startBuild()
+    {
+        exec(bench->connection(), "DELETE FROM ASSDETAIL WHERE ASSID = 902");
+        bench->connection().commit();
+        openWith(0);
+        w->AssemblyBuildMode = true;
+        w->BuildAssemblyID = 902;
+        w->BuildAssemblyQty = Money(4);
+        w->BuildAssemblyName = "Board kit";
+    }
+
     QStringList indexIds()
     {
         Query q(bench->connection(), "SELECT INDEXID FROM ITEM WHERE ESTIMATE = :E ORDER BY INDEXID");
@@ -376,37 +388,9 @@ private slots:
         QCOMPARE(TfrmItemInsert::timeHint(hours), hint);
     }
 
-    // In assembly build mode the line joins the assembly being built, in the item's transaction.
-    void buildMode()
-    {
-        openWith(0);
-        w->AssemblyBuildMode = true;
-        w->BuildAssemblyID = 902;
-        w->BuildAssemblyQty = Money(4);
-        w->BuildAssemblyName = "Board kit";
-        addItem([&](TfrmItemInsert& d) {
-            type(d.edQty, "3");
-            type(d.edBillQty, "0");
-            QTest::keyClick(d.edBillQty, Qt::Key_Return);
-        });
-        w->AssemblyBuildMode = false;
-        QCOMPARE(lines(), 1);
-        Query& item = w->EstimateData->qryItem;
-        QCOMPARE(item.field("BILLNAME").asString(), QString("Board kit"));
-        QCOMPARE(item.field("BILLQTY").asMoney(), Money(4));
-        QCOMPARE(item.field("QTY").asMoney(), Money(12));
-        checkTotals();
-        Query detail(bench->connection(), "SELECT QTY, UN, FIT FROM ASSDETAIL WHERE ASSID = 902");
-        detail.open();
-        QVERIFY(!detail.eof());
-        QCOMPARE(detail.field("QTY").asMoney(), Money(3));
-        QCOMPARE(detail.field("FIT").asMoney(), m("0.5"));
-        detail.close();
-        bench->connection().rollback();
-    }
-
-    // The group rule in build mode (four assemblies being built): the assembly's name unless one
-    // is typed; a group quantity of 0 or none replaced by the assemblies' number.
+    // In assembly build mode the line joins the assembly being built (four assemblies), in the
+    // item's transaction. The group rule: the assembly's name unless one is typed; a group
+    // quantity of 0 or none replaced by the assemblies' number.
     void buildModeGroupRule_data()
     {
         QTest::addColumn<QString>("billName");
@@ -414,6 +398,7 @@ private slots:
         QTest::addColumn<QString>("storedName");
         QTest::addColumn<QString>("storedBillQty");
         QTest::addColumn<QString>("storedQty");
+        QTest::newRow("group quantity 0") << "" << "0" << "Board kit" << "4" << "12";
         QTest::newRow("group quantity 2") << "" << "2" << "Board kit" << "2" << "24";
         QTest::newRow("group name typed") << "Bill 9" << "0" << "Bill 9" << "4" << "12";
         QTest::newRow("no group quantity") << "" << "" << "Board kit" << "4" << "12";
@@ -425,18 +410,12 @@ private slots:
         QFETCH(QString, storedName);
         QFETCH(QString, storedBillQty);
         QFETCH(QString, storedQty);
-        exec(bench->connection(), "DELETE FROM ASSDETAIL WHERE ASSID = 902");
-        bench->connection().commit();
-        openWith(0);
-        w->AssemblyBuildMode = true;
-        w->BuildAssemblyID = 902;
-        w->BuildAssemblyQty = Money(4);
-        w->BuildAssemblyName = "Board kit";
+        startBuild();
         addItem([&](TfrmItemInsert& d) {
             type(d.edQty, "3");
             type(d.edBillName, billName);
             type(d.edBillQty, billQty);
-            QTest::keyClick(&d, Qt::Key_A, Qt::AltModifier);
+            QTest::keyClick(d.edBillQty, Qt::Key_Return);
         });
         w->AssemblyBuildMode = false;
         QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join(" | ")));
@@ -446,18 +425,22 @@ private slots:
         QCOMPARE(item.field("BILLQTY").asMoney(), m(qPrintable(storedBillQty)));
         QCOMPARE(item.field("QTY").asMoney(), m(qPrintable(storedQty)));
         checkTotals();
+        Query detail(bench->connection(), "SELECT QTY, UN, FIT FROM ASSDETAIL WHERE ASSID = 902");
+        detail.open();
+        QVERIFY(!detail.eof());
+        QCOMPARE(detail.field("UN").asString(), QString("II1"));
+        QCOMPARE(detail.field("QTY").asMoney(), Money(3));
+        QCOMPARE(detail.field("FIT").asMoney(), m("0.5"));
+        detail.close();
+        bench->connection().rollback();
     }
 
     // In build mode the assembly row goes with its item: a refused item takes the row with it; a
     // refused row is told and the item still goes in.
     void buildModeRowFollowsTheItem()
     {
-        exec(bench->connection(), "DELETE FROM ASSDETAIL WHERE ASSID = 902");
-        bench->connection().commit();
-        openWith(0);
-        w->AssemblyBuildMode = true;
-        w->BuildAssemblyID = 902;
-        w->BuildAssemblyName = "Board kit";
+        startBuild();
+        w->BuildAssemblyQty = Money(1);
         const auto assembly = [&] {
             Query q(bench->connection(), "SELECT QTY FROM ASSDETAIL WHERE ASSID = 902");
             q.open();
