@@ -3,6 +3,7 @@
 #include "editor/TfrmEstimate.h"
 
 #include "data/DataBinders.h"
+#include "data/DbError.h"
 #include "data/DbGrid.h"
 #include "data/SessionState.h"
 #include "data/SqlValue.h"
@@ -153,12 +154,8 @@ QToolBar* actionBar(const char* name)
 // nothing into the box.
 void ignoreAltLetters(QWidget* box)
 {
-    new InputHook(box, QEvent::KeyPress, [](QEvent* e) {
-        const auto* key = static_cast<QKeyEvent*>(e);
-        const Qt::KeyboardModifiers held =
-            key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-        return held == Qt::AltModifier && key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z;
-    });
+    new InputHook(box, QEvent::KeyPress,
+                  [](QEvent* e) { return TfrmEstimate::altLetter(static_cast<QKeyEvent*>(e)) != 0; });
 }
 
 QLineEdit* searchBox(const char* name, const QString& hint)
@@ -297,6 +294,7 @@ TfrmEstimate::Tab TfrmEstimate::createTakeOffTab()
     tab.leave = &TfrmEstimate::TakeOffTabLeave;
     tab.resize = &TfrmEstimate::TakeOffTabResize;
     tab.keyUp = &TfrmEstimate::TakeOffTabKeyUp;
+    tab.altCommand = &TfrmEstimate::TakeOffTabAltCommand;
     tab.loadLayout = &TfrmEstimate::TakeOffTabLoadLayout;
     tab.saveLayout = &TfrmEstimate::TakeOffTabSaveLayout;
     return tab;
@@ -611,25 +609,30 @@ bool TfrmEstimate::TakeOffTabKeyUp(QKeyEvent* event)
     case Qt::Key_F3: return focus(parts ? edCatalogue : edAssembly);
     case Qt::Key_F4: return focus(GridItem);
     case Qt::Key_F5: return !parts && focus(GridAssDetail);
-    default: break;
-    }
-    const Qt::KeyboardModifiers held =
-        event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-    if (held != Qt::AltModifier)
-        return false;
-    const auto run = [this](void (TfrmEstimate::*handler)()) {
-        (this->*handler)();
-        return true;
-    };
-    switch (event->key()) {
-    case Qt::Key_S: return run(parts ? &TfrmEstimate::btnSearchClick : &TfrmEstimate::btnSearchAssemblyClick);
-    case Qt::Key_A: return run(parts ? &TfrmEstimate::AssemblySearch1Click : &TfrmEstimate::btnInsertAssemblyClick);
-    case Qt::Key_L: return parts && run(&TfrmEstimate::btnClearClick);
-    case Qt::Key_U: return parts && ActionEndBuild->isVisible() && run(&TfrmEstimate::ActionEndBuildExecute);
-    case Qt::Key_I: return !parts && run(&TfrmEstimate::Database1Click);
-    case Qt::Key_C: return !parts && run(&TfrmEstimate::ActionClearAssemblyvaluesExecute);
     default: return false;
     }
+}
+
+std::function<void()> TfrmEstimate::TakeOffTabAltCommand(int letter)
+{
+    using Handler = void (TfrmEstimate::*)();
+    QList<std::pair<int, Handler>> table;
+    if (plDatabase->isEnabled()) {
+        table = {{Qt::Key_S, &TfrmEstimate::btnSearchClick},
+                 {Qt::Key_A, &TfrmEstimate::AssemblySearch1Click},
+                 {Qt::Key_L, &TfrmEstimate::btnClearClick}};
+        if (ActionEndBuild->isVisible())
+            table.append({Qt::Key_U, &TfrmEstimate::ActionEndBuildExecute});
+    } else {
+        table = {{Qt::Key_S, &TfrmEstimate::btnSearchAssemblyClick},
+                 {Qt::Key_I, &TfrmEstimate::Database1Click},
+                 {Qt::Key_A, &TfrmEstimate::btnInsertAssemblyClick},
+                 {Qt::Key_C, &TfrmEstimate::ActionClearAssemblyvaluesExecute}};
+    }
+    for (const auto& [key, handler] : std::as_const(table))
+        if (key == letter)
+            return [this, handler = handler] { (this->*handler)(); };
+    return {};
 }
 
 void TfrmEstimate::SelectActive1Click()
@@ -933,8 +936,46 @@ void TfrmEstimate::Insert1Click()
 
 void TfrmEstimate::Edit2Click()
 {
-    if (EstimateData->qryItem.active() && !EstimateData->qryItem.isEmpty() && !AssemblyBuildMode)
+    if (!EstimateData->qryItem.active() || EstimateData->qryItem.isEmpty())
+        return;
+    if (AssemblyBuildMode)
+        addLineToBuiltAssembly();
+    else
         TfrmItemEdit(*this, TfrmItemEdit::Opener::Estimate).exec();
+}
+
+void TfrmEstimate::addLineToBuiltAssembly()
+{
+    if (!LookupData)
+        return;
+    // Cancelling, or a quantity that is not a number, ends the command without a word.
+    Money qty;
+    if (!Money::tryParse(
+            Dialogs::inputBox(QStringLiteral("New Assembly Item"), QStringLiteral("Enter Quantity:"), QString()).trimmed(),
+            qty))
+        return;
+    Query& items = EstimateData->qryItem;
+    const ItemWrite::AssemblyLine line{items.field(QStringLiteral("UN")).asString(), qty,
+                                       items.field(QStringLiteral("FIT")).asMoney(),
+                                       items.field(QStringLiteral("COMTIME")).asMoney(),
+                                       items.field(QStringLiteral("MAINTTIME")).asMoney()};
+    // The costing list is not changed: the row goes to the assembly alone, committed on its own.
+    // Only a catalogue part can be an assembly line: a text line or a one-off item would leave the
+    // assembly one that fails every later insert of it.
+    Connection& db = LookupData->dbData;
+    Query part(db, QStringLiteral("Select UN From Part Where UN = :UN"));
+    try {
+        runWriteSequence(db, nullptr, [&] {
+            part.param(QStringLiteral("UN")).setAsString(line.un);
+            part.open();
+            if (part.isEmpty())
+                throw DbError(QStringLiteral("\"%1\" is not a part of the catalogue.").arg(line.un));
+            part.close();
+            ItemWrite::addToAssembly(db, BuildAssemblyID, line);
+        });
+    } catch (const std::exception&) {
+        Dialogs::error(QStringLiteral("Unable to Add Item to New Assembly"));
+    }
 }
 
 void TfrmEstimate::Delete1Click()

@@ -46,27 +46,6 @@ const QList<GridColumn> PSumColumns{
     {"SECTIONNAME", 200, "Section Name"},
 };
 
-// The tab's Alt keys are its own while its controls have the focus, so that Alt+L deletes a
-// dispersed cost rather than showing the Letter tab.
-class TabAltKeys : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::ShortcutOverride) {
-            auto* key = static_cast<QKeyEvent*>(event);
-            static const QList<int> keys{Qt::Key_A, Qt::Key_I, Qt::Key_L, Qt::Key_S, Qt::Key_U, Qt::Key_M};
-            if (key->modifiers() == Qt::AltModifier && keys.contains(key->key())) {
-                event->accept();
-                return true;
-            }
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
-
 DbGrid* costGrid(const char* name, const QString& hint)
 {
     auto* grid = new DbGrid;
@@ -151,9 +130,6 @@ TfrmEstimate::Tab TfrmEstimate::createPrelimsPSumsTab()
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(box);
-    auto* altKeys = new TabAltKeys(page);
-    for (QWidget* child : page->findChildren<QWidget*>())
-        child->installEventFilter(altKeys);
 
     Tab tab;
     tab.page = page;
@@ -162,6 +138,8 @@ TfrmEstimate::Tab TfrmEstimate::createPrelimsPSumsTab()
     tab.leave = &TfrmEstimate::PrelimsPSumsTabLeave;
     tab.resize = &TfrmEstimate::PrelimsPSumsTabResize;
     tab.keyUp = &TfrmEstimate::PrelimsPSumsTabKeyUp;
+    // Its Alt letters are its own: Alt+L deletes a dispersed cost rather than showing the Letter tab.
+    tab.altCommand = &TfrmEstimate::PrelimsPSumsTabAltCommand;
     tab.loadLayout = &TfrmEstimate::PrelimsPSumsTabLoadLayout;
     tab.saveLayout = &TfrmEstimate::PrelimsPSumsTabSaveLayout;
     return tab;
@@ -204,17 +182,18 @@ bool TfrmEstimate::PrelimsPSumsTabKeyUp(QKeyEvent* event)
         (key == Qt::Key_F2 ? GridPrelim : GridPSum)->setFocus();
         return true;
     }
-    if (event->modifiers() != Qt::AltModifier)
-        return false;
+    return false;
+}
+
+std::function<void()> TfrmEstimate::PrelimsPSumsTabAltCommand(int letter)
+{
     const QList<std::pair<int, QAction*>> keys{{Qt::Key_A, ActionAddPrelim}, {Qt::Key_I, ActionEditPrelim},
                                                {Qt::Key_L, ActionDeletePrelim}, {Qt::Key_S, ActionAddPSum},
                                                {Qt::Key_U, ActionEditPSum}, {Qt::Key_M, ActionDeletePSum}};
-    for (const auto& [k, action] : keys)
-        if (k == key) {
-            action->trigger();
-            return true;
-        }
-    return false;
+    for (const auto& [key, action] : keys)
+        if (key == letter)
+            return [action = action] { action->trigger(); };
+    return {};
 }
 
 void TfrmEstimate::PrelimsPSumsTabEnter()

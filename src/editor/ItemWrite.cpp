@@ -124,6 +124,19 @@ void startNewLine(TDataModuleEstimate& data, bool atCursor, bool behind)
     item(data, "SUBSECTIONQTY").setAsInteger(1);
 }
 
+void addToAssembly(Connection& db, int assemblyId, const AssemblyLine& line)
+{
+    Query detail(db, QStringLiteral("Insert Into AssDetail (AssID, Qty, UN, Fit, Com, Maint) Values (:AssID, :Qty, :UN, "
+                                    ":Fit, :Com, :Maint)"));
+    detail.param(QStringLiteral("AssID")).setAsInteger(assemblyId);
+    detail.param(QStringLiteral("Qty")).setAsMoney(line.qty);
+    detail.param(QStringLiteral("UN")).setAsString(line.un);
+    detail.param(QStringLiteral("Fit")).setAsMoney(line.fit);
+    detail.param(QStringLiteral("Com")).setAsMoney(line.com);
+    detail.param(QStringLiteral("Maint")).setAsMoney(line.maint);
+    detail.execute();
+}
+
 int insertAssembly(TDataModuleEstimate& data, const QString& name, Money qty, bool round,
                    const QList<AssemblyLine>& lines, bool atCursor)
 {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <functional>
 
+class Connection;
 class TDataModuleEstimate;
 
 // The one rule by which every write of a costing-list line keeps the estimate's running totals equal
@@ -43,6 +44,10 @@ struct AssemblyLine {
     QString un;
     Money qty, fit, com, maint;
 };
+
+// Adds a line to the assembly `assemblyId` (an ASSDETAIL row) in the connection's active
+// transaction; the caller commits. Refused when the assembly already holds the part.
+void addToAssembly(Connection& db, int assemblyId, const AssemblyLine& line);
 
 // Within run: the lines of an assembly, in order, each as a new line of the current section with
 // the assembly's name, one new group id and `qty` assemblies; lines of quantity 0 or less are

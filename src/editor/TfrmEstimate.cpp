@@ -19,6 +19,7 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -279,15 +280,90 @@ void TfrmEstimate::previewKeysOf(QWidget* widget)
 bool TfrmEstimate::eventFilter(QObject* watched, QEvent* event)
 {
     // Once per key: for the control that has the focus, not again for its parents.
-    if (event->type() == QEvent::KeyRelease && watched == window()->focusWidget())
-        runGuarded([this, event] { FormKeyUp(static_cast<QKeyEvent*>(event)); });
+    const bool focused = watched == window()->focusWidget();
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+        // Taken here, Alt with the letter reaches no other mnemonic and no menu of the main
+        // window: it never acts twice, and is never lost between two that share the letter.
+        if (focused && takeAltLetter(static_cast<QKeyEvent*>(event))) {
+            event->accept();
+            return true;
+        }
+        break;
+    case QEvent::KeyPress:
+        if (m_takenAltKey != 0) {
+            const bool taken = static_cast<QKeyEvent*>(event)->key() == m_takenAltKey;
+            m_takenAltKey = 0;
+            if (taken)
+                return true;
+        }
+        break;
+    case QEvent::KeyRelease:
+        if (focused)
+            runGuarded([this, event] { FormKeyUp(static_cast<QKeyEvent*>(event)); });
+        break;
+    case QEvent::ChildPolished:
+        // Controls made later, such as a grid's cell editor, pass their keys by the window too;
+        // dialogs, windows of their own, do not.
+        if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()); child && !child->isWindow())
+            previewKeysOf(child);
+        break;
+    default: break;
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+int TfrmEstimate::altLetter(const QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers held =
+        event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const int key = event->key();
+    return held == Qt::AltModifier && key >= Qt::Key_A && key <= Qt::Key_Z ? key : 0;
+}
+
+std::function<void()> TfrmEstimate::altCommand(int letter)
+{
+    const Tab& tab = m_tabs.at(m_currentTab);
+    return letter != 0 && tab.altCommand ? (this->*tab.altCommand)(letter) : std::function<void()>();
+}
+
+bool TfrmEstimate::takeAltLetter(const QKeyEvent* event)
+{
+    const int letter = altLetter(event);
+    if (letter == 0)
+        return false;
+    if (!altCommand(letter)) {
+        // A tab caption's letter shows its tab, as the tab bar would, before the labels of the
+        // tab on show and the main window's menus ("&Dispersed/Gen Costs" and "&Database").
+        const int tab = tabOfMnemonic(letter);
+        if (tab < 0)
+            return false;
+        pcEstimate->setCurrentIndex(tab);
+    }
+    m_takenAltKey = letter;
+    return true;
+}
+
+int TfrmEstimate::tabOfMnemonic(int letter) const
+{
+    const QKeySequence pressed(QKeyCombination(Qt::AltModifier, Qt::Key(letter)));
+    for (int i = 0; i < pcEstimate->count(); ++i)
+        if (pcEstimate->isTabEnabled(i) && QKeySequence::mnemonic(pcEstimate->tabText(i)) == pressed)
+            return i;
+    return -1;
 }
 
 void TfrmEstimate::FormKeyUp(QKeyEvent* event)
 {
+    if (!connected())
+        return;
+    // The key tables act when the key is released.
+    if (const std::function<void()> command = altCommand(altLetter(event))) {
+        command();
+        return;
+    }
     const Tab& tab = m_tabs.at(m_currentTab);
-    if (tab.keyUp && connected())
+    if (tab.keyUp)
         (this->*tab.keyUp)(event);
 }
 

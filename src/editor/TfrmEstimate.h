@@ -93,6 +93,9 @@ public:
     void SwitchToEstimate(const QString& estimateNo);
     // Tells that a function arrives in a later version.
     static void notAvailableYet(const QString& function);
+    // The letter of Alt with a letter, Alt the only modifier held (the key tables' "Alt+"); 0 for
+    // any other key.
+    static int altLetter(const QKeyEvent* event);
     // Runs a stored procedure created for the one call on the estimate's connection, in a transaction
     // started unless one is active and committed; an error rolls back and is raised again.
     void runProcedure(const QString& name, const std::function<void(StoredProc&)>& setInputs,
@@ -256,6 +259,8 @@ private:
         bool (TfrmEstimate::*leave)() = nullptr;
         void (TfrmEstimate::*resize)() = nullptr;
         bool (TfrmEstimate::*keyUp)(QKeyEvent*) = nullptr;
+        // The command the tab's key table gives Alt with this letter now, empty when it gives none.
+        std::function<void()> (TfrmEstimate::*altCommand)(int letter) = nullptr;
         void (TfrmEstimate::*loadLayout)() = nullptr;
         void (TfrmEstimate::*saveLayout)() = nullptr;
     };
@@ -266,6 +271,11 @@ private:
     bool runLeave(int index);
     void runEnter(int index);
     void FormKeyUp(QKeyEvent* event);
+    std::function<void()> altCommand(int letter);
+    // Alt with a letter pressed in the window: the current tab's key table takes it first (acted
+    // on when released), then a tab caption's mnemonic (the tab is shown); true when taken.
+    bool takeAltLetter(const QKeyEvent* event);
+    int tabOfMnemonic(int letter) const;
     // The window's menu becomes these menus (and stays so when the window is activated again).
     void setMenus(const QList<QMenu*>& menus);
     bool ownsMenuBar() const;
@@ -293,6 +303,7 @@ private:
     void PrelimsPSumsTabLoadLayout();
     void PrelimsPSumsTabSaveLayout();
     bool PrelimsPSumsTabKeyUp(QKeyEvent* event);
+    std::function<void()> PrelimsPSumsTabAltCommand(int letter);
     // Deletes the current row of a cost list (the delete statement of its update object).
     void deleteCostRow(Query& list, UpdateSql& update);
     Tab createLetterTab();
@@ -301,6 +312,9 @@ private:
     void SectionsTabSaveLayout();
     bool SectionsTabKeyUp(QKeyEvent* event);
     bool TakeOffTabKeyUp(QKeyEvent* event);
+    std::function<void()> TakeOffTabAltCommand(int letter);
+    // In assembly build mode, Edit adds the current line to the assembly being built.
+    void addLineToBuiltAssembly();
     void TakeOffTabResize();
     void TakeOffTabLoadLayout();
     void TakeOffTabSaveLayout();
@@ -321,4 +335,6 @@ private:
     int m_currentTab = SectionsTab;
     bool m_switchingQuietly = false;
     bool m_activationWatched = false;
+    // The Alt letter whose press the window took: its key press reaches no control.
+    int m_takenAltKey = 0;
 };

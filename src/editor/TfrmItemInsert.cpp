@@ -258,16 +258,8 @@ void TfrmItemInsert::OKBtnClick()
                 // In the item's transaction: a failed item takes the row with it, while a refused
                 // row is reported and the item still goes in.
                 try {
-                    Query detail(data.dbEstimate,
-                                 QStringLiteral("Insert Into AssDetail (AssID, Qty, UN, Fit, Com, Maint) Values "
-                                                "(:AssID, :Qty, :UN, :Fit, :Com, :Maint)"));
-                    detail.param(QStringLiteral("AssID")).setAsInteger(window.BuildAssemblyID);
-                    detail.param(QStringLiteral("Qty")).setAsMoney(qty);
-                    detail.param(QStringLiteral("UN")).setAsString(from("UN").asString());
-                    detail.param(QStringLiteral("Fit")).setAsMoney(fit);
-                    detail.param(QStringLiteral("Com")).setAsMoney(Money());
-                    detail.param(QStringLiteral("Maint")).setAsMoney(Money());
-                    detail.execute();
+                    ItemWrite::addToAssembly(data.dbEstimate, window.BuildAssemblyID,
+                                             {from("UN").asString(), qty, fit, Money(), Money()});
                 } catch (const DbError&) {
                     Dialogs::error(QStringLiteral("Unable to Add Item to New Assembly"));
                 }

@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QApplication>
 #include <QTest>
@@ -67,6 +68,19 @@ class TestCostingList : public QObject {
 
     int lines() { return w->GridItem->model()->rowCount(); }
 
+    // The user's clipboard rows: SELECTED and QTY.
+    QStringList clipboard()
+    {
+        Query q(bench->connection(), "SELECT SELECTED, QTY FROM CLIPBOARD WHERE USERID = :U ORDER BY INDEXID");
+        q.param("U").setAsString(fx->main().session().sessionUser);
+        q.open();
+        QStringList rows;
+        for (; !q.eof(); q.next())
+            rows << q.field("SELECTED").asString() + ' ' + q.field("QTY").asMoney().toString(2);
+        bench->connection().rollback();
+        return rows;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -84,6 +98,13 @@ private slots:
         exec(c, "INSERT INTO MAN (CODE, DESCRIPTION, WEB) VALUES (9103, 'Zz No web', NULL)");
         exec(c, "INSERT INTO ASSDETAIL (ASSID, UN, QTY, FIT, COM, MAINT) VALUES (901, 'CL1', 2, 0.5, 0.1, 0)");
         exec(c, "INSERT INTO ASSDETAIL (ASSID, UN, QTY, FIT, COM, MAINT) VALUES (901, 'CL2', 1.5, 0.25, 0, 0.05)");
+        exec(c, "INSERT INTO ASS (ID, NAME) VALUES (903, 'Built kit')");
+        // A refusal injected into the clipboard write.
+        exec(c, "CREATE TRIGGER TEST_REFUSE_CLIPBOARD FOR CLIPBOARD BEFORE INSERT AS BEGIN "
+                "IF (NEW.QTY = 13) THEN NEW.QTY = 1 / 0; END");
+        // A refusal injected into the assembly line write.
+        exec(c, "CREATE TRIGGER TEST_REFUSE_ASSDETAIL FOR ASSDETAIL BEFORE INSERT AS BEGIN "
+                "IF (NEW.QTY = 13) THEN NEW.QTY = 1 / 0; END");
         c.commit();
     }
     void cleanupTestCase() { bench.reset(); }
@@ -166,6 +187,168 @@ private slots:
         QVERIFY(w->plDatabase->isEnabled());
         QVERIFY(w->edCatalogue->hasFocus());
         QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join(" | ")));
+    }
+
+    // Alt with a letter of the key table does what the table says, once, whatever else shares the
+    // letter: "&Letter" (Alt+L), "&Copy" beside "&Clear" (Alt+C). Letters the table leaves free
+    // show the tab of that caption letter, before the labels of the search strip and the main
+    // window's "&Database" (Alt+D, Alt+O).
+    void altLettersOfTheKeyTable()
+    {
+        openWith({{"1", "2"}});
+        const auto press = [&](QWidget* at, Qt::Key letter) {
+            at->setFocus();
+            return EditorFixture::withModal([&] { QTest::keyClick(at, letter, Qt::AltModifier); },
+                                            [](QWidget* d) { d->close(); });
+        };
+        QTabBar* tabs = w->pcEstimate->tabBar();
+        for (QWidget* at : {static_cast<QWidget*>(w->GridItem), static_cast<QWidget*>(tabs)}) {
+            w->edCatalogue->setText("CLX");
+            w->edDescription->setText("cable");
+            w->edDescription_OR->setText("red");
+            QCOMPARE(press(at, Qt::Key_L), QString());
+            QCOMPARE(w->pcEstimate->currentIndex(), int(TfrmEstimate::TakeOffTab));
+            QVERIFY(w->edCatalogue->text().isEmpty());
+            QVERIFY(w->edDescription->text().isEmpty());
+            QCOMPARE(w->edDescription_OR->text(), QString("red"));
+        }
+        // End Build only while its button shows.
+        w->AssemblyBuildMode = true;
+        w->CurrentGroupID = 5;
+        w->ActionEndBuild->setVisible(true);
+        w->ActionAssKit->setVisible(false);
+        press(w->GridItem, Qt::Key_U);
+        QVERIFY(!w->AssemblyBuildMode);
+        QCOMPARE(w->CurrentGroupID, 0);
+        QVERIFY(!w->ActionEndBuild->isVisible());
+        QVERIFY(w->ActionAssKit->isVisible());
+
+        // Alt+C on the assembly panel clears, and copies nothing.
+        press(w->GridItem, Qt::Key_A);
+        QVERIFY(w->plAssembly->isEnabled());
+        const QString user = fx->main().session().sessionUser;
+        exec(bench->connection(), QStringLiteral("DELETE FROM CLIPBOARD WHERE USERID = '%1'").arg(user));
+        bench->connection().commit();
+        w->GridItem->selectRow(0);
+        w->edQty->setText("4");
+        QCOMPARE(press(w->GridItem, Qt::Key_C), QString());
+        QCOMPARE(w->edQty->text(), QString("1"));
+        QCOMPARE(clipboard(), QStringList());
+        // Also from a cell editor of the assembly's lines.
+        QTest::keyClicks(w->edAssembly, "light");
+        QCOMPARE(w->GridAssDetail->model()->rowCount(), 2);
+        w->GridAssDetail->setFocus();
+        w->GridAssDetail->setCurrentIndex(w->GridAssDetail->model()->index(0, 0));
+        QTest::keyClick(w->GridAssDetail, Qt::Key_3);
+        QWidget* editor = QApplication::focusWidget();
+        QVERIFY(editor && editor != w->GridAssDetail);
+        w->edQty->setText("4");
+        QTest::keyClick(editor, Qt::Key_C, Qt::AltModifier);
+        QCOMPARE(w->edQty->text(), QString("1"));
+        QVERIFY(w->edAssembly->hasFocus());
+        press(w->GridAss, Qt::Key_I);
+        QVERIFY(w->plDatabase->isEnabled());
+
+        // Free letters: the tab of the caption, never the Database window.
+        w->edDescription->setText("kept");
+        QCOMPARE(press(w->edDescription, Qt::Key_D), QString());
+        QCOMPARE(w->pcEstimate->currentIndex(), int(TfrmEstimate::PrelimsPSumsTab));
+        QCOMPARE(w->edDescription->text(), QString("kept"));   // nothing typed
+        QCOMPARE(press(tabs, Qt::Key_L), QString());       // the Dispersed/Gen Costs tab's own Alt+L
+        QCOMPARE(w->pcEstimate->currentIndex(), int(TfrmEstimate::PrelimsPSumsTab));
+        press(tabs, Qt::Key_T);
+        QCOMPARE(w->pcEstimate->currentIndex(), int(TfrmEstimate::TakeOffTab));
+        QCOMPARE(press(w->edCatalogue, Qt::Key_O), QString());
+        QCOMPARE(w->pcEstimate->currentIndex(), int(TfrmEstimate::SectionsTab));
+        QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join(" | ")));
+    }
+
+    // In assembly build mode Edit adds the current line to the assembly being built with the
+    // quantity asked for, and leaves the costing list and the totals as they are. Whatever the
+    // assembly refuses (the same part twice, a line that is no catalogue part, a failing write) is
+    // reported and leaves the assembly as it was.
+    void buildModeEditAddsToTheAssembly()
+    {
+        openWith({{"1", "2"}, {"3", "1.5"}, {"2", "T"}});
+        Connection& c = bench->connection();
+        exec(c, QStringLiteral("UPDATE ITEM SET UN = 'CL' || INDEXID, COMTIME = 0.1 * INDEXID, MAINTTIME = 0.05 "
+                               "WHERE ESTIMATE = '%1' AND ITEM_TYPE = 'N'").arg(estimate));
+        Pricing::Estimate(c, estimate).recalc();
+        c.commit();
+        w->Refresh1Click();
+        const auto items = [&] {
+            Query q(c, "SELECT * FROM ITEM WHERE ESTIMATE = :E ORDER BY INDEXID");
+            q.param("E").setAsString(estimate);
+            q.open();
+            QStringList rows;
+            for (; !q.eof(); q.next()) {
+                QStringList values;
+                for (const QString& name : q.fieldNames())
+                    values << q.field(name).asString();
+                rows << values.join('|');
+            }
+            c.rollback();
+            return rows;
+        };
+        const auto assembly = [&] {
+            Query q(c, "SELECT UN, QTY, FIT, COM, MAINT FROM ASSDETAIL WHERE ASSID = 903 ORDER BY UN");
+            q.open();
+            QStringList rows;
+            for (; !q.eof(); q.next())
+                rows << QStringList{q.field("UN").asString(), q.field("QTY").asMoney().toString(2),
+                                    q.field("FIT").asMoney().toString(2), q.field("COM").asMoney().toString(2),
+                                    q.field("MAINT").asMoney().toString(2)}
+                            .join(' ');
+            c.rollback();
+            return rows;
+        };
+        const QStringList before = items();
+        w->AssemblyBuildMode = true;
+        w->BuildAssemblyID = 903;
+
+        struct Step {
+            const char* name;
+            int line;
+            Qt::Key key;
+            QVariant answer;
+            bool refused;
+            QStringList assembly;
+        };
+        const QString unable = "Unable to Add Item to New Assembly";
+        const QList<Step> steps{
+            {"Enter", 0, Qt::Key_Return, "2.5", false, {"CL1 2.50 0.25 0.10 0.05"}},
+            {"the same part again", 0, Qt::Key_E, "1", true, {"CL1 2.50 0.25 0.10 0.05"}},
+            {"not a number", 1, Qt::Key_Return, "two", false, {"CL1 2.50 0.25 0.10 0.05"}},
+            {"cancelled", 1, Qt::Key_Return, QVariant(), false, {"CL1 2.50 0.25 0.10 0.05"}},
+            {"text line", 2, Qt::Key_Return, "1", true, {"CL1 2.50 0.25 0.10 0.05"}},
+            {"write fails", 1, Qt::Key_E, "13", true, {"CL1 2.50 0.25 0.10 0.05"}},
+            {"Ctrl+E", 1, Qt::Key_E, "3", false, {"CL1 2.50 0.25 0.10 0.05", "CL2 3.00 0.25 0.20 0.05"}},
+        };
+        for (const Step& step : steps) {
+            Dialogs::clearScript();
+            Dialogs::queueAnswer(step.answer);
+            w->EstimateData->qryItem.setRecNo(step.line);
+            w->GridItem->setFocus();
+            const QString opened = EditorFixture::withModal(
+                [&] {
+                    QTest::keyClick(w->GridItem, step.key,
+                                    step.key == Qt::Key_E ? Qt::ControlModifier : Qt::NoModifier);
+                },
+                [](QWidget* d) { d->close(); });
+            QVERIFY2(opened.isEmpty(), step.name);   // never the item editor
+            const QList<Dialogs::Shown> shown = Dialogs::shown();
+            QVERIFY2(!shown.isEmpty(), step.name);
+            QCOMPARE(shown.first().kind, Dialogs::Kind::InputQuery);
+            QCOMPARE(shown.first().caption, QString("New Assembly Item"));
+            QCOMPARE(shown.first().text, QString("Enter Quantity:"));
+            QCOMPARE(Dialogs::shownTexts().mid(1), step.refused ? QStringList{unable} : QStringList());
+            QCOMPARE(assembly(), step.assembly);
+            QCOMPARE(items(), before);
+            QCOMPARE(lines(), 3);
+            QCOMPARE(w->EstimateData->qryItem.recNo(), step.line);
+            checkTotals();
+        }
+        w->AssemblyBuildMode = false;
     }
 
     // The search compares letters the database's way on both sides.
@@ -265,6 +448,89 @@ private slots:
         checkTotals();
     }
 
+    // A copy that fails is shown and leaves the clipboard of the copy before.
+    void failedCopyKeepsTheClipboard()
+    {
+        openWith({{"6", "2"}, {"13", "1.5"}});
+        w->GridItem->setFocus();
+        w->GridItem->clearSelection();
+        w->GridItem->selectRow(0);
+        QTest::keyClick(w->GridItem, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(clipboard(), QStringList{"Y 6.00"});
+        w->GridItem->clearSelection();
+        w->GridItem->selectRow(1);
+        QTest::keyClick(w->GridItem, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(Dialogs::shownTexts().size(), 1);
+        QCOMPARE(clipboard(), QStringList{"Y 6.00"});
+        QCOMPARE(w->EstimateData->qryItem.recNo(), 1);
+    }
+
+    // Without a section nothing is added: the default section that could not be made is not
+    // announced as made, and the assembly insert and the paste are refused.
+    void nothingAddedWithoutASection()
+    {
+        estimate = fx->createEstimate({});
+        w = fx->open(estimate);
+        QVERIFY(w);
+        // An estimate whose totals row is gone gets no default section.
+        exec(bench->connection(), QStringLiteral("DELETE FROM SECTIONMARKUP WHERE ESTIMATE = '%1'").arg(estimate));
+        bench->connection().commit();
+        w->GridSection->setFocus();
+        QTest::keyClick(w->GridSection, Qt::Key_T, Qt::AltModifier);
+        QCOMPARE(w->pcEstimate->currentIndex(), int(TfrmEstimate::TakeOffTab));
+        QCOMPARE(Dialogs::shownTexts().size(), 1);
+        QVERIFY2(!Dialogs::shownTexts().first().startsWith("No Sections Existed"), qPrintable(Dialogs::shownTexts().first()));
+        Dialogs::clearScript();
+        w->GridItem->setFocus();
+        QTest::keyClick(w->GridItem, Qt::Key_A, Qt::AltModifier);
+        QTest::keyClicks(w->edAssembly, "light");
+        w->GridAss->setFocus();
+        QTest::keyClick(w->GridAss, Qt::Key_A, Qt::AltModifier);
+        QCOMPARE(Dialogs::shownTexts(), QStringList{"The estimate has no section to add the assembly to."});
+        Dialogs::clearScript();
+        Dialogs::queueAnswer(int(Dialogs::Yes));
+        w->GridItem->setFocus();
+        QTest::keyClick(w->GridItem, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(Dialogs::shownTexts().size(), 2);
+        QCOMPARE(Dialogs::shownTexts().constLast(), QString("The estimate has no section to paste into."));
+        Query count(bench->connection(), "SELECT COUNT(*) AS N FROM ITEM WHERE ESTIMATE = :E");
+        count.param("E").setAsString(estimate);
+        count.open();
+        QCOMPARE(count.field("N").asInteger(), qint64(0));
+        count.close();
+        bench->connection().rollback();
+        QCOMPARE(lines(), 0);
+    }
+
+    // Insert at the cursor given up by leaving the tab: the next insert appends.
+    void insertAtCursorGivenUpOnLeaving()
+    {
+        openWith({{"1", "2"}, {"3", "1.5"}});
+        w->GridItem->setFocus();
+        w->EstimateData->qryItem.setRecNo(0);
+        QTest::keyClick(w->GridItem, Qt::Key_Insert, Qt::ControlModifier);
+        QVERIFY(w->EstimateData->InsertAtCursor);
+        QTest::keyClick(w->GridItem, Qt::Key_O, Qt::AltModifier);
+        QCOMPARE(w->pcEstimate->currentIndex(), int(TfrmEstimate::SectionsTab));
+        QVERIFY(!w->EstimateData->InsertAtCursor);
+        w->GridSection->setFocus();
+        QTest::keyClick(w->GridSection, Qt::Key_T, Qt::AltModifier);
+        QCOMPARE(w->pcEstimate->currentIndex(), int(TfrmEstimate::TakeOffTab));
+        w->GridItem->setFocus();
+        QTest::keyClick(w->GridItem, Qt::Key_A, Qt::AltModifier);
+        QTest::keyClicks(w->edAssembly, "light");
+        w->GridAss->setFocus();
+        QTest::keyClick(w->GridAss, Qt::Key_A, Qt::AltModifier);
+        QCOMPARE(lines(), 4);
+        Query& items = w->EstimateData->qryItem;
+        items.first();
+        QCOMPARE(items.field("BILLNAME").asString(), QString());
+        items.last();
+        QCOMPARE(items.field("BILLNAME").asString(), QString("Lighting kit"));
+        checkTotals();
+        QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join(" | ")));
+    }
+
     // The clipboard dialog: lines deselected in place are not pasted; edits given up on closing.
     void clipboardDialog()
     {
@@ -274,16 +540,6 @@ private slots:
             selection->select(w->GridItem->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
         w->GridItem->setFocus();
         QTest::keyClick(w->GridItem, Qt::Key_C, Qt::ControlModifier);
-        const auto clipboard = [&] {
-            Query q(bench->connection(), "SELECT SELECTED, QTY FROM CLIPBOARD WHERE USERID = :U ORDER BY INDEXID");
-            q.param("U").setAsString(fx->main().session().sessionUser);
-            q.open();
-            QStringList rows;
-            for (; !q.eof(); q.next())
-                rows << q.field("SELECTED").asString() + ' ' + q.field("QTY").asMoney().toString(2);
-            bench->connection().rollback();
-            return rows;
-        };
         QCOMPARE(clipboard(), (QStringList{"Y 6.00", "Y 3.00"}));
 
         const auto edit = [](TfrmClipboard& d, int row, int column, const QString& text) {
@@ -315,6 +571,11 @@ private slots:
                 QCOMPARE(lines(), 4);
                 QCOMPARE(clipboard(), (QStringList{"N 6.00", "Y 3.00"}));
                 checkTotals();
+                // Arrows past the last line add none.
+                dialog.DBGrid1->setCurrentIndex(dialog.DBGrid1->model()->index(1, 0));
+                for (int i = 0; i < 3; ++i)
+                    QTest::keyClick(dialog.DBGrid1, Qt::Key_Down);
+                QCOMPARE(dialog.DBGrid1->model()->rowCount(), 2);
                 // An edit given up on closing.
                 edit(dialog, 1, 1, "7");
                 QTest::keyClick(dialog.DBGrid1, Qt::Key_Escape);

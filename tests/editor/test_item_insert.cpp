@@ -15,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
@@ -104,6 +105,18 @@ class TestItemInsert : public QObject {
         QTest::keyClick(box, Qt::Key_Delete);
         QTest::keyClicks(box, text);
         QCOMPARE(box->text(), text);
+    }
+
+    // An estimate without lines building the assembly "Board kit" (four of it), still empty.
+    void startBuild()
+    {
+        exec(bench->connection(), "DELETE FROM ASSDETAIL WHERE ASSID = 902");
+        bench->connection().commit();
+        openWith(0);
+        w->AssemblyBuildMode = true;
+        w->BuildAssemblyID = 902;
+        w->BuildAssemblyQty = Money(4);
+        w->BuildAssemblyName = "Board kit";
     }
 
     QStringList indexIds()
@@ -288,6 +301,9 @@ private slots:
             d.update->button(TfrmItemInsert::Yes)->setFocus();
             QTest::keyClick(d.update->button(TfrmItemInsert::Yes), Qt::Key_Space);
             QCOMPARE(d.update->checkedId(), int(TfrmItemInsert::Yes));
+            // Another user changes the part's other times meanwhile: they stay.
+            exec(bench->connection(), "UPDATE PART SET COMTIME = 0.7, MAINTTIME = 0.3 WHERE UN = 'II1'");
+            bench->connection().commit();
             d.edQty->setFocus();
             QTest::keyClick(d.edQty, Qt::Key_Return);
         });
@@ -298,14 +314,60 @@ private slots:
         QCOMPARE(item.field("ACTUALCOST").asMoney(), m("6.5"));
         QCOMPARE(item.field("FIT").asMoney(), Money(1));
         checkTotals();
-        Query part(bench->connection(), "SELECT FIT1, FIT2, FIT3 FROM PART WHERE UN = 'II1'");
+        Query part(bench->connection(), "SELECT FIT1, FIT2, FIT3, COMTIME, MAINTTIME FROM PART WHERE UN = 'II1'");
         part.open();
         QCOMPARE(part.field("FIT1").asMoney(), Money(1));
         QCOMPARE(part.field("FIT2").asMoney(), m("0.8"));
         QCOMPARE(part.field("FIT3").asMoney(), Money(1));
+        QCOMPARE(part.field("COMTIME").asMoney(), m("0.7"));
+        QCOMPARE(part.field("MAINTTIME").asMoney(), m("0.3"));
         part.close();
-        exec(bench->connection(), "UPDATE PART SET FIT1 = 0.5, FIT2 = 0.75 WHERE UN = 'II1'");
+        exec(bench->connection(), "UPDATE PART SET FIT1 = 0.5, FIT2 = 0.75, COMTIME = 0, MAINTTIME = 0 WHERE UN = 'II1'");
         bench->connection().commit();
+    }
+
+    // Only an entry picked in a type box counts, standing for the type of its position; the name
+    // the box shows at the start is no pick, so the part's own type is stored, also one the list
+    // does not hold.
+    void typePickStoresItsPosition_data()
+    {
+        QTest::addColumn<int>("partMatType");
+        QTest::addColumn<int>("matDowns");
+        QTest::addColumn<int>("labDowns");
+        QTest::addColumn<int>("matType");
+        QTest::addColumn<int>("labType");
+        QTest::newRow("nothing picked") << 2 << 0 << 0 << 2 << 1;
+        QTest::newRow("nothing picked, type beyond the list") << 12 << 0 << 0 << 12 << 1;
+        QTest::newRow("material type 5 picked") << 2 << 5 << 0 << 5 << 1;
+        QTest::newRow("type 1 picked over a type beyond the list") << 12 << 1 << 0 << 1 << 1;
+        QTest::newRow("labour type 3 picked") << 2 << 0 << 3 << 2 << 3;
+    }
+    void typePickStoresItsPosition()
+    {
+        QFETCH(int, partMatType);
+        QFETCH(int, matDowns);
+        QFETCH(int, labDowns);
+        QFETCH(int, matType);
+        QFETCH(int, labType);
+        exec(bench->connection(), QStringLiteral("UPDATE PART SET MATTYPE = %1 WHERE UN = 'II1'").arg(partMatType));
+        bench->connection().commit();
+        openWith(0);
+        addItem([&](TfrmItemInsert& d) {
+            for (auto [box, downs] : {std::pair{d.MatType, matDowns}, std::pair{d.LabType, labDowns}}) {
+                box->setFocus();
+                QTRY_VERIFY(box->hasFocus());
+                for (int i = 0; i < downs; ++i)
+                    QTest::keyClick(box, Qt::Key_Down);
+            }
+            QTest::keyClick(&d, Qt::Key_A, Qt::AltModifier);
+        });
+        exec(bench->connection(), "UPDATE PART SET MATTYPE = 2 WHERE UN = 'II1'");
+        bench->connection().commit();
+        QCOMPARE(lines(), 1);
+        Query& item = w->EstimateData->qryItem;
+        QCOMPARE(int(item.field("MATTYPE").asInteger()), matType);
+        QCOMPARE(int(item.field("LABTYPE").asInteger()), labType);
+        checkTotals();
     }
 
     // The hint of a time box, in minutes.
@@ -326,33 +388,86 @@ private slots:
         QCOMPARE(TfrmItemInsert::timeHint(hours), hint);
     }
 
-    // In assembly build mode the line joins the assembly being built, in the item's transaction.
-    void buildMode()
+    // In assembly build mode the line joins the assembly being built (four assemblies), in the
+    // item's transaction. The group rule: the assembly's name unless one is typed; a group
+    // quantity of 0 or none replaced by the assemblies' number.
+    void buildModeGroupRule_data()
     {
-        openWith(0);
-        w->AssemblyBuildMode = true;
-        w->BuildAssemblyID = 902;
-        w->BuildAssemblyQty = Money(4);
-        w->BuildAssemblyName = "Board kit";
+        QTest::addColumn<QString>("billName");
+        QTest::addColumn<QString>("billQty");
+        QTest::addColumn<QString>("storedName");
+        QTest::addColumn<QString>("storedBillQty");
+        QTest::addColumn<QString>("storedQty");
+        QTest::newRow("group quantity 0") << "" << "0" << "Board kit" << "4" << "12";
+        QTest::newRow("group quantity 2") << "" << "2" << "Board kit" << "2" << "24";
+        QTest::newRow("group name typed") << "Bill 9" << "0" << "Bill 9" << "4" << "12";
+        QTest::newRow("no group quantity") << "" << "" << "Board kit" << "4" << "12";
+    }
+    void buildModeGroupRule()
+    {
+        QFETCH(QString, billName);
+        QFETCH(QString, billQty);
+        QFETCH(QString, storedName);
+        QFETCH(QString, storedBillQty);
+        QFETCH(QString, storedQty);
+        startBuild();
         addItem([&](TfrmItemInsert& d) {
             type(d.edQty, "3");
-            type(d.edBillQty, "0");
+            type(d.edBillName, billName);
+            type(d.edBillQty, billQty);
             QTest::keyClick(d.edBillQty, Qt::Key_Return);
         });
         w->AssemblyBuildMode = false;
+        QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join(" | ")));
         QCOMPARE(lines(), 1);
         Query& item = w->EstimateData->qryItem;
-        QCOMPARE(item.field("BILLNAME").asString(), QString("Board kit"));
-        QCOMPARE(item.field("BILLQTY").asMoney(), Money(4));
-        QCOMPARE(item.field("QTY").asMoney(), Money(12));
+        QCOMPARE(item.field("BILLNAME").asString(), storedName);
+        QCOMPARE(item.field("BILLQTY").asMoney(), m(qPrintable(storedBillQty)));
+        QCOMPARE(item.field("QTY").asMoney(), m(qPrintable(storedQty)));
         checkTotals();
         Query detail(bench->connection(), "SELECT QTY, UN, FIT FROM ASSDETAIL WHERE ASSID = 902");
         detail.open();
         QVERIFY(!detail.eof());
+        QCOMPARE(detail.field("UN").asString(), QString("II1"));
         QCOMPARE(detail.field("QTY").asMoney(), Money(3));
         QCOMPARE(detail.field("FIT").asMoney(), m("0.5"));
         detail.close();
         bench->connection().rollback();
+    }
+
+    // In build mode the assembly row goes with its item: a refused item takes the row with it; a
+    // refused row is told and the item still goes in.
+    void buildModeRowFollowsTheItem()
+    {
+        startBuild();
+        w->BuildAssemblyQty = Money(1);
+        const auto assembly = [&] {
+            Query q(bench->connection(), "SELECT QTY FROM ASSDETAIL WHERE ASSID = 902");
+            q.open();
+            QStringList rows;
+            for (; !q.eof(); q.next())
+                rows << q.field("QTY").asMoney().toString(0);
+            bench->connection().rollback();
+            return rows;
+        };
+        const auto add = [&](const QString& qty, const QString& description) {
+            return addItem([&](TfrmItemInsert& d) {
+                type(d.edQty, qty);
+                type(d.edDesc, description);
+                QTest::keyClick(&d, Qt::Key_A, Qt::AltModifier);
+            });
+        };
+        QVERIFY(add("2", "REFUSE"));
+        QCOMPARE(lines(), 0);
+        QCOMPARE(assembly(), QStringList());
+        Dialogs::clearScript();
+        QVERIFY(!add("2", "Socket outlet"));
+        QVERIFY(!add("3", "Socket outlet"));
+        w->AssemblyBuildMode = false;
+        QCOMPARE(Dialogs::shownTexts(), QStringList{"Unable to Add Item to New Assembly"});
+        QCOMPARE(lines(), 2);
+        QCOMPARE(assembly(), QStringList{"2"});
+        checkTotals();
     }
 
     // A refused insert leaves lines, their order and the totals as they were; the dialog stays open.
