@@ -290,11 +290,18 @@ private slots:
         exec(db(), "INSERT INTO PART (UN, DESCRIPTION) VALUES ('SP6000', 'Taken')");
         exec(db(), "INSERT INTO PART (UN, DESCRIPTION) VALUES ('SP6001', 'Taken')");
         db().commit();
+        // Negative price and discount stored as 0; the time kept to the catalogue's three decimals.
         newItem([&](TfrmItemNew& d) {
-            type(d.Net2, "4");
-            QTest::keyClick(d.Net2, Qt::Key_Return);
+            type(d.Net2, "-4");
+            type(d.edDisc, "-3");
+            type(d.edFit1, "0.1235");
+            QTest::keyClick(d.edFit1, Qt::Key_Return);
         });
         Query& item = w->EstimateData->qryItem;
+        QCOMPARE(item.field("ACTUALTRADE").asMoney(), Money());
+        QCOMPARE(item.field("ORGFIT").asMoney(), m("0.124"));
+        QCOMPARE(value("SELECT NET2 || ' ' || PDISC || ' ' || FIT1 FROM PART WHERE UN = 'SP6002'"),
+                 QString("0.0000 0.00 0.124"));
         QCOMPARE(item.field("UN").asString(), QString("SP6002"));
         QCOMPARE(item.field("CAT").asString(), QString("6002"));
         QCOMPARE(item.field("DESCRIPTION").asString(), QString("6002"));
@@ -385,6 +392,20 @@ private slots:
         });
         QVERIFY(open);
         QCOMPARE(w->EstimateData->LastBillName, QString());
+        // Leaving an empty description, or "No" without a code, sends the user back.
+        newItem([&](TfrmItemNew& d) {
+            QTRY_VERIFY(d.edCatalogue->hasFocus());
+            QTest::keyClick(d.edCatalogue, Qt::Key_Tab);
+            QVERIFY(d.edDescription->hasFocus());
+            QTest::keyClick(d.edDescription, Qt::Key_Tab);
+            QCOMPARE(Dialogs::shownTexts().last(), QString("Description Required"));
+            QVERIFY(d.edDescription->hasFocus());
+            QTest::keyClicks(d.edDescription, "Described");
+            choose(d.AddToDatabase->button(TfrmItemNew::No));
+            d.edQty->setFocus();
+            QCOMPARE(Dialogs::shownTexts().last(), QString("Catalogue No required for Database item"));
+            QVERIFY(d.edCatalogue->hasFocus());
+        });
         newItem([&](TfrmItemNew& d) {
             typePart(d, "NI-CANCEL", "Cancelled");
             QTest::keyClick(&d, Qt::Key_C, Qt::AltModifier);
