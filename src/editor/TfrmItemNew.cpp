@@ -83,7 +83,9 @@ void TfrmItemNew::insertPartRow()
     data.dbEstimate.startUnlessActive();
     try {
         part.insert();
-        const auto set = [&](const char* name, const QVariant& value) { part.field(QString::fromLatin1(name)).setValue(value); };
+        const auto set = [&](const char* name, const QVariant& value) {
+            part.field(QString::fromLatin1(name)).setValue(value);
+        };
         set("MANUFACTURER", Specials);
         set("MANDESC", manGroup(Specials));
         set("RANGE", 0);
@@ -340,65 +342,79 @@ void TfrmItemNew::addLine(bool toDatabase)
 {
     TfrmEstimate& window = EstimateWindow;
     TDataModuleEstimate& data = *window.EstimateData;
-    Query& part = data.qryPart;
     const Money qty = readMoney(edQty->text());
     const TfrmItemInsert::Group group = TfrmItemInsert::groupRule(window, edBillName->text(), edBillQty->text(), qty);
     const bool written = TfrmItemInsert::insertLine(
         window,
         [&](bool atCursor) {
-            const auto item = [&](const char* n) -> Field& { return data.qryItem.field(QString::fromLatin1(n)); };
-            const auto from = [&](const char* n) -> Field& { return part.field(QString::fromLatin1(n)); };
             TfrmItemInsert::startGroupedLine(window, atCursor, group);
-            for (const auto& [to, source] : {std::pair{"MAN", "MANUFACTURER"}, {"RANGE", "RANGE"}, {"MANDESC", "MANDESC"},
-                                             {"CAT", "CATALOGUE"}, {"DESCRIPTION", "DESCRIPTION"}, {"TOM", "TOM"},
-                                             {"MATTYPE", "MATTYPE"}, {"LABTYPE", "LABTYPE"}})
-                item(to).setValue(from(source).value());
-            const int supplier = static_cast<int>(from("PREFSUP").asInteger());
-            data.SetItemPriceFromPart(0, supplier, from("PDISC").asMoney(), false);
-            item("SUPPLIER").setValue(from("PREFSUP").value());
-            const Money fit = from("FIT1").asMoney();
-            item("FIT").setAsMoney(
-                TDataModuleEstimate::adjustedTime(fit, data.qrySection.field(QStringLiteral("FITADJ")).asMoney()));
-            item("ORGFIT").setAsMoney(fit);
-            for (const char* zero : {"COMTIME", "ORGCOMTIME", "MAINTTIME", "ORGMAINTTIME"})
-                item(zero).setAsMoney(Money());
-            item("ITEM_TYPE").setAsString(QStringLiteral("N"));
-            item("FIX").setAsString(QStringLiteral("1"));
-            item("MAINTAINED").setAsInteger(0);
+            priceLine();
+            Field& description = data.qryItem.field(QStringLiteral("DESCRIPTION"));
             if (toDatabase) {
-                StoredProc proposal(data.dbEstimate, QStringLiteral("SPGET_NEXT_PART_UN"));
-                proposal.prepare();
-                proposal.execute();
-                const int n = NextFreePartNumber(static_cast<int>(proposal.field(QStringLiteral("UN")).asInteger()));
-                if (from("CATALOGUE").asString().isEmpty())
-                    from("CATALOGUE").setAsString(QString::number(n));
-                if (from("DESCRIPTION").asString().isEmpty())
-                    from("DESCRIPTION").setAsString(from("CATALOGUE").asString());
-                item("CAT").setAsString(from("CATALOGUE").asString());
-                item("DESCRIPTION").setAsString(from("DESCRIPTION").asString());
-                const QString code = from("CATALOGUE").asString();
-                if (LookupData->CatalogueExists(static_cast<int>(from("MANUFACTURER").asInteger()), code))
-                    throw DbError(QStringLiteral("Value entered as code (") + code +
-                                  QStringLiteral(") is not Unique. It must be unique, please enter a new code."));
-                from("UN").setAsString(QStringLiteral("SP%1").arg(n));
-                item("UN").setAsString(from("UN").asString());
-                from("CARTONCOST").setAsMoney(
-                    TDataModuleEstimate::percentOf(from("NET2").asMoney(), Money(100) - from("PDISC").asMoney()));
-                part.post();
-                TfrmItemInsert::addToBuild(window, item("UN").asString(), qty, fit);
+                storePart(qty);
             } else {
-                part.cancelUpdates();
-                item("UN").setAsString(QStringLiteral("SP_NON_DB"));
+                data.qryPart.cancelUpdates();
+                data.qryItem.field(QStringLiteral("UN")).setAsString(QStringLiteral("SP_NON_DB"));
             }
-            if (item("DESCRIPTION").asString().isEmpty())
-                item("DESCRIPTION").setValue(item("CAT").value());
+            if (description.asString().isEmpty())
+                description.setValue(data.qryItem.field(QStringLiteral("CAT")).value());
             ItemWrite::post(data);
         },
-        true, {&part});
+        true, {&data.qryPart});
     if (!written)
         return;
     m_done = true;
     accept();
+}
+
+void TfrmItemNew::priceLine()
+{
+    TDataModuleEstimate& data = *EstimateWindow.EstimateData;
+    const auto item = [&](const char* n) -> Field& { return data.qryItem.field(QString::fromLatin1(n)); };
+    const auto from = [&](const char* n) -> Field& { return data.qryPart.field(QString::fromLatin1(n)); };
+    for (const auto& [to, source] : {std::pair{"MAN", "MANUFACTURER"}, {"RANGE", "RANGE"}, {"MANDESC", "MANDESC"},
+                                     {"CAT", "CATALOGUE"}, {"DESCRIPTION", "DESCRIPTION"}, {"TOM", "TOM"},
+                                     {"MATTYPE", "MATTYPE"}, {"LABTYPE", "LABTYPE"}})
+        item(to).setValue(from(source).value());
+    data.SetItemPriceFromPart(0, static_cast<int>(from("PREFSUP").asInteger()), from("PDISC").asMoney(), false);
+    item("SUPPLIER").setValue(from("PREFSUP").value());
+    const Money fit = from("FIT1").asMoney();
+    const Money fitAdj = data.qrySection.field(QStringLiteral("FITADJ")).asMoney();
+    item("FIT").setAsMoney(TDataModuleEstimate::adjustedTime(fit, fitAdj));
+    item("ORGFIT").setAsMoney(fit);
+    for (const char* zero : {"COMTIME", "ORGCOMTIME", "MAINTTIME", "ORGMAINTTIME"})
+        item(zero).setAsMoney(Money());
+    item("ITEM_TYPE").setAsString(QStringLiteral("N"));
+    item("FIX").setAsString(QStringLiteral("1"));
+    item("MAINTAINED").setAsInteger(0);
+}
+
+void TfrmItemNew::storePart(Money qty)
+{
+    TfrmEstimate& window = EstimateWindow;
+    TDataModuleEstimate& data = *window.EstimateData;
+    const auto item = [&](const char* n) -> Field& { return data.qryItem.field(QString::fromLatin1(n)); };
+    const auto from = [&](const char* n) -> Field& { return data.qryPart.field(QString::fromLatin1(n)); };
+    StoredProc proposal(data.dbEstimate, QStringLiteral("SPGET_NEXT_PART_UN"));
+    proposal.prepare();
+    proposal.execute();
+    const int n = NextFreePartNumber(static_cast<int>(proposal.field(QStringLiteral("UN")).asInteger()));
+    if (from("CATALOGUE").asString().isEmpty())
+        from("CATALOGUE").setAsString(QString::number(n));
+    if (from("DESCRIPTION").asString().isEmpty())
+        from("DESCRIPTION").setAsString(from("CATALOGUE").asString());
+    const QString code = from("CATALOGUE").asString();
+    item("CAT").setAsString(code);
+    item("DESCRIPTION").setAsString(from("DESCRIPTION").asString());
+    if (LookupData->CatalogueExists(static_cast<int>(from("MANUFACTURER").asInteger()), code))
+        throw DbError(QStringLiteral("Value entered as code (") + code +
+                      QStringLiteral(") is not Unique. It must be unique, please enter a new code."));
+    from("UN").setAsString(QStringLiteral("SP%1").arg(n));
+    item("UN").setAsString(from("UN").asString());
+    from("CARTONCOST").setAsMoney(
+        TDataModuleEstimate::percentOf(from("NET2").asMoney(), Money(100) - from("PDISC").asMoney()));
+    data.qryPart.post();
+    TfrmItemInsert::addToBuild(window, from("UN").asString(), qty, from("FIT1").asMoney());
 }
 
 void TfrmItemNew::cancelClick()

@@ -1,4 +1,5 @@
 #pragma once
+#include "data/Money.h"
 #include "editor/SectionDialog.h"
 
 class QAction;
@@ -59,6 +60,11 @@ private:
     void cleanPartRow();
     // The item and (with "Yes") the part, as one write.
     void addLine(bool toDatabase);
+    // The new line's part, prices and times from the part row.
+    void priceLine();
+    // The part under the next free "SP" key, refused when its code is taken for its manufacturer;
+    // in build mode it joins the assembly with the typed quantity.
+    void storePart(Money qty);
     // The part row is given up and the dialog's transaction rolled back (once).
     void discard();
 
