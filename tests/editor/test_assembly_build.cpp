@@ -179,6 +179,22 @@ private slots:
         checkBuildMode(false);
     }
 
+    // The costing list's bar offers both dialogs; a second new assembly is not offered during a build.
+    void barCommandsOpenTheDialogs()
+    {
+        openEstimate();
+        const auto opened = [](QAction* command) {
+            return EditorFixture::withModal([command] { command->trigger(); },
+                                            [](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+        };
+        QCOMPARE(opened(w->ActionCreateItem), QString("TfrmItemNew"));
+        QCOMPARE(opened(w->ActionBuildNewAssembly), QString("TfrmItemAssNew"));
+        QVERIFY(!startBuild("Bar kit", "1"));
+        QCOMPARE(opened(w->ActionBuildNewAssembly), QString());
+        QCOMPARE(opened(w->NewAssembly), QString());
+        QCOMPARE(opened(w->ActionCreateItem), QString("TfrmItemNew"));
+    }
+
     // The name test is exact and made on leaving the box and on OK; an empty name, a taken name
     // and a refused insert store nothing and leave build mode off; Escape writes nothing.
     void namesRefused()
