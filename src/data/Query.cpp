@@ -859,11 +859,13 @@ void Query::cancel()
         beforeCancel(*this);
     const bool inserting = m_state == State::Insert;
     m_edit = Row();
+    // Out of the edit first: a view told that the new row goes may move to another row, and must
+    // find nothing left to post.
+    setState(State::Browse);
     if (inserting) {
         if (Row* row = currentRow())
             removeFromRows(row);
     }
-    setState(State::Browse);
     if (emitting()) {
         if (inserting)
             emit currentRowChanged();

@@ -13,9 +13,12 @@
 #include "editor/ItemWrite.h"
 #include "editor/ScreenGuards.h"
 #include "editor/TDataModuleEstimate.h"
+#include "editor/TfrmItemAssNew.h"
 #include "editor/TfrmItemEdit.h"
 #include "editor/TfrmItemInsert.h"
 #include "editor/TfrmReplace.h"
+#include "editor/TfrmItemNew.h"
+#include "editor/TfrmItemText.h"
 #include "platform/Desktop.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorHandling.h"
@@ -277,6 +280,10 @@ TfrmEstimate::Tab TfrmEstimate::createTakeOffTab()
     action(atbTakeoffEdit, QStringLiteral("&View"), &TfrmEstimate::ViewClipboard1Click);
     action(atbTakeoffEdit, QStringLiteral("&Copy"), &TfrmEstimate::CopytoClipBoard1Click);
     action(atbTakeoffEdit, QStringLiteral("&Paste"), &TfrmEstimate::PastefromClipboardClick);
+    ActionBuildNewAssembly = action(atbTakeoffEdit, QStringLiteral("Create Assembly"), &TfrmEstimate::NewAssemblyClick);
+    ActionBuildNewAssembly->setObjectName(QStringLiteral("ActionBuildNewAssembly"));
+    ActionCreateItem = action(atbTakeoffEdit, QStringLiteral("C&reate Item"), &TfrmEstimate::Part1Click);
+    ActionCreateItem->setObjectName(QStringLiteral("ActionCreateItem"));
     action(atbTakeoffEdit, QStringLiteral("&Help"), &TfrmEstimate::ActionTakeoffHelpExecute);
     action(atbTakeoffEdit, QStringLiteral("&Web Link"), &TfrmEstimate::ActionWebLinkExecute);
 
@@ -502,8 +509,8 @@ void TfrmEstimate::createTakeoffMenus()
     insertNew->setStatusTip(QStringLiteral("Add new part or assembly "));
     addItem(insertNew, QStringLiteral("(Non database) Item to Costing"), QStringLiteral("Ctrl+P"),
             &TfrmEstimate::Part1Click);
-    addItem(insertNew, QStringLiteral("&Assembly to Database and Costing"), QStringLiteral("Ctrl+K"),
-            &TfrmEstimate::NewAssemblyClick);
+    NewAssembly = addItem(insertNew, QStringLiteral("&Assembly to Database and Costing"), QStringLiteral("Ctrl+K"),
+                          &TfrmEstimate::NewAssemblyClick);
     addItem(insertNew, QStringLiteral("&Text to Costing"), QStringLiteral("Ctrl+T"), &TfrmEstimate::Text1Click);
     addItem(edit, QStringLiteral("&Insert Next Item(s) at Cursor"), QStringLiteral("Ctrl+Ins"), &TfrmEstimate::Insert1Click);
     addItem(edit, QStringLiteral("&Edit Item"), QStringLiteral("Ctrl+E"), &TfrmEstimate::Edit2Click);
@@ -519,7 +526,8 @@ void TfrmEstimate::createTakeoffMenus()
     addItem(edit, QStringLiteral("&Refresh View"), QString(), &TfrmEstimate::Refresh1Click);
 
     QMenu* navigate = newMenu(QStringLiteral("&Navigate Screen"));
-    addItem(navigate, QStringLiteral("&Assembly Search"), QStringLiteral("Ctrl+M"), &TfrmEstimate::AssemblySearch1Click);
+    AssemblySearch1 =
+        addItem(navigate, QStringLiteral("&Assembly Search"), QStringLiteral("Ctrl+M"), &TfrmEstimate::AssemblySearch1Click);
     addItem(navigate, QStringLiteral("&Item Search"), QStringLiteral("Ctrl+I"), &TfrmEstimate::Database1Click);
     navigate->addSeparator();
     addItem(navigate, QStringLiteral("Select Active Items/Assembly Data Grid "), QStringLiteral("F2"),
@@ -886,12 +894,20 @@ void TfrmEstimate::ActionClearAssemblyvaluesExecute()
 
 void TfrmEstimate::ActionEndBuildExecute()
 {
-    if (AssemblyBuildMode) {
-        AssemblyBuildMode = false;
+    setAssemblyBuildMode(false);
+}
+
+void TfrmEstimate::setAssemblyBuildMode(bool on)
+{
+    if (AssemblyBuildMode && !on)
         CurrentGroupID = 0;
-    }
-    ActionEndBuild->setVisible(false);
-    ActionAssKit->setVisible(true);
+    AssemblyBuildMode = on;
+    for (QAction* offered : {AssemblySearch1, NewAssembly, ActionBuildNewAssembly})
+        offered->setEnabled(!on);
+    ActionAssKit->setVisible(!on);
+    ActionEndBuild->setVisible(on);
+    ActionEndBuild->setToolTip(on ? QStringLiteral("Click to end Build of new assembly ") + BuildAssemblyName
+                                  : QStringLiteral("Click to end Build of new assembly"));
 }
 
 // ---- item commands ------------------------------------------------------------------------------
@@ -1013,17 +1029,23 @@ void TfrmEstimate::EditSelectedGroup1Click()
 
 void TfrmEstimate::Part1Click()
 {
-    notAvailableYet(QStringLiteral("(Non database) Item to Costing"));
+    TfrmItemNew dialog(*this);
+    dialog.exec();
 }
 
 void TfrmEstimate::Text1Click()
 {
-    notAvailableYet(QStringLiteral("Text to Costing"));
+    TfrmItemText dialog(*this);
+    dialog.exec();
 }
 
 void TfrmEstimate::NewAssemblyClick()
 {
-    notAvailableYet(QStringLiteral("Assembly to Database and Costing"));
+    // The assembly is stored in the catalogue through the window's lookup connection.
+    if (!LookupData || !LookupData->dbData.connected())
+        return;
+    TfrmItemAssNew dialog(*this);
+    dialog.exec();
 }
 
 // ---- search and replace ----------------------------------------------------------------------

@@ -53,16 +53,33 @@ void openPart(TDataModuleEstimate& data, const QString& un)
 
 } // namespace
 
-void run(TDataModuleEstimate& data, const std::function<void()>& steps)
+void run(TDataModuleEstimate& data, const std::function<void()>& steps, const QList<Query*>& alsoCached)
 {
-    runWriteSequence(data.dbEstimate, &data.qryItem, steps);
+    if (alsoCached.isEmpty()) {
+        runWriteSequence(data.dbEstimate, &data.qryItem, steps);
+        return;
+    }
+    const QList<Query*> cached = QList<Query*>{&data.qryItem} + alsoCached;
+    try {
+        runWriteSequence(data.dbEstimate, nullptr, [&] {
+            steps();
+            for (Query* q : cached)
+                q->applyUpdates();
+        });
+    } catch (...) {
+        for (Query* q : cached)
+            q->cancelUpdates();
+        throw;
+    }
+    for (Query* q : cached)
+        q->commitUpdates();
 }
 
-bool runShown(TDataModuleEstimate& data, const std::function<void()>& steps)
+bool runShown(TDataModuleEstimate& data, const std::function<void()>& steps, const QList<Query*>& alsoCached)
 {
     const QVariant line = data.qryItem.bookmark();
     try {
-        run(data, steps);
+        run(data, steps, alsoCached);
         return true;
     } catch (const std::exception& e) {
         try {
@@ -72,7 +89,9 @@ bool runShown(TDataModuleEstimate& data, const std::function<void()>& steps)
         } catch (const std::exception&) {
             // The failed write is the error to report; the list shows what could be read.
         }
-        Dialogs::error(QString::fromUtf8(e.what()));
+        // The silent abort: the user has been told already.
+        if (!dynamic_cast<const Abort*>(&e))
+            Dialogs::error(QString::fromUtf8(e.what()));
         return false;
     }
 }
@@ -95,17 +114,30 @@ void remove(TDataModuleEstimate& data)
     data.qryItem.deleteRecord();
 }
 
+int reserveIndex(TDataModuleEstimate& data, bool atCursor, bool behind)
+{
+    const int nextId = runForId(data.spGetNextItemID, data.EstimateNo, "ID");
+    if (!atCursor || data.qryItem.isEmpty())
+        return data.NewIndexID = nextId;
+    data.NewIndexID = static_cast<int>(item(data, "INDEXID").asInteger()) + (behind ? 1 : 0);
+    StoredProc makeRoom(data.dbEstimate, QStringLiteral("SPINC_ITEM_INDEXID"));
+    makeRoom.prepare();
+    makeRoom.param(QStringLiteral("ESTIMATE")).setAsString(data.EstimateNo);
+    makeRoom.param(QStringLiteral("CURSORID")).setAsInteger(data.NewIndexID);
+    makeRoom.execute();
+    return data.NewIndexID;
+}
+
+int nextGroupId(TDataModuleEstimate& data)
+{
+    return runForId(data.GetNextItemGroupID, data.EstimateNo, "NEW_GROUPID");
+}
+
 void startNewLine(TDataModuleEstimate& data, bool atCursor, bool behind)
 {
     Query& q = data.qryItem;
-    const int nextId = runForId(data.spGetNextItemID, data.EstimateNo, "ID");
+    reserveIndex(data, atCursor, behind);
     if (atCursor && !q.isEmpty()) {
-        data.NewIndexID = static_cast<int>(item(data, "INDEXID").asInteger()) + (behind ? 1 : 0);
-        StoredProc makeRoom(data.dbEstimate, QStringLiteral("SPINC_ITEM_INDEXID"));
-        makeRoom.prepare();
-        makeRoom.param(QStringLiteral("ESTIMATE")).setAsString(data.EstimateNo);
-        makeRoom.param(QStringLiteral("CURSORID")).setAsInteger(data.NewIndexID);
-        makeRoom.execute();
         if (behind)
             q.next();
         if (q.eof())
@@ -113,7 +145,6 @@ void startNewLine(TDataModuleEstimate& data, bool atCursor, bool behind)
         else
             q.insert();
     } else {
-        data.NewIndexID = nextId;
         q.append();
     }
     item(data, "INDEXID").setAsInteger(data.NewIndexID);
@@ -142,7 +173,7 @@ int insertAssembly(TDataModuleEstimate& data, const QString& name, Money qty, bo
 {
     if (data.currentSectionNo() == 0)
         throw DbError(QStringLiteral("The estimate has no section to add the assembly to."));
-    const int groupId = runForId(data.GetNextItemGroupID, data.EstimateNo, "NEW_GROUPID");
+    const int groupId = nextGroupId(data);
     const Money fitAdj = sectionValue(data, "FITADJ");
     const Money comAdj = sectionValue(data, "COMADJ");
     const Money maintAdj = sectionValue(data, "MAINTADJ");

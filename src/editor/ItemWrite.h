@@ -6,6 +6,7 @@
 #include <functional>
 
 class Connection;
+class Query;
 class TDataModuleEstimate;
 
 // The one rule by which every write of a costing-list line keeps the estimate's running totals equal
@@ -21,17 +22,28 @@ class TDataModuleEstimate;
 // since is refused rather than drifting the totals.
 namespace ItemWrite {
 
-// Runs `steps` (which call post, remove and the insert routines below) as one write.
-void run(TDataModuleEstimate& data, const std::function<void()>& steps);
+// Runs `steps` (which call post, remove and the insert routines below) as one write. The cached
+// changes of `alsoCached` reach the server after the items', in the same transaction, and are
+// undone with them on an error.
+void run(TDataModuleEstimate& data, const std::function<void()>& steps, const QList<Query*>& alsoCached = {});
 
 // As run, for a window command: on an error the list is read again, returns to the line that was
 // current (else to its last line) and the error is shown. False when the write failed.
-bool runShown(TDataModuleEstimate& data, const std::function<void()>& steps);
+bool runShown(TDataModuleEstimate& data, const std::function<void()>& steps, const QList<Query*>& alsoCached = {});
 
 // Within run: posts the pending insert or edit of the item query between the totals procedures.
 void post(TDataModuleEstimate& data);
 // Within run: deletes the current line, its values first taken off the totals.
 void remove(TDataModuleEstimate& data);
+
+// Within run: the INDEXID of a new line of the current section, also kept as NewIndexID. After the
+// estimate's last line, or, at the cursor, that of the current line (`behind` false) or the one after
+// it (`behind` true), the lines from there on renumbered to make room; at the cursor on an empty list
+// the line goes after the last.
+int reserveIndex(TDataModuleEstimate& data, bool atCursor, bool behind = false);
+
+// Within run: a new group id of the estimate (it writes nothing).
+int nextGroupId(TDataModuleEstimate& data);
 
 // Within run: starts a new line of the current section in the item query and sets its INDEXID.
 // Appended after the estimate's last line, or, at the cursor, before the current line (`behind`

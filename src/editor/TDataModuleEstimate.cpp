@@ -45,7 +45,7 @@ const QStringList ItemInsertColumns{
 const QStringList PartInsertColumns{
     "UN", "MANDESC", "COMMODITY", "MANUFACTURER", "CATALOGUE", "DESCRIPTION", "NET1", "NET2", "FIT1", "FIT2",
     "FIT3", "FIX", "MATTYPE", "TOM", "RANGE", "PREFSUP", "PDISC", "COMTIME", "MAINTTIME", "LABTYPE", "ITEM_TYPE",
-    "DATED", "MAINTAINED"};
+    "DATED", "MAINTAINED", "CARTONCOST"};
 
 // The line as it was read: its key, and every column its running totals were computed from. A
 // line that another user changed or deleted since is not found, so the write is refused rather than

@@ -145,6 +145,10 @@ public:
     void btnInsertAssemblyClick();
     void ActionClearAssemblyvaluesExecute();
     void ActionEndBuildExecute();
+    // Switches assembly build mode on or off, and the commands with it: while an assembly is being
+    // built the assembly search and a second new assembly are not offered, and End Build stands in
+    // for the assembly search's button, its hint naming the assembly.
+    void setAssemblyBuildMode(bool on);
     void GridPartDblClick();
     void Insert1Click();
     void Edit2Click();
@@ -180,6 +184,8 @@ public:
     QLabel* dbtGroup = nullptr;
     QAction* ActionEndBuild = nullptr;
     QAction* ActionAssKit = nullptr;
+    QAction *AssemblySearch1 = nullptr, *NewAssembly = nullptr;
+    QAction *ActionBuildNewAssembly = nullptr, *ActionCreateItem = nullptr;
 
     // ---- Dispersed/Gen Costs, Markup, Letter and Reports tabs ----
     void PrelimsPSumsTabEnter();

@@ -62,6 +62,76 @@ TfrmItemInsert::Group TfrmItemInsert::groupRule(const QString& billName, const Q
     return group;
 }
 
+TfrmItemInsert::Group TfrmItemInsert::groupRule(const TfrmEstimate& window, const QString& billName,
+                                                const QString& billQtyText, Money qty)
+{
+    Group group = groupRule(billName, billQtyText, qty);
+    if (!window.AssemblyBuildMode)
+        return group;
+    if (group.billName.isEmpty())
+        group.billName = window.BuildAssemblyName;
+    group.hasBillQty = true;
+    if (group.billQty > Money()) {
+        group.qty = qty * window.BuildAssemblyQty * group.billQty;
+    } else {
+        group.billQty = window.BuildAssemblyQty;
+        group.qty = qty * window.BuildAssemblyQty;
+    }
+    return group;
+}
+
+bool TfrmItemInsert::insertLine(TfrmEstimate& window, const std::function<void(bool atCursor)>& write,
+                                bool lineInList, const QList<Query*>& alsoCached)
+{
+    TDataModuleEstimate& data = *window.EstimateData;
+    // The flag is used up by this Add, whether or not it succeeds.
+    const bool atCursor = data.InsertAtCursor && !data.qryItem.isEmpty();
+    data.InsertAtCursor = false;
+    const QVariant line = atCursor ? data.qryItem.bookmark() : QVariant();
+    WaitCursor wait;
+    const bool written = ItemWrite::runShown(
+        data,
+        [&] {
+            if (data.currentSectionNo() == 0)
+                throw DbError(QStringLiteral("The estimate has no section to add the item to."));
+            write(atCursor);
+        },
+        alsoCached);
+    if (written && (atCursor || !lineInList))
+        data.OpenItems();
+    Query& items = data.qryItem;
+    if (!line.isValid() || !items.gotoBookmark(line))
+        items.last();
+    if (window.plTotals->isVisible())
+        data.RefreshSections();
+    return written;
+}
+
+void TfrmItemInsert::startGroupedLine(TfrmEstimate& window, bool atCursor, const Group& group)
+{
+    TDataModuleEstimate& data = *window.EstimateData;
+    ItemWrite::startNewLine(data, atCursor);
+    const auto item = [&](const char* n) -> Field& { return data.qryItem.field(QString::fromLatin1(n)); };
+    item("GROUPID").setAsInteger(window.CurrentGroupID);
+    item("BILLNAME").setAsString(group.billName);
+    if (group.hasBillQty)
+        item("BILLQTY").setAsMoney(group.billQty);
+    else
+        item("BILLQTY").setValue(QVariant());
+    item("QTY").setAsMoney(group.qty);
+}
+
+void TfrmItemInsert::addToBuild(TfrmEstimate& window, const QString& un, Money qty, Money fit)
+{
+    if (!window.AssemblyBuildMode)
+        return;
+    try {
+        ItemWrite::addToAssembly(window.EstimateData->dbEstimate, window.BuildAssemblyID, {un, qty, fit, Money(), Money()});
+    } catch (const DbError&) {
+        Dialogs::error(QStringLiteral("Unable to Add Item to New Assembly"));
+    }
+}
+
 TfrmItemInsert::TfrmItemInsert(TfrmEstimate& estimate)
     : SectionDialog(estimate, QStringLiteral("Add Item"), "frmItemInsert")
 {
@@ -218,81 +288,37 @@ void TfrmItemInsert::OKBtnClick()
     Query& part = data.qryPart;
     if (part.field(QStringLiteral("UN")).asString().isEmpty())
         return;
-    // The flag is used up by this Add, whether or not it succeeds.
-    const bool atCursor = data.InsertAtCursor && !data.qryItem.isEmpty();
-    data.InsertAtCursor = false;
-    const QVariant line = atCursor ? data.qryItem.bookmark() : QVariant();
     const Money qty = readMoney(edQty->text());
     const Money fit = readMoney(edFit1->text());
-    Group group = groupRule(edBillName->text(), edBillQty->text(), qty);
-    if (window.AssemblyBuildMode) {
-        if (group.billName.isEmpty())
-            group.billName = window.BuildAssemblyName;
-        group.hasBillQty = true;
-        if (group.billQty > Money()) {
-            group.qty = qty * window.BuildAssemblyQty * group.billQty;
-        } else {
-            group.billQty = window.BuildAssemblyQty;
-            group.qty = qty * window.BuildAssemblyQty;
-        }
-    }
+    const Group group = groupRule(window, edBillName->text(), edBillQty->text(), qty);
     const int supplier = radiogroupSupplier->checkedId();
     const Money discount = readMoney(edDisc->text());
-    bool written = false;
-    {
-        WaitCursor wait;
-        written = ItemWrite::runShown(data, [&] {
-            if (data.currentSectionNo() == 0)
-                throw DbError(QStringLiteral("The estimate has no section to add the item to."));
-            ItemWrite::startNewLine(data, atCursor);
-            const auto item = [&](const char* n) -> Field& { return data.qryItem.field(QString::fromLatin1(n)); };
-            const auto from = [&](const char* n) -> Field& { return part.field(QString::fromLatin1(n)); };
-            item("GROUPID").setAsInteger(window.CurrentGroupID);
-            item("BILLNAME").setAsString(group.billName);
-            if (group.hasBillQty)
-                item("BILLQTY").setAsMoney(group.billQty);
-            else
-                item("BILLQTY").setValue(QVariant());
-            item("QTY").setAsMoney(group.qty);
-            if (window.AssemblyBuildMode) {
-                // In the item's transaction: a failed item takes the row with it, while a refused
-                // row is reported and the item still goes in.
-                try {
-                    ItemWrite::addToAssembly(data.dbEstimate, window.BuildAssemblyID,
-                                             {from("UN").asString(), qty, fit, Money(), Money()});
-                } catch (const DbError&) {
-                    Dialogs::error(QStringLiteral("Unable to Add Item to New Assembly"));
-                }
-            }
-            for (const auto& [to, source] : {std::pair{"UN", "UN"}, {"MAN", "MANUFACTURER"}, {"RANGE", "RANGE"},
-                                             {"MANDESC", "MANDESC"}, {"CAT", "CATALOGUE"}, {"TOM", "TOM"},
-                                             {"MAINTAINED", "MAINTAINED"}})
-                item(to).setValue(from(source).value());
-            item("DESCRIPTION").setAsString(edDesc->text().isEmpty() ? from("DESCRIPTION").asString() : edDesc->text());
-            item("ITEM_TYPE").setAsString(QStringLiteral("N"));
-            item("FIX").setAsString(QStringLiteral("1"));
-            data.SetItemPriceFromPart(0, supplier < 0 ? 0 : supplier, discount, false);
-            item("FIT").setAsMoney(TDataModuleEstimate::adjustedTime(
-                fit, data.qrySection.field(QStringLiteral("FITADJ")).asMoney()));
-            item("ORGFIT").setAsMoney(fit);
-            for (const char* zero : {"COMTIME", "MAINTTIME", "ORGCOMTIME", "ORGMAINTTIME"})
-                item(zero).setAsMoney(Money());
-            item("MATTYPE").setValue(MatType->currentIndex() >= 0 && MatType->currentText() == MatType->itemText(MatType->currentIndex())
-                                         ? QVariant(MatType->currentIndex() + 1)
-                                         : from("MATTYPE").value());
-            item("LABTYPE").setValue(LabType->currentIndex() >= 0 && LabType->currentText() == LabType->itemText(LabType->currentIndex())
-                                         ? QVariant(LabType->currentIndex() + 1)
-                                         : from("LABTYPE").value());
-            ItemWrite::post(data);
-        });
-        if (written && atCursor)
-            data.OpenItems();
-        Query& items = data.qryItem;
-        if (!line.isValid() || !items.gotoBookmark(line))
-            items.last();
-        if (window.plTotals->isVisible())
-            data.RefreshSections();
-    }
+    const bool written = insertLine(window, [&](bool atCursor) {
+        startGroupedLine(window, atCursor, group);
+        const auto item = [&](const char* n) -> Field& { return data.qryItem.field(QString::fromLatin1(n)); };
+        const auto from = [&](const char* n) -> Field& { return part.field(QString::fromLatin1(n)); };
+        addToBuild(window, from("UN").asString(), qty, fit);
+        for (const auto& [to, source] : {std::pair{"UN", "UN"}, {"MAN", "MANUFACTURER"}, {"RANGE", "RANGE"},
+                                         {"MANDESC", "MANDESC"}, {"CAT", "CATALOGUE"}, {"TOM", "TOM"},
+                                         {"MAINTAINED", "MAINTAINED"}})
+            item(to).setValue(from(source).value());
+        item("DESCRIPTION").setAsString(edDesc->text().isEmpty() ? from("DESCRIPTION").asString() : edDesc->text());
+        item("ITEM_TYPE").setAsString(QStringLiteral("N"));
+        item("FIX").setAsString(QStringLiteral("1"));
+        data.SetItemPriceFromPart(0, supplier < 0 ? 0 : supplier, discount, false);
+        item("FIT").setAsMoney(
+            TDataModuleEstimate::adjustedTime(fit, data.qrySection.field(QStringLiteral("FITADJ")).asMoney()));
+        item("ORGFIT").setAsMoney(fit);
+        for (const char* zero : {"COMTIME", "MAINTTIME", "ORGCOMTIME", "ORGMAINTTIME"})
+            item(zero).setAsMoney(Money());
+        item("MATTYPE").setValue(MatType->currentIndex() >= 0 && MatType->currentText() == MatType->itemText(MatType->currentIndex())
+                                     ? QVariant(MatType->currentIndex() + 1)
+                                     : from("MATTYPE").value());
+        item("LABTYPE").setValue(LabType->currentIndex() >= 0 && LabType->currentText() == LabType->itemText(LabType->currentIndex())
+                                     ? QVariant(LabType->currentIndex() + 1)
+                                     : from("LABTYPE").value());
+        ItemWrite::post(data);
+    });
     if (!written)
         return;
     if (update->checkedId() == Yes) {

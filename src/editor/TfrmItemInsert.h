@@ -2,11 +2,15 @@
 #include "data/Money.h"
 #include "editor/SectionDialog.h"
 
+#include <QList>
+#include <functional>
+
 class QAction;
 class QButtonGroup;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class Query;
 class TKelmFloatEdit;
 
 // Adds the part current in the estimate window's parts grid to the current section's costing list,
@@ -43,6 +47,25 @@ public:
     // The hint of a time box: the hours typed, in minutes; empty when the text is not a number.
     static QString timeHint(const QString& hours);
     static Group groupRule(const QString& billName, const QString& billQtyText, Money qty);
+    // The rule as the window's assembly build mode has it: while an assembly is being built an empty
+    // group name is the assembly's, the line quantity is multiplied by the build quantity, and a
+    // group quantity that is none or 0 becomes the build quantity.
+    static Group groupRule(const TfrmEstimate& window, const QString& billName, const QString& billQtyText, Money qty);
+
+    // The road by which the item dialogs add a line to the current section: the window's
+    // insert-at-cursor flag is used up (on an empty list the line is appended), `write` makes the
+    // line within the item write rule (told whether it goes in at the cursor), a failure is shown;
+    // then the list is read again when the line went in at the cursor or `write` did not put it into
+    // the item list, goes to the new line (else to its last line), and the sections are re-read when
+    // the totals strip shows them. True when the line was written.
+    static bool insertLine(TfrmEstimate& window, const std::function<void(bool atCursor)>& write,
+                           bool lineInList = true, const QList<Query*>& alsoCached = {});
+    // Within insertLine: the new line started, with the window's current group id and the group.
+    static void startGroupedLine(TfrmEstimate& window, bool atCursor, const Group& group);
+    // Within insertLine, in assembly build mode: the part joins the assembly being built, in the
+    // item's transaction, so that a failed item takes the row with it; a refused row is reported
+    // and the item still goes in.
+    static void addToBuild(TfrmEstimate& window, const QString& un, Money qty, Money fit);
 
 protected:
     void mainAction() override { OKBtnClick(); }

@@ -37,6 +37,7 @@ private slots:
     void columnsReadAndSetAsList();
     void currentRowFollowsBothWays();
     void gridEditsThroughTheQuery();
+    void cancelledInsertLeavesNothingToPost();
     void lineEditBinder();
     void lineEditRejectsBadNumber();
     void checkComboAndMemoBinders();
@@ -150,6 +151,22 @@ void TestDbGrid::gridEditsThroughTheQuery()
     QCOMPARE(check.field(0).asMoney(), Money::parse("12.5"));
     grid.setReadOnly(true);
     QVERIFY(!(grid.model()->flags(grid.model()->index(0, 2)) & Qt::ItemIsEditable));
+}
+
+// The grid moves off the new row as it goes; that move must find nothing left to post.
+void TestDbGrid::cancelledInsertLeavesNothingToPost()
+{
+    DbGrid grid;
+    grid.setQuery(m_part.get());
+    grid.show();
+    m_part->setRecNo(1);
+    m_part->insert();
+    QCOMPARE(grid.currentIndex().row(), 1);
+    m_part->cancel();
+    QVERIFY(!m_part->editing());
+    QVERIFY(!m_part->updatesPending());
+    QCOMPARE(m_part->recordCount(), 3);
+    QCOMPARE(grid.model()->rowCount(), 3);
 }
 
 void TestDbGrid::lineEditBinder()

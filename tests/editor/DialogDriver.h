@@ -1,0 +1,72 @@
+#pragma once
+#include "EditorFixture.h"
+
+#include "data/Connection.h"
+#include "data/DbGrid.h"
+#include "data/Query.h"
+#include "editor/TfrmEstimate.h"
+#include "shell/TfrmMain.h"
+
+#include <QLineEdit>
+#include <QTest>
+#include <functional>
+
+// Drives the costing list's item dialogs as the user does: the main window active, Ctrl+key on the
+// costing list opens the dialog, the dialog active before any key; helpers to type into a box and
+// to read one stored value.
+namespace DialogDriver {
+
+inline void activate(QWidget* window)
+{
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+}
+
+// The dialog opened by Ctrl+`key` is handed to `fill`; whether it was still open afterwards (it is
+// then closed with Escape).
+template <class Dialog>
+bool work(EditorFixture& fx, TfrmEstimate& window, Qt::Key key, const std::function<void(Dialog&)>& fill)
+{
+    bool stayedOpen = false;
+    const QString shown = EditorFixture::withModal(
+        [&] {
+            activate(&fx.main());
+            window.GridItem->setFocus();
+            QTest::keyClick(window.GridItem, key, Qt::ControlModifier);
+        },
+        [&](QWidget* modal) {
+            auto* dialog = qobject_cast<Dialog*>(modal);
+            QVERIFY2(dialog, modal->metaObject()->className());
+            activate(dialog);
+            fill(*dialog);
+            stayedOpen = dialog->isVisible();
+            if (stayedOpen)
+                QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+    if (shown.isEmpty())
+        qWarning() << "no dialog opened";
+    return stayedOpen;
+}
+
+// The box's text replaced by typing.
+inline void type(QLineEdit* box, const QString& text)
+{
+    box->setFocus();
+    QTRY_VERIFY(box->hasFocus());
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Delete);
+    QTest::keyClicks(box, text);
+}
+
+// The first column of the first row the statement finds ("" when none); read and rolled back.
+inline QString value(Connection& db, const QString& sql)
+{
+    Query q(db, sql);
+    q.open();
+    const QString found = q.isEmpty() ? QString() : q.field(0).asString();
+    q.close();
+    db.rollback();
+    return found;
+}
+
+}
