@@ -157,6 +157,14 @@ private slots:
         QCOMPARE(data().qryAss.recordCount(), 1);
         QCOMPARE(currentAssembly(), QStringLiteral("KIT 10"));
         QVERIFY(data().qryAssDetail.isEmpty());
+        // F4, F3 and F2 go to the assemblies, their items and the parts.
+        const QList<QPair<Qt::Key, QWidget*>> keys{{Qt::Key_F3, page().dbGridAssDetail},
+                                                   {Qt::Key_F2, page().dbGridAssParts},
+                                                   {Qt::Key_F4, page().dbGridAss}};
+        for (const auto& [key, target] : keys) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+            QCOMPARE(QApplication::focusWidget(), target);
+        }
         pickPage(*m_window, 'P');
         QVERIFY(!page().AssemblyData);
 
@@ -316,6 +324,34 @@ private slots:
         QTest::keyClick(page().Panel10->edCatalogue, Qt::Key_Return);
         QCOMPARE(Dialogs::shownTexts().value(1), QString::fromLatin1(TDataModuleAssembly::InsertFailedMessage));
         QCOMPARE(rows(QStringLiteral("select count(*) from ASSDETAIL")), QStringList{"4"});
+    }
+
+    void searchPanelWritesAPendingPartEditFirstAndClears()
+    {
+        open();
+        findParts(QStringLiteral("AB1"));
+        Query& part = m_window->LookupData->qryPart;
+        part.edit();
+        part.field(QStringLiteral("DESCRIPTION")).setAsString(QStringLiteral("Lamp, white"));
+        // Reading the list again would drop the edit: it is written first.
+        findParts(QStringLiteral("CD"));
+        QCOMPARE(rows(QStringLiteral("select DESCRIPTION from PART where UN = 'P1'")), QStringList{"Lamp, white"});
+        QCOMPARE(part.recordCount(), 1);
+
+        // A right-click empties a box; the manufacturer chosen by the keys searches.
+        PartSearchPanel& panel = *page().Panel10;
+        QTest::mouseClick(panel.edCatalogue, Qt::RightButton);
+        QCOMPARE(panel.edCatalogue->text(), QString());
+        panel.dbluManWide->setFocus();
+        QTest::keyClick(panel.dbluManWide, Qt::Key_Down);
+        QCOMPARE(panel.dbluManWide->currentText(), QStringLiteral("Acme Lighting"));
+        QCOMPARE(part.recordCount(), 3);
+
+        typeInto(panel.edDescription, QStringLiteral("Lamp"));
+        altKey(*m_window, Qt::Key_L);   // in the panel: Clear, not Del Item
+        QCOMPARE(panel.edDescription->text(), QString());
+        QCOMPARE(panel.dbluManWide->currentIndex(), 0);
+        QCOMPARE(rows(BoilerLines).size(), 2);
     }
 
     void deleteItemTakesTheCurrentItemOnly()
