@@ -251,6 +251,16 @@ private slots:
         QCOMPARE(rows(AssemblyNames), before);
         QCOMPARE(rows(QStringLiteral("select count(*) from ASSDETAIL")), QStringList{"2"});
 
+        // An empty name is a name like any other to the copy.
+        Dialogs::clearScript();
+        Dialogs::queueAnswer(QString());
+        click(page().ActionDbAssemblyCopy);
+        QCOMPARE(Dialogs::shownTexts(), QStringList{"Save As:"});
+        QCOMPARE(rows(AssemblyNames), (QStringList{"", "Boiler", "KIT 10"}));
+        QCOMPARE(currentAssembly(), QString());
+        QCOMPARE(data().qryAssDetail.recordCount(), 2);
+        selectAssembly(QStringLiteral("Boiler"));
+
         Dialogs::queueAnswer(QStringLiteral("Boiler spare"));
         altKey(*m_window, Qt::Key_Y);
         QCOMPARE(currentAssembly(), QStringLiteral("Boiler spare"));
