@@ -30,7 +30,7 @@ namespace {
 
 const PartSearchPanel::Names PanelNames{"Panel10",           "edCatalogueAss",  "edDescriptionAss",
                                         "edDescriptionAss_OR", "dbluManWideAss", "dbluManSubAss",
-                                        "rgCatAss",          "Code &No: Search:", "ActionDbAssemblyPartSearch",
+                                        "rgCatAss",          "Code &No: Search:", "atbDbAssemblyPartSearch", "ActionDbAssemblyPartSearch",
                                         "ActionDbAssemblyPartClear"};
 
 bool isEnter(const QKeyEvent& event)
@@ -89,14 +89,7 @@ AssembliesKitsPage::AssembliesKitsPage(TfrmDatabase& form, QWidget* parent) : Da
     dbGridAssDetail = grid(grids, "dbGridAssDetail", QStringLiteral("F3 to select"),
                            {GridColumn{QStringLiteral("QTY"), 70, {}}, GridColumn{QStringLiteral("DESCRIPTION"), 300, QStringLiteral("Assembly Items")},
                             GridColumn{QStringLiteral("FIT"), 70, QStringLiteral("Time")}});
-    dbGridAssParts = grid(grids, "dbGridAssParts", QStringLiteral("F2 to select"),
-                          {GridColumn{QStringLiteral("MANDESC"), 80, QStringLiteral("Man")},
-                           GridColumn{QStringLiteral("CATALOGUE"), 110, QStringLiteral("Code")},
-                           GridColumn{QStringLiteral("DESCRIPTION"), 260, QStringLiteral("Description")},
-                           GridColumn{QStringLiteral("NET2"), 70, QStringLiteral("Trade")},
-                           GridColumn{QStringLiteral("PDISC"), 50, QStringLiteral("Disc%")},
-                           GridColumn{QStringLiteral("CARTONCOST"), 70, QStringLiteral("Cost")},
-                           GridColumn{QStringLiteral("FIT1"), 50, QStringLiteral("Time")}});
+    dbGridAssParts = grid(grids, "dbGridAssParts", QStringLiteral("F2 to select"), PartSearchPanel::resultColumns());
     for (QWidget* g : {static_cast<QWidget*>(dbGridAss), static_cast<QWidget*>(dbGridAssDetail), static_cast<QWidget*>(dbGridAssParts)})
         grids->addWidget(g);
     // The window's size sets the upper two; the parts take what is left.

@@ -96,7 +96,8 @@ PartSearchPanel::PartSearchPanel(TfrmDatabase& form, const Names& names, QWidget
     boxes->addWidget(rgCat, 1, 4, 1, 2);
     panel->addLayout(boxes, 1);
 
-    auto* bar = new QToolBar(this);
+    auto* bar = m_toolBar = new QToolBar(this);
+    bar->setObjectName(QString::fromLatin1(names.toolBar));
     bar->setOrientation(Qt::Vertical);
     ActionSearch = bar->addAction(QStringLiteral("&Search"));
     ActionSearch->setObjectName(QString::fromLatin1(names.search));
@@ -113,6 +114,22 @@ PartSearchPanel::PartSearchPanel(TfrmDatabase& form, const Names& names, QWidget
     for (QWidget* w : {static_cast<QWidget*>(edCatalogue), static_cast<QWidget*>(edDescription),
                        static_cast<QWidget*>(edDescription_OR), static_cast<QWidget*>(dbluManWide)})
         w->installEventFilter(this);
+}
+
+QList<GridColumn> PartSearchPanel::resultColumns()
+{
+    return {GridColumn{QStringLiteral("MANDESC"), 80, QStringLiteral("Man")},
+            GridColumn{QStringLiteral("CATALOGUE"), 110, QStringLiteral("Code")},
+            GridColumn{QStringLiteral("DESCRIPTION"), 260, QStringLiteral("Description")},
+            GridColumn{QStringLiteral("NET2"), 70, QStringLiteral("Trade")},
+            GridColumn{QStringLiteral("PDISC"), 50, QStringLiteral("Disc%")},
+            GridColumn{QStringLiteral("CARTONCOST"), 70, QStringLiteral("Cost")},
+            GridColumn{QStringLiteral("FIT1"), 50, QStringLiteral("Time")}};
+}
+
+void PartSearchPanel::addToolAction(QAction* action)
+{
+    m_toolBar->addAction(action);
 }
 
 void PartSearchPanel::fillLists()

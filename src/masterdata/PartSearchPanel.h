@@ -1,4 +1,7 @@
 #pragma once
+#include "platform/GridLayout.h"
+
+#include <QList>
 #include <QWidget>
 
 class QAction;
@@ -6,6 +9,7 @@ class QComboBox;
 class QKeyEvent;
 class QLineEdit;
 class QRadioButton;
+class QToolBar;
 class TfrmDatabase;
 
 // A parts search panel of a page that picks catalogue parts: code, description words, manufacturer
@@ -25,11 +29,15 @@ public:
         const char* manSub;
         const char* codeMode;
         const char* codeModeCaption;
+        const char* toolBar;
         const char* search;
         const char* clear;
     };
 
     PartSearchPanel(TfrmDatabase& form, const Names& names, QWidget* parent);
+
+    // The columns of a grid over the found parts.
+    static QList<GridColumn> resultColumns();
 
     // Handlers.
     void btnSearchPartClick();
@@ -42,6 +50,8 @@ public:
     // Alt+S searches; Alt+L clears while the panel holds the focus. True when the key was used.
     bool panelKey(const QKeyEvent& event);
     bool hasFocusInside() const;
+    // Another command of the panel's tool bar, after Search and Clear.
+    void addToolAction(QAction* action);
 
     QLineEdit *edCatalogue = nullptr, *edDescription = nullptr, *edDescription_OR = nullptr;
     QComboBox *dbluManWide = nullptr, *dbluManSub = nullptr;
@@ -52,6 +62,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QToolBar* m_toolBar = nullptr;
     void focusChanged(QWidget* old, QWidget* now);
     bool descriptionsEmptyAndStartsWith() const;
 
