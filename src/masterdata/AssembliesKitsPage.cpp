@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -107,6 +108,7 @@ AssembliesKitsPage::AssembliesKitsPage(TfrmDatabase& form, QWidget* parent) : Da
     // Enter adds on the press: a release would follow the closing of the quantity prompt.
     connect(Panel10->edCatalogue, &QLineEdit::returnPressed, this, guarded([this] { dbGridAssPartsDblClick(); }));
     dbGridAssParts->installEventFilter(this);
+    dbGridAss->installEventFilter(this);
     edAssembly->installEventFilter(this);
     form.PageControl1->installEventFilter(this);
     firstFocus = edAssembly;
@@ -194,6 +196,13 @@ void AssembliesKitsPage::btnAssSearchClick()
 {
     if (connectedModule())
         AssemblyData->SearchAssemblies(edAssembly->text());
+}
+
+void AssembliesKitsPage::dbGridAssExit()
+{
+    // The grid edits nothing, so nothing is pending; the list is brought up to date.
+    if (connectedModule())
+        AssemblyData->RereadAssemblies();
 }
 
 void AssembliesKitsPage::showAssembly(int id, const QString& name)
@@ -346,6 +355,13 @@ bool AssembliesKitsPage::eventFilter(QObject* watched, QEvent* event)
         // After the page control has laid out its pages, so that the splitter has its new height.
         if (event->type() == QEvent::Resize)
             QMetaObject::invokeMethod(this, [this] { PageControl1Resize(); }, Qt::QueuedConnection);
+        return false;
+    }
+    // Leaving the grid for another control of the window; not for a dialog or a menu.
+    if (watched == dbGridAss && event->type() == QEvent::FocusOut) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            runGuarded([this] { dbGridAssExit(); });
         return false;
     }
     if (event->type() != QEvent::KeyPress)

@@ -30,6 +30,7 @@ public:
     // Handlers.
     void edAssemblyChange();
     void btnAssSearchClick();
+    void dbGridAssExit();
     void ActionNewAssemblyExecute();
     void btnAssCopyClick();
     void ActionRenameAssemblyExecute();

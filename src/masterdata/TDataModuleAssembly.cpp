@@ -159,6 +159,12 @@ int TDataModuleAssembly::CopyAssembly(const QString& newName)
     return id;
 }
 
+void TDataModuleAssembly::RereadAssemblies()
+{
+    if (qryAss.active())
+        reopenAt(currentAssemblyId());
+}
+
 bool TDataModuleAssembly::showAssembly(int id, const QString& name)
 {
     if (currentAssemblyId() == id)

@@ -32,6 +32,9 @@ public:
     // The current assembly copied with its lines under the new name (SPCOPYASSEMBLY), committed and
     // made current by its ID. Answers the new ID. A failure is rolled back and raised.
     int CopyAssembly(const QString& newName);
+    // Reads the assemblies again with the list's SQL (what others have changed shows) and stays on
+    // the current one.
+    void RereadAssemblies();
     // Makes that assembly current. When the list does not show it, the list becomes the assemblies
     // whose name starts with its name; answers whether it did.
     bool showAssembly(int id, const QString& name);

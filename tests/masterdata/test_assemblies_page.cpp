@@ -176,6 +176,18 @@ private slots:
         QCOMPARE(data().qryAss.recordCount(), 1);
     }
 
+    void leavingTheAssembliesGridShowsWhatOthersAdded()
+    {
+        open();
+        selectAssembly(QStringLiteral("KIT 10"));
+        runSql(m_db->params(), {QStringLiteral("INSERT INTO ASS (NAME) VALUES ('Attic')")});
+        QCOMPARE(data().qryAss.recordCount(), 2);
+        QTest::mouseClick(page().edAssembly, Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), page().edAssembly);
+        QCOMPARE(data().qryAss.recordCount(), 3);
+        QCOMPARE(currentAssembly(), QStringLiteral("KIT 10"));
+    }
+
     void newAssemblyIsCurrentAndEmptyOrUsedNamesWriteNothing()
     {
         open();
