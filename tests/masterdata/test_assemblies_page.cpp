@@ -417,22 +417,32 @@ private slots:
         QCOMPARE(rows(BoilerLines).first(), QStringLiteral("P1|3.0000|0.1250|0.0000|0.0000|1"));
 
         // "No": the change is dropped on the move.
-        QTest::mouseClick(dialog.rbAutoUpdateNo, Qt::LeftButton);
-        QTest::keyClick(dialog.edQty, Qt::Key_Up);
+        QRadioButton* no = dialog.rbAutoUpdateNo;
+        QTest::mouseClick(no, Qt::LeftButton, {}, QPoint(6, no->height() / 2));   // on its circle
+        QVERIFY(no->isChecked());
+        QCOMPARE(QApplication::focusWidget(), no);
+        QTest::keyClick(no, Qt::Key_Up);   // the dialog's key wherever the focus is
+        QCOMPARE(dialog.ItemUN, QStringLiteral("P1"));
         typeInto(dialog.edQty, QStringLiteral("4"));
         QTest::keyClick(dialog.edQty, Qt::Key_Down);
-        QCOMPARE(rows(BoilerLines).first(), QStringLiteral("P1|3.0000|0.1250|0.0000|0.0000|1"));
+        QCOMPARE(dialog.ItemUN, QStringLiteral("P2"));
+        QCOMPARE(rows(BoilerLines), (QStringList{"P1|3.0000|0.1250|0.0000|0.0000|1", "P2|1.0000|0.5000|0.0000|0.0000|1"}));
 
-        // Enter and Update write and stay on the item.
+        // Enter and Update write and stay on the item, though the list is read again.
+        QTest::keyClick(dialog.edQty, Qt::Key_Up);
         typeInto(dialog.edQty, QStringLiteral("1.23456"));
         QTest::keyClick(dialog.edQty, Qt::Key_Return);
-        QCOMPARE(dialog.ItemUN, QStringLiteral("P2"));
+        QCOMPARE(dialog.ItemUN, QStringLiteral("P1"));
+        QCOMPARE(currentItem(), QStringLiteral("P1"));
         QCOMPARE(dialog.edQty->text(), QStringLiteral("1.2346"));
         typeInto(dialog.edFit, QStringLiteral("0.75"));
         QTest::keyClick(dialog.edFit, Qt::Key_U, Qt::AltModifier);
         QVERIFY(dialog.isVisible());
-        QCOMPARE(rows(BoilerLines).last(), QStringLiteral("P2|1.2346|0.7500|0.0000|0.0000|1"));
-        QCOMPARE(currentItem(), QStringLiteral("P2"));
+        QCOMPARE(currentItem(), QStringLiteral("P1"));
+        QCOMPARE(rows(BoilerLines), (QStringList{"P1|1.2346|0.7500|0.0000|0.0000|1", "P2|1.0000|0.5000|0.0000|0.0000|1"}));
+        // Next then shows the following item.
+        QTest::keyClick(dialog.edFit, Qt::Key_N, Qt::AltModifier);
+        QCOMPARE(dialog.ItemUN, QStringLiteral("P2"));
         QVERIFY(Dialogs::shown().isEmpty());
 
         QTest::keyClick(dialog.edFit, Qt::Key_Escape);
