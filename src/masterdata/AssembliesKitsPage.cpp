@@ -86,9 +86,9 @@ AssembliesKitsPage::AssembliesKitsPage(TfrmDatabase& form, QWidget* parent) : Da
 
     grids = new QSplitter(Qt::Vertical, this);
     grids->setChildrenCollapsible(false);
-    dbGridAss = grid(grids, "dbGridAss", QStringLiteral("F4 to select"), {GridColumn{QStringLiteral("NAME"), 300, {}}});
+    dbGridAss = grid(grids, "dbGridAss", QStringLiteral("F4 to select"), {GridColumn{QStringLiteral("NAME"), 300, QStringLiteral("Assembly Name")}});
     dbGridAssDetail = grid(grids, "dbGridAssDetail", QStringLiteral("F3 to select"),
-                           {GridColumn{QStringLiteral("QTY"), 70, {}}, GridColumn{QStringLiteral("DESCRIPTION"), 300, QStringLiteral("Assembly Items")},
+                           {GridColumn{QStringLiteral("QTY"), 70, QStringLiteral("Qty")}, GridColumn{QStringLiteral("DESCRIPTION"), 300, QStringLiteral("Assembly Items")},
                             GridColumn{QStringLiteral("FIT"), 70, QStringLiteral("Time")}});
     dbGridAssParts = grid(grids, "dbGridAssParts", QStringLiteral("F2 to select"), PartSearchPanel::resultColumns());
     for (QWidget* g : {static_cast<QWidget*>(dbGridAss), static_cast<QWidget*>(dbGridAssDetail), static_cast<QWidget*>(dbGridAssParts)})

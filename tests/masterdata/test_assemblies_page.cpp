@@ -153,6 +153,15 @@ private slots:
         QCOMPARE(data().qryAss.recordCount(), 2);
         QCOMPARE(currentAssembly(), QStringLiteral("Boiler"));
         QCOMPARE(currentItem(), QStringLiteral("P2"));   // the last item
+        const auto titles = [](DbGrid* grid) {
+            QStringList out;
+            for (int c = 0; c < grid->model()->columnCount(); ++c)
+                out << grid->model()->headerData(c, Qt::Horizontal).toString();
+            return out;
+        };
+        QCOMPARE(titles(page().dbGridAss), QStringList{"Assembly Name"});
+        QCOMPARE(titles(page().dbGridAssDetail), (QStringList{"Qty", "Assembly Items", "Time"}));
+        QCOMPARE(page().dbGridAssDetail->model()->index(0, 2).data().toString(), QStringLiteral("0.125"));
         QTest::keyClicks(page().edAssembly, QStringLiteral("ki"));
         QCOMPARE(data().qryAss.recordCount(), 1);
         QCOMPARE(currentAssembly(), QStringLiteral("KIT 10"));
