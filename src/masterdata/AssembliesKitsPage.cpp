@@ -67,19 +67,19 @@ AssembliesKitsPage::AssembliesKitsPage(TfrmDatabase& form, QWidget* parent) : Da
 
     atbDbAssembly = new QToolBar(this);
     atbDbAssembly->setObjectName(QStringLiteral("atbDbAssembly"));
-    ActionDbAssemblySearch = addAction("ActionDbAssemblySearch", QStringLiteral("Sea&rch"), {}, &AssembliesKitsPage::btnAssSearchClick);
+    ActionDbAssemblySearch = toolAction("ActionDbAssemblySearch", QStringLiteral("Sea&rch"), {}, &AssembliesKitsPage::btnAssSearchClick);
     atbDbAssembly->addSeparator();
-    ActionNewAssembly = addAction("ActionNewAssembly", QStringLiteral("&New"), QStringLiteral("Create new assembly"),
+    ActionNewAssembly = toolAction("ActionNewAssembly", QStringLiteral("&New"), QStringLiteral("Create new assembly"),
                                   &AssembliesKitsPage::ActionNewAssemblyExecute);
-    ActionDbAssemblyCopy = addAction("ActionDbAssemblyCopy", QStringLiteral("Cop&y"), QStringLiteral("Copy assembly to new name"),
+    ActionDbAssemblyCopy = toolAction("ActionDbAssemblyCopy", QStringLiteral("Cop&y"), QStringLiteral("Copy assembly to new name"),
                                      &AssembliesKitsPage::btnAssCopyClick);
-    ActionRenameAssembly = addAction("ActionRenameAssembly", QStringLiteral("R&ename"), QStringLiteral("Rename selected assembly"),
+    ActionRenameAssembly = toolAction("ActionRenameAssembly", QStringLiteral("R&ename"), QStringLiteral("Rename selected assembly"),
                                      &AssembliesKitsPage::ActionRenameAssemblyExecute);
-    ActionDeleteAssembly = addAction("ActionDeleteAssembly", QStringLiteral("&Del Ass"),
+    ActionDeleteAssembly = toolAction("ActionDeleteAssembly", QStringLiteral("&Del Ass"),
                                      QStringLiteral("Delete entire selected assembly"), &AssembliesKitsPage::ActionDeleteAssemblyExecute);
-    ActionDeleteAssemblyItem = addAction("ActionDeleteAssemblyItem", QStringLiteral("De&l Item"), QStringLiteral("Delete selected assembly item"),
+    ActionDeleteAssemblyItem = toolAction("ActionDeleteAssemblyItem", QStringLiteral("De&l Item"), QStringLiteral("Delete selected assembly item"),
                                          &AssembliesKitsPage::ActionDeleteAssemblyItemExecute);
-    ActionEditAssDetail = addAction("ActionEditAssDetail", QStringLiteral("Ed&it Item"), {}, &AssembliesKitsPage::ActionEditAssDetailExecute);
+    ActionEditAssDetail = toolAction("ActionEditAssDetail", QStringLiteral("Ed&it Item"), {}, &AssembliesKitsPage::ActionEditAssDetailExecute);
     ActionDbAssemblyHelp = form.helpAction("ActionDbAssemblyHelp", QStringLiteral("&Help"), HelpContext, this);
     atbDbAssembly->addAction(ActionDbAssemblyHelp);
     layout->addWidget(atbDbAssembly);
@@ -88,7 +88,8 @@ AssembliesKitsPage::AssembliesKitsPage(TfrmDatabase& form, QWidget* parent) : Da
     grids->setChildrenCollapsible(false);
     dbGridAss = grid(grids, "dbGridAss", QStringLiteral("F4 to select"), {GridColumn{QStringLiteral("NAME"), 300, QStringLiteral("Assembly Name")}});
     dbGridAssDetail = grid(grids, "dbGridAssDetail", QStringLiteral("F3 to select"),
-                           {GridColumn{QStringLiteral("QTY"), 70, QStringLiteral("Qty")}, GridColumn{QStringLiteral("DESCRIPTION"), 300, QStringLiteral("Assembly Items")},
+                           {GridColumn{QStringLiteral("QTY"), 70, QStringLiteral("Qty")},
+                            GridColumn{QStringLiteral("DESCRIPTION"), 300, QStringLiteral("Assembly Items")},
                             GridColumn{QStringLiteral("FIT"), 70, QStringLiteral("Time")}});
     dbGridAssParts = grid(grids, "dbGridAssParts", QStringLiteral("F2 to select"), PartSearchPanel::resultColumns());
     for (QWidget* g : {static_cast<QWidget*>(dbGridAss), static_cast<QWidget*>(dbGridAssDetail), static_cast<QWidget*>(dbGridAssParts)})
@@ -119,12 +120,13 @@ AssembliesKitsPage::~AssembliesKitsPage()
     bind(false);
 }
 
-QAction* AssembliesKitsPage::addAction(const char* name, const QString& caption, const QString& hint,
-                                       void (AssembliesKitsPage::*handler)())
+QAction* AssembliesKitsPage::toolAction(const char* name, const QString& caption, const QString& hint,
+                                        void (AssembliesKitsPage::*handler)())
 {
     QAction* action = atbDbAssembly->addAction(caption);
     action->setObjectName(QString::fromLatin1(name));
-    action->setToolTip(hint.isEmpty() ? caption : hint);
+    if (!hint.isEmpty())
+        action->setToolTip(hint);
     connect(action, &QAction::triggered, this, guarded([this, handler] { (this->*handler)(); }));
     return action;
 }

@@ -63,7 +63,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QAction* addAction(const char* name, const QString& caption, const QString& hint, void (AssembliesKitsPage::*handler)());
+    QAction* toolAction(const char* name, const QString& caption, const QString& hint, void (AssembliesKitsPage::*handler)());
     void bind(bool on);
     // Makes the new or copied assembly current, showing its name in the search box when the list
     // had to change to show it.

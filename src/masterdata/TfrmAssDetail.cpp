@@ -119,7 +119,7 @@ void TfrmAssDetail::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     QRect frame = frameGeometry();
     frame.moveCenter(primaryWorkArea().center());
-    QDialog::move(frame.topLeft());
+    move(frame.topLeft());
     runGuarded([this] { FormShow(); });
     edQty->setFocus(Qt::TabFocusReason);
 }
@@ -152,7 +152,7 @@ void TfrmAssDetail::SaveItem()
     FormShow();
 }
 
-void TfrmAssDetail::move(bool forward)
+void TfrmAssDetail::moveItem(bool forward)
 {
     if (rbAutoUpdateYes->isChecked() && ItemChanged)
         SaveItem();
@@ -168,12 +168,12 @@ void TfrmAssDetail::move(bool forward)
 
 void TfrmAssDetail::ActionNextItemExecute()
 {
-    move(true);
+    moveItem(true);
 }
 
 void TfrmAssDetail::ActionPreviousItemExecute()
 {
-    move(false);
+    moveItem(false);
 }
 
 void TfrmAssDetail::ActionHelpExecute()

@@ -44,7 +44,7 @@ protected:
 
 private:
     QAction* addCommand(const char* name, const QString& caption, const QString& hint, void (TfrmAssDetail::*handler)());
-    void move(bool forward);
+    void moveItem(bool forward);
 
     TDataModuleAssembly& m_data;
 };
