@@ -141,9 +141,7 @@ int TDataModuleAssembly::NewAssembly(const QString& name)
 
 int TDataModuleAssembly::CopyAssembly(const QString& newName)
 {
-    const int oldId = currentAssemblyId();
-    if (oldId <= 0)
-        throw AppError(QString::fromUtf8(NoAssemblyMessage));
+    const int oldId = checkedCurrentId();
     int id = 0;
     runWriteSequence(dbData, nullptr, [&] {
         if (qryAss.editing())
