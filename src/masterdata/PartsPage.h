@@ -6,11 +6,11 @@
 class DbGrid;
 class DbNavigator;
 class FieldBinder;
+class PartSearchPanel;
 class QAction;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
-class QRadioButton;
 class QTabWidget;
 class Query;
 class TKelmDigitEdit;
@@ -28,16 +28,12 @@ public:
     void pageEnter() override;
     bool pageLeave() override;
     bool pageKey(const QKeyEvent& event) override;
-    void partSearch() override { btnSearchPartClick(); }
+    void partSearch() override;
 
     // Selects a sub-page as the program does (Ctrl+B, Ctrl+E, Ctrl+N, Enter): no Edit Part guard.
     void showSubPage(QWidget* subPage);
 
     // Handlers.
-    void btnSearchPartClick();
-    void btnAutoClearClick();
-    void edCatalogueChange();
-    void dbluManWideCloseUp();
     void dbGridPartDblClick();
     void pcPartChange();
     void DBNavPartEditBeforeAction(int button);
@@ -51,11 +47,11 @@ public:
 
     // Browse Parts.
     DbGrid* dbGridPart = nullptr;
-    QWidget* plPartSearch = nullptr;
+    PartSearchPanel* plPartSearch = nullptr;
+    // The panel's boxes that the page's keys use.
     QLineEdit *edCatalogue = nullptr, *edDescription = nullptr, *edDescription_OR = nullptr;
-    QComboBox *dbluManWide = nullptr, *dbluManSub = nullptr;
-    QRadioButton *rbStartsWith = nullptr, *rbContains = nullptr;   // rgCat
-    QAction *ActionDbPartSearch = nullptr, *ActionDbPartClear = nullptr, *ActionDbPartSearchHelp = nullptr;
+    QComboBox* dbluManWide = nullptr;
+    QAction* ActionDbPartSearchHelp = nullptr;
 
     // Edit Part.
     QComboBox *dbluManufacturerWide = nullptr, *dbluManufacturerSub = nullptr;
@@ -92,10 +88,7 @@ private:
     QWidget* createNew();
     void subPageChanged(int index);
     void subPageShown(QWidget* subPage);
-    void focusChanged(QWidget* old, QWidget* now);
     void fillLists();
-    // Writes a pending edit of the list; false (after the message) when it was refused.
-    bool writePendingEdit();
     void reopenRangesOfPart();
     void clampAndCheck(Query& part);
 

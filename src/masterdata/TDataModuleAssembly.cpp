@@ -17,6 +17,18 @@ const QString InsertAssDetailSql = QStringLiteral(
     "Insert Into AssDetail (ASSID, UN, QTY, FIT, COM, MAINT, AVAILABLE) "
     "Values (:ASSID, :UN, :QTY, :FIT, :COM, :MAINT, :AVAILABLE)");
 const QString DeleteAssDetailSql = QStringLiteral("Delete From AssDetail Where ASSID = :ASSID AND UN = :UN ");
+const QString UpdateAssDetailSql = QStringLiteral(
+    "Update AssDetail SET QTY = :QTY, FIT = :FIT "
+    "WHERE ASSID = :ASSID AND UN = :UN");
+
+// Reads a list again after a failed write; the failed write is the error to report.
+void rereadQuietly(const std::function<void()>& reread)
+{
+    try {
+        reread();
+    } catch (...) {
+    }
+}
 
 }
 
@@ -129,9 +141,7 @@ int TDataModuleAssembly::NewAssembly(const QString& name)
 
 int TDataModuleAssembly::CopyAssembly(const QString& newName)
 {
-    const int oldId = currentAssemblyId();
-    if (oldId <= 0)
-        throw AppError(QString::fromUtf8(NoAssemblyMessage));
+    const int oldId = checkedCurrentId();
     int id = 0;
     runWriteSequence(dbData, nullptr, [&] {
         if (qryAss.editing())
@@ -147,11 +157,87 @@ int TDataModuleAssembly::CopyAssembly(const QString& newName)
     return id;
 }
 
+void TDataModuleAssembly::RereadAssemblies()
+{
+    if (qryAss.active())
+        reopenAt(currentAssemblyId());
+}
+
+bool TDataModuleAssembly::showAssembly(int id, const QString& name)
+{
+    if (currentAssemblyId() == id)
+        return false;
+    SearchAssemblies(name);
+    qryAss.locate(QStringLiteral("ID"), {id});
+    return true;
+}
+
+int TDataModuleAssembly::checkedCurrentId() const
+{
+    const int id = currentAssemblyId();
+    if (id <= 0)
+        throw AppError(QString::fromUtf8(NoAssemblyMessage));
+    return id;
+}
+
+void TDataModuleAssembly::RenameAssembly(const QString& name)
+{
+    const int id = checkedCurrentId();
+    qryAss.edit();
+    qryAss.field(QStringLiteral("NAME")).setAsString(name);
+    commitLive(qryAss);
+    // The list is in name order.
+    reopenAt(id);
+}
+
+void TDataModuleAssembly::DeleteAssembly()
+{
+    checkedCurrentId();
+    try {
+        runWriteSequence(dbData, nullptr, [this] { qryAss.deleteRecord(); });
+    } catch (...) {
+        // Show what the database holds after the rollback.
+        rereadQuietly([this] { qryAss.refresh(); });
+        throw;
+    }
+}
+
 void TDataModuleAssembly::AddAssDetail(const QString& un, Money qty, Money fit, Money com, Money maint)
 {
-    const int assId = currentAssemblyId();
-    if (assId <= 0)
-        throw AppError(QString::fromUtf8(NoAssemblyMessage));
+    const int assId = checkedCurrentId();
+    try {
+        insertAssDetail(assId, un, qty, fit, com, maint);
+    } catch (...) {
+        Dialogs::error(QString::fromLatin1(InsertFailedMessage));
+        throw;
+    }
+    RefreshAssDetail();
+}
+
+void TDataModuleAssembly::UpdateAssDetail(int assId, const QString& un, Money qty, Money fit)
+{
+    const auto reread = [&] {
+        RefreshAssDetail();
+        qryAssDetail.locate(QStringLiteral("ASSID;UN"), {assId, un});
+    };
+    try {
+        runWriteSequence(dbData, nullptr, [&] {
+            Qry.setSql(UpdateAssDetailSql);
+            Qry.param(QStringLiteral("QTY")).setAsMoney(qty);
+            Qry.param(QStringLiteral("FIT")).setAsMoney(fit);
+            Qry.param(QStringLiteral("ASSID")).setAsInteger(assId);
+            Qry.param(QStringLiteral("UN")).setAsString(un);
+            Qry.execute();
+        });
+    } catch (...) {
+        rereadQuietly(reread);
+        throw;
+    }
+    reread();
+}
+
+void TDataModuleAssembly::insertAssDetail(int assId, const QString& un, Money qty, Money fit, Money com, Money maint)
+{
     runWriteSequence(dbData, nullptr, [&] {
         Qry.setSql(InsertAssDetailSql);
         Qry.param(QStringLiteral("ASSID")).setAsInteger(assId);
@@ -163,5 +249,4 @@ void TDataModuleAssembly::AddAssDetail(const QString& un, Money qty, Money fit, 
         Qry.param(QStringLiteral("AVAILABLE")).setAsInteger(1);
         Qry.execute();
     });
-    RefreshAssDetail();
 }

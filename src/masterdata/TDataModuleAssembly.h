@@ -32,13 +32,28 @@ public:
     // The current assembly copied with its lines under the new name (SPCOPYASSEMBLY), committed and
     // made current by its ID. Answers the new ID. A failure is rolled back and raised.
     int CopyAssembly(const QString& newName);
+    // Reads the assemblies again with the list's SQL (what others have changed shows) and stays on
+    // the current one.
+    void RereadAssemblies();
+    // Makes that assembly current. When the list does not show it, the list becomes the assemblies
+    // whose name starts with its name; answers whether it did.
+    bool showAssembly(int id, const QString& name);
+    // Renames the current assembly and commits. A failure (a name in use) is rolled back, the list
+    // shows what the database holds, and the error is raised again.
+    void RenameAssembly(const QString& name);
+    // Deletes the current assembly with its lines and commits; a failure is rolled back and raised.
+    void DeleteAssembly();
     // Adds a part to the current assembly and commits, then reads the lines again. Without a current
-    // assembly nothing is written; a failure is rolled back and raised.
+    // assembly nothing is written; a failure is rolled back, shown and raised again.
     void AddAssDetail(const QString& un, Money qty, Money fit, Money com, Money maint);
+    // Writes the quantity and time of one line and commits. Whether it succeeds or fails, the lines
+    // are read again with that line current; a failure is rolled back and raised again.
+    void UpdateAssDetail(int assId, const QString& un, Money qty, Money fit);
 
     // The ID of the current assembly; 0 when there is none.
     int currentAssemblyId() const;
 
+    static constexpr const char* InsertFailedMessage = "Unable to Insert selected Item to this assembly";
     static constexpr const char* NoAssemblyMessage = "There is no assembly selected: search for one or create one first.";
 
     Connection dbData;
@@ -49,6 +64,9 @@ public:
 
 private:
     void dsAssDataChange();
+    // The current assembly's ID; without one the AppError NoAssemblyMessage.
+    int checkedCurrentId() const;
+    void insertAssDetail(int assId, const QString& un, Money qty, Money fit, Money com, Money maint);
     // Reads qryAss again with its SQL and makes the assembly with that ID current.
     void reopenAt(int id);
 };

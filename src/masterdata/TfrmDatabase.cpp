@@ -2,6 +2,7 @@
 
 #include "data/ConnectionParams.h"
 #include "masterdata/AddressBookPage.h"
+#include "masterdata/AssembliesKitsPage.h"
 #include "masterdata/DatabasePage.h"
 #include "masterdata/DefaultsPage.h"
 #include "masterdata/ManufacturersPage.h"
@@ -163,7 +164,7 @@ void TfrmDatabase::createPages()
         case Manufacturers: page = new ManufacturersPage(*this); break;
         case Customers: page = new AddressBookPage(*this, AddressBookPage::Book::Customers); break;
         case Sites: page = new AddressBookPage(*this, AddressBookPage::Book::Sites); break;
-        case AssembliesKits: page = new UnavailablePage(*this, QStringLiteral("Assembly maintenance")); break;
+        case AssembliesKits: page = new AssembliesKitsPage(*this); break;
         case AlternateParts: page = new UnavailablePage(*this, QStringLiteral("Alternate-part maintenance")); break;
         case PageCount: break;
         }
