@@ -13,6 +13,7 @@
 #include "editor/ScreenGuards.h"
 #include "editor/TDataModuleEstimate.h"
 #include "editor/TfrmItemEdit.h"
+#include "editor/TfrmItemEditGroup.h"
 #include "editor/TfrmItemInsert.h"
 #include "platform/Desktop.h"
 #include "platform/Dialogs.h"
@@ -964,7 +965,12 @@ void TfrmEstimate::EditSelectedGroup1Click()
         Dialogs::information(QStringLiteral("This is not a Group Item"));
         return;
     }
-    notAvailableYet(QStringLiteral("Edit Selected Group"));
+    const QVariant line = items.bookmark();
+    TfrmItemEditGroup(*this).exec();
+    EstimateData->OpenItems();
+    items.gotoBookmark(line);
+    if (plTotals->isVisible())
+        EstimateData->RefreshSections();
 }
 
 // ---- new lines: one-off item, text line, new assembly ----------------------------------------

@@ -11,6 +11,7 @@
 #include "editor/ScreenGuards.h"
 #include "editor/TDataModuleEstimate.h"
 #include "editor/TfrmClipboard.h"
+#include "editor/TfrmItemFilter.h"
 #include "editor/TfrmSectionEdit.h"
 #include "editor/TfrmSectionFitAdj.h"
 #include "editor/TfrmSectionInsert.h"
@@ -315,12 +316,18 @@ void TfrmEstimate::ViewClipboard1Click()
 
 void TfrmEstimate::FiteredTakeoff1Click()
 {
-    notAvailableYet(QStringLiteral("Filter Takeoff"));
+    TfrmItemFilter dialog(*this);
+    // The list starts with the current section's lines.
+    EstimateData->OpenItems();
+    dialog.exec();
+    EstimateData->OpenItems();
 }
 
 void TfrmEstimate::FilterTakeoff1Click()
 {
-    notAvailableYet(QStringLiteral("Filter Section Items"));
+    TfrmItemFilter dialog(*this);
+    dialog.exec();
+    EstimateData->OpenItems();
 }
 
 // ---- repricing -----------------------------------------------------------------------------
