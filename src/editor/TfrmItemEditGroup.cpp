@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QFormLayout>
+#include <QHash>
 #include <QLineEdit>
 #include <QShowEvent>
 #include <QToolBar>
@@ -191,14 +192,22 @@ void TfrmItemEditGroup::update()
     m_members->close();
     m_members->open();
     data.OpenItems();
+    // One pass over the list finds every member, however long the section.
+    QHash<qint64, int> rowOf;
+    for (int row = 0; row < q.recordCount(); ++row) {
+        const RowScope at(q, row);
+        if (q.field(QStringLiteral("SECTIONNO")).asInteger() == m_sectionNo)
+            rowOf.insert(q.field(QStringLiteral("INDEXID")).asInteger(), row);
+    }
     QList<int> rows;
     Money oldTime;
     int timed = 0;
     for (m_members->first(); !m_members->eof(); m_members->next()) {
-        if (!q.locate(QStringLiteral("SECTIONNO;INDEXID"),
-                      {m_sectionNo, m_members->field(QStringLiteral("INDEXID")).asInteger()}))
+        const int row = rowOf.value(m_members->field(QStringLiteral("INDEXID")).asInteger(), -1);
+        if (row < 0)
             throw DbError(GroupChanged);
-        rows << q.recNo();
+        rows << row;
+        const RowScope at(q, row);
         if (!isText(q)) {
             oldTime += q.field(QStringLiteral("FIT")).asMoney();
             ++timed;
