@@ -322,6 +322,62 @@ private slots:
         QCOMPARE(Dialogs::shownTexts(), QStringList{TfrmItemFilter::TextLineMessage});
     }
 
+    // Edit Item opened by Enter on the list, driven by keys ("box=text", Enter, Down, Up, and the
+    // release of the Enter that opened it): the lines of any section are saved in place and the
+    // totals stay exact.
+    void editSequences_data()
+    {
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QStringList>("changes");
+        QTest::newRow("Enter that opened the dialog saves nothing") << 0 << "ReleaseEnter" << QStringList{};
+        QTest::newRow("a move saves the changed line only, across sections")
+            << 0 << "edQty=3;Down;Down;Down;Up" << QStringList{"0 QTY=3.0000", "0 CARTONSPLIT=C"};
+        QTest::newRow("a line of another section")
+            << 3 << "edPrice=2;Enter"
+            << QStringList{"3 ACTUALTRADE=2.0000", "3 ACTUALCOST=1.5000", "3 CARTONSPLIT=C"};
+    }
+    void editSequences()
+    {
+        QFETCH(int, line);
+        QFETCH(QString, script);
+        QFETCH(QStringList, changes);
+        Connection& c = bench->connection();
+        Rows expected = itemRows(c, estimate);
+        for (const QString& change : changes)
+            expected[change.section('=', 0, 0)] = change.section('=', 1);
+        withFilter([&] { w->FilterTakeoff1Click(); }, [&](TfrmItemFilter* dialog) {
+            dialog->ActionApply->trigger();
+            dialog->DBGrid1->setFocus();
+            w->EstimateData->qryItem.setRecNo(line);
+            const QString edit = EditorFixture::withModal(
+                [&] { QTest::keyPress(dialog->DBGrid1, Qt::Key_Return); },
+                [&](QWidget* editor) {
+                    editor->activateWindow();
+                    QVERIFY(QTest::qWaitForWindowActive(editor));
+                    for (const QString& step : script.split(';')) {
+                        QWidget* focus = editor->focusWidget() ? editor->focusWidget() : editor;
+                        if (step.contains('='))
+                            typeInto(editor, step.section('=', 0, 0), step.section('=', 1));
+                        else if (step == "ReleaseEnter")
+                            QTest::keyRelease(focus, Qt::Key_Return);
+                        else
+                            QTest::keyClick(focus, step == "Enter" ? Qt::Key_Return
+                                                   : step == "Down" ? Qt::Key_Down
+                                                                    : Qt::Key_Up);
+                    }
+                    QTest::keyClick(editor, Qt::Key_Escape);
+                });
+            QCOMPARE(edit, QString("TfrmItemEdit"));
+            QCOMPARE(w->EstimateData->qryItem.recordCount(), 4);   // still the filter's lines
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join(" | ")));
+        checkTotals();
+        const QStringList diff = Pricing::differences(expected, itemRows(c, estimate));
+        QVERIFY2(diff.isEmpty(), qPrintable(diff.join('\n')));
+    }
+
     // A line edited from the list: a save the database refuses leaves the line and the totals as
     // they were and the dialog on the line; the retry takes the stored values off the totals once.
     // The list keeps showing the filter's lines with the saved values, the window its section.
