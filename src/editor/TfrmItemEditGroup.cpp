@@ -21,6 +21,9 @@
 
 namespace {
 
+const char* const SectionItemsSql =
+    "Select * From Item Where Estimate = :Estimate And SectionNo = :SectionNo Order By SubSectionNo, IndexID";
+
 bool isText(const Query& q)
 {
     return q.field(QStringLiteral("ITEM_TYPE")).asString().trimmed() == QLatin1String("T");
@@ -191,13 +194,20 @@ void TfrmItemEditGroup::update()
     // before anything is written.
     m_members->close();
     m_members->open();
-    data.OpenItems();
+    // The group is the section's, in every sub-section of it: the list holds the whole section for
+    // the update (the opener reads its sub-section again afterwards).
+    q.close();
+    q.unprepare();
+    q.setSql(QString::fromLatin1(SectionItemsSql));
+    q.param(QStringLiteral("Estimate")).setAsString(data.EstimateNo);
+    q.param(QStringLiteral("SectionNo")).setAsInteger(m_sectionNo);
+    q.prepare();
+    q.open();
     // One pass over the list finds every member, however long the section.
     QHash<qint64, int> rowOf;
     for (int row = 0; row < q.recordCount(); ++row) {
         const RowScope at(q, row);
-        if (q.field(QStringLiteral("SECTIONNO")).asInteger() == m_sectionNo)
-            rowOf.insert(q.field(QStringLiteral("INDEXID")).asInteger(), row);
+        rowOf.insert(q.field(QStringLiteral("INDEXID")).asInteger(), row);
     }
     QList<int> rows;
     Money oldTime;

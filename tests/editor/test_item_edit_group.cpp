@@ -222,6 +222,49 @@ private slots:
         QCOMPARE(w->EstimateData->qryItem.field("BILLQTY").asString(), QString("2.0000"));
     }
 
+    // A group whose lines lie in two sub-sections of the section changes as a whole, from either.
+    void groupAcrossSubSections()
+    {
+        estimate = fx->createEstimate({1});
+        Connection& c = bench->connection();
+        Pricing::Estimate e(c, estimate);
+        e.addSubsection(1, 1, 1);
+        e.addSubsection(1, 2, 3);
+        exec(c, "UPDATE SECTIONMARKUP SET USESUBSECTIONS = 1 WHERE ESTIMATE = '" + estimate + "' AND SECTIONNO = 1");
+        for (int sub : {1, 2}) {
+            Pricing::Item item = Pricing::line(1, 1, "4", "10", "8", "0.5", "0", "0", 1, 1);
+            item.subsection = sub;
+            item.subsectionQty = sub == 1 ? 1 : 3;
+            e.insertItem(item);
+            exec(c, "UPDATE ITEM SET BILLNAME = 'Floor', GROUPID = 0, BILLQTY = 2, ORGFIT = FIT WHERE ESTIMATE = '" +
+                        estimate + "' AND INDEXID = " + QString::number(item.indexId));
+        }
+        e.recalc();
+        c.commit();
+        w = fx->open(estimate);
+        QVERIFY(w);
+        w->pcEstimate->setCurrentIndex(TfrmEstimate::TakeOffTab);
+        TDataModuleEstimate& data = *w->EstimateData;
+        data.OpenSubSections();
+        data.qrySubSection.last();   // sub-section 2
+        data.OpenItems();
+        QCOMPARE(data.qryItem.recordCount(), 1);
+        fx->main().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&fx->main()));
+        Rows expected = itemRows(c, estimate);
+        for (const char* line : {"0", "1"}) {
+            expected[QString(line) + " BILLQTY"] = "3.0000";
+            expected[QString(line) + " QTY"] = "6.0000";
+        }
+        QCOMPARE(editGroup(0, "edBillQty=3;Enter"), QString("TfrmItemEditGroup"));
+        QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join(" | ")));
+        checkTotals();
+        const QStringList diff = Pricing::differences(expected, itemRows(c, estimate));
+        QVERIFY2(diff.isEmpty(), qPrintable(diff.join('\n')));
+        QCOMPARE(data.qryItem.recordCount(), 1);   // the list is the sub-section's again
+        QCOMPARE(data.qryItem.field("SUBSECTIONNO").asInteger(), 2);
+    }
+
     void groupKinds_data()
     {
         QTest::addColumn<QString>("name");
