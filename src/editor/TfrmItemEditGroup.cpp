@@ -179,19 +179,10 @@ void TfrmItemEditGroup::OKBtnClick()
     accept();
 }
 
-void TfrmItemEditGroup::update()
+TfrmItemEditGroup::Members TfrmItemEditGroup::readMembers()
 {
     TDataModuleEstimate& data = *EstimateWindow.EstimateData;
     Query& q = data.qryItem;
-    const QString name = edBillGroup->text();
-    const Money typedQty = valueOf(edBillQty);
-    const Money billQty = typedQty > Money() ? typedQty : Money(1);
-    // A time left as it was shown leaves every line's time as it is.
-    const bool timeSet = edGroupFit->text() != m_loadedGroupTime;
-    const Money groupTime = valueOf(edGroupFit);
-
-    // The members and the list as the database holds them now; every member must be in the list
-    // before anything is written.
     m_members->close();
     m_members->open();
     // The group is the section's, in every sub-section of it: the list holds the whole section for
@@ -209,50 +200,71 @@ void TfrmItemEditGroup::update()
         const RowScope at(q, row);
         rowOf.insert(q.field(QStringLiteral("INDEXID")).asInteger(), row);
     }
-    QList<int> rows;
-    Money oldTime;
-    int timed = 0;
+    Members members;
     for (m_members->first(); !m_members->eof(); m_members->next()) {
         const int row = rowOf.value(m_members->field(QStringLiteral("INDEXID")).asInteger(), -1);
         if (row < 0)
             throw DbError(GroupChanged);
-        rows << row;
+        members.rows << row;
         const RowScope at(q, row);
         if (!isText(q)) {
-            oldTime += q.field(QStringLiteral("FIT")).asMoney();
-            ++timed;
+            members.time += q.field(QStringLiteral("FIT")).asMoney();
+            ++members.timed;
         }
     }
-    if (rows.isEmpty())
+    if (members.rows.isEmpty())
         throw DbError(GroupChanged);
-    const Money adjustment = timeSet ? ItemWrite::sectionFitAdj(data, m_sectionNo) : Money();
+    return members;
+}
 
+void TfrmItemEditGroup::update()
+{
+    TDataModuleEstimate& data = *EstimateWindow.EstimateData;
+    Query& q = data.qryItem;
+    // The members and the list as the database holds them now; every member is found before
+    // anything is written.
+    const Members members = readMembers();
+    const Money typedQty = valueOf(edBillQty);
+    Change change;
+    change.name = edBillGroup->text();
+    change.billQty = typedQty > Money() ? typedQty : Money(1);
+    // A time left as it was shown leaves every line's time as it is.
+    change.timeSet = edGroupFit->text() != m_loadedGroupTime;
+    change.groupTime = valueOf(edGroupFit);
+    if (change.timeSet)
+        change.adjustment = ItemWrite::sectionFitAdj(data, m_sectionNo);
     ItemWrite::run(data, [&] {
-        for (int row : std::as_const(rows)) {
+        for (int row : members.rows) {
             q.setRecNo(row);
             q.edit();
-            const auto f = [&q](const char* field) -> Field& { return q.field(QString::fromLatin1(field)); };
-            const Money oldBillQty = f("BILLQTY").asMoney();
-            f("BILLNAME").setAsString(name);
-            if (name.isEmpty())
-                f("GROUPID").setAsInteger(0);
-            f("BILLQTY").setAsMoney(billQty);
-            // A text line takes the group's name and quantity and keeps its own figures.
-            if (!isText(q)) {
-                const Money qty = f("QTY").asMoney();
-                f("QTY").setAsMoney(oldBillQty > Money() ? ItemEditMath::scaled(qty, billQty, oldBillQty)
-                                                         : ItemEditMath::scaled(qty, billQty, Money(1)));
-                if (timeSet) {
-                    // In proportion to the present times; a group without time shares the new one equally.
-                    const Money fit = groupTime.isZero() ? Money()
-                                      : oldTime.isZero()
-                                          ? ItemEditMath::scaledHalfUp(groupTime, Money(1), Money(timed), 3)
-                                          : ItemEditMath::scaledHalfUp(f("FIT").asMoney(), groupTime, oldTime, 3);
-                    f("FIT").setAsMoney(fit);
-                    f("ORGFIT").setAsMoney(ItemEditMath::originalTime(fit, adjustment));
-                }
-            }
+            assignMember(change, members);
             ItemWrite::post(data);
         }
     });
+}
+
+void TfrmItemEditGroup::assignMember(const Change& change, const Members& members)
+{
+    Query& q = EstimateWindow.EstimateData->qryItem;
+    const auto f = [&q](const char* field) -> Field& { return q.field(QString::fromLatin1(field)); };
+    const Money oldBillQty = f("BILLQTY").asMoney();
+    f("BILLNAME").setAsString(change.name);
+    if (change.name.isEmpty())
+        f("GROUPID").setAsInteger(0);
+    f("BILLQTY").setAsMoney(change.billQty);
+    // A text line takes the group's name and quantity and keeps its own figures.
+    if (isText(q))
+        return;
+    const Money qty = f("QTY").asMoney();
+    f("QTY").setAsMoney(oldBillQty > Money() ? ItemEditMath::scaled(qty, change.billQty, oldBillQty)
+                                             : ItemEditMath::scaled(qty, change.billQty, Money(1)));
+    if (!change.timeSet)
+        return;
+    // In proportion to the present times; a group without time shares the new one equally.
+    const Money fit = change.groupTime.isZero() ? Money()
+                      : members.time.isZero()
+                          ? ItemEditMath::scaledHalfUp(change.groupTime, Money(1), Money(members.timed), 3)
+                          : ItemEditMath::scaledHalfUp(f("FIT").asMoney(), change.groupTime, members.time, 3);
+    f("FIT").setAsMoney(fit);
+    f("ORGFIT").setAsMoney(ItemEditMath::originalTime(fit, change.adjustment));
 }

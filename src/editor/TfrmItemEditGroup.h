@@ -2,6 +2,7 @@
 #include "data/Money.h"
 #include "editor/SectionDialog.h"
 
+#include <QList>
 #include <QVariant>
 #include <memory>
 
@@ -43,7 +44,22 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The group's lines found in the list, and the time of those that are not text lines.
+    struct Members {
+        QList<int> rows;
+        Money time;
+        int timed = 0;
+    };
+    // What the update gives every member.
+    struct Change {
+        QString name;
+        Money billQty, groupTime, adjustment;
+        bool timeSet = false;
+    };
+
     std::unique_ptr<Query> groupQuery(const QString& select) const;
+    Members readMembers();
+    void assignMember(const Change& change, const Members& members);
     // The group's summed time as it is stored now.
     Money storedGroupTime() const;
     void update();
