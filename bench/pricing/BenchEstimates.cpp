@@ -1,6 +1,7 @@
 #include "BenchEstimates.h"
 
 #include "data/Query.h"
+#include "data/StoredProc.h"
 #include "schema/DatabaseCreator.h"
 
 #include <QFile>
@@ -68,4 +69,34 @@ void createSizedEstimates(Connection& db, const QString& prefix)
         createEstimate(db, prefix + QString::number(items));
         addItems(db, prefix + QString::number(items), items);
     }
+}
+
+// Every stored total of the estimate, as text: its SECTIONMARKUP, SUBSECTION and PRELIM rows.
+static QStringList storedTotals(Connection& db, const QString& estimate)
+{
+    QStringList values;
+    for (const char* sql : {"SELECT * FROM SECTIONMARKUP WHERE ESTIMATE = :E ORDER BY SECTIONNO",
+                            "SELECT * FROM SUBSECTION WHERE ESTIMATE = :E ORDER BY SECTIONNO, SUBSECTIONNO",
+                            "SELECT ID, COST FROM PRELIM WHERE ESTIMATE = :E ORDER BY ID"}) {
+        Query q(db, QString::fromLatin1(sql));
+        q.param("E").setAsString(estimate);
+        q.open();
+        for (; !q.eof(); q.next())
+            for (const QString& name : q.fieldNames())
+                values << name + '=' + q.field(name).asString();
+    }
+    return values;
+}
+
+// The running totals against RECALC_ESTIMATE, in a transaction that is rolled back so the next write
+// finds what the running totals left.
+bool runningTotalsAgree(Connection& db, const QString& estimate)
+{
+    const QStringList running = storedTotals(db, estimate);
+    StoredProc proc(db, "RECALC_ESTIMATE");
+    proc.param("ESTIMATE").setAsString(estimate);
+    proc.execute();
+    const bool same = running == storedTotals(db, estimate);
+    db.rollback();
+    return same;
 }

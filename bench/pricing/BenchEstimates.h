@@ -20,3 +20,6 @@ void addItems(Connection& db, const QString& estimate, int items, int sections =
 ConnectionParams createBenchDatabase(const QString& path);
 // The two estimates every benchmark compares: `prefix` + "1000" and `prefix` + "10000" items.
 void createSizedEstimates(Connection& db, const QString& prefix);
+// Whether the running totals of the estimate (its SECTIONMARKUP, SUBSECTION and PRELIM rows) equal
+// what RECALC_ESTIMATE computes; rolled back, so the next write finds what the running totals left.
+bool runningTotalsAgree(Connection& db, const QString& estimate);

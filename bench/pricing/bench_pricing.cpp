@@ -112,36 +112,6 @@ std::pair<double, double> timeRecalc(Connection& db, const QString& estimate)
     return {times.front(), times[times.size() / 2]};
 }
 
-// Every stored total of the estimate, as text: its SECTIONMARKUP, SUBSECTION and PRELIM rows.
-QStringList totals(Connection& db, const QString& estimate)
-{
-    QStringList values;
-    for (const char* sql : {"SELECT * FROM SECTIONMARKUP WHERE ESTIMATE = :E ORDER BY SECTIONNO",
-                            "SELECT * FROM SUBSECTION WHERE ESTIMATE = :E ORDER BY SECTIONNO, SUBSECTIONNO",
-                            "SELECT ID, COST FROM PRELIM WHERE ESTIMATE = :E ORDER BY ID"}) {
-        Query q(db, QString::fromLatin1(sql));
-        q.param("E").setAsString(estimate);
-        q.open();
-        for (; !q.eof(); q.next())
-            for (const QString& name : q.fieldNames())
-                values << name + '=' + q.field(name).asString();
-    }
-    return values;
-}
-
-// The running totals against RECALC_ESTIMATE, in a transaction that is rolled back so the next write
-// finds what the running totals left.
-bool runningTotalsAgree(Connection& db, const QString& estimate)
-{
-    const QStringList running = totals(db, estimate);
-    StoredProc proc(db, "RECALC_ESTIMATE");
-    proc.param("ESTIMATE").setAsString(estimate);
-    proc.execute();
-    const bool same = running == totals(db, estimate);
-    db.rollback();
-    return same;
-}
-
 // The costing list's write routine for one item: in one transaction, DECREASE_TOTALS with the old
 // values (edit, delete), INCREASE_TOTALS with the new (insert, edit), SPGET_NEXT_ITEMINDEXID for an
 // insert, the row statement, commit.

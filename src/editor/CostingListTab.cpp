@@ -15,6 +15,7 @@
 #include "editor/TDataModuleEstimate.h"
 #include "editor/TfrmItemAssNew.h"
 #include "editor/TfrmItemEdit.h"
+#include "editor/TfrmItemEditGroup.h"
 #include "editor/TfrmItemInsert.h"
 #include "editor/TfrmReplace.h"
 #include "editor/TfrmItemNew.h"
@@ -1022,7 +1023,12 @@ void TfrmEstimate::EditSelectedGroup1Click()
         Dialogs::information(QStringLiteral("This is not a Group Item"));
         return;
     }
-    notAvailableYet(QStringLiteral("Edit Selected Group"));
+    const QVariant line = items.bookmark();
+    TfrmItemEditGroup(*this).exec();
+    EstimateData->OpenItems();
+    items.gotoBookmark(line);
+    if (plTotals->isVisible())
+        EstimateData->RefreshSections();
 }
 
 // ---- new lines: one-off item, text line, new assembly ----------------------------------------

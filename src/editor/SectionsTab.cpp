@@ -11,10 +11,11 @@
 #include "editor/ScreenGuards.h"
 #include "editor/TDataModuleEstimate.h"
 #include "editor/TfrmClipboard.h"
-#include "editor/TfrmEstSpecAltPart.h"
 #include "editor/TfrmEstDiscLevel.h"
 #include "editor/TfrmEstDiscPref.h"
+#include "editor/TfrmEstSpecAltPart.h"
 #include "editor/TfrmEstSpecialItemPrice.h"
+#include "editor/TfrmItemFilter.h"
 #include "editor/TfrmSectionEdit.h"
 #include "editor/TfrmSectionFitAdj.h"
 #include "editor/TfrmSectionInsert.h"
@@ -319,12 +320,18 @@ void TfrmEstimate::ViewClipboard1Click()
 
 void TfrmEstimate::FiteredTakeoff1Click()
 {
-    notAvailableYet(QStringLiteral("Filter Takeoff"));
+    TfrmItemFilter dialog(*this);
+    // The list starts with the current section's lines.
+    EstimateData->OpenItems();
+    dialog.exec();
+    EstimateData->OpenItems();
 }
 
 void TfrmEstimate::FilterTakeoff1Click()
 {
-    notAvailableYet(QStringLiteral("Filter Section Items"));
+    TfrmItemFilter dialog(*this);
+    dialog.exec();
+    EstimateData->OpenItems();
 }
 
 // ---- repricing -----------------------------------------------------------------------------

@@ -296,13 +296,8 @@ void TfrmItemEdit::assignRow()
     const Money fit = boxValue(edFit);
     if (fit != f("FIT").asMoney()) {
         f("FIT").setAsMoney(fit);
-        // The section time adjustment recomputes times from the original time: keep the new time there.
-        Query section(data.dbEstimate, QStringLiteral("Select FitAdj From SectionMarkup Where Estimate = :Estimate And "
-                                                      "SectionNo = :SectionNo"));
-        section.param(QStringLiteral("Estimate")).setAsString(data.EstimateNo);
-        section.param(QStringLiteral("SectionNo")).setAsInteger(f("SECTIONNO").asInteger());
-        section.open();
-        f("ORGFIT").setAsMoney(ItemEditMath::originalTime(fit, section.isEmpty() ? Money() : section.field(QStringLiteral("FITADJ")).asMoney()));
+        const Money adjustment = ItemWrite::sectionFitAdj(data, static_cast<int>(f("SECTIONNO").asInteger()));
+        f("ORGFIT").setAsMoney(ItemEditMath::originalTime(fit, adjustment));
     }
     if (!Description->text().isEmpty())
         f("DESCRIPTION").setAsString(Description->text());

@@ -4,6 +4,7 @@
 #include "data/Money.h"
 #include "data/Query.h"
 
+#include <QMap>
 #include <QStringList>
 
 // What the costing-list tests share: money from text, a statement run once, and the check that
@@ -30,6 +31,24 @@ inline QStringList driftFromRecalculation(Connection& c, const QString& estimate
     const QStringList diff = Pricing::differences(e.snapshot(), written);
     c.rollback();
     return diff;
+}
+
+// Every stored column of every line of an estimate, by "line COLUMN", lines numbered in list order;
+// the line totals (TOTAL...) are left to the recalculation check.
+using Rows = QMap<QString, QString>;
+
+inline Rows itemRows(Connection& c, const QString& estimate)
+{
+    Query q(c, QStringLiteral("Select * From Item Where Estimate = :E Order By SectionNo, IndexID"));
+    q.param(QStringLiteral("E")).setAsString(estimate);
+    q.open();
+    Rows rows;
+    for (int line = 0; !q.eof(); q.next(), ++line)
+        for (const QString& name : q.fieldNames())
+            if (!name.startsWith(QLatin1String("TOTAL")))
+                rows.insert(QString::number(line) + QLatin1Char(' ') + name, q.field(name).asString());
+    c.rollback();
+    return rows;
 }
 
 }

@@ -20,27 +20,8 @@
 using TotalsCheck::exec;
 using TotalsCheck::m;
 
-namespace {
-
-// Every stored column of every line of an estimate, by "line COLUMN", lines numbered in list order;
-// the line totals (TOTAL...) are left to the recalculation check.
-using Rows = QMap<QString, QString>;
-
-Rows itemRows(Connection& c, const QString& estimate)
-{
-    Query q(c, QStringLiteral("Select * From Item Where Estimate = :E Order By SectionNo, IndexID"));
-    q.param("E").setAsString(estimate);
-    q.open();
-    Rows rows;
-    for (int line = 0; !q.eof(); q.next(), ++line)
-        for (const QString& name : q.fieldNames())
-            if (!name.startsWith("TOTAL"))
-                rows.insert(QString::number(line) + " " + name, q.field(name).asString());
-    c.rollback();
-    return rows;
-}
-
-} // namespace
+using TotalsCheck::Rows;
+using TotalsCheck::itemRows;
 
 // Edit Item as the estimator works it, by real keys from the costing list: after every sequence the
 // running totals equal a full recalculation, the edited lines hold exactly what was meant and no
