@@ -291,6 +291,8 @@ bool TfrmEstimate::eventFilter(QObject* watched, QEvent* event)
         }
         break;
     case QEvent::KeyPress:
+        if (focused)
+            m_pressedKey = static_cast<QKeyEvent*>(event)->key();
         if (m_takenAltKey != 0) {
             const bool taken = static_cast<QKeyEvent*>(event)->key() == m_takenAltKey;
             m_takenAltKey = 0;
@@ -299,7 +301,9 @@ bool TfrmEstimate::eventFilter(QObject* watched, QEvent* event)
         }
         break;
     case QEvent::KeyRelease:
-        if (focused)
+        // Only the release of a key pressed here: the release of a key that a dialog acted on
+        // as it closed (Alt+A of its Add, Enter of its OK) reaches this window as well.
+        if (focused && std::exchange(m_pressedKey, 0) == static_cast<QKeyEvent*>(event)->key())
             runGuarded([this, event] { FormKeyUp(static_cast<QKeyEvent*>(event)); });
         break;
     case QEvent::ChildPolished:

@@ -343,4 +343,5 @@ private:
     bool m_activationWatched = false;
     // The Alt letter whose press the window took: its key press reaches no control.
     int m_takenAltKey = 0;
+    int m_pressedKey = 0;   // the last key pressed in the window, until its release
 };

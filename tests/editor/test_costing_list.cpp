@@ -248,6 +248,12 @@ private slots:
         QVERIFY(w->edAssembly->hasFocus());
         press(w->GridAss, Qt::Key_I);
         QVERIFY(w->plDatabase->isEnabled());
+        // The release of an Alt+A pressed in a dialog (its Add) that closed on the press does
+        // not switch the panels here.
+        w->GridItem->setFocus();
+        QTest::keyRelease(w->GridItem, Qt::Key_A, Qt::AltModifier);
+        QVERIFY(w->plDatabase->isEnabled());
+        QVERIFY(!w->plAssembly->isEnabled());
 
         // Free letters: the tab of the caption, never the Database window.
         w->edDescription->setText("kept");
