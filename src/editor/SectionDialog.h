@@ -7,8 +7,9 @@ class QBoxLayout;
 class QToolBar;
 class TfrmEstimate;
 
-// What the three section dialogs share: they work on their estimate window's data, Escape closes
-// them with Cancel, Enter runs their main action, and their commands stand on a tool bar.
+// What the estimate window's small dialogs share: they work on their estimate window's data,
+// Escape closes them with Cancel, Enter runs their main action, and their commands stand on a
+// tool bar.
 class SectionDialog : public QDialog {
     Q_OBJECT
 public:

@@ -430,12 +430,7 @@ void TfrmItemEdit::edBillQtyEnter()
 void TfrmItemEdit::SpeedButton1Click()
 {
     TDataModuleEstimate& data = *EstimateWindow.EstimateData;
-    StoredProc& proc = data.GetNextItemGroupID;
-    if (!proc.prepared())
-        proc.prepare();
-    proc.param(QStringLiteral("ESTIMATE")).setAsString(data.EstimateNo);
-    proc.execute();
-    const qint64 id = proc.field(QStringLiteral("NEW_GROUPID")).asInteger();
+    const qint64 id = ItemWrite::nextGroupId(data);
     Dialogs::information(lines({QStringLiteral("IMPORTANT. Be sure that you understand the implications before "
                                                "changing the Group ID!"),
                                 QString(),
