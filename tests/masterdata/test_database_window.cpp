@@ -82,8 +82,7 @@ private slots:
             captions << w->PageControl1->tabText(i);
         QCOMPARE(captions, (QStringList{"Defaults", "Global Parts Settings", "Parts", "Reports", "Wholesalers",
                                         "Manufacturers", "Customers", "Sites", "Kits/Assemblies", "Alternate Parts"}));
-        for (auto page : {TfrmDatabase::GlobalPartsSettings, TfrmDatabase::AssembliesKits,
-                          TfrmDatabase::AlternateParts})
+        for (auto page : {TfrmDatabase::AssembliesKits})
             QVERIFY(w->page(page)->findChild<QLabel*>(QStringLiteral("lbNotAvailable"))->text().contains("not available"));
     }
 

@@ -1,0 +1,41 @@
+#pragma once
+#include <QWidget>
+
+class QAction;
+class QComboBox;
+class QLineEdit;
+class QRadioButton;
+class TfrmDatabase;
+
+// A parts search panel of the Database window: code, description words, manufacturer group and
+// how the code matches, searched into the window's lookup qryPart. Its searches run only while the
+// window's PartSearchActive is set (the panel holds the focus or its page was just entered); with
+// the session's auto search on, typing a code or choosing a manufacturer searches at once, as long
+// as no description is typed and the code matches from its start. A right button press empties a
+// box or clears the manufacturer. The object names carry the page's suffix ("AP": edCatalogueAP).
+class PartSearchPanel : public QWidget {
+    Q_OBJECT
+public:
+    PartSearchPanel(TfrmDatabase& form, const QString& suffix, QWidget* parent);
+
+    // The search; a part edit not yet written is written first (a refusal is shown, no search).
+    void btnSearchPartClick();
+    void btnAutoClearClick();
+    void edCatalogueChange();
+    void dbluManWideCloseUp();
+    // Refills the manufacturer list from the lookup module, keeping the choice.
+    void fillManufacturers();
+
+    QLineEdit *edCatalogue = nullptr, *edDescription = nullptr, *edDescription_OR = nullptr;
+    QComboBox *dbluManWide = nullptr, *dbluManSub = nullptr;
+    QRadioButton *rbStartsWith = nullptr, *rbContains = nullptr;   // rgCat
+    QAction *ActionSearch = nullptr, *ActionClear = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void focusChanged(QWidget* old, QWidget* now);
+
+    TfrmDatabase& m_form;
+};
