@@ -74,14 +74,8 @@ AlternatePartsPage::AlternatePartsPage(TfrmDatabase& form, QWidget* parent) : Da
                             GridColumn{QStringLiteral("DESCRIPTION"), 300, QStringLiteral("Item Description")}});
     dbGridAltDetail->setReadOnly(true);
     dbGridAltParts = grid(this, "dbGridAltParts", QStringLiteral("F2 to select"),
-                          {GridColumn{QStringLiteral("ALTID"), 50, QStringLiteral("AltID")},
-                           GridColumn{QStringLiteral("MANDESC"), 80, QStringLiteral("Man")},
-                           GridColumn{QStringLiteral("CATALOGUE"), 110, QStringLiteral("Code")},
-                           GridColumn{QStringLiteral("DESCRIPTION"), 260, QStringLiteral("Description")},
-                           GridColumn{QStringLiteral("NET2"), 70, QStringLiteral("Trade")},
-                           GridColumn{QStringLiteral("PDISC"), 50, QStringLiteral("Disc%")},
-                           GridColumn{QStringLiteral("CARTONCOST"), 70, QStringLiteral("Cost")},
-                           GridColumn{QStringLiteral("FIT1"), 50, QStringLiteral("Time")}});
+                          QList<GridColumn>{GridColumn{QStringLiteral("ALTID"), 50, QStringLiteral("AltID")}}
+                              + PartSearchPanel::partColumns());
     dbGridAltParts->setReadOnly(true);
 
     // The grids share the page's height; no splitter makes one smaller than its minimum.
@@ -101,7 +95,7 @@ AlternatePartsPage::AlternatePartsPage(TfrmDatabase& form, QWidget* parent) : Da
     Panel13->setObjectName(QStringLiteral("Panel13"));
     Panel13->ActionSearch->setObjectName(QStringLiteral("ActionDbAltPartSearch"));
     Panel13->ActionClear->setObjectName(QStringLiteral("ActionDbAltPartClear"));
-    Panel13->findChild<QToolBar*>()->setObjectName(QStringLiteral("atbAltParts"));
+    Panel13->toolBar->setObjectName(QStringLiteral("atbAltParts"));
     layout->addWidget(Panel13);
 
     connect(dbGridAltParts, &QAbstractItemView::doubleClicked, this, guarded([this] { dbGridAltPartsDblClick(); }));

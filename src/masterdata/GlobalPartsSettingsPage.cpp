@@ -5,6 +5,7 @@
 #include "data/Money.h"
 #include "data/Query.h"
 #include "data/SessionState.h"
+#include "masterdata/LookupBox.h"
 #include "masterdata/TDataModuleMan.h"
 #include "masterdata/TDataModulePartMaint.h"
 #include "masterdata/TfrmDatabase.h"
@@ -28,7 +29,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QRadioButton>
-#include <QSignalBlocker>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -71,8 +71,11 @@ void hideAndDisable(std::initializer_list<QWidget*> widgets)
     }
 }
 
-// The key a lookup box shows; null when it shows none.
-QVariant shownKey(const QComboBox* box)
+using LookupBox::keyOf;
+using LookupBox::setKey;
+
+// The key a box bound to the manufacturer's row shows; null when it shows none.
+QVariant boundKey(const QComboBox* box)
 {
     return box->currentIndex() >= 0 ? box->currentData() : QVariant();
 }
@@ -261,8 +264,8 @@ void GlobalPartsSettingsPage::pageEnter()
     lbEditingMan->setVisible(false);
     m_form.ManData->OpenManufacturerList();
     fillManufacturers();
-    dbluManWideGPS->setCurrentIndex(-1);
-    dbluManSubGPS->setCurrentIndex(-1);
+    setKey(dbluManWideGPS, {});
+    setKey(dbluManSubGPS, {});
     edDiscountBand->clear();
     edCatalogueGPS->clear();
     fillTypeLists();
@@ -283,18 +286,7 @@ bool GlobalPartsSettingsPage::pageLeave()
 
 void GlobalPartsSettingsPage::fillManufacturers()
 {
-    const Query& list = m_form.ManData->qryManWide;
-    const QVariant chosen = shownKey(dbluManWideGPS);
-    const QSignalBlocker blocked(dbluManWideGPS);
-    dbluManWideGPS->clear();
-    if (list.active()) {
-        const QStringList names = list.fieldNames();
-        const int code = int(names.indexOf(QStringLiteral("CODE")));
-        const int description = int(names.indexOf(QStringLiteral("DESCRIPTION")));
-        for (int row = 0; row < list.recordCount(); ++row)
-            dbluManWideGPS->addItem(list.value(row, description).toString(), list.value(row, code));
-    }
-    dbluManWideGPS->setCurrentIndex(chosen.isValid() ? dbluManWideGPS->findData(chosen) : -1);
+    LookupBox::fill(dbluManWideGPS, m_form.ManData->qryManWide, QStringLiteral("CODE"), QStringLiteral("DESCRIPTION"));
 }
 
 void GlobalPartsSettingsPage::fillTypeLists()
@@ -353,7 +345,7 @@ void GlobalPartsSettingsPage::dbluManWideGPSEnter()
     dropManufacturerEdits();
     TDataModuleMan& man = *m_form.ManData;
     man.qryManSub.close();
-    dbluManSubGPS->setCurrentIndex(-1);
+    setKey(dbluManSubGPS, {});
     man.OpenManufacturerList();
     fillManufacturers();
     // The list was read again: its current row is the manufacturer the box shows, so that the
@@ -363,7 +355,7 @@ void GlobalPartsSettingsPage::dbluManWideGPSEnter()
 
 void GlobalPartsSettingsPage::locateChosenManufacturer()
 {
-    const QVariant code = shownKey(dbluManWideGPS);
+    const QVariant code = keyOf(dbluManWideGPS);
     if (code.isValid() && m_form.ManData && m_form.ManData->qryManWide.active())
         m_form.ManData->qryManWide.locate(QStringLiteral("CODE"), {code});
 }
@@ -372,8 +364,8 @@ void GlobalPartsSettingsPage::dbluManWideGPSCloseUp()
 {
     if (!m_entered)
         return;
-    dbluManSubGPS->setCurrentIndex(-1);
-    if (!shownKey(dbluManWideGPS).isValid())
+    setKey(dbluManSubGPS, {});
+    if (!keyOf(dbluManWideGPS).isValid())
         return;
     locateChosenManufacturer();
     rbFullRange->setChecked(true);
@@ -386,7 +378,7 @@ void GlobalPartsSettingsPage::dbluManWideGPSExit()
         return;
     edDiscountBand->clear();
     TDataModuleMan& man = *m_form.ManData;
-    if (!shownKey(dbluManWideGPS).isValid())
+    if (!keyOf(dbluManWideGPS).isValid())
         return;
     man.LoadDiscountBands();
     const QStringList names = man.qryDiscountBand.fieldNames();
@@ -410,7 +402,7 @@ void GlobalPartsSettingsPage::rgSelectedUpdateClick()
 
 void GlobalPartsSettingsPage::CollectUpdateSuppliers(TGlobalUpdateParams& p) const
 {
-    const auto key = [](const QComboBox* box) { return shownKey(box).isValid() ? shownKey(box).toInt() : 0; };
+    const auto key = [](const QComboBox* box) { return boundKey(box).isValid() ? boundKey(box).toInt() : 0; };
     p.PrefSup = key(suppliers.at(0));
     for (int i = 0; i < TGlobalUpdateParams::SupplierCount; ++i)
         p.Sup[i] = key(suppliers.at(i + 1));
@@ -432,9 +424,9 @@ void GlobalPartsSettingsPage::CollectUpdateDiscounts(TGlobalUpdateParams& p) con
 TGlobalUpdateParams GlobalPartsSettingsPage::CollectUpdateParams() const
 {
     TGlobalUpdateParams p;
-    if (const QVariant man = shownKey(dbluManWideGPS); man.isValid())
+    if (const QVariant man = keyOf(dbluManWideGPS); man.isValid())
         p.ManCode = man.toInt();
-    if (const QVariant range = shownKey(dbluManSubGPS); range.isValid())
+    if (const QVariant range = keyOf(dbluManSubGPS); range.isValid())
         p.ManSubCode = range.toInt();
     p.Catalogue = edCatalogueGPS->text();
     p.DiscountBand = edDiscountBand->currentText();
@@ -461,7 +453,7 @@ void GlobalPartsSettingsPage::btnUpdateClick()
     }
     if (!m_partMaint || !m_partMaint->dbData.connected() || !m_form.ManData)
         return;
-    if (!shownKey(dbluManWideGPS).isValid() && !shownKey(dbluManSubGPS).isValid()) {
+    if (!keyOf(dbluManWideGPS).isValid() && !keyOf(dbluManSubGPS).isValid()) {
         Dialogs::information(QString::fromLatin1(NoRangeMessage));
         return;
     }
@@ -524,8 +516,8 @@ bool GlobalPartsSettingsPage::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseButtonRelease:
         if (static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
             // A right click clears the choice.
-            dbluManWideGPS->setCurrentIndex(-1);
-            dbluManSubGPS->setCurrentIndex(-1);
+            setKey(dbluManWideGPS, {});
+            setKey(dbluManSubGPS, {});
             clearSelectedUpdate();
             return true;
         }

@@ -2,6 +2,7 @@
 
 #include "data/Query.h"
 #include "data/WriteStyles.h"
+#include "masterdata/LookupBox.h"
 #include "masterdata/TfrmDatabase.h"
 #include "platform/ErrorHandling.h"
 #include "platform/UpperCaseInput.h"
@@ -18,7 +19,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QRadioButton>
-#include <QSignalBlocker>
 #include <QToolBar>
 
 namespace {
@@ -30,11 +30,8 @@ QLabel* labelFor(const QString& text, QWidget* buddy)
     return label;
 }
 
-// The key the box shows; null for its empty first entry.
-QVariant keyOf(const QComboBox* box)
-{
-    return box->currentIndex() > 0 ? box->currentData() : QVariant();
-}
+using LookupBox::keyOf;
+using LookupBox::setKey;
 
 bool inside(const QWidget* w, const QWidget* area)
 {
@@ -81,7 +78,7 @@ PartSearchPanel::PartSearchPanel(TfrmDatabase& form, const QString& suffix, QWid
     boxes->addWidget(dbluManWide, 1, 1);
     boxes->addWidget(rangeLabel, 1, 2);
     boxes->addWidget(dbluManSub, 1, 3);
-    auto* rgCat = new QGroupBox(QStringLiteral("Code &No: Search:"), this);
+    rgCat = new QGroupBox(QStringLiteral("Code &No: Search:"), this);
     rgCat->setObjectName(name("rgCat"));
     auto* cat = new QHBoxLayout(rgCat);
     rbStartsWith = new QRadioButton(QStringLiteral("Starts with"), rgCat);
@@ -92,14 +89,13 @@ PartSearchPanel::PartSearchPanel(TfrmDatabase& form, const QString& suffix, QWid
     boxes->addWidget(rgCat, 1, 4, 1, 2);
     panel->addLayout(boxes, 1);
 
-    auto* bar = new QToolBar(this);
-    bar->setObjectName(QStringLiteral("atb") + suffix);
-    bar->setOrientation(Qt::Vertical);
-    ActionSearch = bar->addAction(QStringLiteral("&Search"));
+    toolBar = new QToolBar(this);
+    toolBar->setOrientation(Qt::Vertical);
+    ActionSearch = toolBar->addAction(QStringLiteral("&Search"));
     connect(ActionSearch, &QAction::triggered, this, guarded([this] { btnSearchPartClick(); }));
-    ActionClear = bar->addAction(QStringLiteral("C&lear"));
+    ActionClear = toolBar->addAction(QStringLiteral("C&lear"));
     connect(ActionClear, &QAction::triggered, this, guarded([this] { btnAutoClearClick(); }));
-    panel->addWidget(bar);
+    panel->addWidget(toolBar);
 
     connect(edCatalogue, &QLineEdit::textChanged, this, guarded([this] { edCatalogueChange(); }));
     // Qt reports a choice made with the mouse and one made with the keys alike.
@@ -110,47 +106,49 @@ PartSearchPanel::PartSearchPanel(TfrmDatabase& form, const QString& suffix, QWid
         w->installEventFilter(this);
 }
 
+QList<GridColumn> PartSearchPanel::partColumns()
+{
+    return {GridColumn{QStringLiteral("MANDESC"), 80, QStringLiteral("Man")},
+            GridColumn{QStringLiteral("CATALOGUE"), 110, QStringLiteral("Code")},
+            GridColumn{QStringLiteral("DESCRIPTION"), 260, QStringLiteral("Description")},
+            GridColumn{QStringLiteral("NET2"), 70, QStringLiteral("Trade")},
+            GridColumn{QStringLiteral("PDISC"), 50, QStringLiteral("Disc%")},
+            GridColumn{QStringLiteral("CARTONCOST"), 70, QStringLiteral("Cost")},
+            GridColumn{QStringLiteral("FIT1"), 50, QStringLiteral("Time")}};
+}
+
 void PartSearchPanel::fillManufacturers()
 {
-    if (!m_form.LookupData)
-        return;
-    const Query& list = m_form.LookupData->qryManWide;
-    const QVariant chosen = keyOf(dbluManWide);
-    const QSignalBlocker blocked(dbluManWide);
-    dbluManWide->clear();
-    dbluManWide->addItem(QString());
-    if (list.active()) {
-        const QStringList names = list.fieldNames();
-        const int code = int(names.indexOf(QStringLiteral("CODE")));
-        const int description = int(names.indexOf(QStringLiteral("DESCRIPTION")));
-        for (int row = 0; row < list.recordCount(); ++row)
-            dbluManWide->addItem(list.value(row, description).toString(), list.value(row, code));
-    }
-    dbluManWide->setCurrentIndex(chosen.isValid() ? std::max(0, dbluManWide->findData(chosen)) : 0);
+    if (m_form.LookupData)
+        LookupBox::fill(dbluManWide, m_form.LookupData->qryManWide, QStringLiteral("CODE"), QStringLiteral("DESCRIPTION"));
 }
 
 void PartSearchPanel::btnSearchPartClick()
 {
     if (!m_form.PartSearchActive || !m_form.LookupData || !m_form.LookupData->dbData.connected())
         return;
-    const QString manufacturer = dbluManWide->currentIndex() > 0 ? dbluManWide->currentText() : QString();
+    const QString manufacturer = keyOf(dbluManWide).isValid() ? dbluManWide->currentText() : QString();
+    const QString range = keyOf(dbluManSub).isValid() ? dbluManSub->currentText() : QString();
     if (edCatalogue->text().isEmpty() && edDescription->text().isEmpty() && edDescription_OR->text().isEmpty()
-        && manufacturer.isEmpty())
+        && manufacturer.isEmpty() && range.isEmpty())
         return;
     TDataModuleData& data = *m_form.LookupData;
-    // A part edit of the Parts page not yet written would be lost when the list is read again.
+    // A part edit not yet written would be lost when the list is read again; a refused one is
+    // shown and the search does not run.
     if (data.qryPart.active())
         postAndApply(data.qryPart);
     if (!manufacturer.isEmpty())
         data.qryManWide.locate(QStringLiteral("CODE"), {keyOf(dbluManWide)});
-    data.SearchParts(edCatalogue->text(), edDescription->text(), rbStartsWith->isChecked() ? 0 : 1, QString(),
+    if (!range.isEmpty() && data.qryManSub.active())
+        data.qryManSub.locate(QStringLiteral("SUBCODE"), {keyOf(dbluManSub)});
+    data.SearchParts(edCatalogue->text(), edDescription->text(), rbStartsWith->isChecked() ? 0 : 1, range,
                      manufacturer, edDescription_OR->text());
 }
 
 void PartSearchPanel::btnAutoClearClick()
 {
-    dbluManSub->setCurrentIndex(0);
-    dbluManWide->setCurrentIndex(0);
+    setKey(dbluManSub, {});
+    setKey(dbluManWide, {});
     edCatalogue->clear();
     edDescription->clear();
     edDescription_OR->clear();
@@ -165,7 +163,7 @@ void PartSearchPanel::edCatalogueChange()
 
 void PartSearchPanel::dbluManWideCloseUp()
 {
-    dbluManSub->setCurrentIndex(0);
+    setKey(dbluManSub, {});
     if (edDescription->text().isEmpty() && edDescription_OR->text().isEmpty() && rbStartsWith->isChecked())
         m_form.doAutoSearch(dbluManWide);
 }
@@ -188,8 +186,8 @@ bool PartSearchPanel::eventFilter(QObject* watched, QEvent* event)
     if (event->type() != QEvent::MouseButtonPress || static_cast<QMouseEvent*>(event)->button() != Qt::RightButton)
         return QWidget::eventFilter(watched, event);
     if (watched == dbluManWide) {
-        dbluManSub->setCurrentIndex(0);
-        dbluManWide->setCurrentIndex(0);
+        setKey(dbluManSub, {});
+        setKey(dbluManWide, {});
         runGuarded([this] { m_form.doAutoSearch(dbluManWide); });
     } else {
         static_cast<QLineEdit*>(watched)->clear();

@@ -1,10 +1,15 @@
 #pragma once
+#include "platform/GridLayout.h"
+
+#include <QList>
 #include <QWidget>
 
 class QAction;
 class QComboBox;
+class QGroupBox;
 class QLineEdit;
 class QRadioButton;
+class QToolBar;
 class TfrmDatabase;
 
 // A parts search panel of the Database window: code, description words, manufacturer group and
@@ -18,6 +23,10 @@ class PartSearchPanel : public QWidget {
 public:
     PartSearchPanel(TfrmDatabase& form, const QString& suffix, QWidget* parent);
 
+    // The columns of a grid of the parts found: manufacturer, code, description, trade, discount,
+    // cost and time.
+    static QList<GridColumn> partColumns();
+
     // The search; a part edit not yet written is written first (a refusal is shown, no search).
     void btnSearchPartClick();
     void btnAutoClearClick();
@@ -28,7 +37,9 @@ public:
 
     QLineEdit *edCatalogue = nullptr, *edDescription = nullptr, *edDescription_OR = nullptr;
     QComboBox *dbluManWide = nullptr, *dbluManSub = nullptr;
-    QRadioButton *rbStartsWith = nullptr, *rbContains = nullptr;   // rgCat
+    QGroupBox* rgCat = nullptr;
+    QRadioButton *rbStartsWith = nullptr, *rbContains = nullptr;
+    QToolBar* toolBar = nullptr;
     QAction *ActionSearch = nullptr, *ActionClear = nullptr;
 
 protected:

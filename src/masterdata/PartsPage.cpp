@@ -8,6 +8,8 @@
 #include "data/StoredProc.h"
 #include "data/WriteStyles.h"
 #include "masterdata/DbNavigator.h"
+#include "masterdata/LookupBox.h"
+#include "masterdata/PartSearchPanel.h"
 #include "masterdata/PendingChanges.h"
 #include "masterdata/TfrmDatabase.h"
 #include "platform/Dialogs.h"
@@ -56,33 +58,8 @@ void checkGroup(const QString& label, const QVariant& value)
         throw AppError(groupMessage(label));
 }
 
-// A lookup box not bound to a row: an empty first entry (no choice), then the list's rows.
-void fillLookup(QComboBox* box, const Query& list, const QString& keyField, const QString& listField)
-{
-    const QVariant chosen = box->currentIndex() > 0 ? box->currentData() : QVariant();
-    const QSignalBlocker blocked(box);
-    box->clear();
-    box->addItem(QString());
-    if (list.active()) {
-        const QStringList names = list.fieldNames();
-        const int key = int(names.indexOf(keyField.toUpper()));
-        const int text = int(names.indexOf(listField.toUpper()));
-        for (int row = 0; row < list.recordCount(); ++row)
-            box->addItem(list.value(row, text).toString(), list.value(row, key));
-    }
-    box->setCurrentIndex(chosen.isValid() ? std::max(0, box->findData(chosen)) : 0);
-}
-
-// The key the box shows; null when it shows none.
-QVariant keyOf(const QComboBox* box)
-{
-    return box->currentIndex() > 0 ? box->currentData() : QVariant();
-}
-
-void setKey(QComboBox* box, const QVariant& key)
-{
-    box->setCurrentIndex(key.isValid() ? std::max(0, box->findData(key)) : 0);
-}
+using LookupBox::keyOf;
+using LookupBox::setKey;
 
 // The short description of the manufacturer group with that code, read from the list by key
 // rather than from its current row, which another panel may have moved.
@@ -113,11 +90,6 @@ bool isRightPress(QEvent* event)
 bool isEnter(const QKeyEvent& event)
 {
     return event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
-}
-
-bool inside(const QWidget* w, const QWidget* area)
-{
-    return w && (w == area || area->isAncestorOf(w));
 }
 
 QLineEdit* upperCaseEdit(QWidget* parent, const char* name)
@@ -174,7 +146,6 @@ PartsPage::PartsPage(TfrmDatabase& form, QWidget* parent) : DatabasePage(form, p
     pcPart->addTab(tsPartNew, QStringLiteral("New Part"));
     m_shownSubPage = TabSearch;
     connect(pcPart, &QTabWidget::currentChanged, this, [this](int index) { runGuarded([&] { subPageChanged(index); }); });
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) { focusChanged(old, now); });
     firstFocus = edCatalogue;
     ResetNewPart();
     for (QLineEdit* e : findChildren<QLineEdit*>())
@@ -193,75 +164,28 @@ QWidget* PartsPage::createBrowse()
     dbGridPart->setToolTip(QStringLiteral("F2 to select"));
     dbGridPart->setReadOnly(true);
     dbGridPart->setSelectionBehavior(QAbstractItemView::SelectRows);
-    dbGridPart->setColumns({GridColumn{QStringLiteral("MANDESC"), 80, QStringLiteral("Man")},
-                            GridColumn{QStringLiteral("CATALOGUE"), 110, QStringLiteral("Code")},
-                            GridColumn{QStringLiteral("DESCRIPTION"), 260, QStringLiteral("Description")},
-                            GridColumn{QStringLiteral("NET2"), 70, QStringLiteral("Trade")},
-                            GridColumn{QStringLiteral("PDISC"), 50, QStringLiteral("Disc%")},
-                            GridColumn{QStringLiteral("CARTONCOST"), 70, QStringLiteral("Cost")},
-                            GridColumn{QStringLiteral("FIT1"), 50, QStringLiteral("Time")}});
+    dbGridPart->setColumns(PartSearchPanel::partColumns());
     connect(dbGridPart, &QAbstractItemView::doubleClicked, this, guarded([this] { dbGridPartDblClick(); }));
     layout->addWidget(dbGridPart, 1);
 
-    plPartSearch = new QWidget(page);
+    auto* panel = new PartSearchPanel(m_form, QString(), page);
+    plPartSearch = panel;
     plPartSearch->setObjectName(QStringLiteral("plPartSearch"));
-    auto* panel = new QHBoxLayout(plPartSearch);
-    auto* boxes = new QGridLayout;
-    edCatalogue = upperCaseEdit(plPartSearch, "edCatalogue");
-    edDescription = new QLineEdit(plPartSearch);
-    edDescription->setObjectName(QStringLiteral("edDescription"));
-    edDescription->setToolTip(QStringLiteral("Description MUST contain ALL the text entered here"));
-    edDescription_OR = new QLineEdit(plPartSearch);
-    edDescription_OR->setObjectName(QStringLiteral("edDescription_OR"));
-    edDescription_OR->setToolTip(QStringLiteral("Description MUST contain AT LEAST ONE of the texts entered here"));
-    dbluManWide = lookupBox(plPartSearch, QStringLiteral("dbluManWide"));
-    dbluManWide->setMaxVisibleItems(20);
-    dbluManSub = lookupBox(plPartSearch, QStringLiteral("dbluManSub"));
-    auto* rangeLabel = labelFor(QStringLiteral("&Man Range:"), dbluManSub);
-    for (QWidget* w : {static_cast<QWidget*>(dbluManSub), static_cast<QWidget*>(rangeLabel)}) {
-        w->setVisible(false);
-        w->setEnabled(false);
-    }
-    boxes->addWidget(labelFor(QStringLiteral("&Code:"), edCatalogue), 0, 0);
-    boxes->addWidget(edCatalogue, 0, 1);
-    boxes->addWidget(labelFor(QStringLiteral("&Desc Has:"), edDescription), 0, 2);
-    boxes->addWidget(edDescription, 0, 3);
-    boxes->addWidget(labelFor(QStringLiteral("&OR"), edDescription_OR), 0, 4);
-    boxes->addWidget(edDescription_OR, 0, 5);
-    boxes->addWidget(labelFor(QStringLiteral("Man &Group:"), dbluManWide), 1, 0);
-    boxes->addWidget(dbluManWide, 1, 1);
-    boxes->addWidget(rangeLabel, 1, 2);
-    boxes->addWidget(dbluManSub, 1, 3);
-    auto* rgCat = new QGroupBox(QStringLiteral("Code &No:"), plPartSearch);
-    rgCat->setObjectName(QStringLiteral("rgCat"));
-    auto* cat = new QHBoxLayout(rgCat);
-    rbStartsWith = new QRadioButton(QStringLiteral("Starts with"), rgCat);
-    rbContains = new QRadioButton(QStringLiteral("Contains"), rgCat);
-    rbStartsWith->setChecked(true);
-    cat->addWidget(rbStartsWith);
-    cat->addWidget(rbContains);
-    boxes->addWidget(rgCat, 1, 4, 1, 2);
-    panel->addLayout(boxes, 1);
-
-    auto* atbDbPartSearch = new QToolBar(plPartSearch);
-    atbDbPartSearch->setObjectName(QStringLiteral("atbDbPartSearch"));
-    atbDbPartSearch->setOrientation(Qt::Vertical);
-    ActionDbPartSearch = atbDbPartSearch->addAction(QStringLiteral("&Search"));
+    panel->rgCat->setTitle(QStringLiteral("Code &No:"));
+    panel->toolBar->setObjectName(QStringLiteral("atbDbPartSearch"));
+    panel->toolBar->addAction(ActionDbPartSearchHelp);
+    ActionDbPartSearch = panel->ActionSearch;
     ActionDbPartSearch->setObjectName(QStringLiteral("ActionDbPartSearch"));
-    connect(ActionDbPartSearch, &QAction::triggered, this, guarded([this] { btnSearchPartClick(); }));
-    ActionDbPartClear = atbDbPartSearch->addAction(QStringLiteral("C&lear"));
+    ActionDbPartClear = panel->ActionClear;
     ActionDbPartClear->setObjectName(QStringLiteral("ActionDbPartClear"));
-    connect(ActionDbPartClear, &QAction::triggered, this, guarded([this] { btnAutoClearClick(); }));
-    atbDbPartSearch->addAction(ActionDbPartSearchHelp);
-    panel->addWidget(atbDbPartSearch);
+    edCatalogue = panel->edCatalogue;
+    edDescription = panel->edDescription;
+    edDescription_OR = panel->edDescription_OR;
+    dbluManWide = panel->dbluManWide;
+    dbluManSub = panel->dbluManSub;
+    rbStartsWith = panel->rbStartsWith;
+    rbContains = panel->rbContains;
     layout->addWidget(plPartSearch);
-
-    connect(edCatalogue, &QLineEdit::textChanged, this, guarded([this] { edCatalogueChange(); }));
-    // Qt reports a choice made with the mouse and one made with the keys alike.
-    connect(dbluManWide, &QComboBox::activated, this, guarded([this] { dbluManWideCloseUp(); }));
-    for (QWidget* w : {static_cast<QWidget*>(edCatalogue), static_cast<QWidget*>(edDescription),
-                       static_cast<QWidget*>(edDescription_OR), static_cast<QWidget*>(dbluManWide)})
-        w->installEventFilter(this);
     return page;
 }
 
@@ -477,10 +401,10 @@ void PartsPage::fillLists()
     if (!m_form.LookupData)
         return;
     TDataModuleData& data = *m_form.LookupData;
-    for (QComboBox* box : {dbluManWide, dbluNewManWide})
-        fillLookup(box, data.qryManWide, QStringLiteral("CODE"), QStringLiteral("DESCRIPTION"));
+    searchPanel()->fillManufacturers();
+    LookupBox::fill(dbluNewManWide, data.qryManWide, QStringLiteral("CODE"), QStringLiteral("DESCRIPTION"));
     for (QComboBox* box : newSuppliers)
-        fillLookup(box, data.qrySupplier, QStringLiteral("ID"), QStringLiteral("NAME"));
+        LookupBox::fill(box, data.qrySupplier, QStringLiteral("ID"), QStringLiteral("NAME"));
 }
 
 // --- sub-pages ---
@@ -533,69 +457,16 @@ void PartsPage::subPageShown(QWidget* subPage)
     }
 }
 
-void PartsPage::focusChanged(QWidget* old, QWidget* now)
-{
-    // The search panel's enter and exit: searches run only while the panel holds the focus or the
-    // page has just been entered.
-    if (inside(now, plPartSearch) && !inside(old, plPartSearch))
-        m_form.PartSearchActive = true;
-    else if (inside(old, plPartSearch) && !inside(now, plPartSearch))
-        m_form.PartSearchActive = false;
-}
-
 // --- Browse Parts ---
 
-bool PartsPage::writePendingEdit()
+PartSearchPanel* PartsPage::searchPanel() const
 {
-    Query& part = m_form.LookupData->qryPart;
-    return runGuarded([&] {
-        if (part.active())
-            postAndApply(part);
-    });
+    return static_cast<PartSearchPanel*>(plPartSearch);
 }
 
-void PartsPage::btnSearchPartClick()
+void PartsPage::partSearch()
 {
-    if (!m_form.PartSearchActive || !m_form.LookupData || !m_form.LookupData->dbData.connected())
-        return;
-    const QString manufacturer = dbluManWide->currentIndex() > 0 ? dbluManWide->currentText() : QString();
-    const QString range = dbluManSub->currentIndex() > 0 ? dbluManSub->currentText() : QString();
-    if (edCatalogue->text().isEmpty() && edDescription->text().isEmpty() && edDescription_OR->text().isEmpty()
-        && manufacturer.isEmpty() && range.isEmpty())
-        return;
-    // A part edit not yet written would be lost when the list is read again.
-    if (!writePendingEdit())
-        return;
-    TDataModuleData& data = *m_form.LookupData;
-    if (!manufacturer.isEmpty())
-        data.qryManWide.locate(QStringLiteral("CODE"), {keyOf(dbluManWide)});
-    if (!range.isEmpty() && data.qryManSub.active())
-        data.qryManSub.locate(QStringLiteral("SUBCODE"), {keyOf(dbluManSub)});
-    data.SearchParts(edCatalogue->text(), edDescription->text(), rbStartsWith->isChecked() ? 0 : 1, range,
-                     manufacturer, edDescription_OR->text());
-}
-
-void PartsPage::btnAutoClearClick()
-{
-    setKey(dbluManSub, {});
-    setKey(dbluManWide, {});
-    edCatalogue->clear();
-    edDescription->clear();
-    edDescription_OR->clear();
-}
-
-void PartsPage::edCatalogueChange()
-{
-    if (!edCatalogue->text().isEmpty() && edDescription->text().isEmpty() && edDescription_OR->text().isEmpty()
-        && rbStartsWith->isChecked())
-        m_form.doAutoSearch(edCatalogue);
-}
-
-void PartsPage::dbluManWideCloseUp()
-{
-    setKey(dbluManSub, {});
-    if (edDescription->text().isEmpty() && edDescription_OR->text().isEmpty() && rbStartsWith->isChecked())
-        m_form.doAutoSearch(dbluManWide);
+    searchPanel()->btnSearchPartClick();
 }
 
 void PartsPage::dbGridPartDblClick()
@@ -778,13 +649,7 @@ bool PartsPage::eventFilter(QObject* watched, QEvent* event)
         return true;
     if (!isRightPress(event))
         return DatabasePage::eventFilter(watched, event);
-    if (watched == edCatalogue || watched == edDescription || watched == edDescription_OR) {
-        static_cast<QLineEdit*>(watched)->clear();
-    } else if (watched == dbluManWide) {
-        setKey(dbluManSub, {});
-        setKey(dbluManWide, {});
-        runGuarded([this] { m_form.doAutoSearch(dbluManWide); });
-    } else if (watched == dbluManufacturerWide) {
+    if (watched == dbluManufacturerWide) {
         Query* part = m_form.LookupData ? &m_form.LookupData->qryPart : nullptr;
         runGuarded([part] {
             if (!part || !part->active() || part->isEmpty())

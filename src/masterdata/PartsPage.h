@@ -6,6 +6,7 @@
 class DbGrid;
 class DbNavigator;
 class FieldBinder;
+class PartSearchPanel;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -28,16 +29,12 @@ public:
     void pageEnter() override;
     bool pageLeave() override;
     bool pageKey(const QKeyEvent& event) override;
-    void partSearch() override { btnSearchPartClick(); }
+    void partSearch() override;
 
     // Selects a sub-page as the program does (Ctrl+B, Ctrl+E, Ctrl+N, Enter): no Edit Part guard.
     void showSubPage(QWidget* subPage);
 
-    // Handlers.
-    void btnSearchPartClick();
-    void btnAutoClearClick();
-    void edCatalogueChange();
-    void dbluManWideCloseUp();
+    // Handlers (the search panel's own are the panel's).
     void dbGridPartDblClick();
     void pcPartChange();
     void DBNavPartEditBeforeAction(int button);
@@ -92,10 +89,8 @@ private:
     QWidget* createNew();
     void subPageChanged(int index);
     void subPageShown(QWidget* subPage);
-    void focusChanged(QWidget* old, QWidget* now);
     void fillLists();
-    // Writes a pending edit of the list; false (after the message) when it was refused.
-    bool writePendingEdit();
+    PartSearchPanel* searchPanel() const;
     void reopenRangesOfPart();
     void clampAndCheck(Query& part);
 

@@ -61,15 +61,6 @@ class TestAlternatePartsPage : public QObject {
         QFAIL("no button for the action");
     }
 
-    void typeInto(QLineEdit* box, const QString& text)
-    {
-        box->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), box);
-        box->selectAll();
-        QTest::keyClick(box, Qt::Key_Delete);
-        QTest::keyClicks(box, text);
-    }
-
     void selectGroup(const QString& description)
     {
         QVERIFY(qryAlt().locate(QStringLiteral("DESCRIPTION"), {description}));

@@ -59,32 +59,6 @@ class TestGlobalPartsSettingsPage : public QObject {
         QCOMPARE(m_window->activePage(), TfrmDatabase::GlobalPartsSettings);
     }
 
-    void typeInto(QLineEdit* box, const QString& text)
-    {
-        box->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), box);
-        box->selectAll();
-        QTest::keyClick(box, Qt::Key_Delete);
-        QTest::keyClicks(box, text);
-    }
-
-    // Chooses a list entry with the keys, as a user does in a closed box.
-    void chooseByKeys(QComboBox* box, int target)
-    {
-        box->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), box);
-        while (box->currentIndex() < target)
-            QTest::keyClick(box, Qt::Key_Down);
-        while (box->currentIndex() > target)
-            QTest::keyClick(box, Qt::Key_Up);
-    }
-    void chooseByKeys(QComboBox* box, const QString& text)
-    {
-        const int target = box->findText(text);
-        QVERIFY2(target >= 0, qPrintable(text));
-        chooseByKeys(box, target);
-    }
-
     void enter(const Settings& s)
     {
         if (!s.manufacturer.isEmpty())
@@ -300,7 +274,7 @@ private slots:
         QCOMPARE(page().edLabType->count(), 10);
         QCOMPARE(page().edLabType->itemText(0), QStringLiteral("Install"));
         QCOMPARE(page().edMatType->currentIndex(), -1);
-        QCOMPARE(page().dbluManWideGPS->currentIndex(), -1);
+        QCOMPARE(page().dbluManWideGPS->currentText(), QString());
         QCOMPARE(page().discounts.at(0)->text(), QString());
         QVERIFY(!page().lbEditingMan->isVisible());
 
@@ -314,7 +288,7 @@ private slots:
         QCOMPARE(page().edLabType->currentIndex(), -1);
         QCOMPARE(page().edAddPercentage->text(), QStringLiteral("0"));
         QTest::mouseClick(page().dbluManWideGPS, Qt::RightButton);
-        QCOMPARE(page().dbluManWideGPS->currentIndex(), -1);
+        QCOMPARE(page().dbluManWideGPS->currentText(), QString());
         update();
         QCOMPARE(Dialogs::shownTexts(), QStringList{GlobalPartsSettingsPage::NoRangeMessage});
     }
