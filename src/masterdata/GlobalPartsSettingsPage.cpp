@@ -9,6 +9,7 @@
 #include "masterdata/TDataModuleMan.h"
 #include "masterdata/TDataModulePartMaint.h"
 #include "masterdata/TfrmDatabase.h"
+#include "platform/BusyCursor.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorHandling.h"
 #include "platform/Errors.h"
@@ -459,7 +460,13 @@ void GlobalPartsSettingsPage::btnUpdateClick()
     }
     const TGlobalUpdateParams p = CollectUpdateParams();
     TDataModuleMan& man = *m_form.ManData;
-    if (const auto count = m_partMaint->GlobalUpdate(p, role, {&man.qryManWide, &man.qryManSub}))
+    std::optional<qint64> count;
+    {
+        // A large catalogue takes a while: the wait is shown.
+        const BusyCursor busy;
+        count = m_partMaint->GlobalUpdate(p, role, {&man.qryManWide, &man.qryManSub});
+    }
+    if (count)
         lbCount->setText(QString::number(*count));
 }
 

@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QSplitter>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -315,6 +316,22 @@ private slots:
         QCOMPARE(rows(QStringLiteral("select count(*) from ALTDETAIL")), QStringList{"0"});
         // The part keeps its mark.
         QCOMPARE(rows(QStringLiteral("select ALTID from PART where UN = 'A1'")), QStringList{"1"});
+    }
+
+    void splittersKeepEveryGridAtItsMinimum()
+    {
+        QSplitter* splitter = page().splitter;
+        for (int handle : {1, 2}) {
+            QSplitterHandle* h = splitter->handle(handle);
+            const QPoint grip = h->rect().center();
+            // Dragged far up: the grid above keeps its minimum height.
+            QTest::mousePress(h, Qt::LeftButton, {}, grip);
+            QTest::mouseMove(h, grip - QPoint(0, 2000));
+            QTest::mouseRelease(h, Qt::LeftButton, {}, grip - QPoint(0, 2000));
+            QCOMPARE(splitter->sizes().at(handle - 1), AlternatePartsPage::MinimumGridHeight);
+        }
+        for (DbGrid* grid : {page().dbGridAlt, page().dbGridAltDetail, page().dbGridAltParts})
+            QVERIFY(grid->height() >= AlternatePartsPage::MinimumGridHeight);
     }
 
     void noGroupNoMemberAndRightClicksEmptyOneBox()
