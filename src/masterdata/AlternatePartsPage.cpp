@@ -40,14 +40,6 @@ bool isEnter(const QKeyEvent& event)
     return event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
 }
 
-void rollbackQuietly(Connection& connection)
-{
-    runGuarded([&] {
-        if (connection.inTransaction())
-            connection.rollback();
-    });
-}
-
 DbGrid* grid(QWidget* parent, const char* name, const QString& hint, const QList<GridColumn>& columns)
 {
     auto* g = new DbGrid(parent);
@@ -291,13 +283,9 @@ void AlternatePartsPage::ActionDeleteAltPartExecute()
     if (!currentGroup().isValid())
         return;
     Query& alt = m_altPartData->qryAlt;
-    Connection& db = m_altPartData->dbData;
     try {
-        db.startUnlessActive();
-        alt.deleteRecord();
-        db.commit();
+        runWriteSequence(m_altPartData->dbData, nullptr, [&] { alt.deleteRecord(); });
     } catch (const std::exception&) {
-        rollbackQuietly(db);
         // The list shows what the database still holds.
         runGuarded([&] { alt.refresh(); });
         Dialogs::error(QString::fromLatin1(DeleteFailedMessage));

@@ -6,6 +6,7 @@
 #include "data/Query.h"
 #include "data/SessionState.h"
 #include "masterdata/LookupBox.h"
+#include "masterdata/PendingChanges.h"
 #include "masterdata/TDataModuleMan.h"
 #include "masterdata/TDataModulePartMaint.h"
 #include "masterdata/TfrmDatabase.h"
@@ -324,16 +325,7 @@ void GlobalPartsSettingsPage::bindBoxes(Query* row)
 
 void GlobalPartsSettingsPage::dropManufacturerEdits()
 {
-    TDataModuleMan& man = *m_form.ManData;
-    for (Query* q : {&man.qryManWide, &man.qryManSub}) {
-        try {
-            if (q->editing())
-                q->cancel();
-            q->cancelUpdates();
-        } catch (...) {
-            // Nothing was written; what could not be dropped goes with the next reading.
-        }
-    }
+    discardPending({&m_form.ManData->qryManWide, &m_form.ManData->qryManSub});
 }
 
 // --- choosing the manufacturer ---

@@ -32,7 +32,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QRadioButton>
 #include <QScopedValueRollback>
 #include <QTabWidget>
 #include <QToolBar>
