@@ -398,9 +398,17 @@ bool AlternatePartsPage::pageKey(const QKeyEvent& event)
 
 bool AlternatePartsPage::eventFilter(QObject* watched, QEvent* event)
 {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    // Alt+D and Alt+N also move to boxes of the search panel ("&Desc Has:", "Code &No:"); outside
+    // the panel they are the group commands, so the key goes to the focus widget, not to the label.
+    if (event->type() == QEvent::ShortcutOverride && key->modifiers() == Qt::AltModifier
+        && (key->key() == Qt::Key_D || key->key() == Qt::Key_N)) {
+        event->accept();
+        return true;
+    }
     // Alt with a letter is a command of the page: it types nothing into the box, and a grid does
     // not take it for a search that moves its current row (the command would then act on another).
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->modifiers() == Qt::AltModifier)
+    if (event->type() == QEvent::KeyPress && key->modifiers() == Qt::AltModifier)
         return true;
     return DatabasePage::eventFilter(watched, event);
 }

@@ -318,6 +318,33 @@ private slots:
         QCOMPARE(rows(QStringLiteral("select ALTID from PART where UN = 'A1'")), QStringList{"1"});
     }
 
+    void keysReachTheGridsAndActOnTheCurrentGroup()
+    {
+        const auto press = [this](Qt::Key key) {
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus, key);
+        };
+        press(Qt::Key_F4);
+        QCOMPARE(QApplication::focusWidget(), page().dbGridAlt);
+        press(Qt::Key_F3);
+        QCOMPARE(QApplication::focusWidget(), page().dbGridAltDetail);
+        press(Qt::Key_F2);
+        QCOMPARE(QApplication::focusWidget(), page().dbGridAltParts);
+
+        // In the group grid Alt+D deletes the group it shows as current; the D does not move the
+        // grid to "Double sockets" first.
+        page().dbGridAlt->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), page().dbGridAlt);
+        selectGroup(QStringLiteral("Switches"));
+        altKey(*m_window, Qt::Key_D);
+        QCOMPARE(rows(QStringLiteral("select DESCRIPTION from ALT order by ID")),
+                 (QStringList{"Double sockets", "Cable glands", "CAT5 sockets"}));
+
+        Dialogs::queueAnswer(QStringLiteral("Cable ties"));
+        altKey(*m_window, Qt::Key_N);
+        QCOMPARE(currentGroup(), QStringLiteral("Cable ties"));
+    }
+
     void splittersKeepEveryGridAtItsMinimum()
     {
         QSplitter* splitter = page().splitter;
