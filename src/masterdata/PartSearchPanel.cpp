@@ -228,9 +228,9 @@ bool PartSearchPanel::panelKey(const QKeyEvent& event)
 
 bool PartSearchPanel::eventFilter(QObject* watched, QEvent* event)
 {
-    // Alt with a letter is a command of the window; it types nothing into a box.
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->modifiers() == Qt::AltModifier
-        && qobject_cast<QLineEdit*>(watched))
+    // Alt with a letter is a command of the window; it types nothing into a box, nor picks a list
+    // entry by its first letter.
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->modifiers() == Qt::AltModifier)
         return true;
     if (!isRightPress(event))
         return QWidget::eventFilter(watched, event);

@@ -25,3 +25,16 @@ bool saveOrDiscardPending(const QList<Query*>& lists)
     }
     return true;
 }
+
+void discardPending(const QList<Query*>& lists)
+{
+    for (Query* list : lists) {
+        try {
+            if (list->editing())
+                list->cancel();
+            list->cancelUpdates();
+        } catch (...) {
+            // Nothing of it was written; what stays pending goes with the next reading.
+        }
+    }
+}

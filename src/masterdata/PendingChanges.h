@@ -8,3 +8,7 @@ class Query;
 // between discarding the changes and going back to correct them. True means the page may be left
 // (written or discarded), false that the user goes back to it and nothing was lost.
 bool saveOrDiscardPending(const QList<Query*>& lists);
+
+// Drops every pending insert, edit and cached change of the lists, as a refused or abandoned
+// update must; a list that cannot drop them keeps them until it is next read (errors ignored).
+void discardPending(const QList<Query*>& lists);

@@ -2,6 +2,7 @@
 
 #include "data/WriteStyles.h"
 #include "masterdata/GlobalUpdateStatements.h"
+#include "masterdata/PendingChanges.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
 
@@ -28,18 +29,6 @@ void runReported(Query& query, const std::optional<GlobalUpdateStatement>& state
         run(query, *statement);
     } catch (const std::exception&) {
         Dialogs::error(failure);
-    }
-}
-
-void dropEdits(const QList<Query*>& rows)
-{
-    for (Query* q : rows) {
-        try {
-            if (q->editing())
-                q->cancel();
-            q->cancelUpdates();
-        } catch (...) {
-        }
     }
 }
 
@@ -112,7 +101,7 @@ std::optional<qint64> TDataModulePartMaint::GlobalUpdate(const TGlobalUpdatePara
         runWriteSequence(dbData, nullptr, [&] { count = UpdateParts(p); });
     } catch (...) {
         Dialogs::error(QStringLiteral("Error on Update! Re-Enter."));
-        dropEdits(manRows);
+        discardPending(manRows);
         throw;
     }
 

@@ -2,14 +2,15 @@
 
 #include "data/ConnectionParams.h"
 #include "masterdata/AddressBookPage.h"
+#include "masterdata/AlternatePartsPage.h"
 #include "masterdata/AssembliesKitsPage.h"
 #include "masterdata/DatabasePage.h"
 #include "masterdata/DefaultsPage.h"
+#include "masterdata/GlobalPartsSettingsPage.h"
 #include "masterdata/ManufacturersPage.h"
 #include "masterdata/PartsPage.h"
 #include "masterdata/ReportsPage.h"
 #include "masterdata/TDataModuleMan.h"
-#include "masterdata/UnavailablePage.h"
 #include "masterdata/TDataModuleSupplier.h"
 #include "masterdata/WholesalersPage.h"
 #include "platform/Desktop.h"
@@ -157,7 +158,7 @@ void TfrmDatabase::createPages()
         DatabasePage* page = nullptr;
         switch (Page(i)) {
         case Defaults: page = new DefaultsPage(*this); break;
-        case GlobalPartsSettings: page = new UnavailablePage(*this, QStringLiteral("The global parts update")); break;
+        case GlobalPartsSettings: page = new GlobalPartsSettingsPage(*this); break;
         case Parts: page = new PartsPage(*this); break;
         case Reports: page = new ReportsPage(*this); break;
         case Wholesalers: page = new WholesalersPage(*this); break;
@@ -165,7 +166,7 @@ void TfrmDatabase::createPages()
         case Customers: page = new AddressBookPage(*this, AddressBookPage::Book::Customers); break;
         case Sites: page = new AddressBookPage(*this, AddressBookPage::Book::Sites); break;
         case AssembliesKits: page = new AssembliesKitsPage(*this); break;
-        case AlternateParts: page = new UnavailablePage(*this, QStringLiteral("Alternate-part maintenance")); break;
+        case AlternateParts: page = new AlternatePartsPage(*this); break;
         case PageCount: break;
         }
         page->setObjectName(QString::fromLatin1(pageInfo[i].name));

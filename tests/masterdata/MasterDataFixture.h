@@ -8,7 +8,9 @@
 #include "data/SessionState.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTabBar>
 #include <QTabWidget>
@@ -61,6 +63,34 @@ inline void altKey(TfrmDatabase& window, Qt::Key key)
     };
     QTest::keyPress(focus(), key, Qt::AltModifier);
     QTest::keyRelease(focus(), key, Qt::AltModifier);
+}
+
+// Gives the box the focus and types over what it holds (empty text: empties it).
+inline void typeInto(QLineEdit* box, const QString& text)
+{
+    box->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), box);
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Delete);
+    QTest::keyClicks(box, text);
+}
+
+// Chooses a list entry with the arrow keys, as a user does in a closed box.
+inline void chooseByKeys(QComboBox* box, int entry)
+{
+    box->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), box);
+    while (box->currentIndex() < entry)
+        QTest::keyClick(box, Qt::Key_Down);
+    while (box->currentIndex() > entry)
+        QTest::keyClick(box, Qt::Key_Up);
+}
+
+inline void chooseByKeys(QComboBox* box, const QString& text)
+{
+    const int entry = box->findText(text);
+    QVERIFY2(entry >= 0, qPrintable(text));
+    chooseByKeys(box, entry);
 }
 
 // A recorder stands in for the desktop's mail client; returns the file that receives its arguments.

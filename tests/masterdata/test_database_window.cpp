@@ -5,7 +5,6 @@
 #include "masterdata/DbNavigator.h"
 #include "masterdata/DefaultsPage.h"
 #include "masterdata/PartsPage.h"
-#include "masterdata/UnavailablePage.h"
 #include "platform/Settings.h"
 #include "platform/WindowBounds.h"
 #include "shared/TDataModuleData.h"
@@ -82,8 +81,6 @@ private slots:
             captions << w->PageControl1->tabText(i);
         QCOMPARE(captions, (QStringList{"Defaults", "Global Parts Settings", "Parts", "Reports", "Wholesalers",
                                         "Manufacturers", "Customers", "Sites", "Kits/Assemblies", "Alternate Parts"}));
-        for (auto page : {TfrmDatabase::GlobalPartsSettings, TfrmDatabase::AlternateParts})
-            QVERIFY(w->page(page)->findChild<QLabel*>(QStringLiteral("lbNotAvailable"))->text().contains("not available"));
     }
 
     void stepsRunLeaveShowEnterAndTheActivePageLeavesOnClose()

@@ -1,0 +1,415 @@
+#include "masterdata/AlternatePartsPage.h"
+
+#include "data/ConnectionParams.h"
+#include "data/DbGrid.h"
+#include "data/Query.h"
+#include "data/SessionState.h"
+#include "data/WriteStyles.h"
+#include "masterdata/PartSearchPanel.h"
+#include "masterdata/TfrmDatabase.h"
+#include "platform/Dialogs.h"
+#include "platform/ErrorHandling.h"
+#include "shared/TDataModuleAltPart.h"
+#include "shared/TDataModuleData.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSplitter>
+#include <QSplitterHandle>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+const PartSearchPanel::Names PanelNames{"Panel13",           "edCatalogueAP",  "edDescriptionAP",
+                                        "edDescriptionAP_OR", "dbluManWideAP", "dbluManSubAP",
+                                        "rgCatAP",           "Code &No: Search:", "atbAltParts", "ActionDbAltPartSearch",
+                                        "ActionDbAltPartClear"};
+
+const QString AllGroupsSql = QStringLiteral("SELECT * FROM ALT ORDER BY DESCRIPTION");
+const QString GroupsStartingSql =
+    QStringLiteral("SELECT * FROM ALT Where Upper(DESCRIPTION) STARTING WITH Upper(:DESCRIPTION) ORDER BY DESCRIPTION");
+
+bool inside(const QWidget* w, const QWidget* area)
+{
+    return w && (w == area || area->isAncestorOf(w));
+}
+
+bool isEnter(const QKeyEvent& event)
+{
+    return event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
+}
+
+DbGrid* grid(QWidget* parent, const char* name, const QString& hint, const QList<GridColumn>& columns)
+{
+    auto* g = new DbGrid(parent);
+    g->setObjectName(QString::fromLatin1(name));
+    g->setToolTip(hint);
+    g->setColumns(columns);
+    g->setMinimumHeight(AlternatePartsPage::MinimumGridHeight);
+    return g;
+}
+
+}
+
+AlternatePartsPage::AlternatePartsPage(TfrmDatabase& form, QWidget* parent) : DatabasePage(form, parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(createGroupBar());
+
+    dbGridAlt = grid(this, "dbGridAlt", QStringLiteral("F4 to select"),
+                     {GridColumn{QStringLiteral("DESCRIPTION"), 300, QStringLiteral("Group Description")}});
+    dbGridAltDetail = grid(this, "dbGridAltDetail", QStringLiteral("F3 to select"),
+                           {GridColumn{QStringLiteral("ALTID"), 50, QStringLiteral("AltID")},
+                            GridColumn{QStringLiteral("SHORTDESC"), 90, QStringLiteral("Man Group")},
+                            GridColumn{QStringLiteral("CATALOGUE"), 120, QStringLiteral("Code")},
+                            GridColumn{QStringLiteral("DESCRIPTION"), 300, QStringLiteral("Item Description")}});
+    dbGridAltDetail->setReadOnly(true);
+    dbGridAltParts = grid(this, "dbGridAltParts", QStringLiteral("F2 to select"),
+                          QList<GridColumn>{GridColumn{QStringLiteral("ALTID"), 50, QStringLiteral("AltID")}}
+                              + PartSearchPanel::resultColumns());
+    dbGridAltParts->setReadOnly(true);
+
+    // The grids share the page's height; no splitter makes one smaller than its minimum.
+    splitter = new QSplitter(Qt::Vertical, this);
+    splitter->setObjectName(QStringLiteral("splitterAlt"));
+    splitter->setChildrenCollapsible(false);
+    for (DbGrid* g : {dbGridAlt, dbGridAltDetail, dbGridAltParts})
+        splitter->addWidget(g);
+    splitter->handle(1)->setObjectName(QStringLiteral("Splitter1"));
+    splitter->handle(2)->setObjectName(QStringLiteral("Splitter2"));
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 1);
+    splitter->setStretchFactor(2, 2);
+    layout->addWidget(splitter, 1);
+
+    Panel13 = new PartSearchPanel(form, PanelNames, this);
+    layout->addWidget(Panel13);
+
+    connect(dbGridAltParts, &QAbstractItemView::doubleClicked, this, guarded([this] { dbGridAltPartsDblClick(); }));
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) { focusChanged(old, now); });
+    for (QWidget* w : {static_cast<QWidget*>(edAlt), static_cast<QWidget*>(dbGridAlt),
+                       static_cast<QWidget*>(dbGridAltDetail), static_cast<QWidget*>(dbGridAltParts)})
+        w->installEventFilter(this);
+    firstFocus = edAlt;
+}
+
+AlternatePartsPage::~AlternatePartsPage()
+{
+    // The grids let go of the module's lists before they go.
+    dbGridAlt->setQuery(nullptr);
+    dbGridAltDetail->setQuery(nullptr);
+}
+
+QWidget* AlternatePartsPage::createGroupBar()
+{
+    auto* bar = new QWidget(this);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    edAlt = new QLineEdit(bar);
+    edAlt->setObjectName(QStringLiteral("edAlt"));
+    auto* label = new QLabel(QStringLiteral("&Alt Group:"), bar);
+    label->setBuddy(edAlt);
+    row->addWidget(label);
+    row->addWidget(edAlt);
+    connect(edAlt, &QLineEdit::textChanged, this, guarded([this] { edAltChange(); }));
+
+    auto* atbDbAltPartsGroupSearch = new QToolBar(bar);
+    atbDbAltPartsGroupSearch->setObjectName(QStringLiteral("atbDbAltPartsGroupSearch"));
+    const auto action = [&](const char* name, const QString& caption, auto handler) {
+        QAction* a = atbDbAltPartsGroupSearch->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, this, guarded(handler));
+        return a;
+    };
+    ActionDbAltPartGroupSearch = action("ActionDbAltPartGroupSearch", QStringLiteral("Sea&rch"), [this] { btnAltSearchClick(); });
+    ActionNewAltPart = action("ActionNewAltPart", QStringLiteral("&New"), [this] { ActionNewAltPartExecute(); });
+    ActionRenameAltPart = action("ActionRenameAltPart", QStringLiteral("R&ename"), [this] { ActionRenameAltPartExecute(); });
+    ActionDeleteAltPart = action("ActionDeleteAltPart", QStringLiteral("&Delete"), [this] { ActionDeleteAltPartExecute(); });
+    ActionDeleteAltPartItem =
+        action("ActionDeleteAltPartItem", QStringLiteral("De&lete Item"), [this] { ActionDeleteAltPartItemExecute(); });
+    ActionDbAltPartHelp = m_form.helpAction("ActionDbAltPartHelp", QStringLiteral("&Help"), HelpContext, this);
+    atbDbAltPartsGroupSearch->addAction(ActionDbAltPartHelp);
+    row->addWidget(atbDbAltPartsGroupSearch, 1);
+    return bar;
+}
+
+// --- page steps ---
+
+void AlternatePartsPage::pageEnter()
+{
+    m_form.PartSearchActive = true;
+    if (!m_form.ensureLookupData())
+        return;
+    TDataModuleData& lookup = *m_form.LookupData;
+    if (!m_altPartData)
+        m_altPartData = std::make_unique<TDataModuleAltPart>(ConnectionParams::fromSession(m_form.session()));
+    if (!TfrmDatabase::connectionCheck(m_altPartData->dbData.connected()))
+        return;
+    // Marking the part goes with adding the member, in the same transaction.
+    m_linkQuery = std::make_unique<Query>(m_altPartData->dbData, QString::fromLatin1(LinkSql));
+    dbGridAlt->setQuery(&m_altPartData->qryAlt);
+    dbGridAltDetail->setQuery(&m_altPartData->qryAltDetail);
+    dbGridAltParts->setQuery(&lookup.qryPart);
+    if (!m_panelWatched) {
+        connect(&lookup.qryManWide, &Query::rowsReset, Panel13, [this] { Panel13->fillLists(); });
+        m_panelWatched = true;
+    }
+    if (m_form.session().autoSearchEnabled)
+        btnAltSearchClick();
+    lookup.OpenManufacturers();
+    Panel13->fillLists();
+}
+
+bool AlternatePartsPage::pageLeave()
+{
+    m_form.PartSearchActive = false;
+    if (m_altPartData && m_altPartData->dbData.connected())
+        commitGroupEdit();
+    dbGridAlt->setQuery(nullptr);
+    dbGridAltDetail->setQuery(nullptr);
+    m_linkQuery.reset();
+    m_altPartData.reset();
+    return true;
+}
+
+void AlternatePartsPage::partSearch()
+{
+    Panel13->btnSearchPartClick();
+}
+
+// --- groups ---
+
+QVariant AlternatePartsPage::currentGroup() const
+{
+    if (!m_altPartData)
+        return {};
+    const Query& alt = m_altPartData->qryAlt;
+    if (!alt.active() || alt.isEmpty() || alt.state() == Query::State::Insert)
+        return {};
+    return alt.field(QStringLiteral("ID")).value();
+}
+
+bool AlternatePartsPage::commitGroupEdit()
+{
+    Query& alt = m_altPartData->qryAlt;
+    if (!alt.active())
+        return true;
+    try {
+        commitLive(alt);
+        return true;
+    } catch (const std::exception&) {
+        Dialogs::error(QString::fromLatin1(RenameFailedMessage));
+        return false;
+    }
+}
+
+void AlternatePartsPage::edAltChange()
+{
+    if (m_form.session().autoSearchEnabled)
+        btnAltSearchClick();
+}
+
+void AlternatePartsPage::btnAltSearchClick()
+{
+    if (!m_altPartData || !m_altPartData->dbData.connected())
+        return;
+    // A description typed into the grid is written before the list is read again.
+    commitGroupEdit();
+    Query& alt = m_altPartData->qryAlt;
+    alt.close();
+    if (edAlt->text().isEmpty()) {
+        alt.setSql(AllGroupsSql);
+    } else {
+        alt.setSql(GroupsStartingSql);
+        alt.param(QStringLiteral("DESCRIPTION")).setAsString(edAlt->text());
+    }
+    alt.prepare();
+    alt.open();
+    m_altPartData->RefreshAltDetail();
+}
+
+void AlternatePartsPage::ActionNewAltPartExecute()
+{
+    if (!m_altPartData || !m_altPartData->dbData.connected())
+        return;
+    const QString name = Dialogs::inputBox(QStringLiteral("Input"), QStringLiteral("Enter New Group Name"), QString());
+    if (name.isEmpty())
+        return;
+    if (!commitGroupEdit())
+        return;
+    // Written by a statement of its own, so that the list (and a grid on it) never holds a row the
+    // database has refused; a refusal is rolled back and shown.
+    QVariant id;
+    Query& insert = m_altPartData->Qry;
+    runWriteSequence(m_altPartData->dbData, nullptr, [&] {
+        insert.close();
+        insert.setSql(m_altPartData->UpdateAlt.sql(Query::UpdateKind::Insert));
+        insert.prepare();
+        insert.param(QStringLiteral("DESCRIPTION")).setAsString(name);
+        insert.execute();
+        id = insert.field(QStringLiteral("ID")).value();
+    });
+    insert.close();
+    // The new group becomes current by the ID the database gave it, not by a name that another
+    // group may start with.
+    Query& alt = m_altPartData->qryAlt;
+    alt.close();
+    alt.open();
+    alt.locate(QStringLiteral("ID"), {id});
+    m_altPartData->RefreshAltDetail();
+}
+
+void AlternatePartsPage::ActionRenameAltPartExecute()
+{
+    if (!currentGroup().isValid())
+        return;
+    const QString name =
+        Dialogs::inputBox(QStringLiteral("Rename"), QStringLiteral("Enter Replacement Group Name"), QString());
+    if (name.isEmpty())
+        return;
+    Query& alt = m_altPartData->qryAlt;
+    alt.edit();
+    alt.field(QStringLiteral("DESCRIPTION")).setAsString(name);
+    commitGroupEdit();
+}
+
+void AlternatePartsPage::ActionDeleteAltPartExecute()
+{
+    if (!currentGroup().isValid())
+        return;
+    Query& alt = m_altPartData->qryAlt;
+    try {
+        runWriteSequence(m_altPartData->dbData, nullptr, [&] { alt.deleteRecord(); });
+    } catch (const std::exception&) {
+        // The list shows what the database still holds.
+        runGuarded([&] { alt.refresh(); });
+        Dialogs::error(QString::fromLatin1(DeleteFailedMessage));
+    }
+    m_altPartData->RefreshAltDetail();
+}
+
+void AlternatePartsPage::ActionDeleteAltPartItemExecute()
+{
+    if (!m_altPartData)
+        return;
+    m_altPartData->DeleteAltDetail();
+    m_altPartData->RefreshAltDetail();
+}
+
+void AlternatePartsPage::dbGridAltExit()
+{
+    if (!m_altPartData || !m_altPartData->qryAlt.active())
+        return;
+    if (commitGroupEdit())
+        m_altPartData->qryAlt.refresh();
+}
+
+// --- members ---
+
+void AlternatePartsPage::dbGridAltPartsDblClick()
+{
+    if (!m_altPartData || !m_linkQuery || !m_form.LookupData)
+        return;
+    if (!commitGroupEdit())
+        return;
+    const QVariant group = currentGroup();
+    if (!group.isValid()) {
+        Dialogs::information(QString::fromLatin1(NoGroupMessage));
+        return;
+    }
+    const Query& part = m_form.LookupData->qryPart;
+    if (!part.active() || part.isEmpty()) {
+        Dialogs::information(QString::fromLatin1(NoPartMessage));
+        return;
+    }
+    const QVariant un = part.field(QStringLiteral("UN")).value();
+    Query& insert = m_altPartData->Qry;
+    try {
+        runWriteSequence(m_altPartData->dbData, nullptr, [&] {
+            insert.close();
+            insert.setSql(QString::fromLatin1(InsertItemSql));
+            insert.prepare();
+            insert.param(QStringLiteral("ALTID")).setValue(group);
+            insert.param(QStringLiteral("UN")).setValue(un);
+            insert.param(QStringLiteral("MANCODE")).setValue(part.field(QStringLiteral("MANUFACTURER")).value());
+            insert.param(QStringLiteral("MANGROUP")).setValue(part.field(QStringLiteral("MANDESC")).value());
+            insert.execute();
+            m_linkQuery->param(QStringLiteral("AltID")).setValue(group);
+            m_linkQuery->param(QStringLiteral("UN")).setValue(un);
+            m_linkQuery->execute();
+        });
+    } catch (const std::exception&) {
+        Dialogs::error(QString::fromLatin1(InsertFailedMessage));
+    }
+    m_altPartData->RefreshAltDetail();
+}
+
+// --- keys and focus ---
+
+void AlternatePartsPage::focusChanged(QWidget* old, QWidget* now)
+{
+    // Leaving the group grid (not for its own cell editor) writes a description typed there.
+    if (inside(old, dbGridAlt) && !inside(now, dbGridAlt) && isVisible())
+        runGuarded([this] { dbGridAltExit(); });
+}
+
+bool AlternatePartsPage::pageKey(const QKeyEvent& event)
+{
+    QWidget* focus = QApplication::focusWidget();
+    const bool inPanel = inside(focus, Panel13);
+    if (event.modifiers() == Qt::NoModifier || event.modifiers() == Qt::KeypadModifier) {
+        QWidget* target = event.key() == Qt::Key_F2   ? dbGridAltParts
+                          : event.key() == Qt::Key_F3 ? dbGridAltDetail
+                          : event.key() == Qt::Key_F4 ? dbGridAlt
+                                                      : nullptr;
+        if (target) {
+            target->setFocus();
+            return true;
+        }
+        if (isEnter(event) && (focus == dbGridAltParts || focus == Panel13->edCatalogue)) {
+            dbGridAltPartsDblClick();
+            return true;
+        }
+        return false;
+    }
+    if (event.modifiers() != Qt::AltModifier)
+        return false;
+    QAction* action = nullptr;
+    switch (event.key()) {
+    case Qt::Key_S: action = inPanel ? Panel13->ActionSearch : nullptr; break;
+    case Qt::Key_L: action = inPanel ? Panel13->ActionClear : ActionDeleteAltPartItem; break;
+    case Qt::Key_R: action = ActionDbAltPartGroupSearch; break;
+    case Qt::Key_N: action = inPanel ? nullptr : ActionNewAltPart; break;
+    case Qt::Key_E: action = ActionRenameAltPart; break;
+    case Qt::Key_D: action = inPanel ? nullptr : ActionDeleteAltPart; break;
+    case Qt::Key_H: action = ActionDbAltPartHelp; break;
+    default: break;
+    }
+    if (!action)
+        return false;
+    action->trigger();
+    return true;
+}
+
+bool AlternatePartsPage::eventFilter(QObject* watched, QEvent* event)
+{
+    const auto* key = static_cast<QKeyEvent*>(event);
+    // Alt+D and Alt+N also move to boxes of the search panel ("&Desc Has:", "Code &No:"); outside
+    // the panel they are the group commands, so the key goes to the focus widget, not to the label.
+    if (event->type() == QEvent::ShortcutOverride && key->modifiers() == Qt::AltModifier
+        && (key->key() == Qt::Key_D || key->key() == Qt::Key_N)) {
+        event->accept();
+        return true;
+    }
+    // Alt with a letter is a command of the page: it types nothing into the box, and a grid does
+    // not take it for a search that moves its current row (the command would then act on another).
+    if (event->type() == QEvent::KeyPress && key->modifiers() == Qt::AltModifier)
+        return true;
+    return DatabasePage::eventFilter(watched, event);
+}
