@@ -448,11 +448,6 @@ void TfrmEstimate::SaveLastOpened()
 
 // ---- commands of every tab ---------------------------------------------------------------
 
-void TfrmEstimate::notAvailableYet(const QString& function)
-{
-    Dialogs::information(function + QStringLiteral(" is not available in this version yet."));
-}
-
 void TfrmEstimate::SaveAs1Click()
 {
     if (!connected())

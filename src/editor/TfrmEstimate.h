@@ -91,8 +91,6 @@ public:
     void HeaderForm1Click();
     // After a successful Save As: the whole window carries on with the copy.
     void SwitchToEstimate(const QString& estimateNo);
-    // Tells that a function arrives in a later version.
-    static void notAvailableYet(const QString& function);
     // The letter of Alt with a letter, Alt the only modifier held (the key tables' "Alt+"); 0 for
     // any other key.
     static int altLetter(const QKeyEvent* event);

@@ -16,8 +16,8 @@ class TDataModuleSupplier;
 struct SessionState;
 
 // The Database window, in which the master data is kept: defaults, wholesalers, manufacturers and
-// their ranges, customers, sites, the quotation texts, the master-data reports, and (in time) the
-// parts catalogue, the global parts update, assemblies and alternate-part groups.
+// their ranges, customers, sites, the quotation texts, the master-data reports, the parts catalogue,
+// the global parts update, assemblies and alternate-part groups.
 //
 // The main window creates it and shows it modally only when connected(); otherwise the failure has
 // been shown. Every data module is its own attachment, created by the page that needs it when the

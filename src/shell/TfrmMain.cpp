@@ -366,11 +366,6 @@ void TfrmMain::closeEvent(QCloseEvent* event)
 
 // ---- actions ------------------------------------------------------------------------------
 
-void TfrmMain::notAvailableYet(const QString& function)
-{
-    Dialogs::information(function + QStringLiteral(" is not available in this version yet."));
-}
-
 void TfrmMain::ActionNewExecute()
 {
     {

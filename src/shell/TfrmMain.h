@@ -80,7 +80,6 @@ private:
     void readSavedBounds();
     void openEstimateWindow();
     void cascadeWhenSeveral();
-    void notAvailableYet(const QString& function);
 
     SessionState m_session;
     QMdiArea* m_mdi = nullptr;
