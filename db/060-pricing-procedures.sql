@@ -20,15 +20,13 @@ CREATE EXCEPTION PRICING_ERROR 'The estimate''s totals cannot be calculated.';
 
 SET TERM ^ ;
 
-/* round(A * B / C), halves to even, for whole numbers of any sign. The product may need up to
-   126 bits: then it is held in six 21-bit limbs and divided one bit at a time. */
-CREATE FUNCTION MULDIV_HALF_EVEN (A BIGINT, B BIGINT, C BIGINT)
-RETURNS BIGINT DETERMINISTIC
+/* The whole quotient Q and remainder R of A * B / C for positive whole numbers whose product does
+   not fit 63 bits: the product is held in six 21-bit limbs (up to 126 bits) and divided one bit at
+   a time. Kept apart from MULDIV_HALF_EVEN, which every figure of an item write runs many times
+   and which so needs only its few variables for the products that do fit. */
+CREATE PROCEDURE MULDIV_WIDE (A BIGINT, B BIGINT, C BIGINT)
+RETURNS (Q BIGINT, R BIGINT)
 AS
-DECLARE NEGATIVE SMALLINT = 0;
-DECLARE Q BIGINT;
-DECLARE R BIGINT;
-DECLARE N BIGINT;
 DECLARE A0 BIGINT; DECLARE A1 BIGINT; DECLARE A2 BIGINT;
 DECLARE B0 BIGINT; DECLARE B1 BIGINT; DECLARE B2 BIGINT;
 DECLARE L0 BIGINT; DECLARE L1 BIGINT; DECLARE L2 BIGINT;
@@ -38,6 +36,51 @@ DECLARE I SMALLINT;
 DECLARE J SMALLINT;
 DECLARE BIT SMALLINT;
 DECLARE D BIGINT;
+BEGIN
+  A0 = MOD(A, 2097152); A1 = MOD(A / 2097152, 2097152); A2 = A / 4398046511104;
+  B0 = MOD(B, 2097152); B1 = MOD(B / 2097152, 2097152); B2 = B / 4398046511104;
+  L0 = A0 * B0;
+  L1 = A0 * B1 + A1 * B0 + L0 / 2097152;           L0 = MOD(L0, 2097152);
+  L2 = A0 * B2 + A1 * B1 + A2 * B0 + L1 / 2097152; L1 = MOD(L1, 2097152);
+  L3 = A1 * B2 + A2 * B1 + L2 / 2097152;           L2 = MOD(L2, 2097152);
+  L4 = A2 * B2 + L3 / 2097152;                     L3 = MOD(L3, 2097152);
+  L5 = L4 / 2097152;                               L4 = MOD(L4, 2097152);
+  Q = 0;
+  R = 0;
+  I = 5;
+  WHILE (I >= 0) DO
+  BEGIN
+    LIMB = DECODE(I, 0, L0, 1, L1, 2, L2, 3, L3, 4, L4, L5);
+    J = 20;
+    WHILE (J >= 0) DO
+    BEGIN
+      BIT = BIN_AND(BIN_SHR(LIMB, J), 1);
+      IF (Q > 4611686018427387903) THEN
+        EXCEPTION PRICING_OVERFLOW;
+      Q = Q + Q;
+      /* R = 2R + BIT, less C when that reaches C, without ever forming 2R. */
+      D = C - R;
+      IF (R + BIT >= D) THEN
+      BEGIN
+        R = R + BIT - D;
+        Q = Q + 1;
+      END
+      ELSE
+        R = R + R + BIT;
+      J = J - 1;
+    END
+    I = I - 1;
+  END
+END^
+
+/* round(A * B / C), halves to even, for whole numbers of any sign. */
+CREATE FUNCTION MULDIV_HALF_EVEN (A BIGINT, B BIGINT, C BIGINT)
+RETURNS BIGINT DETERMINISTIC
+AS
+DECLARE NEGATIVE SMALLINT = 0;
+DECLARE Q BIGINT;
+DECLARE R BIGINT;
+DECLARE N BIGINT;
 BEGIN
   IF (A IS NULL OR B IS NULL OR A = 0 OR B = 0) THEN
     RETURN 0;
@@ -53,42 +96,7 @@ BEGIN
     R = N - Q * C;
   END
   ELSE
-  BEGIN
-    A0 = MOD(A, 2097152); A1 = MOD(A / 2097152, 2097152); A2 = A / 4398046511104;
-    B0 = MOD(B, 2097152); B1 = MOD(B / 2097152, 2097152); B2 = B / 4398046511104;
-    L0 = A0 * B0;
-    L1 = A0 * B1 + A1 * B0 + L0 / 2097152;           L0 = MOD(L0, 2097152);
-    L2 = A0 * B2 + A1 * B1 + A2 * B0 + L1 / 2097152; L1 = MOD(L1, 2097152);
-    L3 = A1 * B2 + A2 * B1 + L2 / 2097152;           L2 = MOD(L2, 2097152);
-    L4 = A2 * B2 + L3 / 2097152;                     L3 = MOD(L3, 2097152);
-    L5 = L4 / 2097152;                               L4 = MOD(L4, 2097152);
-    Q = 0;
-    R = 0;
-    I = 5;
-    WHILE (I >= 0) DO
-    BEGIN
-      LIMB = DECODE(I, 0, L0, 1, L1, 2, L2, 3, L3, 4, L4, L5);
-      J = 20;
-      WHILE (J >= 0) DO
-      BEGIN
-        BIT = BIN_AND(BIN_SHR(LIMB, J), 1);
-        IF (Q > 4611686018427387903) THEN
-          EXCEPTION PRICING_OVERFLOW;
-        Q = Q + Q;
-        /* R = 2R + BIT, less C when that reaches C, without ever forming 2R. */
-        D = C - R;
-        IF (R + BIT >= D) THEN
-        BEGIN
-          R = R + BIT - D;
-          Q = Q + 1;
-        END
-        ELSE
-          R = R + R + BIT;
-        J = J - 1;
-      END
-      I = I - 1;
-    END
-  END
+    EXECUTE PROCEDURE MULDIV_WIDE(:A, :B, :C) RETURNING_VALUES :Q, :R;
   IF (R > C - R OR (R = C - R AND BIN_AND(Q, 1) = 1)) THEN
     Q = Q + 1;
   IF (NEGATIVE = 1) THEN
@@ -107,11 +115,14 @@ BEGIN
   RETURN CAST(TRUNC(V) AS BIGINT) * 10000 + CAST((V - TRUNC(V)) * 10000 AS BIGINT);
 END^
 
-/* A * B / C rounded half-even to four places; missing values are 0, C must not be 0. */
+/* A * B / C rounded half-even to four places; missing values are 0, C must not be 0. Most
+   products of a section's pricing are of an unused type's 0 and return at once. */
 CREATE FUNCTION MONEY_MULDIV (A NUMERIC(18,4), B NUMERIC(18,4), C NUMERIC(18,4))
 RETURNS NUMERIC(18,4) DETERMINISTIC
 AS
 BEGIN
+  IF (A = 0 OR B = 0) THEN
+    RETURN 0;
   RETURN MULDIV_HALF_EVEN(MONEY_RAW(A), MONEY_RAW(B), MONEY_RAW(C)) * 0.0001;
 END^
 
@@ -120,6 +131,8 @@ CREATE FUNCTION MONEY_MUL (A NUMERIC(18,4), B NUMERIC(18,4))
 RETURNS NUMERIC(18,4) DETERMINISTIC
 AS
 BEGIN
+  IF (A = 0 OR B = 0) THEN
+    RETURN 0;
   RETURN MULDIV_HALF_EVEN(MONEY_RAW(A), MONEY_RAW(B), 10000) * 0.0001;
 END^
 
@@ -128,6 +141,8 @@ CREATE FUNCTION MONEY_PERCENT (A NUMERIC(18,4), P NUMERIC(18,4))
 RETURNS NUMERIC(18,4) DETERMINISTIC
 AS
 BEGIN
+  IF (A = 0 OR P = 0) THEN
+    RETURN 0;
   RETURN MULDIV_HALF_EVEN(MONEY_RAW(A), MONEY_RAW(P), 1000000) * 0.0001;
 END^
 
