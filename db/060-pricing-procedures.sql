@@ -105,7 +105,9 @@ BEGIN
 END^
 
 /* A four-place value as a whole number of ten-thousandths (multiplying by 10000 in NUMERIC would
-   overflow above 9.2 * 10^10). Missing is 0. */
+   overflow above 9.2 * 10^10). Missing is 0. The three functions below write the same expression
+   out for their arguments: a function call costs as much as the division itself, and an item
+   write runs them some thousand times. */
 CREATE FUNCTION MONEY_RAW (V NUMERIC(18,4))
 RETURNS BIGINT DETERMINISTIC
 AS
@@ -123,7 +125,9 @@ AS
 BEGIN
   IF (A = 0 OR B = 0) THEN
     RETURN 0;
-  RETURN MULDIV_HALF_EVEN(MONEY_RAW(A), MONEY_RAW(B), MONEY_RAW(C)) * 0.0001;
+  RETURN MULDIV_HALF_EVEN(CAST(TRUNC(A) AS BIGINT) * 10000 + CAST((A - TRUNC(A)) * 10000 AS BIGINT),
+                          CAST(TRUNC(B) AS BIGINT) * 10000 + CAST((B - TRUNC(B)) * 10000 AS BIGINT),
+                          CAST(TRUNC(C) AS BIGINT) * 10000 + CAST((C - TRUNC(C)) * 10000 AS BIGINT)) * 0.0001;
 END^
 
 /* A * B rounded half-even to four places. */
@@ -133,7 +137,8 @@ AS
 BEGIN
   IF (A = 0 OR B = 0) THEN
     RETURN 0;
-  RETURN MULDIV_HALF_EVEN(MONEY_RAW(A), MONEY_RAW(B), 10000) * 0.0001;
+  RETURN MULDIV_HALF_EVEN(CAST(TRUNC(A) AS BIGINT) * 10000 + CAST((A - TRUNC(A)) * 10000 AS BIGINT),
+                          CAST(TRUNC(B) AS BIGINT) * 10000 + CAST((B - TRUNC(B)) * 10000 AS BIGINT), 10000) * 0.0001;
 END^
 
 /* P percent of A, rounded half-even to four places (one rounding of A * P / 100). */
@@ -143,7 +148,8 @@ AS
 BEGIN
   IF (A = 0 OR P = 0) THEN
     RETURN 0;
-  RETURN MULDIV_HALF_EVEN(MONEY_RAW(A), MONEY_RAW(P), 1000000) * 0.0001;
+  RETURN MULDIV_HALF_EVEN(CAST(TRUNC(A) AS BIGINT) * 10000 + CAST((A - TRUNC(A)) * 10000 AS BIGINT),
+                          CAST(TRUNC(P) AS BIGINT) * 10000 + CAST((P - TRUNC(P)) * 10000 AS BIGINT), 1000000) * 0.0001;
 END^
 
 /* The spread code of a dispersed cost: L, M, C or R; anything else spreads over all four (A). */
@@ -882,6 +888,7 @@ DECLARE PERCENTAGE NUMERIC(18,4);
 DECLARE OLD_COST NUMERIC(18,4);
 DECLARE NEW_COST NUMERIC(18,4);
 DECLARE ROW_SECTION INTEGER;
+DECLARE ROW_KEY CHAR(8) CHARACTER SET OCTETS;
 DECLARE S INTEGER;
 DECLARE B_L NUMERIC(18,4); DECLARE B_M NUMERIC(18,4);
 DECLARE B_C NUMERIC(18,4); DECLARE B_R NUMERIC(18,4); DECLARE B_A NUMERIC(18,4);
@@ -980,14 +987,14 @@ BEGIN
     W_A = W_L + W_M + W_C + W_R;
   END
 
-  FOR SELECT SECTIONNO, TOTALFITCOST, TOTALMATCOST, TOTALCOMCOST, TOTALMAINTCOST,
+  FOR SELECT RDB$DB_KEY, SECTIONNO, TOTALFITCOST, TOTALMATCOST, TOTALCOMCOST, TOTALMAINTCOST,
              TOTALSELL, TOTALMATLABSELL, TOTALMATLABCOMSELL, TOTALCOST, MCD,
              PRELIM_TOTAL, MCDCOST, MATLABMCDCOST, MATLABCOMMCDCOST, PSUMS,
              GROSSMATLABSELL, GROSSMATLABCOMSELL, GROSSSELLTOTAL, BUDGETCOST
         FROM SECTIONMARKUP
        WHERE ESTIMATE = :ESTIMATE AND SECTIONNO <> 0 AND (:SCOPE IS NULL OR SECTIONNO = :SCOPE)
        ORDER BY SECTIONNO
-        INTO :S, :B_L, :B_M, :B_C, :B_R, :SELL, :MATLABSELL, :MATLABCOMSELL, :COST, :MCD,
+        INTO :ROW_KEY, :S, :B_L, :B_M, :B_C, :B_R, :SELL, :MATLABSELL, :MATLABCOMSELL, :COST, :MCD,
              :OLD_DISPERSED, :OLD_MCD_ALL, :OLD_MCD_MATLAB, :OLD_MCD_MATLABCOM, :OLD_PSUMS,
              :OLD_GROSS_MATLAB, :OLD_GROSS_MATLABCOM, :OLD_GROSS, :OLD_BUDGET
   DO
@@ -1005,22 +1012,37 @@ BEGIN
              WHERE ESTIMATE = :ESTIMATE AND SECTIONNO = :S)
       INTO :D_L, :D_M, :D_C, :D_R, :D_A;
 
-    /* ... and its shares of the estimate's. */
-    SHARE = PRICING_SHARE(P_L, B_L, W_L, SECTIONS, GIVEN_L,
-                          IIF(S = IIF(W_L > 0, LAST_L, LAST_ANY), 1, 0));
-    GIVEN_L = GIVEN_L + SHARE; D_L = D_L + SHARE;
-    SHARE = PRICING_SHARE(P_M, B_M, W_M, SECTIONS, GIVEN_M,
-                          IIF(S = IIF(W_M > 0, LAST_M, LAST_ANY), 1, 0));
-    GIVEN_M = GIVEN_M + SHARE; D_M = D_M + SHARE;
-    SHARE = PRICING_SHARE(P_C, B_C, W_C, SECTIONS, GIVEN_C,
-                          IIF(S = IIF(W_C > 0, LAST_C, LAST_ANY), 1, 0));
-    GIVEN_C = GIVEN_C + SHARE; D_C = D_C + SHARE;
-    SHARE = PRICING_SHARE(P_R, B_R, W_R, SECTIONS, GIVEN_R,
-                          IIF(S = IIF(W_R > 0, LAST_R, LAST_ANY), 1, 0));
-    GIVEN_R = GIVEN_R + SHARE; D_R = D_R + SHARE;
-    SHARE = PRICING_SHARE(P_A, B_A, W_A, SECTIONS, GIVEN_A,
-                          IIF(S = IIF(W_A > 0, LAST_A, LAST_ANY), 1, 0));
-    GIVEN_A = GIVEN_A + SHARE; D_A = D_A + SHARE;
+    /* ... and its shares of the estimate's (a code without costs has nothing to share). */
+    IF (P_L <> 0) THEN
+    BEGIN
+      SHARE = PRICING_SHARE(P_L, B_L, W_L, SECTIONS, GIVEN_L,
+                            IIF(S = IIF(W_L > 0, LAST_L, LAST_ANY), 1, 0));
+      GIVEN_L = GIVEN_L + SHARE; D_L = D_L + SHARE;
+    END
+    IF (P_M <> 0) THEN
+    BEGIN
+      SHARE = PRICING_SHARE(P_M, B_M, W_M, SECTIONS, GIVEN_M,
+                            IIF(S = IIF(W_M > 0, LAST_M, LAST_ANY), 1, 0));
+      GIVEN_M = GIVEN_M + SHARE; D_M = D_M + SHARE;
+    END
+    IF (P_C <> 0) THEN
+    BEGIN
+      SHARE = PRICING_SHARE(P_C, B_C, W_C, SECTIONS, GIVEN_C,
+                            IIF(S = IIF(W_C > 0, LAST_C, LAST_ANY), 1, 0));
+      GIVEN_C = GIVEN_C + SHARE; D_C = D_C + SHARE;
+    END
+    IF (P_R <> 0) THEN
+    BEGIN
+      SHARE = PRICING_SHARE(P_R, B_R, W_R, SECTIONS, GIVEN_R,
+                            IIF(S = IIF(W_R > 0, LAST_R, LAST_ANY), 1, 0));
+      GIVEN_R = GIVEN_R + SHARE; D_R = D_R + SHARE;
+    END
+    IF (P_A <> 0) THEN
+    BEGIN
+      SHARE = PRICING_SHARE(P_A, B_A, W_A, SECTIONS, GIVEN_A,
+                            IIF(S = IIF(W_A > 0, LAST_A, LAST_ANY), 1, 0));
+      GIVEN_A = GIVEN_A + SHARE; D_A = D_A + SHARE;
+    END
 
     /* What is spread over all four kinds goes by the section's four bases, in the order M, L,
        C, R, the last kind with a base taking the remainder; with no base at all, to material. */
@@ -1068,7 +1090,7 @@ BEGIN
              GROSSMATLABCOMSELL = :GROSS_MATLABCOM,
              GROSSSELLTOTAL = :GROSS,
              BUDGETCOST = :BUDGET
-       WHERE ESTIMATE = :ESTIMATE AND SECTIONNO = :S;
+       WHERE RDB$DB_KEY = :ROW_KEY;
   END
 
   /* Without any section, the estimate's dispersed costs stay on row 0 (all four kinds as

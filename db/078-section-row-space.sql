@@ -14,7 +14,7 @@
    running totals, RECALC_ESTIMATE and a copy of the estimate agree on it as on every figure. Rows
    of an existing database are left as they are until they are next written. */
 
-ALTER TABLE SECTIONMARKUP ADD SPACE_RESERVE VARCHAR(500) DEFAULT '' NOT NULL;
+ALTER TABLE SECTIONMARKUP ADD SPACE_RESERVE VARCHAR(500) CHARACTER SET NONE DEFAULT '' NOT NULL;
 
 SET TERM ^ ;
 
