@@ -22,8 +22,8 @@ SET TERM ^ ;
 
 /* The whole quotient Q and remainder R of A * B / C for positive whole numbers whose product does
    not fit 63 bits: the product is held in six 21-bit limbs (up to 126 bits) and divided one bit at
-   a time. Kept apart from MULDIV_HALF_EVEN, which every figure of an item write runs many times
-   and which so needs only its few variables for the products that do fit. */
+   a time. Kept apart from MONEY_MULDIV, which every figure of an item write runs many times and
+   which so needs only its few variables for the products that do fit. */
 CREATE PROCEDURE MULDIV_WIDE (A BIGINT, B BIGINT, C BIGINT)
 RETURNS (Q BIGINT, R BIGINT)
 AS
@@ -73,41 +73,8 @@ BEGIN
   END
 END^
 
-/* round(A * B / C), halves to even, for whole numbers of any sign. */
-CREATE FUNCTION MULDIV_HALF_EVEN (A BIGINT, B BIGINT, C BIGINT)
-RETURNS BIGINT DETERMINISTIC
-AS
-DECLARE NEGATIVE SMALLINT = 0;
-DECLARE Q BIGINT;
-DECLARE R BIGINT;
-DECLARE N BIGINT;
-BEGIN
-  IF (A IS NULL OR B IS NULL OR A = 0 OR B = 0) THEN
-    RETURN 0;
-  IF (C IS NULL OR C = 0) THEN
-    EXCEPTION PRICING_ERROR 'Division by zero in the estimate''s totals.';
-  IF (A < 0) THEN BEGIN A = -A; NEGATIVE = 1 - NEGATIVE; END
-  IF (B < 0) THEN BEGIN B = -B; NEGATIVE = 1 - NEGATIVE; END
-  IF (C < 0) THEN BEGIN C = -C; NEGATIVE = 1 - NEGATIVE; END
-  IF (A <= 9223372036854775807 / B) THEN
-  BEGIN
-    N = A * B;
-    Q = N / C;
-    R = N - Q * C;
-  END
-  ELSE
-    EXECUTE PROCEDURE MULDIV_WIDE(:A, :B, :C) RETURNING_VALUES :Q, :R;
-  IF (R > C - R OR (R = C - R AND BIN_AND(Q, 1) = 1)) THEN
-    Q = Q + 1;
-  IF (NEGATIVE = 1) THEN
-    Q = -Q;
-  RETURN Q;
-END^
-
 /* A four-place value as a whole number of ten-thousandths (multiplying by 10000 in NUMERIC would
-   overflow above 9.2 * 10^10). Missing is 0. The three functions below write the same expression
-   out for their arguments: a function call costs as much as the division itself, and an item
-   write runs them some thousand times. */
+   overflow above 9.2 * 10^10). Missing is 0. */
 CREATE FUNCTION MONEY_RAW (V NUMERIC(18,4))
 RETURNS BIGINT DETERMINISTIC
 AS
@@ -117,17 +84,55 @@ BEGIN
   RETURN CAST(TRUNC(V) AS BIGINT) * 10000 + CAST((V - TRUNC(V)) * 10000 AS BIGINT);
 END^
 
-/* A * B / C rounded half-even to four places; missing values are 0, C must not be 0. Most
-   products of a section's pricing are of an unused type's 0 and return at once. */
+/* A * B / C rounded half-even to four places; a missing A or B is 0, C must be neither 0 nor
+   missing. The one implementation of the rounding: the operands as whole numbers of
+   ten-thousandths (written out as MONEY_RAW has it, since a function call costs as much as the
+   division itself and an item write runs this some thousand times), their product when it fits
+   63 bits, else MULDIV_WIDE. */
 CREATE FUNCTION MONEY_MULDIV (A NUMERIC(18,4), B NUMERIC(18,4), C NUMERIC(18,4))
 RETURNS NUMERIC(18,4) DETERMINISTIC
 AS
+DECLARE X BIGINT;
+DECLARE Y BIGINT;
+DECLARE Z BIGINT;
+DECLARE N BIGINT;
+DECLARE Q BIGINT;
+DECLARE R BIGINT;
+DECLARE NEGATIVE SMALLINT = 0;
 BEGIN
-  IF (A = 0 OR B = 0) THEN
+  /* Most products of a section's pricing are of an unused type's 0. */
+  IF (A IS NULL OR B IS NULL OR A = 0 OR B = 0) THEN
     RETURN 0;
-  RETURN MULDIV_HALF_EVEN(CAST(TRUNC(A) AS BIGINT) * 10000 + CAST((A - TRUNC(A)) * 10000 AS BIGINT),
-                          CAST(TRUNC(B) AS BIGINT) * 10000 + CAST((B - TRUNC(B)) * 10000 AS BIGINT),
-                          CAST(TRUNC(C) AS BIGINT) * 10000 + CAST((C - TRUNC(C)) * 10000 AS BIGINT)) * 0.0001;
+  IF (C IS NULL OR C = 0) THEN
+    EXCEPTION PRICING_ERROR 'Division by zero in the estimate''s totals.';
+  X = CAST(TRUNC(A) AS BIGINT) * 10000 + CAST((A - TRUNC(A)) * 10000 AS BIGINT);
+  Y = CAST(TRUNC(B) AS BIGINT) * 10000 + CAST((B - TRUNC(B)) * 10000 AS BIGINT);
+  Z = CAST(TRUNC(C) AS BIGINT) * 10000 + CAST((C - TRUNC(C)) * 10000 AS BIGINT);
+  IF (X < 0) THEN BEGIN X = -X; NEGATIVE = 1 - NEGATIVE; END
+  IF (Y < 0) THEN BEGIN Y = -Y; NEGATIVE = 1 - NEGATIVE; END
+  IF (Z < 0) THEN BEGIN Z = -Z; NEGATIVE = 1 - NEGATIVE; END
+  IF (X <= 9223372036854775807 / Y) THEN
+  BEGIN
+    N = X * Y;
+    Q = N / Z;
+    R = N - Q * Z;
+  END
+  ELSE
+    EXECUTE PROCEDURE MULDIV_WIDE(:X, :Y, :Z) RETURNING_VALUES :Q, :R;
+  IF (R > Z - R OR (R = Z - R AND BIN_AND(Q, 1) = 1)) THEN
+    Q = Q + 1;
+  IF (NEGATIVE = 1) THEN
+    Q = -Q;
+  RETURN Q * 0.0001;
+END^
+
+/* round(A * B / C), halves to even, for whole numbers of any sign: MONEY_MULDIV of the same
+   numbers read as ten-thousandths. */
+CREATE FUNCTION MULDIV_HALF_EVEN (A BIGINT, B BIGINT, C BIGINT)
+RETURNS BIGINT DETERMINISTIC
+AS
+BEGIN
+  RETURN MONEY_RAW(MONEY_MULDIV(A * 0.0001, B * 0.0001, C * 0.0001));
 END^
 
 /* A * B rounded half-even to four places. */
@@ -135,10 +140,7 @@ CREATE FUNCTION MONEY_MUL (A NUMERIC(18,4), B NUMERIC(18,4))
 RETURNS NUMERIC(18,4) DETERMINISTIC
 AS
 BEGIN
-  IF (A = 0 OR B = 0) THEN
-    RETURN 0;
-  RETURN MULDIV_HALF_EVEN(CAST(TRUNC(A) AS BIGINT) * 10000 + CAST((A - TRUNC(A)) * 10000 AS BIGINT),
-                          CAST(TRUNC(B) AS BIGINT) * 10000 + CAST((B - TRUNC(B)) * 10000 AS BIGINT), 10000) * 0.0001;
+  RETURN MONEY_MULDIV(A, B, 1);
 END^
 
 /* P percent of A, rounded half-even to four places (one rounding of A * P / 100). */
@@ -146,10 +148,7 @@ CREATE FUNCTION MONEY_PERCENT (A NUMERIC(18,4), P NUMERIC(18,4))
 RETURNS NUMERIC(18,4) DETERMINISTIC
 AS
 BEGIN
-  IF (A = 0 OR P = 0) THEN
-    RETURN 0;
-  RETURN MULDIV_HALF_EVEN(CAST(TRUNC(A) AS BIGINT) * 10000 + CAST((A - TRUNC(A)) * 10000 AS BIGINT),
-                          CAST(TRUNC(P) AS BIGINT) * 10000 + CAST((P - TRUNC(P)) * 10000 AS BIGINT), 1000000) * 0.0001;
+  RETURN MONEY_MULDIV(A, P, 100);
 END^
 
 /* The spread code of a dispersed cost: L, M, C or R; anything else spreads over all four (A). */
@@ -889,6 +888,7 @@ DECLARE OLD_COST NUMERIC(18,4);
 DECLARE NEW_COST NUMERIC(18,4);
 DECLARE ROW_SECTION INTEGER;
 DECLARE ROW_KEY CHAR(8) CHARACTER SET OCTETS;
+DECLARE OWN_COSTS SMALLINT;
 DECLARE S INTEGER;
 DECLARE B_L NUMERIC(18,4); DECLARE B_M NUMERIC(18,4);
 DECLARE B_C NUMERIC(18,4); DECLARE B_R NUMERIC(18,4); DECLARE B_A NUMERIC(18,4);
@@ -987,16 +987,20 @@ BEGIN
     W_A = W_L + W_M + W_C + W_R;
   END
 
-  FOR SELECT RDB$DB_KEY, SECTIONNO, TOTALFITCOST, TOTALMATCOST, TOTALCOMCOST, TOTALMAINTCOST,
-             TOTALSELL, TOTALMATLABSELL, TOTALMATLABCOMSELL, TOTALCOST, MCD,
-             PRELIM_TOTAL, MCDCOST, MATLABMCDCOST, MATLABCOMMCDCOST, PSUMS,
-             GROSSMATLABSELL, GROSSMATLABCOMSELL, GROSSSELLTOTAL, BUDGETCOST
-        FROM SECTIONMARKUP
-       WHERE ESTIMATE = :ESTIMATE AND SECTIONNO <> 0 AND (:SCOPE IS NULL OR SECTIONNO = :SCOPE)
-       ORDER BY SECTIONNO
+  FOR SELECT M.RDB$DB_KEY, M.SECTIONNO, M.TOTALFITCOST, M.TOTALMATCOST, M.TOTALCOMCOST,
+             M.TOTALMAINTCOST, M.TOTALSELL, M.TOTALMATLABSELL, M.TOTALMATLABCOMSELL, M.TOTALCOST,
+             M.MCD, M.PRELIM_TOTAL, M.MCDCOST, M.MATLABMCDCOST, M.MATLABCOMMCDCOST, M.PSUMS,
+             M.GROSSMATLABSELL, M.GROSSMATLABCOMSELL, M.GROSSSELLTOTAL, M.BUDGETCOST,
+             (SELECT COALESCE(SUM(P.COST), 0) FROM PSUM P
+               WHERE P.ESTIMATE = M.ESTIMATE AND P.SECTIONNO = M.SECTIONNO),
+             IIF(EXISTS (SELECT 1 FROM PRELIM P
+                          WHERE P.ESTIMATE = M.ESTIMATE AND P.SECTIONNO = M.SECTIONNO), 1, 0)
+        FROM SECTIONMARKUP M
+       WHERE M.ESTIMATE = :ESTIMATE AND M.SECTIONNO <> 0 AND (:SCOPE IS NULL OR M.SECTIONNO = :SCOPE)
+       ORDER BY M.SECTIONNO
         INTO :ROW_KEY, :S, :B_L, :B_M, :B_C, :B_R, :SELL, :MATLABSELL, :MATLABCOMSELL, :COST, :MCD,
              :OLD_DISPERSED, :OLD_MCD_ALL, :OLD_MCD_MATLAB, :OLD_MCD_MATLABCOM, :OLD_PSUMS,
-             :OLD_GROSS_MATLAB, :OLD_GROSS_MATLABCOM, :OLD_GROSS, :OLD_BUDGET
+             :OLD_GROSS_MATLAB, :OLD_GROSS_MATLABCOM, :OLD_GROSS, :OLD_BUDGET, :PSUMS, :OWN_COSTS
   DO
   BEGIN
     B_L = MAXVALUE(B_L, 0); B_M = MAXVALUE(B_M, 0);
@@ -1004,13 +1008,15 @@ BEGIN
     B_A = B_L + B_M + B_C + B_R;
 
     /* The section's own dispersed costs ... */
-    SELECT COALESCE(SUM(IIF(K = 'L', COST, 0)), 0), COALESCE(SUM(IIF(K = 'M', COST, 0)), 0),
-           COALESCE(SUM(IIF(K = 'C', COST, 0)), 0), COALESCE(SUM(IIF(K = 'R', COST, 0)), 0),
-           COALESCE(SUM(IIF(K = 'A', COST, 0)), 0)
-      FROM (SELECT PRELIM_SPREAD_CODE(LABMATCOMMAINTALL) AS K, COALESCE(COST, 0) AS COST
-              FROM PRELIM
-             WHERE ESTIMATE = :ESTIMATE AND SECTIONNO = :S)
-      INTO :D_L, :D_M, :D_C, :D_R, :D_A;
+    D_L = 0; D_M = 0; D_C = 0; D_R = 0; D_A = 0;
+    IF (OWN_COSTS = 1) THEN
+      SELECT COALESCE(SUM(IIF(K = 'L', COST, 0)), 0), COALESCE(SUM(IIF(K = 'M', COST, 0)), 0),
+             COALESCE(SUM(IIF(K = 'C', COST, 0)), 0), COALESCE(SUM(IIF(K = 'R', COST, 0)), 0),
+             COALESCE(SUM(IIF(K = 'A', COST, 0)), 0)
+        FROM (SELECT PRELIM_SPREAD_CODE(LABMATCOMMAINTALL) AS K, COALESCE(COST, 0) AS COST
+                FROM PRELIM
+               WHERE ESTIMATE = :ESTIMATE AND SECTIONNO = :S)
+        INTO :D_L, :D_M, :D_C, :D_R, :D_A;
 
     /* ... and its shares of the estimate's (a code without costs has nothing to share). */
     IF (P_L <> 0) THEN
@@ -1064,9 +1070,6 @@ BEGIN
       END
     END
 
-    SELECT COALESCE(SUM(COST), 0) FROM PSUM
-     WHERE ESTIMATE = :ESTIMATE AND SECTIONNO = :S
-      INTO :PSUMS;
     DISPERSED = D_M + D_L + D_C + D_R;
     MCD_ALL = MONEY_PERCENT(SELL + DISPERSED, MCD);
     MCD_MATLAB = MONEY_PERCENT(MATLABSELL + D_M + D_L, MCD);
