@@ -1058,22 +1058,26 @@ BEGIN
         D_M = D_M + D_A;
       ELSE
       BEGIN
+        /* The weights are the bases, whose sum B_A is above 0: a kind before the last takes
+           R(D_A x base / B_A) (0 without a base), the last what is left, and a kind after it has
+           no base. Written out rather than through PRICING_SHARE: this runs for every section
+           on every item write, and a function call costs as much as the division. */
         LAST_KIND = IIF(B_R > 0, 'R', IIF(B_C > 0, 'C', IIF(B_L > 0, 'L', 'M')));
-        SHARE = PRICING_SHARE(D_A, B_M, B_A, 4, 0, IIF(LAST_KIND = 'M', 1, 0));
+        SHARE = IIF(LAST_KIND = 'M', D_A, MONEY_MULDIV(D_A, B_M, B_A));
         D_M = D_M + SHARE; SPLIT_GIVEN = SHARE;
-        SHARE = PRICING_SHARE(D_A, B_L, B_A, 4, SPLIT_GIVEN, IIF(LAST_KIND = 'L', 1, 0));
+        SHARE = IIF(LAST_KIND = 'L', D_A - SPLIT_GIVEN, MONEY_MULDIV(D_A, B_L, B_A));
         D_L = D_L + SHARE; SPLIT_GIVEN = SPLIT_GIVEN + SHARE;
-        SHARE = PRICING_SHARE(D_A, B_C, B_A, 4, SPLIT_GIVEN, IIF(LAST_KIND = 'C', 1, 0));
+        SHARE = IIF(LAST_KIND = 'C', D_A - SPLIT_GIVEN, MONEY_MULDIV(D_A, B_C, B_A));
         D_C = D_C + SHARE; SPLIT_GIVEN = SPLIT_GIVEN + SHARE;
-        SHARE = PRICING_SHARE(D_A, B_R, B_A, 4, SPLIT_GIVEN, IIF(LAST_KIND = 'R', 1, 0));
-        D_R = D_R + SHARE;
+        D_R = D_R + IIF(LAST_KIND = 'R', D_A - SPLIT_GIVEN, 0);
       END
     END
 
     DISPERSED = D_M + D_L + D_C + D_R;
-    MCD_ALL = MONEY_PERCENT(SELL + DISPERSED, MCD);
-    MCD_MATLAB = MONEY_PERCENT(MATLABSELL + D_M + D_L, MCD);
-    MCD_MATLABCOM = MONEY_PERCENT(MATLABCOMSELL + D_M + D_L + D_C, MCD);
+    /* MCD percent of each, as MONEY_PERCENT has it, without its extra call. */
+    MCD_ALL = MONEY_MULDIV(SELL + DISPERSED, MCD, 100);
+    MCD_MATLAB = MONEY_MULDIV(MATLABSELL + D_M + D_L, MCD, 100);
+    MCD_MATLABCOM = MONEY_MULDIV(MATLABCOMSELL + D_M + D_L + D_C, MCD, 100);
     GROSS_MATLAB = MATLABSELL + D_M + D_L + MCD_MATLAB;
     GROSS_MATLABCOM = MATLABCOMSELL + D_M + D_L + D_C + MCD_MATLABCOM;
     GROSS = SELL + DISPERSED + MCD_ALL + PSUMS;
