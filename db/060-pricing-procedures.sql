@@ -20,15 +20,13 @@ CREATE EXCEPTION PRICING_ERROR 'The estimate''s totals cannot be calculated.';
 
 SET TERM ^ ;
 
-/* round(A * B / C), halves to even, for whole numbers of any sign. The product may need up to
-   126 bits: then it is held in six 21-bit limbs and divided one bit at a time. */
-CREATE FUNCTION MULDIV_HALF_EVEN (A BIGINT, B BIGINT, C BIGINT)
-RETURNS BIGINT DETERMINISTIC
+/* The whole quotient Q and remainder R of A * B / C for positive whole numbers whose product does
+   not fit 63 bits: the product is held in six 21-bit limbs (up to 126 bits) and divided one bit at
+   a time. Kept apart from MONEY_MULDIV, which every figure of an item write runs many times and
+   which so needs only its few variables for the products that do fit. */
+CREATE PROCEDURE MULDIV_WIDE (A BIGINT, B BIGINT, C BIGINT)
+RETURNS (Q BIGINT, R BIGINT)
 AS
-DECLARE NEGATIVE SMALLINT = 0;
-DECLARE Q BIGINT;
-DECLARE R BIGINT;
-DECLARE N BIGINT;
 DECLARE A0 BIGINT; DECLARE A1 BIGINT; DECLARE A2 BIGINT;
 DECLARE B0 BIGINT; DECLARE B1 BIGINT; DECLARE B2 BIGINT;
 DECLARE L0 BIGINT; DECLARE L1 BIGINT; DECLARE L2 BIGINT;
@@ -39,61 +37,40 @@ DECLARE J SMALLINT;
 DECLARE BIT SMALLINT;
 DECLARE D BIGINT;
 BEGIN
-  IF (A IS NULL OR B IS NULL OR A = 0 OR B = 0) THEN
-    RETURN 0;
-  IF (C IS NULL OR C = 0) THEN
-    EXCEPTION PRICING_ERROR 'Division by zero in the estimate''s totals.';
-  IF (A < 0) THEN BEGIN A = -A; NEGATIVE = 1 - NEGATIVE; END
-  IF (B < 0) THEN BEGIN B = -B; NEGATIVE = 1 - NEGATIVE; END
-  IF (C < 0) THEN BEGIN C = -C; NEGATIVE = 1 - NEGATIVE; END
-  IF (A <= 9223372036854775807 / B) THEN
+  A0 = MOD(A, 2097152); A1 = MOD(A / 2097152, 2097152); A2 = A / 4398046511104;
+  B0 = MOD(B, 2097152); B1 = MOD(B / 2097152, 2097152); B2 = B / 4398046511104;
+  L0 = A0 * B0;
+  L1 = A0 * B1 + A1 * B0 + L0 / 2097152;           L0 = MOD(L0, 2097152);
+  L2 = A0 * B2 + A1 * B1 + A2 * B0 + L1 / 2097152; L1 = MOD(L1, 2097152);
+  L3 = A1 * B2 + A2 * B1 + L2 / 2097152;           L2 = MOD(L2, 2097152);
+  L4 = A2 * B2 + L3 / 2097152;                     L3 = MOD(L3, 2097152);
+  L5 = L4 / 2097152;                               L4 = MOD(L4, 2097152);
+  Q = 0;
+  R = 0;
+  I = 5;
+  WHILE (I >= 0) DO
   BEGIN
-    N = A * B;
-    Q = N / C;
-    R = N - Q * C;
-  END
-  ELSE
-  BEGIN
-    A0 = MOD(A, 2097152); A1 = MOD(A / 2097152, 2097152); A2 = A / 4398046511104;
-    B0 = MOD(B, 2097152); B1 = MOD(B / 2097152, 2097152); B2 = B / 4398046511104;
-    L0 = A0 * B0;
-    L1 = A0 * B1 + A1 * B0 + L0 / 2097152;           L0 = MOD(L0, 2097152);
-    L2 = A0 * B2 + A1 * B1 + A2 * B0 + L1 / 2097152; L1 = MOD(L1, 2097152);
-    L3 = A1 * B2 + A2 * B1 + L2 / 2097152;           L2 = MOD(L2, 2097152);
-    L4 = A2 * B2 + L3 / 2097152;                     L3 = MOD(L3, 2097152);
-    L5 = L4 / 2097152;                               L4 = MOD(L4, 2097152);
-    Q = 0;
-    R = 0;
-    I = 5;
-    WHILE (I >= 0) DO
+    LIMB = DECODE(I, 0, L0, 1, L1, 2, L2, 3, L3, 4, L4, L5);
+    J = 20;
+    WHILE (J >= 0) DO
     BEGIN
-      LIMB = DECODE(I, 0, L0, 1, L1, 2, L2, 3, L3, 4, L4, L5);
-      J = 20;
-      WHILE (J >= 0) DO
+      BIT = BIN_AND(BIN_SHR(LIMB, J), 1);
+      IF (Q > 4611686018427387903) THEN
+        EXCEPTION PRICING_OVERFLOW;
+      Q = Q + Q;
+      /* R = 2R + BIT, less C when that reaches C, without ever forming 2R. */
+      D = C - R;
+      IF (R + BIT >= D) THEN
       BEGIN
-        BIT = BIN_AND(BIN_SHR(LIMB, J), 1);
-        IF (Q > 4611686018427387903) THEN
-          EXCEPTION PRICING_OVERFLOW;
-        Q = Q + Q;
-        /* R = 2R + BIT, less C when that reaches C, without ever forming 2R. */
-        D = C - R;
-        IF (R + BIT >= D) THEN
-        BEGIN
-          R = R + BIT - D;
-          Q = Q + 1;
-        END
-        ELSE
-          R = R + R + BIT;
-        J = J - 1;
+        R = R + BIT - D;
+        Q = Q + 1;
       END
-      I = I - 1;
+      ELSE
+        R = R + R + BIT;
+      J = J - 1;
     END
+    I = I - 1;
   END
-  IF (R > C - R OR (R = C - R AND BIN_AND(Q, 1) = 1)) THEN
-    Q = Q + 1;
-  IF (NEGATIVE = 1) THEN
-    Q = -Q;
-  RETURN Q;
 END^
 
 /* A four-place value as a whole number of ten-thousandths (multiplying by 10000 in NUMERIC would
@@ -107,12 +84,55 @@ BEGIN
   RETURN CAST(TRUNC(V) AS BIGINT) * 10000 + CAST((V - TRUNC(V)) * 10000 AS BIGINT);
 END^
 
-/* A * B / C rounded half-even to four places; missing values are 0, C must not be 0. */
+/* A * B / C rounded half-even to four places; a missing A or B is 0, C must be neither 0 nor
+   missing. The one implementation of the rounding: the operands as whole numbers of
+   ten-thousandths (written out as MONEY_RAW has it, since a function call costs as much as the
+   division itself and an item write runs this some thousand times), their product when it fits
+   63 bits, else MULDIV_WIDE. */
 CREATE FUNCTION MONEY_MULDIV (A NUMERIC(18,4), B NUMERIC(18,4), C NUMERIC(18,4))
 RETURNS NUMERIC(18,4) DETERMINISTIC
 AS
+DECLARE X BIGINT;
+DECLARE Y BIGINT;
+DECLARE Z BIGINT;
+DECLARE N BIGINT;
+DECLARE Q BIGINT;
+DECLARE R BIGINT;
+DECLARE NEGATIVE SMALLINT = 0;
 BEGIN
-  RETURN MULDIV_HALF_EVEN(MONEY_RAW(A), MONEY_RAW(B), MONEY_RAW(C)) * 0.0001;
+  /* Most products of a section's pricing are of an unused type's 0. */
+  IF (A IS NULL OR B IS NULL OR A = 0 OR B = 0) THEN
+    RETURN 0;
+  IF (C IS NULL OR C = 0) THEN
+    EXCEPTION PRICING_ERROR 'Division by zero in the estimate''s totals.';
+  X = CAST(TRUNC(A) AS BIGINT) * 10000 + CAST((A - TRUNC(A)) * 10000 AS BIGINT);
+  Y = CAST(TRUNC(B) AS BIGINT) * 10000 + CAST((B - TRUNC(B)) * 10000 AS BIGINT);
+  Z = CAST(TRUNC(C) AS BIGINT) * 10000 + CAST((C - TRUNC(C)) * 10000 AS BIGINT);
+  IF (X < 0) THEN BEGIN X = -X; NEGATIVE = 1 - NEGATIVE; END
+  IF (Y < 0) THEN BEGIN Y = -Y; NEGATIVE = 1 - NEGATIVE; END
+  IF (Z < 0) THEN BEGIN Z = -Z; NEGATIVE = 1 - NEGATIVE; END
+  IF (X <= 9223372036854775807 / Y) THEN
+  BEGIN
+    N = X * Y;
+    Q = N / Z;
+    R = N - Q * Z;
+  END
+  ELSE
+    EXECUTE PROCEDURE MULDIV_WIDE(:X, :Y, :Z) RETURNING_VALUES :Q, :R;
+  IF (R > Z - R OR (R = Z - R AND BIN_AND(Q, 1) = 1)) THEN
+    Q = Q + 1;
+  IF (NEGATIVE = 1) THEN
+    Q = -Q;
+  RETURN Q * 0.0001;
+END^
+
+/* round(A * B / C), halves to even, for whole numbers of any sign: MONEY_MULDIV of the same
+   numbers read as ten-thousandths. */
+CREATE FUNCTION MULDIV_HALF_EVEN (A BIGINT, B BIGINT, C BIGINT)
+RETURNS BIGINT DETERMINISTIC
+AS
+BEGIN
+  RETURN MONEY_RAW(MONEY_MULDIV(A * 0.0001, B * 0.0001, C * 0.0001));
 END^
 
 /* A * B rounded half-even to four places. */
@@ -120,7 +140,7 @@ CREATE FUNCTION MONEY_MUL (A NUMERIC(18,4), B NUMERIC(18,4))
 RETURNS NUMERIC(18,4) DETERMINISTIC
 AS
 BEGIN
-  RETURN MULDIV_HALF_EVEN(MONEY_RAW(A), MONEY_RAW(B), 10000) * 0.0001;
+  RETURN MONEY_MULDIV(A, B, 1);
 END^
 
 /* P percent of A, rounded half-even to four places (one rounding of A * P / 100). */
@@ -128,7 +148,7 @@ CREATE FUNCTION MONEY_PERCENT (A NUMERIC(18,4), P NUMERIC(18,4))
 RETURNS NUMERIC(18,4) DETERMINISTIC
 AS
 BEGIN
-  RETURN MULDIV_HALF_EVEN(MONEY_RAW(A), MONEY_RAW(P), 1000000) * 0.0001;
+  RETURN MONEY_MULDIV(A, P, 100);
 END^
 
 /* The spread code of a dispersed cost: L, M, C or R; anything else spreads over all four (A). */
@@ -867,6 +887,8 @@ DECLARE PERCENTAGE NUMERIC(18,4);
 DECLARE OLD_COST NUMERIC(18,4);
 DECLARE NEW_COST NUMERIC(18,4);
 DECLARE ROW_SECTION INTEGER;
+DECLARE ROW_KEY CHAR(8) CHARACTER SET OCTETS;
+DECLARE OWN_COSTS SMALLINT;
 DECLARE S INTEGER;
 DECLARE B_L NUMERIC(18,4); DECLARE B_M NUMERIC(18,4);
 DECLARE B_C NUMERIC(18,4); DECLARE B_R NUMERIC(18,4); DECLARE B_A NUMERIC(18,4);
@@ -965,16 +987,20 @@ BEGIN
     W_A = W_L + W_M + W_C + W_R;
   END
 
-  FOR SELECT SECTIONNO, TOTALFITCOST, TOTALMATCOST, TOTALCOMCOST, TOTALMAINTCOST,
-             TOTALSELL, TOTALMATLABSELL, TOTALMATLABCOMSELL, TOTALCOST, MCD,
-             PRELIM_TOTAL, MCDCOST, MATLABMCDCOST, MATLABCOMMCDCOST, PSUMS,
-             GROSSMATLABSELL, GROSSMATLABCOMSELL, GROSSSELLTOTAL, BUDGETCOST
-        FROM SECTIONMARKUP
-       WHERE ESTIMATE = :ESTIMATE AND SECTIONNO <> 0 AND (:SCOPE IS NULL OR SECTIONNO = :SCOPE)
-       ORDER BY SECTIONNO
-        INTO :S, :B_L, :B_M, :B_C, :B_R, :SELL, :MATLABSELL, :MATLABCOMSELL, :COST, :MCD,
+  FOR SELECT M.RDB$DB_KEY, M.SECTIONNO, M.TOTALFITCOST, M.TOTALMATCOST, M.TOTALCOMCOST,
+             M.TOTALMAINTCOST, M.TOTALSELL, M.TOTALMATLABSELL, M.TOTALMATLABCOMSELL, M.TOTALCOST,
+             M.MCD, M.PRELIM_TOTAL, M.MCDCOST, M.MATLABMCDCOST, M.MATLABCOMMCDCOST, M.PSUMS,
+             M.GROSSMATLABSELL, M.GROSSMATLABCOMSELL, M.GROSSSELLTOTAL, M.BUDGETCOST,
+             (SELECT COALESCE(SUM(P.COST), 0) FROM PSUM P
+               WHERE P.ESTIMATE = M.ESTIMATE AND P.SECTIONNO = M.SECTIONNO),
+             IIF(EXISTS (SELECT 1 FROM PRELIM P
+                          WHERE P.ESTIMATE = M.ESTIMATE AND P.SECTIONNO = M.SECTIONNO), 1, 0)
+        FROM SECTIONMARKUP M
+       WHERE M.ESTIMATE = :ESTIMATE AND M.SECTIONNO <> 0 AND (:SCOPE IS NULL OR M.SECTIONNO = :SCOPE)
+       ORDER BY M.SECTIONNO
+        INTO :ROW_KEY, :S, :B_L, :B_M, :B_C, :B_R, :SELL, :MATLABSELL, :MATLABCOMSELL, :COST, :MCD,
              :OLD_DISPERSED, :OLD_MCD_ALL, :OLD_MCD_MATLAB, :OLD_MCD_MATLABCOM, :OLD_PSUMS,
-             :OLD_GROSS_MATLAB, :OLD_GROSS_MATLABCOM, :OLD_GROSS, :OLD_BUDGET
+             :OLD_GROSS_MATLAB, :OLD_GROSS_MATLABCOM, :OLD_GROSS, :OLD_BUDGET, :PSUMS, :OWN_COSTS
   DO
   BEGIN
     B_L = MAXVALUE(B_L, 0); B_M = MAXVALUE(B_M, 0);
@@ -982,30 +1008,47 @@ BEGIN
     B_A = B_L + B_M + B_C + B_R;
 
     /* The section's own dispersed costs ... */
-    SELECT COALESCE(SUM(IIF(K = 'L', COST, 0)), 0), COALESCE(SUM(IIF(K = 'M', COST, 0)), 0),
-           COALESCE(SUM(IIF(K = 'C', COST, 0)), 0), COALESCE(SUM(IIF(K = 'R', COST, 0)), 0),
-           COALESCE(SUM(IIF(K = 'A', COST, 0)), 0)
-      FROM (SELECT PRELIM_SPREAD_CODE(LABMATCOMMAINTALL) AS K, COALESCE(COST, 0) AS COST
-              FROM PRELIM
-             WHERE ESTIMATE = :ESTIMATE AND SECTIONNO = :S)
-      INTO :D_L, :D_M, :D_C, :D_R, :D_A;
+    D_L = 0; D_M = 0; D_C = 0; D_R = 0; D_A = 0;
+    IF (OWN_COSTS = 1) THEN
+      SELECT COALESCE(SUM(IIF(K = 'L', COST, 0)), 0), COALESCE(SUM(IIF(K = 'M', COST, 0)), 0),
+             COALESCE(SUM(IIF(K = 'C', COST, 0)), 0), COALESCE(SUM(IIF(K = 'R', COST, 0)), 0),
+             COALESCE(SUM(IIF(K = 'A', COST, 0)), 0)
+        FROM (SELECT PRELIM_SPREAD_CODE(LABMATCOMMAINTALL) AS K, COALESCE(COST, 0) AS COST
+                FROM PRELIM
+               WHERE ESTIMATE = :ESTIMATE AND SECTIONNO = :S)
+        INTO :D_L, :D_M, :D_C, :D_R, :D_A;
 
-    /* ... and its shares of the estimate's. */
-    SHARE = PRICING_SHARE(P_L, B_L, W_L, SECTIONS, GIVEN_L,
-                          IIF(S = IIF(W_L > 0, LAST_L, LAST_ANY), 1, 0));
-    GIVEN_L = GIVEN_L + SHARE; D_L = D_L + SHARE;
-    SHARE = PRICING_SHARE(P_M, B_M, W_M, SECTIONS, GIVEN_M,
-                          IIF(S = IIF(W_M > 0, LAST_M, LAST_ANY), 1, 0));
-    GIVEN_M = GIVEN_M + SHARE; D_M = D_M + SHARE;
-    SHARE = PRICING_SHARE(P_C, B_C, W_C, SECTIONS, GIVEN_C,
-                          IIF(S = IIF(W_C > 0, LAST_C, LAST_ANY), 1, 0));
-    GIVEN_C = GIVEN_C + SHARE; D_C = D_C + SHARE;
-    SHARE = PRICING_SHARE(P_R, B_R, W_R, SECTIONS, GIVEN_R,
-                          IIF(S = IIF(W_R > 0, LAST_R, LAST_ANY), 1, 0));
-    GIVEN_R = GIVEN_R + SHARE; D_R = D_R + SHARE;
-    SHARE = PRICING_SHARE(P_A, B_A, W_A, SECTIONS, GIVEN_A,
-                          IIF(S = IIF(W_A > 0, LAST_A, LAST_ANY), 1, 0));
-    GIVEN_A = GIVEN_A + SHARE; D_A = D_A + SHARE;
+    /* ... and its shares of the estimate's (a code without costs has nothing to share). */
+    IF (P_L <> 0) THEN
+    BEGIN
+      SHARE = PRICING_SHARE(P_L, B_L, W_L, SECTIONS, GIVEN_L,
+                            IIF(S = IIF(W_L > 0, LAST_L, LAST_ANY), 1, 0));
+      GIVEN_L = GIVEN_L + SHARE; D_L = D_L + SHARE;
+    END
+    IF (P_M <> 0) THEN
+    BEGIN
+      SHARE = PRICING_SHARE(P_M, B_M, W_M, SECTIONS, GIVEN_M,
+                            IIF(S = IIF(W_M > 0, LAST_M, LAST_ANY), 1, 0));
+      GIVEN_M = GIVEN_M + SHARE; D_M = D_M + SHARE;
+    END
+    IF (P_C <> 0) THEN
+    BEGIN
+      SHARE = PRICING_SHARE(P_C, B_C, W_C, SECTIONS, GIVEN_C,
+                            IIF(S = IIF(W_C > 0, LAST_C, LAST_ANY), 1, 0));
+      GIVEN_C = GIVEN_C + SHARE; D_C = D_C + SHARE;
+    END
+    IF (P_R <> 0) THEN
+    BEGIN
+      SHARE = PRICING_SHARE(P_R, B_R, W_R, SECTIONS, GIVEN_R,
+                            IIF(S = IIF(W_R > 0, LAST_R, LAST_ANY), 1, 0));
+      GIVEN_R = GIVEN_R + SHARE; D_R = D_R + SHARE;
+    END
+    IF (P_A <> 0) THEN
+    BEGIN
+      SHARE = PRICING_SHARE(P_A, B_A, W_A, SECTIONS, GIVEN_A,
+                            IIF(S = IIF(W_A > 0, LAST_A, LAST_ANY), 1, 0));
+      GIVEN_A = GIVEN_A + SHARE; D_A = D_A + SHARE;
+    END
 
     /* What is spread over all four kinds goes by the section's four bases, in the order M, L,
        C, R, the last kind with a base taking the remainder; with no base at all, to material. */
@@ -1015,25 +1058,26 @@ BEGIN
         D_M = D_M + D_A;
       ELSE
       BEGIN
+        /* The weights are the bases, whose sum B_A is above 0: a kind before the last takes
+           R(D_A x base / B_A) (0 without a base), the last what is left, and a kind after it has
+           no base. Written out rather than through PRICING_SHARE: this runs for every section
+           on every item write, and a function call costs as much as the division. */
         LAST_KIND = IIF(B_R > 0, 'R', IIF(B_C > 0, 'C', IIF(B_L > 0, 'L', 'M')));
-        SHARE = PRICING_SHARE(D_A, B_M, B_A, 4, 0, IIF(LAST_KIND = 'M', 1, 0));
+        SHARE = IIF(LAST_KIND = 'M', D_A, MONEY_MULDIV(D_A, B_M, B_A));
         D_M = D_M + SHARE; SPLIT_GIVEN = SHARE;
-        SHARE = PRICING_SHARE(D_A, B_L, B_A, 4, SPLIT_GIVEN, IIF(LAST_KIND = 'L', 1, 0));
+        SHARE = IIF(LAST_KIND = 'L', D_A - SPLIT_GIVEN, MONEY_MULDIV(D_A, B_L, B_A));
         D_L = D_L + SHARE; SPLIT_GIVEN = SPLIT_GIVEN + SHARE;
-        SHARE = PRICING_SHARE(D_A, B_C, B_A, 4, SPLIT_GIVEN, IIF(LAST_KIND = 'C', 1, 0));
+        SHARE = IIF(LAST_KIND = 'C', D_A - SPLIT_GIVEN, MONEY_MULDIV(D_A, B_C, B_A));
         D_C = D_C + SHARE; SPLIT_GIVEN = SPLIT_GIVEN + SHARE;
-        SHARE = PRICING_SHARE(D_A, B_R, B_A, 4, SPLIT_GIVEN, IIF(LAST_KIND = 'R', 1, 0));
-        D_R = D_R + SHARE;
+        D_R = D_R + IIF(LAST_KIND = 'R', D_A - SPLIT_GIVEN, 0);
       END
     END
 
-    SELECT COALESCE(SUM(COST), 0) FROM PSUM
-     WHERE ESTIMATE = :ESTIMATE AND SECTIONNO = :S
-      INTO :PSUMS;
     DISPERSED = D_M + D_L + D_C + D_R;
-    MCD_ALL = MONEY_PERCENT(SELL + DISPERSED, MCD);
-    MCD_MATLAB = MONEY_PERCENT(MATLABSELL + D_M + D_L, MCD);
-    MCD_MATLABCOM = MONEY_PERCENT(MATLABCOMSELL + D_M + D_L + D_C, MCD);
+    /* MCD percent of each, as MONEY_PERCENT has it, without its extra call. */
+    MCD_ALL = MONEY_MULDIV(SELL + DISPERSED, MCD, 100);
+    MCD_MATLAB = MONEY_MULDIV(MATLABSELL + D_M + D_L, MCD, 100);
+    MCD_MATLABCOM = MONEY_MULDIV(MATLABCOMSELL + D_M + D_L + D_C, MCD, 100);
     GROSS_MATLAB = MATLABSELL + D_M + D_L + MCD_MATLAB;
     GROSS_MATLABCOM = MATLABCOMSELL + D_M + D_L + D_C + MCD_MATLABCOM;
     GROSS = SELL + DISPERSED + MCD_ALL + PSUMS;
@@ -1053,7 +1097,7 @@ BEGIN
              GROSSMATLABCOMSELL = :GROSS_MATLABCOM,
              GROSSSELLTOTAL = :GROSS,
              BUDGETCOST = :BUDGET
-       WHERE ESTIMATE = :ESTIMATE AND SECTIONNO = :S;
+       WHERE RDB$DB_KEY = :ROW_KEY;
   END
 
   /* Without any section, the estimate's dispersed costs stay on row 0 (all four kinds as

@@ -88,6 +88,7 @@ private slots:
     void largeEstimateNeverOverflows();
     void itemOfMissingSectionIsRefused();
     void missingValuesCountAsZero();
+    void sectionRowKeepsRoomUntilItHasFigures();
     void bothRolesRunTheProcedures_data();
     void bothRolesRunTheProcedures();
     void userWithoutRoleIsRefused();
@@ -433,6 +434,51 @@ void TestPricingTotals::itemOfMissingSectionIsRefused()
     } catch (const DbError& e) {
         QVERIFY2(e.message().contains("Section 2"), qPrintable(e.message()));
     }
+}
+
+void TestPricingTotals::sectionRowKeepsRoomUntilItHasFigures()
+{
+    // The room a section row stores for its figures is there exactly while they are all 0, however
+    // the row was written: so it costs no page of its own when the first item comes, and the
+    // running totals, RECALC_ESTIMATE and a copy still agree on every column.
+    Estimate estimate(*m_conn, nextNumber());
+    estimate.create(settings(true));
+    estimate.addSection(1, 2);
+    estimate.addSection(2, 0);   // no copies: per-unit figures without extended ones
+    estimate.addPrelim(0, "A", Money(), dec("100"));
+    estimate.recalc();
+    // Row by row from row 0: whether the row holds the room.
+    auto reserved = [&](const Estimate& e) {
+        QList<bool> rows;
+        Query q(*m_conn, "SELECT CHAR_LENGTH(SPACE_RESERVE) FROM SECTIONMARKUP WHERE ESTIMATE = :E ORDER BY SECTIONNO");
+        q.param("E").setAsString(e.number());
+        for (q.open(); !q.eof(); q.next())
+            rows << (q.field(q.fieldNames().first()).asInteger() > 0);
+        return rows;
+    };
+    QCOMPARE(reserved(estimate), (QList<bool>{true, true, true}));
+
+    Item first = line(1, 2, "1.5", "10", "8.25", "0.5", "0", "0", 1, 1);
+    Item second = line(2, 0, "2", "4", "3", "0", "0", "0", 2, 1);
+    estimate.insertItem(first);
+    QCOMPARE(reserved(estimate), (QList<bool>{false, false, true}));
+    estimate.insertItem(second);
+    QCOMPARE(reserved(estimate), (QList<bool>{false, false, false}));
+    estimate.deleteItem(first);
+    QCOMPARE(reserved(estimate), (QList<bool>{true, true, false}));
+
+    const Snapshot running = estimate.snapshot();
+    estimate.recalc();
+    QStringList diffs = differences(estimate.snapshot(), running);
+    QVERIFY2(diffs.isEmpty(), qPrintable(diffs.join('\n')));
+
+    Estimate copy(*m_conn, nextNumber());
+    StoredProc proc(*m_conn, "COPY_ESTIMATE");
+    proc.param("OLD_ESTIMATE").setAsString(estimate.number());
+    proc.param("NEW_ESTIMATE").setAsString(copy.number());
+    proc.execute();
+    QCOMPARE(reserved(copy), reserved(estimate));
+    m_conn->commit();
 }
 
 void TestPricingTotals::bothRolesRunTheProcedures_data()
