@@ -16,10 +16,13 @@
 // to read one stored value.
 namespace DialogDriver {
 
+// The window made the active one. The wait ends when the application counts it active, which
+// comes later than the window system's report that qWaitForWindowActive waits for: only then do
+// its shortcuts fire.
 inline void activate(QWidget* window)
 {
     window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTRY_VERIFY(window->isActiveWindow());
 }
 
 // The dialog opened by Ctrl+`key` is handed to `fill`; whether it was still open afterwards (it is
