@@ -184,7 +184,7 @@ void TestDbMinderWindow::f1OpensThePagesTopic()
     auto form = newForm();
     form->show();
     form->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QVERIFY(TestSupport::activate(form.get()));
     for (auto [box, context] : {std::pair<const char*, int>{"edDatabase", 2}, {"edAddress", 3}}) {
         m_opened.clear();
         auto* edit = child<QLineEdit>(*form, box);
@@ -372,7 +372,7 @@ void TestDbMinderWindow::boxesStoreTheirValues()
 {
     auto form = newForm();
     form->show();
-    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QVERIFY(TestSupport::activate(form.get()));
     auto* database = child<QLineEdit>(*form, "edDatabase");
     database->setFocus();
     database->selectAll();
@@ -826,7 +826,7 @@ void TestDbMinderWindow::busyWindowRefusesToClose()
     auto form = newForm();
     useDatabase(*form, path(QStringLiteral("B.FDB")), path(QStringLiteral("B.FBK")));
     form->show();
-    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QVERIFY(TestSupport::activate(form.get()));
     bool refused = false;
     bool timerStarted = false;
     bool buttonsDisabled = false;

@@ -6,6 +6,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Mail.h"
 #include "data/SessionState.h"
+#include "TestSupport.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -37,7 +38,7 @@ inline bool showActive(TfrmDatabase& window)
 {
     window.show();
     window.activateWindow();
-    return QTest::qWaitForWindowActive(&window);
+    return TestSupport::activate(&window);
 }
 
 // Ctrl+letter as the user types it, released in the widget that has the focus.

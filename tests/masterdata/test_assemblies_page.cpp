@@ -4,6 +4,7 @@
 // item dialog's writes and its Auto Update, refused writes that leave the data as it was and say
 // so, and the grids' heights.
 #include "MasterDataFixture.h"
+#include "TestSupport.h"
 
 #include "data/DbGrid.h"
 #include "masterdata/AssembliesKitsPage.h"
@@ -403,7 +404,7 @@ private slots:
         TfrmAssDetail dialog(data(), m_window.get());
         dialog.show();
         dialog.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QVERIFY(TestSupport::activate(&dialog));
         QTRY_COMPARE(QApplication::focusWidget(), dialog.edQty);
         QCOMPARE(dialog.Description->text(), QStringLiteral("Cable"));
         QCOMPARE(dialog.edQty->text(), QStringLiteral("1"));
@@ -511,7 +512,7 @@ private slots:
         TfrmAssDetail dialog(data(), m_window.get());
         dialog.show();
         dialog.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QVERIFY(TestSupport::activate(&dialog));
         typeInto(dialog.edQty, QStringLiteral("7"));
         QTest::keyClick(dialog.edQty, Qt::Key_Return);
         QCOMPARE(Dialogs::shown().size(), 1);

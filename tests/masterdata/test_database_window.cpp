@@ -1,5 +1,6 @@
 // The Database window: its pages and their steps, keys, bounds and the Defaults page.
 #include "MasterDataFixture.h"
+#include "TestSupport.h"
 
 #include "data/DbGrid.h"
 #include "masterdata/DbNavigator.h"
@@ -45,10 +46,10 @@ class TestDatabaseWindow : public QObject {
         QWidget other;
         other.show();
         other.activateWindow();
-        if (!QTest::qWaitForWindowActive(&other))
+        if (!TestSupport::activate(&other))
             return false;
         w.activateWindow();
-        return QTest::qWaitForWindowActive(&w);
+        return TestSupport::activate(&w);
     }
 
     static void typeInto(QLineEdit* edit, const QString& text)

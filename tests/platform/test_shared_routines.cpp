@@ -158,7 +158,7 @@ private slots:
         list.setCurrentRow(0);
         list.show();
         list.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&list));
+        QVERIFY(TestSupport::activate(&list));
         list.setFocus();
         WheelToArrowKeys filter;
         qApp->installEventFilter(&filter);

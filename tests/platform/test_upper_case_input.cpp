@@ -2,6 +2,7 @@
 // is shown in capitals; one whose capital is longer (the German sharp s) stays as typed, where it
 // was typed, and nothing typed is lost.
 #include "platform/UpperCaseInput.h"
+#include "TestSupport.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -43,7 +44,7 @@ private slots:
         edit.setValidator(new UpperCaseInput(&edit));
         edit.show();
         edit.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&edit));
+        QVERIFY(TestSupport::activate(&edit));
         type(&edit, typed);
         QCOMPARE(edit.text(), shown);
         QCOMPARE(edit.cursorPosition(), int(shown.size()));
@@ -56,7 +57,7 @@ private slots:
         edit.setValidator(new UpperCaseInput(&edit));
         edit.show();
         edit.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&edit));
+        QVERIFY(TestSupport::activate(&edit));
         type(&edit, QStringLiteral("gre"));
         QTest::keyClick(&edit, Qt::Key_Left);
         type(&edit, QStringLiteral("ß"));

@@ -1,6 +1,7 @@
 // The wheel hook on a real window: each notch reaches the focused control as one arrow-key press,
 // and as nothing else, so that what a window does when a key is let go does not run per notch.
 #include "platform/WheelToArrowKeys.h"
+#include "TestSupport.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -44,7 +45,7 @@ private slots:
         layout->addWidget(under);
         window.show();
         window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(TestSupport::activate(&window));
         focused->setFocus();
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(focused));
 

@@ -2,6 +2,7 @@
 // row of the chosen estimate and nothing else, one transaction per estimate, a failure part-way
 // through a batch, estimates open in windows, and the search and selection that choose them.
 #include "register/TfrmEstDelete.h"
+#include "TestSupport.h"
 
 #include "EstimateTestSupport.h"
 #include "data/DbError.h"
@@ -323,7 +324,7 @@ void TestEstDelete::wheelNotchOverTheClientLookupSearchesOnce()
     TfrmEstDelete window(session, {});
     window.show();
     window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(TestSupport::activate(&window));
     window.dbluCustomer->setFocus();
     QCOMPARE(window.dbluCustomer->currentIndex(), -1);
 

@@ -2,6 +2,7 @@
 // header and estimate-wide row exactly as the defaults give them, creation as one unit, automatic
 // and manual numbering through the dialog, and the address-book inserts and pick lists.
 #include "register/TfrmEstNew.h"
+#include "TestSupport.h"
 
 #include "EstimateTestSupport.h"
 #include "data/DbError.h"
@@ -174,7 +175,7 @@ void showActive(QWidget& window)
 {
     window.show();
     window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(TestSupport::activate(&window));
 }
 
 bool hasFocusIn(const QWidget* widget)
@@ -499,7 +500,7 @@ void TestEstNew::leavingTheNumberBoxChecksIt()
     SessionState session = sessionFor(db.params());
     TfrmEstNew dialog(session);
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QVERIFY(TestSupport::activate(&dialog));
     dialog.cbAuto->click();
     dialog.edEstimate->setFocus();
     QTest::keyClicks(dialog.edEstimate, QStringLiteral("e5"));
@@ -560,7 +561,7 @@ void TestEstNew::addressBookInserts()
     SessionState session = sessionFor(estimatorUser(db.params()));
     TfrmEstNew dialog(session);
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QVERIFY(TestSupport::activate(&dialog));
     dialog.edCName->setText(QStringLiteral("Harbour Homes"));
     dialog.edCAdd1->setText(QStringLiteral("1 Quay St"));
     dialog.edCPostCode->setText(QStringLiteral("HB1 1AA"));
@@ -634,7 +635,7 @@ void TestEstNew::pickListsFillTheBoxes()
     SessionState session = sessionFor(db.params());
     TfrmEstNew dialog(session);
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QVERIFY(TestSupport::activate(&dialog));
 
     // Alt+S in the client's name opens the list; Enter takes the current customer.
     dialog.edCName->setFocus();

@@ -2,6 +2,7 @@
 // from the boxes, automatic search, pick lists, Clear, Open and the keys, the saved rectangle and
 // the estimates analysis report for every order.
 #include "register/TfrmEstSelect.h"
+#include "TestSupport.h"
 
 #include "EstimateTestSupport.h"
 #include "data/DbGrid.h"
@@ -133,7 +134,7 @@ private slots:
         m_window = std::make_unique<TfrmEstSelect>(m_session);
         QVERIFY(m_window->connected());
         m_window->show();
-        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        QVERIFY(TestSupport::activate(m_window.get()));
     }
 
     void cleanup() { m_window.reset(); }
@@ -305,6 +306,8 @@ private slots:
         case Elsewhere::MessageBox:
             w.edCustomer->setFocus();
             box.open();
+            // Only the window system's report: were the box the application's active window, the
+            // offscreen platform would not hand activation back to this window when it closes.
             QVERIFY(QTest::qWaitForWindowActive(&box));
             closing = &box;
             break;
@@ -348,7 +351,7 @@ private slots:
         const auto restore = qScopeGuard([&] { QApplication::setFont(normal); });
         TfrmEstSelect w(m_session);
         w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(TestSupport::activate(&w));
 
         const QHeaderView* header = w.DBGrid1->horizontalHeader();
         const QAbstractItemView* view = w.DBGrid1;   // the widest cell of a column, as the view measures it
@@ -443,7 +446,7 @@ private slots:
         settings.writeInteger(QStringLiteral("FormSize"), QStringLiteral("frmEstSelectBottom"), area.top() + 560);
         TfrmEstSelect w(m_session);
         w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(TestSupport::activate(&w));
         // Cut where the frame meets the work area's right edge.
         QTRY_COMPARE(w.frameGeometry().right(), area.right());
         QCOMPARE(w.geometry().topLeft(), QPoint(area.left() + 20, area.top() + 10));

@@ -90,7 +90,7 @@ void whenOptionsShow(std::function<void(QWidget*)> change, Qt::Key key)
         QWidget* dialog = QApplication::activeModalWidget();
         QVERIFY(dialog && dialog->objectName() == QStringLiteral("ExportOptionsDialog"));
         dialog->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        QVERIFY(TestSupport::activate(dialog));
         change(dialog);
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog, key);
     });

@@ -139,7 +139,7 @@ void TestLetterTab::show()
 {
     m_tab->show();
     m_tab->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_tab.get()));
+    QVERIFY(TestSupport::activate(m_tab.get()));
     m_tab->edLetter->setFocus();
 }
 

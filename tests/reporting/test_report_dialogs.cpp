@@ -34,7 +34,7 @@ void showActive(QWidget& w)
 {
     w.show();
     w.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QVERIFY(TestSupport::activate(&w));
 }
 
 void retype(QWidget* edit, const QString& text)

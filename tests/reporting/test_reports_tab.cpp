@@ -151,7 +151,7 @@ void TestReportsTab::init()
     m_tab->ReportsTabEnter();
     m_tab->show();
     m_tab->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_tab.get()));
+    QVERIFY(TestSupport::activate(m_tab.get()));
 }
 
 void TestReportsTab::cleanup()

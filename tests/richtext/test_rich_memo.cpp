@@ -1,4 +1,5 @@
 #include "../data/DbFixture.h"
+#include "TestSupport.h"
 
 #include "data/DataBinders.h"
 #include "data/Query.h"
@@ -46,7 +47,7 @@ void TestRichMemo::storesRtfAndLeavesUntouchedTextAlone()
     q.first();
 
     edit.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&edit));
+    QVERIFY(TestSupport::activate(&edit));
     edit.setFocus();
     edit.moveCursor(QTextCursor::End);
     QTest::keyClicks(&edit, ", thank you");

@@ -1,6 +1,7 @@
 // The numeric edit boxes, driven through real key, focus, paste, drop and input-method events on
 // offscreen widgets.
 #include "shared/TKelmCurrEdit.h"
+#include "TestSupport.h"
 #include "shared/TKelmDigitEdit.h"
 #include "shared/TKelmFloatEdit.h"
 #include "shared/TKelmIntEdit.h"
@@ -82,7 +83,7 @@ struct Window {
         layout->addWidget(next);
         widget->show();
         widget->activateWindow();
-        if (!QTest::qWaitForWindowActive(widget.get()))
+        if (!TestSupport::activate(widget.get()))
             qFatal("window did not become active");
         edit->setFocus();
     }
@@ -260,7 +261,7 @@ void TestNumericEdits::dialogKeysPassThrough()
             layout->addWidget(ok);
             dialog.show();
             dialog.activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(&dialog));
+            QVERIFY(TestSupport::activate(&dialog));
             edit->setFocus();
             QSignalSpy inputErrors(edit, &KelmEdit::OnInputError);
             QSignalSpy finished(&dialog, &QDialog::finished);

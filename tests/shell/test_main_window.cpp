@@ -61,7 +61,7 @@ private slots:
         TfrmMain main;
         main.show();
         main.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&main));
+        QVERIFY(TestSupport::activate(&main));
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &main, Qt::Key_F1);
         QCOMPARE(opened, QList<QUrl>{helpUrl("Brenvo", 1)});
 
@@ -75,7 +75,7 @@ private slots:
             opened.clear();
             window->show();
             window->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(window));
+            QVERIFY(TestSupport::activate(window));
             focus->setFocus();
             QTest::keyClick(focus, Qt::Key_F1);
             QCOMPARE(opened, QList<QUrl>{helpUrl("Brenvo", context)});

@@ -4,6 +4,8 @@
 #include "platform/Settings.h"
 
 #include <QCoreApplication>
+#include <QTest>
+#include <QWidget>
 #include <QFile>
 
 namespace TestSupport {
@@ -28,6 +30,12 @@ QString sourceDir()
 void clearSettings()
 {
     QFile::remove(Settings::filePath());
+}
+
+bool activate(QWidget* window)
+{
+    window->activateWindow();
+    return QTest::qWaitFor([window] { return window->isActiveWindow(); });
 }
 
 }

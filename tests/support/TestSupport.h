@@ -2,6 +2,8 @@
 #include <QString>
 #include <QStringList>
 
+class QWidget;
+
 namespace TestSupport {
 // Scripted dialogs for the whole test: nothing modal is ever shown.
 void scriptDialogs();
@@ -11,4 +13,8 @@ QString binDir();
 QString sourceDir();
 // Removes the settings file so that the test starts from defaults.
 void clearSettings();
+// Makes the widget's window the active one and waits until the application counts it active: that
+// comes later than the window system's report that QTest::qWaitForWindowActive waits for, and only
+// then do the window's shortcuts fire. False when it did not become active in time.
+bool activate(QWidget* window);
 }
