@@ -1,11 +1,17 @@
 #include "EditorFixture.h"
+#include "DialogDriver.h"
+#include "TestSupport.h"
+#include "TotalsCheck.h"
 
 #include "editor/TfrmEstimate.h"
+#include "platform/Dialogs.h"
+#include "platform/FirebirdEnvironment.h"
 #include "shell/TfrmMain.h"
 
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -39,12 +45,7 @@ QString EditorFixture::createEstimate(const QList<int>& sectionQuantities)
 
 QStringList EditorFixture::recalcDifferences(const QString& estimateNo)
 {
-    Pricing::Estimate e(m_bench.connection(), estimateNo);
-    const Pricing::Snapshot left = e.snapshot();
-    e.recalc();
-    const QStringList diffs = Pricing::differences(e.snapshot(), left);
-    m_bench.connection().rollback();
-    return diffs;
+    return TotalsCheck::driftFromRecalculation(m_bench.connection(), estimateNo);
 }
 
 TfrmEstimate* EditorFixture::open(const QString& estimateNo)
@@ -78,4 +79,53 @@ QString EditorFixture::withModal(const std::function<void()>& trigger, const std
     trigger();
     poll.stop();
     return shown;
+}
+
+EstimateWindowTest::EstimateWindowTest(QString databaseName) : m_databaseName(std::move(databaseName)) {}
+
+Connection& EstimateWindowTest::db()
+{
+    return bench->connection();
+}
+
+void EstimateWindowTest::openOnCostingList()
+{
+    w = fx->open(estimate);
+    QVERIFY(w);
+    w->pcEstimate->setCurrentIndex(TfrmEstimate::TakeOffTab);
+    DialogDriver::activate(&fx->main());
+}
+
+void EstimateWindowTest::checkTotals()
+{
+    const QStringList diff = fx->recalcDifferences(estimate);
+    QVERIFY2(diff.isEmpty(), qPrintable(diff.join('\n')));
+}
+
+void EstimateWindowTest::initTestCase()
+{
+    setupFirebirdEnvironment();
+    TestSupport::scriptDialogs();
+    bench = std::make_unique<Pricing::Workbench>(m_databaseName);
+    prepareDatabase(db());
+}
+
+void EstimateWindowTest::cleanupTestCase()
+{
+    bench.reset();
+}
+
+void EstimateWindowTest::init()
+{
+    Dialogs::clearScript();
+    TestSupport::clearSettings();
+    fx = std::make_unique<EditorFixture>(*bench);
+    prepareTest();
+}
+
+void EstimateWindowTest::cleanup()
+{
+    finishTest();
+    fx.reset();
+    w = nullptr;
 }
