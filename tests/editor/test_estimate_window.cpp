@@ -1,5 +1,4 @@
 #include "EditorFixture.h"
-#include "TestSupport.h"
 
 #include "data/DbGrid.h"
 #include "data/Query.h"
@@ -9,7 +8,6 @@
 #include "editor/TfrmSectionFitAdj.h"
 #include "editor/TfrmSectionInsert.h"
 #include "platform/Dialogs.h"
-#include "platform/FirebirdEnvironment.h"
 #include "platform/Settings.h"
 #include "reporting/LetterTab.h"
 #include "reporting/ReportsTab.h"
@@ -66,30 +64,12 @@ const QString UnableToConnect = "Unable to Connect to Database.\rSee your Admini
 
 // The estimate window as the user meets it: opened by the main window, worked with the keyboard,
 // closed in every state it can be in.
-class TestEstimateWindow : public QObject {
+class TestEstimateWindow : public EstimateWindowTest {
     Q_OBJECT
-    std::unique_ptr<Pricing::Workbench> bench;
-    std::unique_ptr<EditorFixture> fx;
+public:
+    TestEstimateWindow() : EstimateWindowTest(QStringLiteral("W")) {}
 
 private slots:
-    void initTestCase()
-    {
-        setupFirebirdEnvironment();
-        TestSupport::scriptDialogs();
-        bench = std::make_unique<Pricing::Workbench>(QStringLiteral("W"));
-    }
-
-    void cleanupTestCase() { bench.reset(); }
-
-    void init()
-    {
-        Dialogs::clearScript();
-        TestSupport::clearSettings();
-        fx = std::make_unique<EditorFixture>(*bench);
-    }
-
-    void cleanup() { fx.reset(); }
-
     void opensOnItsSectionsWithTheSectionMenu()
     {
         const QString no = fx->createEstimate({1, 4});
