@@ -3,6 +3,8 @@
 #include "TestSupport.h"
 #include "TotalsCheck.h"
 
+#include "data/DbGrid.h"
+#include "data/Query.h"
 #include "editor/TfrmEstimate.h"
 #include "platform/Dialogs.h"
 #include "platform/FirebirdEnvironment.h"
@@ -100,6 +102,23 @@ void EstimateWindowTest::checkTotals()
 {
     const QStringList diff = fx->recalcDifferences(estimate);
     QVERIFY2(diff.isEmpty(), qPrintable(diff.join('\n')));
+}
+
+int EstimateWindowTest::lines()
+{
+    return w->GridItem->model()->rowCount();
+}
+
+QStringList EstimateWindowTest::indexIds()
+{
+    Query q(db(), QStringLiteral("SELECT INDEXID FROM ITEM WHERE ESTIMATE = :E ORDER BY INDEXID"));
+    q.param(QStringLiteral("E")).setAsString(estimate);
+    q.open();
+    QStringList ids;
+    for (; !q.eof(); q.next())
+        ids << q.field(QStringLiteral("INDEXID")).asString();
+    db().rollback();
+    return ids;
 }
 
 void EstimateWindowTest::initTestCase()

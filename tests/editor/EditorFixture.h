@@ -56,6 +56,10 @@ protected:
     void openOnCostingList();
     // Every stored total of `estimate` is what a full recalculation makes of it.
     void checkTotals();
+    // The lines the costing list shows.
+    int lines();
+    // The INDEXID of every stored line of `estimate`, in index order; read and rolled back.
+    QStringList indexIds();
 
     std::unique_ptr<Pricing::Workbench> bench;
     std::unique_ptr<EditorFixture> fx;

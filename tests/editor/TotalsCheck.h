@@ -8,7 +8,7 @@
 #include <QStringList>
 
 // What the costing-list tests share: money from text, a statement run once, a write the database
-// refuses, and the check that every stored total of an estimate equals what a full recalculation
+// refuses, a text line, and the check that every stored total of an estimate equals what a full recalculation
 // computes.
 namespace TotalsCheck {
 
@@ -49,6 +49,15 @@ inline QStringList driftFromRecalculation(Connection& c, const QString& estimate
     const QStringList diff = Pricing::differences(e.snapshot(), written);
     c.rollback();
     return diff;
+}
+
+// A text line of section 1 (quantity 2).
+inline Pricing::Item noteLine()
+{
+    Pricing::Item item;
+    item.sectionQty = 2;
+    item.text = true;
+    return item;
 }
 
 // Every stored column of every line of an estimate, by "line COLUMN", lines numbered in list order;

@@ -54,8 +54,6 @@ private:
         openOnCostingList();
     }
 
-    int lines() { return w->GridItem->model()->rowCount(); }
-
     // The user's clipboard rows: SELECTED and QTY.
     QStringList clipboard()
     {

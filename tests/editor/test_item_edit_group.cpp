@@ -18,21 +18,9 @@
 using TotalsCheck::createException;
 using TotalsCheck::exec;
 using TotalsCheck::itemRows;
+using TotalsCheck::noteLine;
 using TotalsCheck::refuseWhen;
 using TotalsCheck::Rows;
-
-namespace {
-
-// A text line of section 1 (quantity 2).
-Pricing::Item noteLine()
-{
-    Pricing::Item item;
-    item.sectionQty = 2;
-    item.text = true;
-    return item;
-}
-
-} // namespace
 
 // Edit Group on a real estimate through the costing list's command and real keys: after every
 // update the running totals equal a full recalculation, the group's lines hold exactly what was

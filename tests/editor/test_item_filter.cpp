@@ -24,19 +24,11 @@
 using TotalsCheck::createException;
 using TotalsCheck::exec;
 using TotalsCheck::itemRows;
+using TotalsCheck::noteLine;
 using TotalsCheck::refuseWhen;
 using TotalsCheck::Rows;
 
 namespace {
-
-// A text line of section 1 (quantity 2).
-Pricing::Item noteLine()
-{
-    Pricing::Item item;
-    item.sectionQty = 2;
-    item.text = true;
-    return item;
-}
 
 // Types text over a box of the dialog by keys (a comparison box through its line edit).
 void typeInto(QWidget* dialog, const QString& name, const QString& text)

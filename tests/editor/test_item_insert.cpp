@@ -60,8 +60,6 @@ private:
         QCOMPARE(w->GridPart->model()->rowCount(), 1);
     }
 
-    int lines() { return w->GridItem->model()->rowCount(); }
-
     // Enter on the part; `fill` types into the dialog and presses its keys. Returns whether the
     // dialog was still open after `fill` (it is then closed by Escape).
     bool addItem(const std::function<void(TfrmItemInsert&)>& fill)
@@ -107,18 +105,6 @@ private:
         w->BuildAssemblyID = 902;
         w->BuildAssemblyQty = Money(4);
         w->BuildAssemblyName = "Board kit";
-    }
-
-    QStringList indexIds()
-    {
-        Query q(db(), "SELECT INDEXID FROM ITEM WHERE ESTIMATE = :E ORDER BY INDEXID");
-        q.param("E").setAsString(estimate);
-        q.open();
-        QStringList ids;
-        for (; !q.eof(); q.next())
-            ids << q.field("INDEXID").asString();
-        db().rollback();
-        return ids;
     }
 
     void prepareDatabase(Connection& c) override

@@ -59,8 +59,6 @@ private:
         QCOMPARE(lines(), 2);
     }
 
-    int lines() { return w->GridItem->model()->rowCount(); }
-
     template <class Dialog>
     bool work(Qt::Key shortcut, const std::function<void(Dialog&)>& fill)
     {
@@ -99,17 +97,6 @@ private:
 
     QString value(const QString& sql) { return DialogDriver::value(db(), sql); }
     int count(const QString& sql) { return value(QStringLiteral("SELECT COUNT(*) FROM ") + sql).toInt(); }
-
-    QStringList indexIds()
-    {
-        QStringList ids;
-        Query q(db(), QStringLiteral("SELECT INDEXID FROM ITEM WHERE ESTIMATE = '%1' ORDER BY INDEXID").arg(estimate));
-        for (q.open(); !q.eof(); q.next())
-            ids << q.field(0).asString();
-        q.close();
-        db().rollback();
-        return ids;
-    }
 
     void prepareDatabase(Connection& c) override
     {
