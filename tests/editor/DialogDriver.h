@@ -58,6 +58,14 @@ inline void type(QLineEdit* box, const QString& text)
     QTest::keyClicks(box, text);
 }
 
+// The box's text selected and typed over (without first clearing it by a key).
+inline void typeInto(QLineEdit* edit, const QString& text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+}
+
 // The first column of the first row the statement finds ("" when none); read and rolled back.
 inline QString value(Connection& db, const QString& sql)
 {

@@ -2,6 +2,7 @@
 // the Sections tab and Search & Replace on the costing list, driven by keys and mouse offscreen on
 // a real estimate whose parts belong to alternate-part groups. After every run the stored totals
 // are what RECALC_ESTIMATE computes, and the lists are back where the user left them.
+#include "DialogDriver.h"
 #include "EditorFixture.h"
 #include "PricingFixture.h"
 #include "TotalsCheck.h"
@@ -22,6 +23,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+using DialogDriver::typeInto;
 using TotalsCheck::exec;
 using TotalsCheck::m;
 
@@ -46,13 +48,6 @@ const Line Lines[] = {
     {"o1", 1, "SP_NON_DB", "AC-100", 100}, {"a1b", 2, "A1", "AC-100", 100}, {"a2", 2, "A2", "AC-200", 100},
     {"t2", 2, "TEXT", "TX-9", 0},
 };
-
-void typeInto(QLineEdit* edit, const QString& text)
-{
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClicks(edit, text);
-}
 
 using Changes = QMap<QString, QString>;
 

@@ -1,3 +1,4 @@
+#include "DialogDriver.h"
 #include "EditorFixture.h"
 
 #include "data/DbGrid.h"
@@ -35,6 +36,8 @@
 #include <QTreeWidget>
 #include <QToolBar>
 
+using DialogDriver::typeInto;
+
 namespace {
 
 QStringList visibleMenus(TfrmMain& main)
@@ -49,13 +52,6 @@ QStringList visibleMenus(TfrmMain& main)
 void key(QWidget* target, Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     QTest::keyClick(target, k, modifiers);
-}
-
-void typeInto(QLineEdit* edit, const QString& text)
-{
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClicks(edit, text);
 }
 
 const QString UnableToConnect = "Unable to Connect to Database.\rSee your Administrator to Set up connection.";

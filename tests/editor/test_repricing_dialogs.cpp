@@ -4,6 +4,7 @@
 // of the same manufacturer and range. Each run reprices exactly what its procedure names, leaves the
 // totals as a full recalculation makes them, brings the section list back to its section and keeps
 // the dialog open; a failing run changes nothing and shows the server's text.
+#include "DialogDriver.h"
 #include "EditorFixture.h"
 #include "TotalsCheck.h"
 #include "TestSupport.h"
@@ -27,6 +28,8 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
+
+using DialogDriver::typeInto;
 
 namespace {
 
@@ -187,13 +190,6 @@ void press(QWidget* target, Qt::Key key, int times = 1, Qt::KeyboardModifiers mo
 {
     for (int i = 0; i < times; ++i)
         QTest::keyClick(target, key, modifiers);
-}
-
-void typeInto(QLineEdit* edit, const QString& text)
-{
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClicks(edit, text);
 }
 
 QStringList items(const QComboBox* box)
