@@ -22,6 +22,11 @@ inline void activate(QWidget* window)
     QVERIFY(QTest::qWaitForWindowActive(window));
 }
 
+inline void key(QWidget* target, Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(target, k, modifiers);
+}
+
 // The dialog opened by Ctrl+`key` is handed to `fill`; whether it was still open afterwards (it is
 // then closed with Escape).
 template <class Dialog>

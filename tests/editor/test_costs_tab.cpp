@@ -2,6 +2,7 @@
 // write through the totals module on a real database; a write the database refuses keeps the dialog
 // open; the changed-flags bring the totals in line on the Markup tab, and only a recalculation that
 // succeeded clears them.
+#include "DialogDriver.h"
 #include "EditorFixture.h"
 
 #include "data/DbGrid.h"
@@ -95,11 +96,7 @@ private:
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(TfrmEstimate::PrelimsPSumsTab).center());
     }
 
-    void activate()
-    {
-        fx->main().activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&fx->main()));
-    }
+    void activate() { DialogDriver::activate(&fx->main()); }
 
     // Another attachment changes the row and holds it; our writes must not wait for it.
     void holdRow(const QString& sql)

@@ -1,3 +1,4 @@
+#include "DialogDriver.h"
 #include "EditorFixture.h"
 
 #include "data/Connection.h"
@@ -27,6 +28,9 @@
 #include <QTest>
 #include <QApplication>
 
+using DialogDriver::activate;
+using DialogDriver::key;
+
 namespace {
 
 // The address-book entries the dialogs take over, written once for the whole run.
@@ -55,17 +59,6 @@ QString insertSql(const QString& table, const QStringList& columns, const QStrin
     for (const QString& v : values)
         texts << quoted(v);
     return QString("insert into %1 (%2) values (%3)").arg(table, columns.join(", "), texts.join(", "));
-}
-
-void key(QWidget* target, Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QTest::keyClick(target, k, modifiers);
-}
-
-void activate(QWidget* w)
-{
-    w->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(w));
 }
 
 // A whole row of one estimate's header, by column, as texts (null stays null).

@@ -36,6 +36,7 @@
 #include <QTreeWidget>
 #include <QToolBar>
 
+using DialogDriver::key;
 using DialogDriver::typeInto;
 
 namespace {
@@ -47,11 +48,6 @@ QStringList visibleMenus(TfrmMain& main)
         if (a->isVisible())
             titles << a->text();
     return titles;
-}
-
-void key(QWidget* target, Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QTest::keyClick(target, k, modifiers);
 }
 
 const QString UnableToConnect = "Unable to Connect to Database.\rSee your Administrator to Set up connection.";
