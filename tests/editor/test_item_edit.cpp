@@ -1,3 +1,4 @@
+#include "DialogDriver.h"
 #include "EditorFixture.h"
 #include "PricingFixture.h"
 #include "TotalsCheck.h"
@@ -68,10 +69,7 @@ private:
             if (step.contains('=')) {
                 auto* box = dialog->findChild<QLineEdit*>(step.section('=', 0, 0));
                 QVERIFY2(box, qPrintable(step));
-                box->setFocus();
-                box->selectAll();
-                QTest::keyClick(box, Qt::Key_Delete);
-                QTest::keyClicks(box, step.section('=', 1));
+                DialogDriver::type(box, step.section('=', 1));
                 continue;
             }
             QWidget* focus = dialog->focusWidget() ? dialog->focusWidget() : dialog;

@@ -1,3 +1,4 @@
+#include "DialogDriver.h"
 #include "EditorFixture.h"
 #include "PricingFixture.h"
 #include "TotalsCheck.h"
@@ -88,10 +89,7 @@ private:
                 if (step.contains('=')) {
                     auto* box = dialog->findChild<QLineEdit*>(step.section('=', 0, 0));
                     QVERIFY2(box, qPrintable(step));
-                    box->setFocus();
-                    box->selectAll();
-                    QTest::keyClick(box, Qt::Key_Delete);
-                    QTest::keyClicks(box, step.section('=', 1));
+                    DialogDriver::type(box, step.section('=', 1));
                 } else {
                     QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog,
                                     step == "Enter" ? Qt::Key_Return : Qt::Key_Escape);

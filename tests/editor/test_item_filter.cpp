@@ -1,3 +1,4 @@
+#include "DialogDriver.h"
 #include "EditorFixture.h"
 #include "PricingFixture.h"
 #include "TotalsCheck.h"
@@ -39,10 +40,7 @@ void typeInto(QWidget* dialog, const QString& name, const QString& text)
         target = combo->lineEdit();
     auto* box = qobject_cast<QLineEdit*>(target);
     QVERIFY2(box, qPrintable(name));
-    box->setFocus();
-    box->selectAll();
-    QTest::keyClick(box, Qt::Key_Delete);
-    QTest::keyClicks(box, text);
+    DialogDriver::type(box, text);
 }
 
 QString paramText(const QVariant& value)

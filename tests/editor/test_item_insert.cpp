@@ -1,3 +1,4 @@
+#include "DialogDriver.h"
 #include "EditorFixture.h"
 #include "PricingFixture.h"
 #include "TotalsCheck.h"
@@ -87,11 +88,7 @@ private:
 
     static void type(QLineEdit* box, const QString& text)
     {
-        box->setFocus();
-        QTRY_VERIFY(box->hasFocus());
-        box->selectAll();
-        QTest::keyClick(box, Qt::Key_Delete);
-        QTest::keyClicks(box, text);
+        DialogDriver::type(box, text);
         QCOMPARE(box->text(), text);
     }
 
