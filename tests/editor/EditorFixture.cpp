@@ -104,6 +104,14 @@ void EstimateWindowTest::checkTotals()
     QVERIFY2(diff.isEmpty(), qPrintable(diff.join('\n')));
 }
 
+void EstimateWindowTest::updateItem(int indexId, const QString& assignments)
+{
+    Query q(db(), "UPDATE ITEM SET " + assignments + " WHERE ESTIMATE = :E AND INDEXID = :I");
+    q.param(QStringLiteral("E")).setAsString(estimate);
+    q.param(QStringLiteral("I")).setAsInteger(indexId);
+    q.execute();
+}
+
 int EstimateWindowTest::lines()
 {
     return w->GridItem->model()->rowCount();

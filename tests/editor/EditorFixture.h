@@ -44,6 +44,7 @@ class EstimateWindowTest : public QObject {
 protected:
     explicit EstimateWindowTest(QString databaseName);
 
+    // The hooks are plain members, never slots: QTest would run a private slot as a test.
     // Once, on the new database: the rows and refusing triggers the tests rely on.
     virtual void prepareDatabase(Connection&) {}
     // Before every test, the main window shown: the state the test starts from.
@@ -56,6 +57,8 @@ protected:
     void openOnCostingList();
     // Every stored total of `estimate` is what a full recalculation makes of it.
     void checkTotals();
+    // The stored line `indexId` of `estimate` given these column values ("QTY = 2, DISC = 0"); not committed.
+    void updateItem(int indexId, const QString& assignments);
     // The lines the costing list shows.
     int lines();
     // The INDEXID of every stored line of `estimate`, in index order; read and rolled back.

@@ -16,7 +16,6 @@
 #include <QTabWidget>
 #include <QTest>
 
-using TotalsCheck::exec;
 using TotalsCheck::m;
 
 using TotalsCheck::Rows;
@@ -49,14 +48,10 @@ private:
             e.insertItem(item);
             ids << item.indexId;
         }
-        const auto set = [&](int id, const QString& assignments) {
-            exec(c, "UPDATE ITEM SET " + assignments + " WHERE ESTIMATE = '" + estimate +
-                        "' AND INDEXID = " + QString::number(id));
-        };
-        set(ids[0], "BILLNAME = 'Kit', BILLQTY = 2, DISC = 0, CARTONSPLIT = 'C', ORGFIT = 0.25, TOM = 'E'");
-        set(ids[1], "BILLNAME = 'Run', BILLQTY = 3, DISC = 25, CARTONSPLIT = 'S', ORGFIT = 0.5");
-        set(ids[3], "DISC = 0, CARTONSPLIT = 'C', ORGFIT = 1");
-        set(ids[4], "DISC = 0, ORGFIT = 0.5");
+        updateItem(ids[0], "BILLNAME = 'Kit', BILLQTY = 2, DISC = 0, CARTONSPLIT = 'C', ORGFIT = 0.25, TOM = 'E'");
+        updateItem(ids[1], "BILLNAME = 'Run', BILLQTY = 3, DISC = 25, CARTONSPLIT = 'S', ORGFIT = 0.5");
+        updateItem(ids[3], "DISC = 0, CARTONSPLIT = 'C', ORGFIT = 1");
+        updateItem(ids[4], "DISC = 0, ORGFIT = 0.5");
         e.recalc();
         c.commit();
         openOnCostingList();

@@ -67,8 +67,7 @@ private:
                                     "BILLNAME = 'Kit', GROUPID = 5, BILLQTY = 1"};
         for (int i = 0; i < lines.size(); ++i) {
             e.insertItem(lines[i]);
-            exec(c, "UPDATE ITEM SET " + groups.at(i) + ", ORGFIT = FIT WHERE ESTIMATE = '" + estimate +
-                        "' AND INDEXID = " + QString::number(lines[i].indexId));
+            updateItem(lines[i].indexId, groups.at(i) + ", ORGFIT = FIT");
         }
         exec(c, "UPDATE SECTIONMARKUP SET FITADJ = 10 WHERE ESTIMATE = '" + estimate + "' AND SECTIONNO = 1");
         e.recalc();

@@ -23,7 +23,6 @@
 #include <QTest>
 
 using TotalsCheck::createException;
-using TotalsCheck::exec;
 using TotalsCheck::itemRows;
 using TotalsCheck::noteLine;
 using TotalsCheck::refuseWhen;
@@ -87,8 +86,7 @@ private:
                                      "DESCRIPTION = 'cable blue'"};
         for (int i = 0; i < lines.size(); ++i) {
             e.insertItem(lines[i]);
-            exec(c, "UPDATE ITEM SET " + columns.at(i) + ", BILLQTY = 1, DISC = 25, ORGFIT = FIT WHERE ESTIMATE = '" +
-                        estimate + "' AND INDEXID = " + QString::number(lines[i].indexId));
+            updateItem(lines[i].indexId, columns.at(i) + ", BILLQTY = 1, DISC = 25, ORGFIT = FIT");
         }
         e.recalc();
         c.commit();
