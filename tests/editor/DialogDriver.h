@@ -25,6 +25,11 @@ inline void activate(QWidget* window)
     QTRY_VERIFY(window->isActiveWindow());
 }
 
+inline void key(QWidget* target, Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(target, k, modifiers);
+}
+
 // The dialog opened by Ctrl+`key` is handed to `fill`; whether it was still open afterwards (it is
 // then closed with Escape).
 template <class Dialog>
@@ -59,6 +64,14 @@ inline void type(QLineEdit* box, const QString& text)
     box->selectAll();
     QTest::keyClick(box, Qt::Key_Delete);
     QTest::keyClicks(box, text);
+}
+
+// The box's text selected and typed over (without first clearing it by a key).
+inline void typeInto(QLineEdit* edit, const QString& text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
 }
 
 // The first column of the first row the statement finds ("" when none); read and rolled back.

@@ -1,11 +1,19 @@
 #include "EditorFixture.h"
+#include "DialogDriver.h"
+#include "TestSupport.h"
+#include "TotalsCheck.h"
 
+#include "data/DbGrid.h"
+#include "data/Query.h"
 #include "editor/TfrmEstimate.h"
+#include "platform/Dialogs.h"
+#include "platform/FirebirdEnvironment.h"
 #include "shell/TfrmMain.h"
 
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -39,12 +47,7 @@ QString EditorFixture::createEstimate(const QList<int>& sectionQuantities)
 
 QStringList EditorFixture::recalcDifferences(const QString& estimateNo)
 {
-    Pricing::Estimate e(m_bench.connection(), estimateNo);
-    const Pricing::Snapshot left = e.snapshot();
-    e.recalc();
-    const QStringList diffs = Pricing::differences(e.snapshot(), left);
-    m_bench.connection().rollback();
-    return diffs;
+    return TotalsCheck::driftFromRecalculation(m_bench.connection(), estimateNo);
 }
 
 TfrmEstimate* EditorFixture::open(const QString& estimateNo)
@@ -78,4 +81,78 @@ QString EditorFixture::withModal(const std::function<void()>& trigger, const std
     trigger();
     poll.stop();
     return shown;
+}
+
+EstimateWindowTest::EstimateWindowTest(QString databaseName) : m_databaseName(std::move(databaseName)) {}
+
+Connection& EstimateWindowTest::db()
+{
+    return bench->connection();
+}
+
+void EstimateWindowTest::openOnCostingList()
+{
+    w = fx->open(estimate);
+    QVERIFY(w);
+    w->pcEstimate->setCurrentIndex(TfrmEstimate::TakeOffTab);
+    DialogDriver::activate(&fx->main());
+}
+
+void EstimateWindowTest::checkTotals()
+{
+    const QStringList diff = fx->recalcDifferences(estimate);
+    QVERIFY2(diff.isEmpty(), qPrintable(diff.join('\n')));
+}
+
+void EstimateWindowTest::updateItem(int indexId, const QString& assignments)
+{
+    Query q(db(), "UPDATE ITEM SET " + assignments + " WHERE ESTIMATE = :E AND INDEXID = :I");
+    q.param(QStringLiteral("E")).setAsString(estimate);
+    q.param(QStringLiteral("I")).setAsInteger(indexId);
+    q.execute();
+}
+
+int EstimateWindowTest::lines()
+{
+    return w->GridItem->model()->rowCount();
+}
+
+QStringList EstimateWindowTest::indexIds()
+{
+    Query q(db(), QStringLiteral("SELECT INDEXID FROM ITEM WHERE ESTIMATE = :E ORDER BY INDEXID"));
+    q.param(QStringLiteral("E")).setAsString(estimate);
+    q.open();
+    QStringList ids;
+    for (; !q.eof(); q.next())
+        ids << q.field(QStringLiteral("INDEXID")).asString();
+    db().rollback();
+    return ids;
+}
+
+void EstimateWindowTest::initTestCase()
+{
+    setupFirebirdEnvironment();
+    TestSupport::scriptDialogs();
+    bench = std::make_unique<Pricing::Workbench>(m_databaseName);
+    prepareDatabase(db());
+}
+
+void EstimateWindowTest::cleanupTestCase()
+{
+    bench.reset();
+}
+
+void EstimateWindowTest::init()
+{
+    Dialogs::clearScript();
+    TestSupport::clearSettings();
+    fx = std::make_unique<EditorFixture>(*bench);
+    prepareTest();
+}
+
+void EstimateWindowTest::cleanup()
+{
+    finishTest();
+    fx.reset();
+    w = nullptr;
 }

@@ -7,8 +7,9 @@
 #include <QMap>
 #include <QStringList>
 
-// What the costing-list tests share: money from text, a statement run once, and the check that
-// every stored total of an estimate equals what a full recalculation computes.
+// What the costing-list tests share: money from text, a statement run once, a write the database
+// refuses, a text line, and the check that every stored total of an estimate equals what a full recalculation
+// computes.
 namespace TotalsCheck {
 
 inline Money m(const char* text)
@@ -22,6 +23,23 @@ inline void exec(Connection& c, const QString& sql)
     q.execute();
 }
 
+// A named database exception with its message, committed.
+inline void createException(Connection& c, const QString& name, const QString& message)
+{
+    exec(c, "CREATE EXCEPTION " + name + " '" + message + "'");
+    c.commit();
+}
+
+// A trigger `on` a table's event ("FOR ITEM BEFORE UPDATE") that carries out `action` (raising an
+// exception, dividing by zero) when `condition` holds: a failure injected exactly where a test
+// wants one. Committed.
+inline void refuseWhen(Connection& c, const QString& trigger, const QString& on, const QString& condition,
+                       const QString& action)
+{
+    exec(c, "CREATE TRIGGER " + trigger + " " + on + " AS BEGIN IF (" + condition + ") THEN " + action + "; END");
+    c.commit();
+}
+
 // The entries a recalculation changes (empty when the running totals are exact); rolled back.
 inline QStringList driftFromRecalculation(Connection& c, const QString& estimate)
 {
@@ -31,6 +49,15 @@ inline QStringList driftFromRecalculation(Connection& c, const QString& estimate
     const QStringList diff = Pricing::differences(e.snapshot(), written);
     c.rollback();
     return diff;
+}
+
+// A text line of section 1 (quantity 2).
+inline Pricing::Item noteLine()
+{
+    Pricing::Item item;
+    item.sectionQty = 2;
+    item.text = true;
+    return item;
 }
 
 // Every stored column of every line of an estimate, by "line COLUMN", lines numbered in list order;

@@ -2,10 +2,10 @@
 // the Sections tab and Search & Replace on the costing list, driven by keys and mouse offscreen on
 // a real estimate whose parts belong to alternate-part groups. After every run the stored totals
 // are what RECALC_ESTIMATE computes, and the lists are back where the user left them.
+#include "DialogDriver.h"
 #include "EditorFixture.h"
 #include "PricingFixture.h"
 #include "TotalsCheck.h"
-#include "TestSupport.h"
 
 #include "data/DbGrid.h"
 #include "data/Query.h"
@@ -14,7 +14,6 @@
 #include "editor/TfrmEstimate.h"
 #include "editor/TfrmReplace.h"
 #include "platform/Dialogs.h"
-#include "platform/FirebirdEnvironment.h"
 #include "shared/TKelmIntEdit.h"
 #include "shell/TfrmMain.h"
 
@@ -24,6 +23,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+using DialogDriver::typeInto;
 using TotalsCheck::exec;
 using TotalsCheck::m;
 
@@ -49,13 +49,6 @@ const Line Lines[] = {
     {"t2", 2, "TEXT", "TX-9", 0},
 };
 
-void typeInto(QLineEdit* edit, const QString& text)
-{
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClicks(edit, text);
-}
-
 using Changes = QMap<QString, QString>;
 
 // The dialog becomes the active window (a window whose owner is active counts as active for
@@ -68,15 +61,12 @@ void activate(QWidget* dialog)
 
 } // namespace
 
-class TestAlternateParts : public QObject {
+class TestAlternateParts : public EstimateWindowTest {
     Q_OBJECT
-    std::unique_ptr<Pricing::Workbench> bench;
-    std::unique_ptr<EditorFixture> fx;
-    QString estimate;
-    TfrmEstimate* w = nullptr;
+public:
+    TestAlternateParts() : EstimateWindowTest(QStringLiteral("AP")) {}
 
-    Connection& db() { return bench->connection(); }
-
+private:
     // A new estimate of two sections (quantities 1 and 2) holding Lines, its totals recalculated.
     void createEstimate()
     {
@@ -139,12 +129,6 @@ class TestAlternateParts : public QObject {
         return result;
     }
 
-    void checkTotals()
-    {
-        const QStringList diff = fx->recalcDifferences(estimate);
-        QVERIFY2(diff.isEmpty(), qPrintable(diff.join('\n')));
-    }
-
     // The costing list on section 1, its line `tag` current, and the part B1 found by the parts
     // search as the user types its number.
     void costingListOn(const QString& tag, const QString& search = QStringLiteral("BT-100"))
@@ -195,13 +179,8 @@ class TestAlternateParts : public QObject {
         return asked;
     }
 
-private slots:
-    void initTestCase()
+    void prepareDatabase(Connection& c) override
     {
-        setupFirebirdEnvironment();
-        TestSupport::scriptDialogs();
-        bench = std::make_unique<Pricing::Workbench>(QStringLiteral("AP"));
-        Connection& c = db();
         exec(c, "INSERT INTO MAN (CODE, DESCRIPTION, SHORTDESC) VALUES (100, 'Acme Electrical', 'ACME')");
         exec(c, "INSERT INTO MAN (CODE, DESCRIPTION, SHORTDESC) VALUES (200, 'Bolt Industries', 'BOLT')");
         for (const char* part : {"'A1', 100, 'AC-100', 'Socket Acme', 20", "'A2', 100, 'AC-200', 'Switch Acme', 3.3333",
@@ -217,20 +196,9 @@ private slots:
             exec(c, QStringLiteral("INSERT INTO ALTDETAIL (ALTID, UN, MANCODE, MANGROUP) VALUES (%1)").arg(row));
         c.commit();
     }
-    void cleanupTestCase() { bench.reset(); }
-    void init()
-    {
-        Dialogs::clearScript();
-        TestSupport::clearSettings();
-        fx = std::make_unique<EditorFixture>(*bench);
-    }
-    void cleanup()
-    {
-        Dialogs::setOnShow({});
-        fx.reset();
-        w = nullptr;
-    }
+    void finishTest() override { Dialogs::setOnShow({}); }
 
+private slots:
     // The scan in index order over the whole estimate or one section: which lines are asked
     // about, what is said at the end, and which lines then carry part B1.
     void searchAndReplace_data()

@@ -1,7 +1,6 @@
 #include "DialogDriver.h"
 #include "EditorFixture.h"
 #include "PricingFixture.h"
-#include "TestSupport.h"
 #include "TotalsCheck.h"
 
 #include "data/DbGrid.h"
@@ -11,7 +10,6 @@
 #include "editor/TfrmItemAssNew.h"
 #include "editor/TfrmItemNew.h"
 #include "platform/Dialogs.h"
-#include "platform/FirebirdEnvironment.h"
 #include "shell/TfrmMain.h"
 #include "shared/TKelmFloatEdit.h"
 
@@ -22,27 +20,23 @@
 #include <QTabWidget>
 #include <QTest>
 
+using TotalsCheck::createException;
 using TotalsCheck::exec;
+using TotalsCheck::refuseWhen;
 
 // Building a new assembly from the costing list: New Assembly (Ctrl+K) stores the assembly and
 // starts build mode, every part then added joins the assembly and one group of lines, End Build
 // (Alt+U) stops it.
-class TestAssemblyBuild : public QObject {
+class TestAssemblyBuild : public EstimateWindowTest {
     Q_OBJECT
-    std::unique_ptr<Pricing::Workbench> bench;
-    std::unique_ptr<EditorFixture> fx;
-    QString estimate;
-    TfrmEstimate* w = nullptr;
+public:
+    TestAssemblyBuild() : EstimateWindowTest(QStringLiteral("AB")) {}
 
-    Connection& db() { return bench->connection(); }
-
+private:
     void openEstimate()
     {
         estimate = fx->createEstimate({1});
-        w = fx->open(estimate);
-        QVERIFY(w);
-        w->pcEstimate->setCurrentIndex(TfrmEstimate::TakeOffTab);
-        DialogDriver::activate(&fx->main());
+        openOnCostingList();
     }
 
     template <class Dialog>
@@ -102,31 +96,13 @@ class TestAssemblyBuild : public QObject {
             QCOMPARE(w->CurrentGroupID, 0);
     }
 
-private slots:
-    void initTestCase()
+    void prepareDatabase(Connection& c) override
     {
-        setupFirebirdEnvironment();
-        TestSupport::scriptDialogs();
-        bench = std::make_unique<Pricing::Workbench>(QStringLiteral("AB"));
-        exec(db(), "CREATE EXCEPTION TEST_ASS_REFUSED 'The test refuses this assembly.'");
-        db().commit();
-        exec(db(), "CREATE TRIGGER TEST_REFUSE_ASS FOR ASS BEFORE INSERT AS BEGIN "
-                   "IF (NEW.NAME = 'REFUSE') THEN EXCEPTION TEST_ASS_REFUSED; END");
-        db().commit();
-    }
-    void cleanupTestCase() { bench.reset(); }
-    void init()
-    {
-        Dialogs::clearScript();
-        TestSupport::clearSettings();
-        fx = std::make_unique<EditorFixture>(*bench);
-    }
-    void cleanup()
-    {
-        fx.reset();
-        w = nullptr;
+        createException(c, "TEST_ASS_REFUSED", "The test refuses this assembly.");
+        refuseWhen(c, "TEST_REFUSE_ASS", "FOR ASS BEFORE INSERT", "NEW.NAME = 'REFUSE'", "EXCEPTION TEST_ASS_REFUSED");
     }
 
+private slots:
     // Quantity 2 under a build quantity of 3 with group quantity 0: QTY 6, BILLQTY 3 and a kit line
     // of 2; a one-off joins the group but not the kit; End Build restores the commands; the next
     // build gets a group of its own.

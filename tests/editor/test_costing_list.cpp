@@ -1,7 +1,6 @@
 #include "EditorFixture.h"
 #include "PricingFixture.h"
 #include "TotalsCheck.h"
-#include "TestSupport.h"
 
 #include "data/DbGrid.h"
 #include "data/Query.h"
@@ -10,7 +9,6 @@
 #include "editor/TfrmEstimate.h"
 #include "platform/Desktop.h"
 #include "platform/Dialogs.h"
-#include "platform/FirebirdEnvironment.h"
 #include "shell/TfrmMain.h"
 #include "shared/TKelmFloatEdit.h"
 
@@ -25,28 +23,22 @@
 
 using TotalsCheck::exec;
 using TotalsCheck::m;
+using TotalsCheck::refuseWhen;
 
 
 // The Costing List tab as the user works it: keys, Enter, the assembly insert, delete, copy and
 // paste, with the estimate's totals equal to a full recalculation after every write.
-class TestCostingList : public QObject {
+class TestCostingList : public EstimateWindowTest {
     Q_OBJECT
-    std::unique_ptr<Pricing::Workbench> bench;
-    std::unique_ptr<EditorFixture> fx;
-    QString estimate;
-    TfrmEstimate* w = nullptr;
+public:
+    TestCostingList() : EstimateWindowTest(QStringLiteral("CL")) {}
 
-    void checkTotals()
-    {
-        const QStringList diff = TotalsCheck::driftFromRecalculation(bench->connection(), estimate);
-        QVERIFY2(diff.isEmpty(), qPrintable(diff.join('\n')));
-    }
-
+private:
     // An estimate with one section holding these lines (QTY, ACTUALCOST; "T" makes a text line).
     void openWith(const QList<std::pair<const char*, const char*>>& lines)
     {
         estimate = fx->createEstimate({2});
-        Pricing::Estimate e(bench->connection(), estimate);
+        Pricing::Estimate e(db(), estimate);
         for (const auto& [qty, cost] : lines) {
             Pricing::Item item;
             item.sectionQty = 2;
@@ -58,36 +50,25 @@ class TestCostingList : public QObject {
             e.insertItem(item);
         }
         e.recalc();
-        bench->connection().commit();
-        w = fx->open(estimate);
-        QVERIFY(w);
-        w->pcEstimate->setCurrentIndex(TfrmEstimate::TakeOffTab);
-        fx->main().activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&fx->main()));
+        db().commit();
+        openOnCostingList();
     }
-
-    int lines() { return w->GridItem->model()->rowCount(); }
 
     // The user's clipboard rows: SELECTED and QTY.
     QStringList clipboard()
     {
-        Query q(bench->connection(), "SELECT SELECTED, QTY FROM CLIPBOARD WHERE USERID = :U ORDER BY INDEXID");
+        Query q(db(), "SELECT SELECTED, QTY FROM CLIPBOARD WHERE USERID = :U ORDER BY INDEXID");
         q.param("U").setAsString(fx->main().session().sessionUser);
         q.open();
         QStringList rows;
         for (; !q.eof(); q.next())
             rows << q.field("SELECTED").asString() + ' ' + q.field("QTY").asMoney().toString(2);
-        bench->connection().rollback();
+        db().rollback();
         return rows;
     }
 
-private slots:
-    void initTestCase()
+    void prepareDatabase(Connection& c) override
     {
-        setupFirebirdEnvironment();
-        TestSupport::scriptDialogs();
-        bench = std::make_unique<Pricing::Workbench>(QStringLiteral("CL"));
-        Connection& c = bench->connection();
         exec(c, "INSERT INTO PART (UN, CATALOGUE, DESCRIPTION, NET2, PDISC, TOM, MATTYPE, LABTYPE) VALUES "
                 "('CL1', 'CLX1', 'Straße cable', 4.5, 10, 'E', 1, 1)");
         exec(c, "INSERT INTO PART (UN, CATALOGUE, DESCRIPTION, NET2, PDISC, TOM, MATTYPE, LABTYPE) VALUES "
@@ -100,26 +81,12 @@ private slots:
         exec(c, "INSERT INTO ASSDETAIL (ASSID, UN, QTY, FIT, COM, MAINT) VALUES (901, 'CL2', 1.5, 0.25, 0, 0.05)");
         exec(c, "INSERT INTO ASS (ID, NAME) VALUES (903, 'Built kit')");
         // A refusal injected into the clipboard write.
-        exec(c, "CREATE TRIGGER TEST_REFUSE_CLIPBOARD FOR CLIPBOARD BEFORE INSERT AS BEGIN "
-                "IF (NEW.QTY = 13) THEN NEW.QTY = 1 / 0; END");
+        refuseWhen(c, "TEST_REFUSE_CLIPBOARD", "FOR CLIPBOARD BEFORE INSERT", "NEW.QTY = 13", "NEW.QTY = 1 / 0");
         // A refusal injected into the assembly line write.
-        exec(c, "CREATE TRIGGER TEST_REFUSE_ASSDETAIL FOR ASSDETAIL BEFORE INSERT AS BEGIN "
-                "IF (NEW.QTY = 13) THEN NEW.QTY = 1 / 0; END");
-        c.commit();
-    }
-    void cleanupTestCase() { bench.reset(); }
-    void init()
-    {
-        Dialogs::clearScript();
-        TestSupport::clearSettings();
-        fx = std::make_unique<EditorFixture>(*bench);
-    }
-    void cleanup()
-    {
-        fx.reset();
-        w = nullptr;
+        refuseWhen(c, "TEST_REFUSE_ASSDETAIL", "FOR ASSDETAIL BEFORE INSERT", "NEW.QTY = 13", "NEW.QTY = 1 / 0");
     }
 
+private slots:
     void redLines_data()
     {
         QTest::addColumn<QString>("qty");
@@ -227,8 +194,8 @@ private slots:
         press(w->GridItem, Qt::Key_A);
         QVERIFY(w->plAssembly->isEnabled());
         const QString user = fx->main().session().sessionUser;
-        exec(bench->connection(), QStringLiteral("DELETE FROM CLIPBOARD WHERE USERID = '%1'").arg(user));
-        bench->connection().commit();
+        exec(db(), QStringLiteral("DELETE FROM CLIPBOARD WHERE USERID = '%1'").arg(user));
+        db().commit();
         w->GridItem->selectRow(0);
         w->edQty->setText("4");
         QCOMPARE(press(w->GridItem, Qt::Key_C), QString());
@@ -276,7 +243,7 @@ private slots:
     void buildModeEditAddsToTheAssembly()
     {
         openWith({{"1", "2"}, {"3", "1.5"}, {"2", "T"}});
-        Connection& c = bench->connection();
+        Connection& c = db();
         exec(c, QStringLiteral("UPDATE ITEM SET UN = 'CL' || INDEXID, COMTIME = 0.1 * INDEXID, MAINTTIME = 0.05 "
                                "WHERE ESTIMATE = '%1' AND ITEM_TYPE = 'N'").arg(estimate));
         Pricing::Estimate(c, estimate).recalc();
@@ -433,14 +400,14 @@ private slots:
         selection->select(w->GridItem->model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
         selection->select(w->GridItem->model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
         QTest::keyClick(w->GridItem, Qt::Key_C, Qt::ControlModifier);
-        Query q(bench->connection(), "SELECT I.INDEXID FROM CLIPBOARD C JOIN ITEM I ON I.ID_NO = C.ID_NO "
+        Query q(db(), "SELECT I.INDEXID FROM CLIPBOARD C JOIN ITEM I ON I.ID_NO = C.ID_NO "
                                      "WHERE C.USERID = :U ORDER BY C.INDEXID");
         q.param("U").setAsString(fx->main().session().sessionUser);
         q.open();
         QList<qint64> copied;
         for (; !q.eof(); q.next())
             copied << q.field("INDEXID").asInteger();
-        bench->connection().rollback();
+        db().rollback();
         QCOMPARE(copied.size(), 2);
         QVERIFY(copied[0] < copied[1]);
 
@@ -479,8 +446,8 @@ private slots:
         w = fx->open(estimate);
         QVERIFY(w);
         // An estimate whose totals row is gone gets no default section.
-        exec(bench->connection(), QStringLiteral("DELETE FROM SECTIONMARKUP WHERE ESTIMATE = '%1'").arg(estimate));
-        bench->connection().commit();
+        exec(db(), QStringLiteral("DELETE FROM SECTIONMARKUP WHERE ESTIMATE = '%1'").arg(estimate));
+        db().commit();
         w->GridSection->setFocus();
         QTest::keyClick(w->GridSection, Qt::Key_T, Qt::AltModifier);
         QCOMPARE(w->pcEstimate->currentIndex(), int(TfrmEstimate::TakeOffTab));
@@ -499,12 +466,12 @@ private slots:
         QTest::keyClick(w->GridItem, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(Dialogs::shownTexts().size(), 2);
         QCOMPARE(Dialogs::shownTexts().constLast(), QString("The estimate has no section to paste into."));
-        Query count(bench->connection(), "SELECT COUNT(*) AS N FROM ITEM WHERE ESTIMATE = :E");
+        Query count(db(), "SELECT COUNT(*) AS N FROM ITEM WHERE ESTIMATE = :E");
         count.param("E").setAsString(estimate);
         count.open();
         QCOMPARE(count.field("N").asInteger(), qint64(0));
         count.close();
-        bench->connection().rollback();
+        db().rollback();
         QCOMPARE(lines(), 0);
     }
 
@@ -596,10 +563,10 @@ private slots:
     void groupFitTimeQuickView()
     {
         openWith({{"2", "1"}, {"3", "1"}, {"4", "1"}, {"5", "1"}});
-        exec(bench->connection(), QStringLiteral("UPDATE ITEM SET BILLNAME = 'Board', GROUPID = 7, FIT = CASE INDEXID "
+        exec(db(), QStringLiteral("UPDATE ITEM SET BILLNAME = 'Board', GROUPID = 7, FIT = CASE INDEXID "
                                                  "WHEN 1 THEN 0.5 WHEN 2 THEN 0.25 ELSE 1 END WHERE ESTIMATE = '%1' "
                                                  "AND INDEXID <= 3").arg(estimate));
-        bench->connection().commit();
+        db().commit();
         w->Refresh1Click();
         QCOMPARE(w->EstimateData->qryItem.field("INDEXID").asInteger(), qint64(1));
         const QString hint = w->dbtGroup->toolTip();

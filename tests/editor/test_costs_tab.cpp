@@ -2,8 +2,8 @@
 // write through the totals module on a real database; a write the database refuses keeps the dialog
 // open; the changed-flags bring the totals in line on the Markup tab, and only a recalculation that
 // succeeded clears them.
+#include "DialogDriver.h"
 #include "EditorFixture.h"
-#include "TestSupport.h"
 
 #include "data/DbGrid.h"
 #include "data/Query.h"
@@ -13,7 +13,6 @@
 #include "editor/TfrmPSumEdit.h"
 #include "editor/TfrmPrelimEdit.h"
 #include "platform/Dialogs.h"
-#include "platform/FirebirdEnvironment.h"
 #include "shared/TKelmCurrEdit.h"
 #include "shell/TfrmMain.h"
 
@@ -39,18 +38,17 @@ void typeOver(QLineEdit* edit, const QString& text)
 
 }
 
-class TestCostsTab : public QObject {
+class TestCostsTab : public EstimateWindowTest {
     Q_OBJECT
-    std::unique_ptr<Workbench> bench;
-    std::unique_ptr<EditorFixture> fx;
-    TfrmEstimate* w = nullptr;
-    QString number;
+public:
+    TestCostsTab() : EstimateWindowTest(QStringLiteral("CT")) {}
 
+private:
     // Section 1: material 200 and labour 120 (3 hours at 40); section 2: nothing; one dispersed
     // and one non-dispersed cost.
     QString createEstimate()
     {
-        Estimate e(bench->connection(), bench->nextNumber());
+        Estimate e(db(), bench->nextNumber());
         Pricing::Settings s;
         s.labRate.fill(Money(40));
         s.labMarkup.fill(Money(25));
@@ -66,27 +64,20 @@ class TestCostsTab : public QObject {
         e.addPrelim(1, QStringLiteral("M"), Money(), Money(30));
         e.addPsum(0, dec("99.95"));
         e.recalc();
-        bench->connection().commit();
+        db().commit();
         return e.number();
     }
 
     QVariantList row(const QString& sql)
     {
-        Query q(bench->connection(), sql);
-        q.param("E").setAsString(number);
+        Query q(db(), sql);
+        q.param("E").setAsString(estimate);
         q.open();
         QVariantList values;
         for (int i = 0; !q.isEmpty() && i < q.fieldCount(); ++i)
             values << q.field(i).value();
-        bench->connection().rollback();
+        db().rollback();
         return values;
-    }
-
-    // Every stored figure is what RECALC_ESTIMATE makes of the settings.
-    void verifyRecalculated()
-    {
-        const QStringList diffs = fx->recalcDifferences(number);
-        QVERIFY2(diffs.isEmpty(), qPrintable(diffs.join("\n")));
     }
 
     // Presses the tab's Alt key on a grid; the dialog it opens goes to `handle`.
@@ -105,17 +96,13 @@ class TestCostsTab : public QObject {
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(TfrmEstimate::PrelimsPSumsTab).center());
     }
 
-    void activate()
-    {
-        fx->main().activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&fx->main()));
-    }
+    void activate() { DialogDriver::activate(&fx->main()); }
 
     // Another attachment changes the row and holds it; our writes must not wait for it.
     void holdRow(const QString& sql)
     {
-        Query q(bench->connection(), sql);
-        q.param("E").setAsString(number);
+        Query q(db(), sql);
+        q.param("E").setAsString(estimate);
         q.execute();
         for (Connection* db : {&w->TotalData->dbEstimate, &w->EstimateData->dbEstimate}) {
             db->setLockTimeoutSeconds(0);
@@ -124,23 +111,10 @@ class TestCostsTab : public QObject {
         }
     }
 
-private slots:
-    void initTestCase()
+    void prepareTest() override
     {
-        setupFirebirdEnvironment();
-        TestSupport::scriptDialogs();
-        bench = std::make_unique<Workbench>(QStringLiteral("CT"));
-    }
-
-    void cleanupTestCase() { bench.reset(); }
-
-    void init()
-    {
-        Dialogs::clearScript();
-        TestSupport::clearSettings();
-        fx = std::make_unique<EditorFixture>(*bench);
-        number = createEstimate();
-        w = fx->open(number);
+        estimate = createEstimate();
+        w = fx->open(estimate);
         QVERIFY(w);
         activate();
         clickCostsTab();
@@ -149,13 +123,7 @@ private slots:
         QCOMPARE(w->GridPSum->model()->rowCount(), 1);
     }
 
-    void cleanup()
-    {
-        bench->rollbackPending();
-        fx.reset();
-        w = nullptr;
-    }
-
+private slots:
     // A percentage decides the cost (rounded to the two places PRELIM keeps); the spread box takes
     // only the known codes; the Markup tab then brings the totals in line and clears the flag.
     void percentageCostThenTotalsOnTheMarkupTab()
@@ -189,7 +157,7 @@ private slots:
         QTest::keyClick(w->pcEstimate, Qt::Key_K, Qt::AltModifier);
         QVERIFY(!w->PrelimsChanged && !w->PSumsChanged);
         QCOMPARE(w->TotalData->qryMarkup.field("PRELIM_TOTAL").asMoney(), dec("44.808"));
-        verifyRecalculated();
+        checkTotals();
     }
 
     // The cost stored for a percentage, whatever its sign; a fixed cost with 0 %; a section
@@ -305,7 +273,7 @@ private slots:
         QCOMPARE(Dialogs::shown().size(), 1);
         QCOMPARE(Dialogs::shown().first().kind, Dialogs::Kind::Error);
         QVERIFY(!w->PrelimsChanged && !w->PSumsChanged);
-        bench->connection().rollback();
+        db().rollback();
         QVERIFY(row(dispersed ? "SELECT DESCRIPTION FROM PRELIM WHERE ESTIMATE = :E"
                               : "SELECT DESCRIPTION FROM PSUM WHERE ESTIMATE = :E")
                     .first()
@@ -364,14 +332,14 @@ private slots:
         QVERIFY(!Dialogs::shownTexts().isEmpty());
         QVERIFY(w->PrelimsChanged && w->PSumsChanged);
 
-        bench->connection().rollback();
+        db().rollback();
         Dialogs::clearScript();
         QTest::keyClick(w->pcEstimate, Qt::Key_K, Qt::AltModifier);
         QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join(" | ")));
         QVERIFY(!w->PrelimsChanged && !w->PSumsChanged);
         QCOMPARE(w->TotalData->qryMarkup.field("PRELIM_TOTAL").asMoney(), Money());
         QCOMPARE(w->TotalData->qryMarkup.field("PSUMS").asMoney(), Money());
-        verifyRecalculated();
+        checkTotals();
     }
 };
 

@@ -1,5 +1,5 @@
+#include "DialogDriver.h"
 #include "EditorFixture.h"
-#include "TestSupport.h"
 
 #include "data/Connection.h"
 #include "data/DbGrid.h"
@@ -11,7 +11,6 @@
 #include "editor/TfrmEstimate.h"
 #include "editor/TfrmHeaderEdit.h"
 #include "platform/Dialogs.h"
-#include "platform/FirebirdEnvironment.h"
 #include "register/EstimateNumbering.h"
 #include "register/TDataModulebrwEstimate.h"
 #include "shell/TfrmMain.h"
@@ -28,6 +27,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QApplication>
+
+using DialogDriver::activate;
+using DialogDriver::key;
 
 namespace {
 
@@ -57,17 +59,6 @@ QString insertSql(const QString& table, const QStringList& columns, const QStrin
     for (const QString& v : values)
         texts << quoted(v);
     return QString("insert into %1 (%2) values (%3)").arg(table, columns.join(", "), texts.join(", "));
-}
-
-void key(QWidget* target, Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QTest::keyClick(target, k, modifiers);
-}
-
-void activate(QWidget* w)
-{
-    w->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(w));
 }
 
 // A whole row of one estimate's header, by column, as texts (null stays null).
@@ -104,13 +95,12 @@ QString text(const QVariantMap& row, const QString& column)
 } // namespace
 
 // Save Copy As and the estimate header dialog, driven through the estimate window's own keys.
-class TestEstimateCopy : public QObject {
+class TestEstimateCopy : public EstimateWindowTest {
     Q_OBJECT
-    std::unique_ptr<Pricing::Workbench> bench;
-    std::unique_ptr<EditorFixture> fx;
+public:
+    TestEstimateCopy() : EstimateWindowTest(QStringLiteral("X")) {}
 
-    Connection& db() { return bench->connection(); }
-
+private:
     void exec(const QStringList& statements)
     {
         for (const QString& sql : statements) {
@@ -175,12 +165,8 @@ class TestEstimateCopy : public QObject {
 
     static void pressSaveAs(QWidget* d) { key(d, Qt::Key_S, Qt::AltModifier); }
 
-private slots:
-    void initTestCase()
+    void prepareDatabase(Connection&) override
     {
-        setupFirebirdEnvironment();
-        TestSupport::scriptDialogs();
-        bench = std::make_unique<Pricing::Workbench>(QStringLiteral("X"));
         exec({insertSql("CUSTOMER", CustomerColumns, AcmeValues),
               insertSql("CUSTOMER", {"NAME"}, {Refused}),
               insertSql("SITE", SiteColumns, YardValues),
@@ -190,17 +176,7 @@ private slots:
               "if (new.CLIENT = 'Refused Ltd' or new.ESTIMATOR = 'REFUSED') then exception REFUSED_HERE; end"});
     }
 
-    void cleanupTestCase() { bench.reset(); }
-
-    void init()
-    {
-        Dialogs::clearScript();
-        TestSupport::clearSettings();
-        fx = std::make_unique<EditorFixture>(*bench);
-    }
-
-    void cleanup() { fx.reset(); }
-
+private slots:
     // Automatic and typed numbers: a free number is used and the counter moves past it; taken
     // numbers are skipped; a hundred taken ones lead to typing by hand; a typed number must be
     // given and must be new. Whenever no copy is made the window stays on its estimate.

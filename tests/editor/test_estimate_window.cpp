@@ -1,5 +1,5 @@
+#include "DialogDriver.h"
 #include "EditorFixture.h"
-#include "TestSupport.h"
 
 #include "data/DbGrid.h"
 #include "data/Query.h"
@@ -9,7 +9,6 @@
 #include "editor/TfrmSectionFitAdj.h"
 #include "editor/TfrmSectionInsert.h"
 #include "platform/Dialogs.h"
-#include "platform/FirebirdEnvironment.h"
 #include "platform/Settings.h"
 #include "reporting/LetterTab.h"
 #include "reporting/ReportsTab.h"
@@ -37,6 +36,9 @@
 #include <QTreeWidget>
 #include <QToolBar>
 
+using DialogDriver::key;
+using DialogDriver::typeInto;
+
 namespace {
 
 QStringList visibleMenus(TfrmMain& main)
@@ -48,48 +50,18 @@ QStringList visibleMenus(TfrmMain& main)
     return titles;
 }
 
-void key(QWidget* target, Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QTest::keyClick(target, k, modifiers);
-}
-
-void typeInto(QLineEdit* edit, const QString& text)
-{
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClicks(edit, text);
-}
-
 const QString UnableToConnect = "Unable to Connect to Database.\rSee your Administrator to Set up connection.";
 
 }
 
 // The estimate window as the user meets it: opened by the main window, worked with the keyboard,
 // closed in every state it can be in.
-class TestEstimateWindow : public QObject {
+class TestEstimateWindow : public EstimateWindowTest {
     Q_OBJECT
-    std::unique_ptr<Pricing::Workbench> bench;
-    std::unique_ptr<EditorFixture> fx;
+public:
+    TestEstimateWindow() : EstimateWindowTest(QStringLiteral("W")) {}
 
 private slots:
-    void initTestCase()
-    {
-        setupFirebirdEnvironment();
-        TestSupport::scriptDialogs();
-        bench = std::make_unique<Pricing::Workbench>(QStringLiteral("W"));
-    }
-
-    void cleanupTestCase() { bench.reset(); }
-
-    void init()
-    {
-        Dialogs::clearScript();
-        TestSupport::clearSettings();
-        fx = std::make_unique<EditorFixture>(*bench);
-    }
-
-    void cleanup() { fx.reset(); }
-
     void opensOnItsSectionsWithTheSectionMenu()
     {
         const QString no = fx->createEstimate({1, 4});

@@ -1,6 +1,6 @@
+#include "DialogDriver.h"
 #include "EditorFixture.h"
 #include "PricingFixture.h"
-#include "TestSupport.h"
 #include "TotalsCheck.h"
 
 #include "data/DbGrid.h"
@@ -9,7 +9,6 @@
 #include "editor/TfrmEstimate.h"
 #include "editor/TfrmItemEdit.h"
 #include "platform/Dialogs.h"
-#include "platform/FirebirdEnvironment.h"
 #include "shell/TfrmMain.h"
 #include "shared/TKelmFloatEdit.h"
 
@@ -17,7 +16,6 @@
 #include <QTabWidget>
 #include <QTest>
 
-using TotalsCheck::exec;
 using TotalsCheck::m;
 
 using TotalsCheck::Rows;
@@ -26,20 +24,19 @@ using TotalsCheck::itemRows;
 // Edit Item as the estimator works it, by real keys from the costing list: after every sequence the
 // running totals equal a full recalculation, the edited lines hold exactly what was meant and no
 // other line moved.
-class TestItemEdit : public QObject {
+class TestItemEdit : public EstimateWindowTest {
     Q_OBJECT
-    std::unique_ptr<Pricing::Workbench> bench;
-    std::unique_ptr<EditorFixture> fx;
-    QString estimate;
-    TfrmEstimate* w = nullptr;
+public:
+    TestItemEdit() : EstimateWindowTest(QStringLiteral("IE")) {}
 
+private:
     // Section 1: a bill group line (QTY 6 of group quantity 2), a split-pack line whose quantity does
     // not divide by its group quantity (QTY 5 of 3), a text line, an agreed-price line (cost below
     // trade, no discount). Section 2: one line.
     void openEstimate()
     {
         estimate = fx->createEstimate({2, 1});
-        Connection& c = bench->connection();
+        Connection& c = db();
         Pricing::Estimate e(c, estimate);
         const QList<Pricing::Item> lines = {Pricing::line(1, 2, "6", "10", "10", "0.25", "0", "0", 1, 1),
                                             Pricing::line(1, 2, "5", "4", "3", "0.5", "0.1", "0", 2, 1),
@@ -51,27 +48,13 @@ class TestItemEdit : public QObject {
             e.insertItem(item);
             ids << item.indexId;
         }
-        const auto set = [&](int id, const QString& assignments) {
-            exec(c, "UPDATE ITEM SET " + assignments + " WHERE ESTIMATE = '" + estimate +
-                        "' AND INDEXID = " + QString::number(id));
-        };
-        set(ids[0], "BILLNAME = 'Kit', BILLQTY = 2, DISC = 0, CARTONSPLIT = 'C', ORGFIT = 0.25, TOM = 'E'");
-        set(ids[1], "BILLNAME = 'Run', BILLQTY = 3, DISC = 25, CARTONSPLIT = 'S', ORGFIT = 0.5");
-        set(ids[3], "DISC = 0, CARTONSPLIT = 'C', ORGFIT = 1");
-        set(ids[4], "DISC = 0, ORGFIT = 0.5");
+        updateItem(ids[0], "BILLNAME = 'Kit', BILLQTY = 2, DISC = 0, CARTONSPLIT = 'C', ORGFIT = 0.25, TOM = 'E'");
+        updateItem(ids[1], "BILLNAME = 'Run', BILLQTY = 3, DISC = 25, CARTONSPLIT = 'S', ORGFIT = 0.5");
+        updateItem(ids[3], "DISC = 0, CARTONSPLIT = 'C', ORGFIT = 1");
+        updateItem(ids[4], "DISC = 0, ORGFIT = 0.5");
         e.recalc();
         c.commit();
-        w = fx->open(estimate);
-        QVERIFY(w);
-        w->pcEstimate->setCurrentIndex(TfrmEstimate::TakeOffTab);
-        fx->main().activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&fx->main()));
-    }
-
-    void checkTotals()
-    {
-        const QStringList diff = TotalsCheck::driftFromRecalculation(bench->connection(), estimate);
-        QVERIFY2(diff.isEmpty(), qPrintable(diff.join('\n')));
+        openOnCostingList();
     }
 
     // Runs a script of steps in the dialog: "box=text" types text over a box, a key name presses it.
@@ -81,10 +64,7 @@ class TestItemEdit : public QObject {
             if (step.contains('=')) {
                 auto* box = dialog->findChild<QLineEdit*>(step.section('=', 0, 0));
                 QVERIFY2(box, qPrintable(step));
-                box->setFocus();
-                box->selectAll();
-                QTest::keyClick(box, Qt::Key_Delete);
-                QTest::keyClicks(box, step.section('=', 1));
+                DialogDriver::type(box, step.section('=', 1));
                 continue;
             }
             QWidget* focus = dialog->focusWidget() ? dialog->focusWidget() : dialog;
@@ -117,25 +97,6 @@ class TestItemEdit : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        setupFirebirdEnvironment();
-        TestSupport::scriptDialogs();
-        bench = std::make_unique<Pricing::Workbench>(QStringLiteral("IE"));
-    }
-    void cleanupTestCase() { bench.reset(); }
-    void init()
-    {
-        Dialogs::clearScript();
-        TestSupport::clearSettings();
-        fx = std::make_unique<EditorFixture>(*bench);
-    }
-    void cleanup()
-    {
-        fx.reset();
-        w = nullptr;
-    }
-
     void sequences_data()
     {
         QTest::addColumn<int>("line");
@@ -170,7 +131,7 @@ private slots:
         QFETCH(QString, script);
         QFETCH(QStringList, changes);
         openEstimate();
-        Rows expected = itemRows(bench->connection(), estimate);
+        Rows expected = itemRows(db(), estimate);
         for (const QString& change : changes)
             expected[change.section('=', 0, 0)] = change.section('=', 1);
         QCOMPARE(editByKeys(line, script), QString("TfrmItemEdit"));
@@ -178,7 +139,7 @@ private slots:
         errors.removeIf([](const QString& text) { return text.startsWith("IMPORTANT"); });   // group warnings
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join(" | ")));
         checkTotals();
-        const QStringList diff = Pricing::differences(expected, itemRows(bench->connection(), estimate));
+        const QStringList diff = Pricing::differences(expected, itemRows(db(), estimate));
         QVERIFY2(diff.isEmpty(), qPrintable(diff.join('\n')));
     }
 
@@ -202,7 +163,7 @@ private slots:
         QFETCH(QString, box);
         QFETCH(QString, shown);
         openEstimate();
-        const Rows before = itemRows(bench->connection(), estimate);
+        const Rows before = itemRows(db(), estimate);
         QString text;
         EditorFixture::withModal([&] { w->GridItem->setFocus(); QTest::keyClick(w->GridItem, Qt::Key_Return); },
                                  [&](QWidget* dialog) {
@@ -213,7 +174,7 @@ private slots:
                                      QTest::keyClick(dialog, Qt::Key_Escape);
                                  });
         QCOMPARE(text, shown);
-        QCOMPARE(itemRows(bench->connection(), estimate), before);
+        QCOMPARE(itemRows(db(), estimate), before);
     }
 };
 

@@ -1,6 +1,6 @@
+#include "DialogDriver.h"
 #include "EditorFixture.h"
 #include "PricingFixture.h"
-#include "TestSupport.h"
 #include "TotalsCheck.h"
 
 #include "data/DbGrid.h"
@@ -9,7 +9,6 @@
 #include "editor/TfrmEstimate.h"
 #include "editor/TfrmItemEditGroup.h"
 #include "platform/Dialogs.h"
-#include "platform/FirebirdEnvironment.h"
 #include "shell/TfrmMain.h"
 #include "shared/TKelmFloatEdit.h"
 
@@ -17,34 +16,23 @@
 #include <QTabWidget>
 #include <QTest>
 
+using TotalsCheck::createException;
 using TotalsCheck::exec;
 using TotalsCheck::itemRows;
+using TotalsCheck::noteLine;
+using TotalsCheck::refuseWhen;
 using TotalsCheck::Rows;
-
-namespace {
-
-// A text line of section 1 (quantity 2).
-Pricing::Item noteLine()
-{
-    Pricing::Item item;
-    item.sectionQty = 2;
-    item.text = true;
-    return item;
-}
-
-} // namespace
 
 // Edit Group on a real estimate through the costing list's command and real keys: after every
 // update the running totals equal a full recalculation, the group's lines hold exactly what was
 // meant, and no other line moved (the same name in another section or as an assembly, another
 // group).
-class TestItemEditGroup : public QObject {
+class TestItemEditGroup : public EstimateWindowTest {
     Q_OBJECT
-    std::unique_ptr<Pricing::Workbench> bench;
-    std::unique_ptr<EditorFixture> fx;
-    QString estimate;
-    TfrmEstimate* w = nullptr;
+public:
+    TestItemEditGroup() : EstimateWindowTest(QStringLiteral("EG")) {}
 
+private:
     // Section 1 (quantity 2, time adjustment 10 %), in list order:
     //   0, 1  bill group "Kit": group quantity 2, QTY 4 and 6, FIT 0.2 and 0.6
     //   2     a text line of the bill group "Kit"
@@ -55,7 +43,7 @@ class TestItemEditGroup : public QObject {
     void openEstimate()
     {
         estimate = fx->createEstimate({2, 1});
-        Connection& c = bench->connection();
+        Connection& c = db();
         Pricing::Estimate e(c, estimate);
         QList<Pricing::Item> lines = {Pricing::line(1, 2, "4", "10", "8", "0.2", "0.1", "0", 1, 1),
                                       Pricing::line(1, 2, "6", "4", "3", "0.6", "0", "0.05", 2, 1),
@@ -79,23 +67,12 @@ class TestItemEditGroup : public QObject {
                                     "BILLNAME = 'Kit', GROUPID = 5, BILLQTY = 1"};
         for (int i = 0; i < lines.size(); ++i) {
             e.insertItem(lines[i]);
-            exec(c, "UPDATE ITEM SET " + groups.at(i) + ", ORGFIT = FIT WHERE ESTIMATE = '" + estimate +
-                        "' AND INDEXID = " + QString::number(lines[i].indexId));
+            updateItem(lines[i].indexId, groups.at(i) + ", ORGFIT = FIT");
         }
         exec(c, "UPDATE SECTIONMARKUP SET FITADJ = 10 WHERE ESTIMATE = '" + estimate + "' AND SECTIONNO = 1");
         e.recalc();
         c.commit();
-        w = fx->open(estimate);
-        QVERIFY(w);
-        w->pcEstimate->setCurrentIndex(TfrmEstimate::TakeOffTab);
-        fx->main().activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&fx->main()));
-    }
-
-    void checkTotals()
-    {
-        const QStringList diff = TotalsCheck::driftFromRecalculation(bench->connection(), estimate);
-        QVERIFY2(diff.isEmpty(), qPrintable(diff.join('\n')));
+        openOnCostingList();
     }
 
     // Runs Edit Selected Group on the given line and plays the script in the dialog: "box=text"
@@ -111,10 +88,7 @@ class TestItemEditGroup : public QObject {
                 if (step.contains('=')) {
                     auto* box = dialog->findChild<QLineEdit*>(step.section('=', 0, 0));
                     QVERIFY2(box, qPrintable(step));
-                    box->setFocus();
-                    box->selectAll();
-                    QTest::keyClick(box, Qt::Key_Delete);
-                    QTest::keyClicks(box, step.section('=', 1));
+                    DialogDriver::type(box, step.section('=', 1));
                 } else {
                     QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog,
                                     step == "Enter" ? Qt::Key_Return : Qt::Key_Escape);
@@ -125,35 +99,17 @@ class TestItemEditGroup : public QObject {
         });
     }
 
-private slots:
-    void initTestCase()
+    // A group quantity of 13 is refused for the line described "second": the update fails after the
+    // first line of the group has been written.
+    void prepareDatabase(Connection& c) override
     {
-        setupFirebirdEnvironment();
-        TestSupport::scriptDialogs();
-        bench = std::make_unique<Pricing::Workbench>(QStringLiteral("EG"));
-        Connection& c = bench->connection();
-        // A group quantity of 13 is refused for the line described "second": the update fails after
-        // the first line of the group has been written.
-        exec(c, "CREATE EXCEPTION TEST_GROUP_REFUSED 'The test refuses this group.'");
-        c.commit();
-        exec(c, "CREATE TRIGGER TEST_REFUSE_GROUP FOR ITEM BEFORE UPDATE AS BEGIN "
-                "IF (NEW.BILLQTY = 13 AND NEW.DESCRIPTION = 'second') THEN EXCEPTION TEST_GROUP_REFUSED; END");
-        c.commit();
+        createException(c, "TEST_GROUP_REFUSED", "The test refuses this group.");
+        refuseWhen(c, "TEST_REFUSE_GROUP", "FOR ITEM BEFORE UPDATE", "NEW.BILLQTY = 13 AND NEW.DESCRIPTION = 'second'",
+                   "EXCEPTION TEST_GROUP_REFUSED");
     }
-    void cleanupTestCase() { bench.reset(); }
-    void init()
-    {
-        Dialogs::clearScript();
-        TestSupport::clearSettings();
-        fx = std::make_unique<EditorFixture>(*bench);
-        openEstimate();
-    }
-    void cleanup()
-    {
-        fx.reset();
-        w = nullptr;
-    }
+    void prepareTest() override { openEstimate(); }
 
+private slots:
     void update_data()
     {
         QTest::addColumn<int>("line");
@@ -193,13 +149,13 @@ private slots:
         QFETCH(int, line);
         QFETCH(QString, script);
         QFETCH(QStringList, changes);
-        Rows expected = itemRows(bench->connection(), estimate);
+        Rows expected = itemRows(db(), estimate);
         for (const QString& change : changes)
             expected[change.section('=', 0, 0)] = change.section('=', 1);
         QCOMPARE(editGroup(line, script), QString("TfrmItemEditGroup"));
         QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join(" | ")));
         checkTotals();
-        const QStringList diff = Pricing::differences(expected, itemRows(bench->connection(), estimate));
+        const QStringList diff = Pricing::differences(expected, itemRows(db(), estimate));
         QVERIFY2(diff.isEmpty(), qPrintable(diff.join('\n')));
         // The list is read again and stands on the line the command was given on.
         QCOMPARE(w->EstimateData->qryItem.recNo(), line);
@@ -210,14 +166,14 @@ private slots:
     // the update stays, the totals are exact, the error is shown and the dialog stays open.
     void failedUpdateChangesNothing()
     {
-        const Rows before = itemRows(bench->connection(), estimate);
+        const Rows before = itemRows(db(), estimate);
         bool open = false;
         QCOMPARE(editGroup(0, "edBillQty=13;Enter", &open), QString("TfrmItemEditGroup"));
         QVERIFY(open);
         const QStringList shown = Dialogs::shownTexts();
         QCOMPARE(shown.size(), 1);
         QVERIFY2(shown.first().contains("refuses this group"), qPrintable(shown.first()));
-        QCOMPARE(itemRows(bench->connection(), estimate), before);
+        QCOMPARE(itemRows(db(), estimate), before);
         checkTotals();
         QCOMPARE(w->EstimateData->qryItem.field("BILLQTY").asString(), QString("2.0000"));
     }
@@ -226,7 +182,7 @@ private slots:
     void groupAcrossSubSections()
     {
         estimate = fx->createEstimate({1});
-        Connection& c = bench->connection();
+        Connection& c = db();
         Pricing::Estimate e(c, estimate);
         e.addSubsection(1, 1, 1);
         e.addSubsection(1, 2, 3);
@@ -287,16 +243,16 @@ private slots:
     // dialog closes at once and nothing changes.
     void noGroupClosesAtOnce()
     {
-        exec(bench->connection(), "UPDATE ITEM SET BILLNAME = '', GROUPID = 9 WHERE ESTIMATE = '" + estimate +
+        exec(db(), "UPDATE ITEM SET BILLNAME = '', GROUPID = 9 WHERE ESTIMATE = '" + estimate +
                                       "' AND INDEXID = (SELECT MIN(INDEXID) FROM ITEM WHERE ESTIMATE = '" + estimate +
                                       "' AND BILLNAME = 'Zero')");
-        bench->connection().commit();
+        db().commit();
         w->EstimateData->OpenItems();
-        const Rows before = itemRows(bench->connection(), estimate);
+        const Rows before = itemRows(db(), estimate);
         w->EstimateData->qryItem.setRecNo(6);
         w->EditSelectedGroup1Click();   // returns by itself: nothing closes the dialog here
         QVERIFY(Dialogs::shownTexts().isEmpty());
-        QCOMPARE(itemRows(bench->connection(), estimate), before);
+        QCOMPARE(itemRows(db(), estimate), before);
     }
 };
 

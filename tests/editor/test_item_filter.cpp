@@ -1,6 +1,6 @@
+#include "DialogDriver.h"
 #include "EditorFixture.h"
 #include "PricingFixture.h"
-#include "TestSupport.h"
 #include "TotalsCheck.h"
 
 #include "data/DbGrid.h"
@@ -9,7 +9,6 @@
 #include "editor/TfrmEstimate.h"
 #include "editor/TfrmItemFilter.h"
 #include "platform/Dialogs.h"
-#include "platform/FirebirdEnvironment.h"
 #include "shell/TfrmMain.h"
 #include "shared/TKelmCurrEdit.h"
 
@@ -23,20 +22,13 @@
 #include <QTabWidget>
 #include <QTest>
 
-using TotalsCheck::exec;
+using TotalsCheck::createException;
 using TotalsCheck::itemRows;
+using TotalsCheck::noteLine;
+using TotalsCheck::refuseWhen;
 using TotalsCheck::Rows;
 
 namespace {
-
-// A text line of section 1 (quantity 2).
-Pricing::Item noteLine()
-{
-    Pricing::Item item;
-    item.sectionQty = 2;
-    item.text = true;
-    return item;
-}
 
 // Types text over a box of the dialog by keys (a comparison box through its line edit).
 void typeInto(QWidget* dialog, const QString& name, const QString& text)
@@ -47,10 +39,7 @@ void typeInto(QWidget* dialog, const QString& name, const QString& text)
         target = combo->lineEdit();
     auto* box = qobject_cast<QLineEdit*>(target);
     QVERIFY2(box, qPrintable(name));
-    box->setFocus();
-    box->selectAll();
-    QTest::keyClick(box, Qt::Key_Delete);
-    QTest::keyClicks(box, text);
+    DialogDriver::type(box, text);
 }
 
 QString paramText(const QVariant& value)
@@ -74,19 +63,18 @@ QStringList listed(const Query& q)
 // The filter over the whole estimate: its query built line by line from the checked conditions
 // with every typed value a parameter, its list edited in place through Edit Item, and the estimate
 // window's costing list back on its section once it closes.
-class TestItemFilter : public QObject {
+class TestItemFilter : public EstimateWindowTest {
     Q_OBJECT
-    std::unique_ptr<Pricing::Workbench> bench;
-    std::unique_ptr<EditorFixture> fx;
-    QString estimate;
-    TfrmEstimate* w = nullptr;
+public:
+    TestItemFilter() : EstimateWindowTest(QStringLiteral("IF")) {}
 
+private:
     // Section 1 (quantity 2): "Cable red" (code AB-100, ACME), a text line, "Box" (code XY-200).
     // Section 2: "cable blue" without a code.
     void openEstimate()
     {
         estimate = fx->createEstimate({2, 1});
-        Connection& c = bench->connection();
+        Connection& c = db();
         Pricing::Estimate e(c, estimate);
         QList<Pricing::Item> lines = {Pricing::line(1, 2, "6", "10", "7.5", "0.25", "0", "0", 1, 1),
                                       noteLine(),
@@ -98,22 +86,11 @@ class TestItemFilter : public QObject {
                                      "DESCRIPTION = 'cable blue'"};
         for (int i = 0; i < lines.size(); ++i) {
             e.insertItem(lines[i]);
-            exec(c, "UPDATE ITEM SET " + columns.at(i) + ", BILLQTY = 1, DISC = 25, ORGFIT = FIT WHERE ESTIMATE = '" +
-                        estimate + "' AND INDEXID = " + QString::number(lines[i].indexId));
+            updateItem(lines[i].indexId, columns.at(i) + ", BILLQTY = 1, DISC = 25, ORGFIT = FIT");
         }
         e.recalc();
         c.commit();
-        w = fx->open(estimate);
-        QVERIFY(w);
-        w->pcEstimate->setCurrentIndex(TfrmEstimate::TakeOffTab);
-        fx->main().activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&fx->main()));
-    }
-
-    void checkTotals()
-    {
-        const QStringList diff = TotalsCheck::driftFromRecalculation(bench->connection(), estimate);
-        QVERIFY2(diff.isEmpty(), qPrintable(diff.join('\n')));
+        openOnCostingList();
     }
 
     // Opens the filter by the "&Filter Takeoff" command and hands it to `handle`, active.
@@ -128,34 +105,15 @@ class TestItemFilter : public QObject {
         });
     }
 
-private slots:
-    void initTestCase()
+    // A quantity of 777 is refused by the database: a save that fails after the totals moved.
+    void prepareDatabase(Connection& c) override
     {
-        setupFirebirdEnvironment();
-        TestSupport::scriptDialogs();
-        bench = std::make_unique<Pricing::Workbench>(QStringLiteral("IF"));
-        Connection& c = bench->connection();
-        // A quantity of 777 is refused by the database: a save that fails after the totals moved.
-        exec(c, "CREATE EXCEPTION TEST_QTY_REFUSED 'The test refuses this quantity.'");
-        c.commit();
-        exec(c, "CREATE TRIGGER TEST_REFUSE_QTY FOR ITEM BEFORE UPDATE AS BEGIN "
-                "IF (NEW.QTY = 777) THEN EXCEPTION TEST_QTY_REFUSED; END");
-        c.commit();
+        createException(c, "TEST_QTY_REFUSED", "The test refuses this quantity.");
+        refuseWhen(c, "TEST_REFUSE_QTY", "FOR ITEM BEFORE UPDATE", "NEW.QTY = 777", "EXCEPTION TEST_QTY_REFUSED");
     }
-    void cleanupTestCase() { bench.reset(); }
-    void init()
-    {
-        Dialogs::clearScript();
-        TestSupport::clearSettings();
-        fx = std::make_unique<EditorFixture>(*bench);
-        openEstimate();
-    }
-    void cleanup()
-    {
-        fx.reset();
-        w = nullptr;
-    }
+    void prepareTest() override { openEstimate(); }
 
+private slots:
     // The query's text line by line, its parameters and the lines it finds, for the conditions set
     // in the dialog (check boxes by name, "box=text" typed by keys, "Any").
     void query_data()
@@ -342,7 +300,7 @@ private slots:
         QFETCH(int, line);
         QFETCH(QString, script);
         QFETCH(QStringList, changes);
-        Connection& c = bench->connection();
+        Connection& c = db();
         Rows expected = itemRows(c, estimate);
         for (const QString& change : changes)
             expected[change.section('=', 0, 0)] = change.section('=', 1);
@@ -383,7 +341,7 @@ private slots:
     // The list keeps showing the filter's lines with the saved values, the window its section.
     void editFromTheList()
     {
-        Connection& c = bench->connection();
+        Connection& c = db();
         w->EstimateData->qrySection.last();   // the window stands on section 2
         Rows expected = itemRows(c, estimate);
         Rows afterFailure;

@@ -1,7 +1,7 @@
+#include "DialogDriver.h"
 #include "EditorFixture.h"
 #include "PricingFixture.h"
 #include "TotalsCheck.h"
-#include "TestSupport.h"
 
 #include "data/DbGrid.h"
 #include "data/Query.h"
@@ -9,7 +9,6 @@
 #include "editor/TfrmEstimate.h"
 #include "editor/TfrmItemInsert.h"
 #include "platform/Dialogs.h"
-#include "platform/FirebirdEnvironment.h"
 #include "shell/TfrmMain.h"
 #include "shared/TKelmFloatEdit.h"
 
@@ -23,28 +22,22 @@
 
 using TotalsCheck::exec;
 using TotalsCheck::m;
+using TotalsCheck::refuseWhen;
 
 // Add Item as the user works it: Enter on a part in the parts grid, the dialog's boxes typed in,
 // Alt+A; the line stored with its prices and times, and the totals equal to a full recalculation.
-class TestItemInsert : public QObject {
+class TestItemInsert : public EstimateWindowTest {
     Q_OBJECT
-    std::unique_ptr<Pricing::Workbench> bench;
-    std::unique_ptr<EditorFixture> fx;
-    QString estimate;
-    TfrmEstimate* w = nullptr;
+public:
+    TestItemInsert() : EstimateWindowTest(QStringLiteral("II")) {}
 
-    void checkTotals()
-    {
-        const QStringList diff = fx->recalcDifferences(estimate);
-        QVERIFY2(diff.isEmpty(), qPrintable(diff.join('\n')));
-    }
-
+private:
     // An estimate with one section (quantity 2, the given time adjustment, net or trade pricing)
     // holding `lines` part lines.
     void openWith(int lines, const char* netTrade = "N", const char* fitAdj = "0")
     {
         estimate = fx->createEstimate({2});
-        Pricing::Estimate e(bench->connection(), estimate);
+        Pricing::Estimate e(db(), estimate);
         for (int i = 0; i < lines; ++i) {
             Pricing::Item item;
             item.sectionQty = 2;
@@ -55,22 +48,18 @@ class TestItemInsert : public QObject {
             e.insertItem(item);
         }
         e.recalc();
-        exec(bench->connection(), QStringLiteral("UPDATE HEADER SET NETTRADE = '%1' WHERE ESTIMATE = '%2'").arg(netTrade, estimate));
-        exec(bench->connection(),
+        exec(db(), QStringLiteral("UPDATE HEADER SET NETTRADE = '%1' WHERE ESTIMATE = '%2'").arg(netTrade, estimate));
+        exec(db(),
              QStringLiteral("UPDATE SECTIONMARKUP SET FITADJ = %1 WHERE ESTIMATE = '%2'").arg(fitAdj, estimate));
-        bench->connection().commit();
-        w = fx->open(estimate);
-        QVERIFY(w);
-        w->pcEstimate->setCurrentIndex(TfrmEstimate::TakeOffTab);
-        fx->main().activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&fx->main()));
+        db().commit();
+        openOnCostingList();
+        if (QTest::currentTestFailed())
+            return;
         w->edCatalogue->setText("IIX");
         w->edCatalogue->setFocus();
         QTest::keyClick(w->edCatalogue, Qt::Key_S, Qt::AltModifier);
         QCOMPARE(w->GridPart->model()->rowCount(), 1);
     }
-
-    int lines() { return w->GridItem->model()->rowCount(); }
 
     // Enter on the part; `fill` types into the dialog and presses its keys. Returns whether the
     // dialog was still open after `fill` (it is then closed by Escape).
@@ -99,19 +88,15 @@ class TestItemInsert : public QObject {
 
     static void type(QLineEdit* box, const QString& text)
     {
-        box->setFocus();
-        QTRY_VERIFY(box->hasFocus());
-        box->selectAll();
-        QTest::keyClick(box, Qt::Key_Delete);
-        QTest::keyClicks(box, text);
+        DialogDriver::type(box, text);
         QCOMPARE(box->text(), text);
     }
 
     // An estimate without lines building the assembly "Board kit" (four of it), still empty.
     void startBuild()
     {
-        exec(bench->connection(), "DELETE FROM ASSDETAIL WHERE ASSID = 902");
-        bench->connection().commit();
+        exec(db(), "DELETE FROM ASSDETAIL WHERE ASSID = 902");
+        db().commit();
         openWith(0);
         w->AssemblyBuildMode = true;
         w->BuildAssemblyID = 902;
@@ -119,47 +104,17 @@ class TestItemInsert : public QObject {
         w->BuildAssemblyName = "Board kit";
     }
 
-    QStringList indexIds()
+    void prepareDatabase(Connection& c) override
     {
-        Query q(bench->connection(), "SELECT INDEXID FROM ITEM WHERE ESTIMATE = :E ORDER BY INDEXID");
-        q.param("E").setAsString(estimate);
-        q.open();
-        QStringList ids;
-        for (; !q.eof(); q.next())
-            ids << q.field("INDEXID").asString();
-        bench->connection().rollback();
-        return ids;
-    }
-
-private slots:
-    void initTestCase()
-    {
-        setupFirebirdEnvironment();
-        TestSupport::scriptDialogs();
-        bench = std::make_unique<Pricing::Workbench>(QStringLiteral("II"));
-        Connection& c = bench->connection();
         exec(c, "INSERT INTO PART (UN, CATALOGUE, DESCRIPTION, NET2, PDISC, TOM, MATTYPE, LABTYPE, FIT1, FIT2, FIT3) "
                 "VALUES ('II1', 'IIX1', 'Socket outlet', 10, 20, 'E', 2, 1, 0.5, 0.75, 1)");
         exec(c, "INSERT INTO SUPPLIER (ID, NAME) VALUES (71, 'North Wholesale')");
         exec(c, "UPDATE PART SET SUP1 = 71, DISC1 = 35, SUP2 = 999, DISC2 = 5 WHERE UN = 'II1'");
         exec(c, "INSERT INTO ASS (ID, NAME) VALUES (902, 'Board kit')");
-        exec(c, "CREATE TRIGGER TEST_REFUSE_ITEM FOR ITEM BEFORE INSERT AS BEGIN "
-                "IF (NEW.DESCRIPTION = 'REFUSE') THEN NEW.QTY = 1 / 0; END");
-        c.commit();
-    }
-    void cleanupTestCase() { bench.reset(); }
-    void init()
-    {
-        Dialogs::clearScript();
-        TestSupport::clearSettings();
-        fx = std::make_unique<EditorFixture>(*bench);
-    }
-    void cleanup()
-    {
-        fx.reset();
-        w = nullptr;
+        refuseWhen(c, "TEST_REFUSE_ITEM", "FOR ITEM BEFORE INSERT", "NEW.DESCRIPTION = 'REFUSE'", "NEW.QTY = 1 / 0");
     }
 
+private slots:
     // The stored line by pricing, section time adjustment and position.
     void addStoresPricedLine_data()
     {
@@ -302,8 +257,8 @@ private slots:
             QTest::keyClick(d.update->button(TfrmItemInsert::Yes), Qt::Key_Space);
             QCOMPARE(d.update->checkedId(), int(TfrmItemInsert::Yes));
             // Another user changes the part's other times meanwhile: they stay.
-            exec(bench->connection(), "UPDATE PART SET COMTIME = 0.7, MAINTTIME = 0.3 WHERE UN = 'II1'");
-            bench->connection().commit();
+            exec(db(), "UPDATE PART SET COMTIME = 0.7, MAINTTIME = 0.3 WHERE UN = 'II1'");
+            db().commit();
             d.edQty->setFocus();
             QTest::keyClick(d.edQty, Qt::Key_Return);
         });
@@ -314,7 +269,7 @@ private slots:
         QCOMPARE(item.field("ACTUALCOST").asMoney(), m("6.5"));
         QCOMPARE(item.field("FIT").asMoney(), Money(1));
         checkTotals();
-        Query part(bench->connection(), "SELECT FIT1, FIT2, FIT3, COMTIME, MAINTTIME FROM PART WHERE UN = 'II1'");
+        Query part(db(), "SELECT FIT1, FIT2, FIT3, COMTIME, MAINTTIME FROM PART WHERE UN = 'II1'");
         part.open();
         QCOMPARE(part.field("FIT1").asMoney(), Money(1));
         QCOMPARE(part.field("FIT2").asMoney(), m("0.8"));
@@ -322,8 +277,8 @@ private slots:
         QCOMPARE(part.field("COMTIME").asMoney(), m("0.7"));
         QCOMPARE(part.field("MAINTTIME").asMoney(), m("0.3"));
         part.close();
-        exec(bench->connection(), "UPDATE PART SET FIT1 = 0.5, FIT2 = 0.75, COMTIME = 0, MAINTTIME = 0 WHERE UN = 'II1'");
-        bench->connection().commit();
+        exec(db(), "UPDATE PART SET FIT1 = 0.5, FIT2 = 0.75, COMTIME = 0, MAINTTIME = 0 WHERE UN = 'II1'");
+        db().commit();
     }
 
     // Only an entry picked in a type box counts, standing for the type of its position; the name
@@ -349,8 +304,8 @@ private slots:
         QFETCH(int, labDowns);
         QFETCH(int, matType);
         QFETCH(int, labType);
-        exec(bench->connection(), QStringLiteral("UPDATE PART SET MATTYPE = %1 WHERE UN = 'II1'").arg(partMatType));
-        bench->connection().commit();
+        exec(db(), QStringLiteral("UPDATE PART SET MATTYPE = %1 WHERE UN = 'II1'").arg(partMatType));
+        db().commit();
         openWith(0);
         addItem([&](TfrmItemInsert& d) {
             for (auto [box, downs] : {std::pair{d.MatType, matDowns}, std::pair{d.LabType, labDowns}}) {
@@ -361,8 +316,8 @@ private slots:
             }
             QTest::keyClick(&d, Qt::Key_A, Qt::AltModifier);
         });
-        exec(bench->connection(), "UPDATE PART SET MATTYPE = 2 WHERE UN = 'II1'");
-        bench->connection().commit();
+        exec(db(), "UPDATE PART SET MATTYPE = 2 WHERE UN = 'II1'");
+        db().commit();
         QCOMPARE(lines(), 1);
         Query& item = w->EstimateData->qryItem;
         QCOMPARE(int(item.field("MATTYPE").asInteger()), matType);
@@ -425,14 +380,14 @@ private slots:
         QCOMPARE(item.field("BILLQTY").asMoney(), m(qPrintable(storedBillQty)));
         QCOMPARE(item.field("QTY").asMoney(), m(qPrintable(storedQty)));
         checkTotals();
-        Query detail(bench->connection(), "SELECT QTY, UN, FIT FROM ASSDETAIL WHERE ASSID = 902");
+        Query detail(db(), "SELECT QTY, UN, FIT FROM ASSDETAIL WHERE ASSID = 902");
         detail.open();
         QVERIFY(!detail.eof());
         QCOMPARE(detail.field("UN").asString(), QString("II1"));
         QCOMPARE(detail.field("QTY").asMoney(), Money(3));
         QCOMPARE(detail.field("FIT").asMoney(), m("0.5"));
         detail.close();
-        bench->connection().rollback();
+        db().rollback();
     }
 
     // In build mode the assembly row goes with its item: a refused item takes the row with it; a
@@ -442,12 +397,12 @@ private slots:
         startBuild();
         w->BuildAssemblyQty = Money(1);
         const auto assembly = [&] {
-            Query q(bench->connection(), "SELECT QTY FROM ASSDETAIL WHERE ASSID = 902");
+            Query q(db(), "SELECT QTY FROM ASSDETAIL WHERE ASSID = 902");
             q.open();
             QStringList rows;
             for (; !q.eof(); q.next())
                 rows << q.field("QTY").asMoney().toString(0);
-            bench->connection().rollback();
+            db().rollback();
             return rows;
         };
         const auto add = [&](const QString& qty, const QString& description) {

@@ -1,7 +1,6 @@
 #include "DialogDriver.h"
 #include "EditorFixture.h"
 #include "PricingFixture.h"
-#include "TestSupport.h"
 #include "TotalsCheck.h"
 
 #include "data/DbGrid.h"
@@ -11,7 +10,6 @@
 #include "editor/TfrmItemNew.h"
 #include "editor/TfrmItemText.h"
 #include "platform/Dialogs.h"
-#include "platform/FirebirdEnvironment.h"
 #include "shell/TfrmMain.h"
 #include "shared/TKelmFloatEdit.h"
 
@@ -22,21 +20,20 @@
 #include <QTabWidget>
 #include <QTest>
 
+using TotalsCheck::createException;
 using TotalsCheck::exec;
 using TotalsCheck::m;
+using TotalsCheck::refuseWhen;
 
 // New Item and the text line as the user works them: Ctrl+P or Ctrl+T on the costing list, the
 // dialog's boxes typed in, Enter. After every Add the stored totals equal a full recalculation; a
 // text line leaves them as they were; a failed Add leaves nothing behind.
-class TestItemNew : public QObject {
+class TestItemNew : public EstimateWindowTest {
     Q_OBJECT
-    std::unique_ptr<Pricing::Workbench> bench;
-    std::unique_ptr<EditorFixture> fx;
-    QString estimate;
-    TfrmEstimate* w = nullptr;
+public:
+    TestItemNew() : EstimateWindowTest(QStringLiteral("NI")) {}
 
-    Connection& db() { return bench->connection(); }
-
+private:
     // An estimate with one section (quantity 3, time adjustment 10 %) holding two part lines.
     void openEstimate(const char* netTrade)
     {
@@ -56,14 +53,11 @@ class TestItemNew : public QObject {
                        .arg(QLatin1String(netTrade), estimate));
         exec(db(), QStringLiteral("UPDATE SECTIONMARKUP SET FITADJ = 10 WHERE ESTIMATE = '%1'").arg(estimate));
         db().commit();
-        w = fx->open(estimate);
-        QVERIFY(w);
-        w->pcEstimate->setCurrentIndex(TfrmEstimate::TakeOffTab);
-        DialogDriver::activate(&fx->main());
+        openOnCostingList();
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(lines(), 2);
     }
-
-    int lines() { return w->GridItem->model()->rowCount(); }
 
     template <class Dialog>
     bool work(Qt::Key shortcut, const std::function<void(Dialog&)>& fill)
@@ -93,12 +87,6 @@ class TestItemNew : public QObject {
         QVERIFY(button->isChecked());
     }
 
-    void checkTotals()
-    {
-        const QStringList diff = fx->recalcDifferences(estimate);
-        QVERIFY2(diff.isEmpty(), qPrintable(diff.join('\n')));
-    }
-
     Pricing::Snapshot sectionTotals()
     {
         Pricing::Snapshot totals = Pricing::Estimate(db(), estimate).snapshot();
@@ -110,48 +98,18 @@ class TestItemNew : public QObject {
     QString value(const QString& sql) { return DialogDriver::value(db(), sql); }
     int count(const QString& sql) { return value(QStringLiteral("SELECT COUNT(*) FROM ") + sql).toInt(); }
 
-    QStringList indexIds()
+    void prepareDatabase(Connection& c) override
     {
-        QStringList ids;
-        Query q(db(), QStringLiteral("SELECT INDEXID FROM ITEM WHERE ESTIMATE = '%1' ORDER BY INDEXID").arg(estimate));
-        for (q.open(); !q.eof(); q.next())
-            ids << q.field(0).asString();
-        q.close();
-        db().rollback();
-        return ids;
-    }
-
-private slots:
-    void initTestCase()
-    {
-        setupFirebirdEnvironment();
-        TestSupport::scriptDialogs();
-        bench = std::make_unique<Pricing::Workbench>(QStringLiteral("NI"));
-        Connection& c = db();
         exec(c, "INSERT INTO MAN (CODE, DESCRIPTION, SHORTDESC) VALUES (77, 'Acme Electrical Manufacturing Company', "
                 "'ACME')");
         exec(c, "INSERT INTO PART (UN, MANUFACTURER, CATALOGUE, DESCRIPTION) VALUES ('NIDUP', 9000, 'DUP1', 'Taken')");
-        exec(c, "CREATE EXCEPTION TEST_REFUSED 'The test refuses this.'");
-        c.commit();
-        exec(c, "CREATE TRIGGER TEST_REFUSE_PART FOR PART BEFORE INSERT AS BEGIN "
-                "IF (NEW.DESCRIPTION = 'REFUSE') THEN EXCEPTION TEST_REFUSED; END");
-        exec(c, "CREATE TRIGGER TEST_REFUSE_COMMIT ON TRANSACTION COMMIT AS BEGIN "
-                "IF (EXISTS(SELECT 1 FROM ITEM WHERE DESCRIPTION = 'REFUSE AT COMMIT')) THEN EXCEPTION TEST_REFUSED; END");
-        c.commit();
-    }
-    void cleanupTestCase() { bench.reset(); }
-    void init()
-    {
-        Dialogs::clearScript();
-        TestSupport::clearSettings();
-        fx = std::make_unique<EditorFixture>(*bench);
-    }
-    void cleanup()
-    {
-        fx.reset();
-        w = nullptr;
+        createException(c, "TEST_REFUSED", "The test refuses this.");
+        refuseWhen(c, "TEST_REFUSE_PART", "FOR PART BEFORE INSERT", "NEW.DESCRIPTION = 'REFUSE'", "EXCEPTION TEST_REFUSED");
+        refuseWhen(c, "TEST_REFUSE_COMMIT", "ON TRANSACTION COMMIT",
+                   "EXISTS(SELECT 1 FROM ITEM WHERE DESCRIPTION = 'REFUSE AT COMMIT')", "EXCEPTION TEST_REFUSED");
     }
 
+private slots:
     // The central table: each kind of Add, appended or at the cursor, under net and trade pricing,
     // in a section of quantity 3 whose times are adjusted by 10 %.
     void addLine_data()

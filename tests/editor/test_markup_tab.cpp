@@ -2,7 +2,6 @@
 // values typed into the boxes and written with Enter or by leaving the box, on a real database.
 // After every write the stored figures must be exactly those RECALC_ESTIMATE computes.
 #include "EditorFixture.h"
-#include "TestSupport.h"
 
 #include "data/DbGrid.h"
 #include "data/Query.h"
@@ -11,7 +10,6 @@
 #include "editor/TfrmEstimate.h"
 #include "editor/TfrmCharts.h"
 #include "platform/Dialogs.h"
-#include "platform/FirebirdEnvironment.h"
 #include "shell/TfrmMain.h"
 
 #include <QComboBox>
@@ -31,18 +29,17 @@ Money dec(const char* text) { return Money::parse(QString::fromLatin1(text)); }
 
 }
 
-class TestMarkupTab : public QObject {
+class TestMarkupTab : public EstimateWindowTest {
     Q_OBJECT
-    std::unique_ptr<Workbench> bench;
-    std::unique_ptr<EditorFixture> fx;
-    TfrmEstimate* w = nullptr;
-    QString number;
+public:
+    TestMarkupTab() : EstimateWindowTest(QStringLiteral("MK")) {}
 
+private:
     // Section 1: material and labour type 1; section 2: labour type 2 at a rate of 0 (no labour
     // cost); section 3: material and labour type 10, a dispersed and a non-dispersed cost.
     QString createEstimate()
     {
-        Estimate e(bench->connection(), bench->nextNumber());
+        Estimate e(db(), bench->nextNumber());
         Pricing::Settings s;
         s.mcd = dec("2.5");
         s.comRate = Money(30);
@@ -71,11 +68,11 @@ class TestMarkupTab : public QObject {
         e.addPrelim(3, QStringLiteral("L"), Money(5), Money());
         e.addPsum(0, dec("99.95"));
         e.recalc();
-        bench->connection().commit();
+        db().commit();
         return e.number();
     }
 
-    Estimate estimate() const { return Estimate(bench->connection(), number); }
+    Estimate storedEstimate() { return Estimate(db(), estimate); }
 
     MarkupEdit* box(const QString& name) const
     {
@@ -109,38 +106,18 @@ class TestMarkupTab : public QObject {
         QTest::keyClicks(b, text);
     }
 
-    // Every stored figure is what RECALC_ESTIMATE makes of the settings.
-    void verifyRecalculated()
-    {
-        const QStringList diffs = fx->recalcDifferences(number);
-        QVERIFY2(diffs.isEmpty(), qPrintable(diffs.join("\n")));
-    }
-
     Money stored(int section, const QString& column)
     {
-        const Money value = estimate().row(section).value(column);
-        bench->connection().rollback();
+        const Money value = storedEstimate().row(section).value(column);
+        db().rollback();
         return value;
     }
 
-private slots:
-    void initTestCase()
+    void prepareTest() override
     {
-        setupFirebirdEnvironment();
-        TestSupport::scriptDialogs();
-        bench = std::make_unique<Workbench>(QStringLiteral("MK"));
-    }
-
-    void cleanupTestCase() { bench.reset(); }
-
-    void init()
-    {
-        Dialogs::clearScript();
-        TestSupport::clearSettings();
-        fx = std::make_unique<EditorFixture>(*bench);
         fx->main().resize(1600, 1400);
-        number = createEstimate();
-        w = fx->open(number);
+        estimate = createEstimate();
+        w = fx->open(estimate);
         QVERIFY(w);
         if (QTest::currentTestFunction() == QByteArray("unreachableDatabaseStopsTheEntry"))
             return;
@@ -150,12 +127,7 @@ private slots:
         QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join(" | ")));
     }
 
-    void cleanup()
-    {
-        fx.reset();
-        w = nullptr;
-    }
-
+private slots:
     // Each box writes its own column, of its own type, on the section shown.
     void boxWritesItsColumnOnTheSectionShown_data()
     {
@@ -188,8 +160,8 @@ private slots:
         };
         QMap<int, QMap<QString, Money>> before;
         for (int s = 0; s <= 3; ++s)
-            before[s] = estimate().row(s);
-        bench->connection().rollback();
+            before[s] = storedEstimate().row(s);
+        db().rollback();
         if (section != 0)
             clickSection(section);
         QCOMPARE(shownSection(), section);
@@ -205,7 +177,7 @@ private slots:
         const QString other = column.contains("10") ? QString(column).replace("10", "1") : QString(column).replace("1", "10");
         if (other != column && section != 0)
             QCOMPARE(this->stored(section, other), before[section].value(other));
-        verifyRecalculated();
+        checkTotals();
         // The tab still shows the section, with the values read back.
         QCOMPARE(shownSection(), section);
         QCOMPARE(w->luSection->currentData().toInt(), section);
@@ -223,7 +195,7 @@ private slots:
         QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join(" | ")));
         for (int s = 0; s <= 3; ++s)
             QCOMPARE(stored(s, "MCD"), dec("7.5"));
-        verifyRecalculated();
+        checkTotals();
         clickSection(2);
         QCOMPARE(shownSection(), 2);
         QVERIFY(!mcd->isEnabled());
@@ -286,7 +258,7 @@ private slots:
         QTest::keyClick(sell, Qt::Key_Tab);
         QCOMPARE(reads.count(), twoWrites);
         QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join(" | ")));
-        verifyRecalculated();
+        checkTotals();
     }
 
     // A value typed on one section and left by clicking another section's line belongs to the
@@ -301,15 +273,15 @@ private slots:
         QCOMPARE(stored(1, "MATMARKUP10"), section1);
         QCOMPARE(shownSection(), 1);
         QCOMPARE(w->luSection->currentData().toInt(), 1);
-        verifyRecalculated();
+        checkTotals();
     }
 
     // A refused write shows the server's text and keeps what was typed; leaving the box tries again.
     void refusedWriteKeepsTheTypedText()
     {
         clickSection(2);
-        const Snapshot before = estimate().snapshot();
-        bench->connection().rollback();
+        const Snapshot before = storedEstimate().snapshot();
+        db().rollback();
         MarkupEdit* profit = box("DBEditLabProfit2");
         typeInto(profit, "10");
         QTest::keyClick(profit, Qt::Key_Return);
@@ -320,8 +292,8 @@ private slots:
         QTest::keyClick(profit, Qt::Key_Tab);
         QCOMPARE(Dialogs::shownTexts().size(), 2);
         QCOMPARE(profit->text(), QString("10"));
-        const QStringList diffs = differences(before, estimate().snapshot());
-        bench->connection().rollback();
+        const QStringList diffs = differences(before, storedEstimate().snapshot());
+        db().rollback();
         QVERIFY2(diffs.isEmpty(), qPrintable(diffs.join("\n")));
     }
 
@@ -355,7 +327,7 @@ private slots:
         QTest::mouseClick(w->btnCharts, Qt::LeftButton);
         QVERIFY(frmCharts);
         QVERIFY(frmCharts->isVisible());
-        QVERIFY2(frmCharts->chart(TfrmCharts::MatLabPage)->title().startsWith(number),
+        QVERIFY2(frmCharts->chart(TfrmCharts::MatLabPage)->title().startsWith(estimate),
                  qPrintable(frmCharts->chart(TfrmCharts::MatLabPage)->title()));
         QTest::mouseClick(w->btnCharts, Qt::LeftButton);   // the same window again
         QTest::keyClick(w->pcEstimate, Qt::Key_O, Qt::AltModifier);

@@ -4,7 +4,9 @@
 // of the same manufacturer and range. Each run reprices exactly what its procedure names, leaves the
 // totals as a full recalculation makes them, brings the section list back to its section and keeps
 // the dialog open; a failing run changes nothing and shows the server's text.
+#include "DialogDriver.h"
 #include "EditorFixture.h"
+#include "TotalsCheck.h"
 #include "TestSupport.h"
 
 #include "data/DbGrid.h"
@@ -16,7 +18,6 @@
 #include "editor/TfrmEstimate.h"
 #include "platform/Desktop.h"
 #include "platform/Dialogs.h"
-#include "platform/FirebirdEnvironment.h"
 #include "shell/TfrmMain.h"
 #include "shared/TKelmFloatEdit.h"
 
@@ -27,6 +28,8 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
+
+using DialogDriver::typeInto;
 
 namespace {
 
@@ -189,13 +192,6 @@ void press(QWidget* target, Qt::Key key, int times = 1, Qt::KeyboardModifiers mo
         QTest::keyClick(target, key, modifiers);
 }
 
-void typeInto(QLineEdit* edit, const QString& text)
-{
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClicks(edit, text);
-}
-
 QStringList items(const QComboBox* box)
 {
     QStringList texts;
@@ -206,13 +202,12 @@ QStringList items(const QComboBox* box)
 
 } // namespace
 
-class TestRepricingDialogs : public QObject {
+class TestRepricingDialogs : public EstimateWindowTest {
     Q_OBJECT
-    std::unique_ptr<Pricing::Workbench> bench;
-    std::unique_ptr<EditorFixture> fx;
+public:
+    TestRepricingDialogs() : EstimateWindowTest(QStringLiteral("R")) {}
 
-    Connection& db() { return bench->connection(); }
-
+private:
     // The estimate's window, on the Sections tab with the second section current (by the keyboard).
     TfrmEstimate* openOnSectionTwo(const QString& no)
     {
@@ -233,32 +228,16 @@ class TestRepricingDialogs : public QObject {
         QCOMPARE(w->GridSection->currentIndex().row(), 1);
     }
 
-private slots:
-    void initTestCase()
+    void prepareDatabase(Connection& c) override
     {
-        setupFirebirdEnvironment();
-        TestSupport::scriptDialogs();
-        bench = std::make_unique<Pricing::Workbench>(QStringLiteral("R"));
-        createCatalogue(db());
+        createCatalogue(c);
         // A line marked LOCKED refuses every change: a repricing that reaches it fails midway.
-        exec(db(), "CREATE EXCEPTION ITEM_LOCKED 'This line is locked and cannot be repriced.'");
-        db().commit();
-        exec(db(), "CREATE TRIGGER ITEM_LOCKED_BU FOR ITEM BEFORE UPDATE AS BEGIN "
-                   "IF (OLD.BILLNAME = 'LOCKED') THEN EXCEPTION ITEM_LOCKED; END");
-        db().commit();
+        TotalsCheck::createException(c, "ITEM_LOCKED", "This line is locked and cannot be repriced.");
+        TotalsCheck::refuseWhen(c, "ITEM_LOCKED_BU", "FOR ITEM BEFORE UPDATE", "OLD.BILLNAME = 'LOCKED'",
+                                "EXCEPTION ITEM_LOCKED");
     }
 
-    void cleanupTestCase() { bench.reset(); }
-
-    void init()
-    {
-        Dialogs::clearScript();
-        TestSupport::clearSettings();
-        fx = std::make_unique<EditorFixture>(*bench);
-    }
-
-    void cleanup() { fx.reset(); }
-
+private slots:
     // The dialog opens on the estimate's level; each Re-Evaluate reprices at the level chosen,
     // remembers it, and leaves the dialog open for the next.
     void levelRepricesAtTheChosenLevel()
