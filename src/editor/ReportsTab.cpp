@@ -4,6 +4,8 @@
 #include "platform/ErrorHandling.h"
 #include "shared/EstimatePage.h"
 
+#include <QKeyEvent>
+
 TfrmEstimate::Tab TfrmEstimate::createReportsTab()
 {
     Tab tab;
@@ -13,6 +15,8 @@ TfrmEstimate::Tab TfrmEstimate::createReportsTab()
     tab.caption = QStringLiteral("&Reports");
     tab.enter = &TfrmEstimate::ReportsTabEnter;
     tab.leave = &TfrmEstimate::ReportsTabLeave;
+    tab.keyUp = &TfrmEstimate::ReportsTabKeyUp;
+    tab.altCommand = &TfrmEstimate::ReportsTabAltCommand;
     return tab;
 }
 
@@ -34,6 +38,16 @@ bool TfrmEstimate::ReportsTabLeave()
         ReportsPage->leavePage();
     LastTabName = QStringLiteral("Reports");
     return true;
+}
+
+bool TfrmEstimate::ReportsTabKeyUp(QKeyEvent* event)
+{
+    return ReportsPage && ReportsPage->functionKey(event->key());
+}
+
+std::function<void()> TfrmEstimate::ReportsTabAltCommand(int letter)
+{
+    return ReportsPage ? ReportsPage->altCommand(letter) : std::function<void()>();
 }
 
 bool TfrmEstimate::SwitchReportEstimate()

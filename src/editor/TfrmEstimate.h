@@ -312,6 +312,8 @@ private:
     void deleteCostRow(Query& list, UpdateSql& update);
     Tab createLetterTab();
     Tab createReportsTab();
+    bool ReportsTabKeyUp(QKeyEvent* event);
+    std::function<void()> ReportsTabAltCommand(int letter);
     void SectionsTabLoadLayout();
     void SectionsTabSaveLayout();
     bool SectionsTabKeyUp(QKeyEvent* event);

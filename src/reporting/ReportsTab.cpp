@@ -166,6 +166,24 @@ bool ReportsTab::leavePage()
     return true;
 }
 
+std::function<void()> ReportsTab::altCommand(int letter)
+{
+    if (letter != Qt::Key_U)
+        return {};
+    return [this] {
+        if (ActionRunReport->isEnabled())
+            ActionRunReport->trigger();
+    };
+}
+
+bool ReportsTab::functionKey(int key)
+{
+    if (key != Qt::Key_F2)
+        return false;
+    TreeView1->setFocus();
+    return true;
+}
+
 void ReportsTab::ReportsTabLeave()
 {
     frReport1.clearDataSets();

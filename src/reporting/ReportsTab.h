@@ -59,6 +59,9 @@ public:
     void setEstimate(Connection*, const QString& estimate) override { m_inputs.estimateNo = estimate; }
     bool enterPage() override;
     bool leavePage() override;
+    // F2 focuses the report tree; Alt+U runs the selected report.
+    std::function<void()> altCommand(int letter) override;
+    bool functionKey(int key) override;
 
     // Runs the selected report (double-click, "R&un Report").
     void btnReportClick();

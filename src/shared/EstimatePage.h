@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <functional>
 
 class Connection;
 class QWidget;
@@ -19,4 +20,10 @@ public:
     virtual bool enterPage() = 0;
     // Leaving saves what changed; false when the tab change or the close must not happen.
     virtual bool leavePage() = 0;
+
+    // The page's rows of the window's key table, which the window asks while the page is its tab:
+    // the command of Alt with the letter (empty when the page has none), and a released function
+    // key (true when the page used it).
+    virtual std::function<void()> altCommand(int /*letter*/) { return {}; }
+    virtual bool functionKey(int /*key*/) { return false; }
 };

@@ -108,8 +108,7 @@ private slots:
         QCOMPARE(EditorFixture::withModal([&] { key(w->pcEstimate, Qt::Key_H, Qt::ControlModifier); },
                                           [](QWidget* d) { QTest::keyClick(d, Qt::Key_Escape); }),
                  QString("TfrmHeaderEdit"));
-        fx->main().activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&fx->main()));
+        QVERIFY(TestSupport::activate(&fx->main()));
 
         key(w->pcEstimate, Qt::Key_O, Qt::AltModifier);
         QCOMPARE(w->LastTabName, QString("Markup"));
@@ -117,14 +116,12 @@ private slots:
         QCOMPARE(EditorFixture::withModal([&] { key(w->pcEstimate, Qt::Key_I, Qt::ControlModifier); },
                                           [](QWidget* d) { QTest::keyClick(d, Qt::Key_Escape); }),
                  QString("TfrmSectionInsert"));
-        fx->main().activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&fx->main()));
+        QVERIFY(TestSupport::activate(&fx->main()));
         QCOMPARE(EditorFixture::withModal([&] { key(w->pcEstimate, Qt::Key_T, Qt::ControlModifier); },
                                           [](QWidget* d) { QTest::keyClick(d, Qt::Key_Escape); }),
                  QString("TfrmSectionFitAdj"));
         // F2 puts the focus on the section list.
-        fx->main().activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&fx->main()));
+        QVERIFY(TestSupport::activate(&fx->main()));
         w->pcEstimate->tabBar()->setFocus();
         key(w->pcEstimate->tabBar(), Qt::Key_F2);
         QVERIFY(w->GridSection->hasFocus());
@@ -225,6 +222,14 @@ private slots:
         QVERIFY(reports->TreeView1->topLevelItemCount() > 0);
         QVERIFY(reports->ReportData());
         QCOMPARE(reports->ReportData()->EstimateNo, no);
+        // The tab's rows of the key table: F2 focuses the report tree, Alt+U runs the report (an
+        // estimate without items has nothing to report).
+        w->pcEstimate->tabBar()->setFocus();
+        key(w->pcEstimate->tabBar(), Qt::Key_F2);
+        QVERIFY(reports->TreeView1->hasFocus());
+        key(reports->TreeView1, Qt::Key_U, Qt::AltModifier);
+        QCOMPARE(Dialogs::shownTexts(), QStringList{ReportsTab::NoDataMessage});
+        Dialogs::clearScript();
         key(w->pcEstimate, Qt::Key_O, Qt::AltModifier);
         QCOMPARE(w->pcEstimate->currentIndex(), int(TfrmEstimate::SectionsTab));
         QVERIFY(!reports->ReportData());
@@ -517,8 +522,7 @@ private slots:
 
         // Section 4 moves before section 2.
         QVERIFY(sections.locate("SECTIONNO", {4}));
-        fx->main().activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&fx->main()));
+        QVERIFY(TestSupport::activate(&fx->main()));
         w->GridSection->setFocus();
         QVERIFY(w->GridSection->hasFocus());
         w->SelectHighlightedSectionforMoveClick();
@@ -587,8 +591,7 @@ private slots:
         fx = std::make_unique<EditorFixture>(*bench);
         Dialogs::clearScript();
         w = fx->open(fx->createEstimate({1, 1, 1}));
-        fx->main().activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&fx->main()));
+        QVERIFY(TestSupport::activate(&fx->main()));
         // Not on the grid: nothing.
         w->pcEstimate->tabBar()->setFocus();
         w->MoveSelectedSectiontoNewHighlightedPosition1Click();
