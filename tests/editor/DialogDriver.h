@@ -16,13 +16,10 @@
 // to read one stored value.
 namespace DialogDriver {
 
-// The window made the active one. The wait ends when the application counts it active, which
-// comes later than the window system's report that qWaitForWindowActive waits for: only then do
-// its shortcuts fire.
+// The window made the active one, when its shortcuts fire.
 inline void activate(QWidget* window)
 {
-    window->activateWindow();
-    QTRY_VERIFY(window->isActiveWindow());
+    QVERIFY(TestSupport::activate(window));
 }
 
 inline void key(QWidget* target, Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)

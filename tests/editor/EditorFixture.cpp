@@ -23,8 +23,7 @@ EditorFixture::EditorFixture(Pricing::Workbench& bench) : m_bench(bench), m_main
     m_main->session().databasePath = m_bench.params().path;
     m_main->session().sessionUser = QStringLiteral("KELMDBA");
     m_main->show();
-    m_main->activateWindow();
-    (void)QTest::qWaitForWindowActive(m_main.get());
+    (void)TestSupport::activate(m_main.get());
 }
 
 EditorFixture::~EditorFixture()
@@ -57,8 +56,7 @@ TfrmEstimate* EditorFixture::open(const QString& estimateNo)
     QMdiSubWindow* sub = m_main->findEstimateWindow(estimateNo);
     if (!sub)
         return nullptr;
-    m_main->activateWindow();
-    (void)QTest::qWaitForWindowActive(m_main.get());
+    (void)TestSupport::activate(m_main.get());
     return qobject_cast<TfrmEstimate*>(sub->widget());
 }
 

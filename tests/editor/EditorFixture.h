@@ -1,5 +1,6 @@
 #pragma once
 #include "PricingFixture.h"
+#include "TestSupport.h"
 
 #include <QObject>
 #include <QPointer>

@@ -51,14 +51,6 @@ const Line Lines[] = {
 
 using Changes = QMap<QString, QString>;
 
-// The dialog becomes the active window (a window whose owner is active counts as active for
-// qWaitForWindowActive, so the application's own answer is awaited).
-void activate(QWidget* dialog)
-{
-    dialog->activateWindow();
-    QTRY_VERIFY(QApplication::activeWindow() == dialog);
-}
-
 } // namespace
 
 class TestAlternateParts : public EstimateWindowTest {
@@ -104,8 +96,7 @@ private:
     {
         w = fx->open(estimate);
         QVERIFY(w);
-        fx->main().activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&fx->main()));
+        QVERIFY(TestSupport::activate(&fx->main()));
     }
 
     // The part key of every line, by tag.
@@ -138,7 +129,7 @@ private:
         QVERIFY(items.locate("BILLNAME", {tag}));
         typeInto(w->edCatalogue, search);
         QCOMPARE(w->GridPart->model()->rowCount(), 1);
-        activate(&fx->main());
+        QVERIFY(TestSupport::activate(&fx->main()));
         w->GridItem->setFocus();
     }
 
@@ -163,7 +154,7 @@ private:
             [&] { QTest::keyClick(w->GridItem, Qt::Key_R, Qt::ControlModifier); },
             [&](QWidget* d) {
                 auto* dialog = static_cast<TfrmReplace*>(d);
-                activate(dialog);
+                QVERIFY(TestSupport::activate(dialog));
                 QCOMPARE(dialog->DBText2->text(), QString("BT-100"));
                 QCOMPARE(dialog->edSection->text(), QString("1"));
                 QVERIFY(dialog->Edit1->hasFocus());
@@ -289,7 +280,7 @@ private slots:
         EditorFixture::withModal([&] { QTest::keyClick(w->GridItem, Qt::Key_R, Qt::ControlModifier); },
                                  [&](QWidget* d) {
                                      auto* dialog = static_cast<TfrmReplace*>(d);
-                                     activate(dialog);
+                                     QVERIFY(TestSupport::activate(dialog));
                                      QCOMPARE(dialog->DBText1->text(), QString());
                                      QTest::keyClicks(dialog->Edit1, "AC-100");
                                      QTest::keyClick(dialog, Qt::Key_U, Qt::AltModifier);
@@ -318,7 +309,7 @@ private slots:
         EditorFixture::withModal([&] { QTest::keyClick(w->GridItem, Qt::Key_R, Qt::ControlModifier); },
                                  [&](QWidget* d) {
                                      auto* dialog = static_cast<TfrmReplace*>(d);
-                                     activate(dialog);
+                                     QVERIFY(TestSupport::activate(dialog));
                                      QTest::keyClicks(dialog->Edit1, "AC-100");
                                      QTest::keyClick(dialog, Qt::Key_U, Qt::AltModifier);
                                      QVERIFY(dialog->isVisible());
@@ -369,7 +360,7 @@ private slots:
             [&] { QTest::keyClick(w->GridSection, Qt::Key_Y, Qt::ControlModifier); },
             [&](QWidget* d) {
                 auto* dialog = static_cast<TfrmEstSpecAltPart*>(d);
-                activate(dialog);
+                QVERIFY(TestSupport::activate(dialog));
                 QCOMPARE(dialog->edSection->text(), QString("0"));
                 QCOMPARE(dialog->edGroup->count(), 3);
                 typeInto(dialog->edSection, section);
@@ -421,7 +412,7 @@ private slots:
         EditorFixture::withModal([&] { QTest::keyClick(w->GridSection, Qt::Key_Y, Qt::ControlModifier); },
                                  [&](QWidget* d) {
                                      auto* dialog = static_cast<TfrmEstSpecAltPart*>(d);
-                                     activate(dialog);
+                                     QVERIFY(TestSupport::activate(dialog));
                                      dialog->edGroup->setFocus();
                                      QTest::keyClicks(dialog->edGroup, "Switches");
                                      QCOMPARE(dialog->edGroup->currentText(), QString("Switches"));

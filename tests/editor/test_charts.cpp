@@ -294,8 +294,7 @@ void TestCharts::activationRefreshesForTheActiveWindow()
     dm->OpenMarkup();
     frmCharts = new TfrmCharts(User, m_exports.path(), [&dm] { return dm.get(); });
     frmCharts->show();
-    frmCharts->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(frmCharts));
+    QVERIFY(TestSupport::activate(frmCharts));
     QCOMPARE(frmCharts->chart(TfrmCharts::UpliftPage)->title(), estimate + " Uplift % Split");
     QVERIFY(!frmCharts->chart(TfrmCharts::UpliftPage)->series().isEmpty());
     delete frmCharts;

@@ -534,7 +534,7 @@ private slots:
             },
             [&](QWidget* modal) {
                 auto& dialog = *static_cast<TfrmClipboard*>(modal);
-                QVERIFY(QTest::qWaitForWindowActive(&dialog));
+                QVERIFY(TestSupport::activate(&dialog));
                 QCOMPARE(dialog.DBGrid1->model()->rowCount(), 2);
                 edit(dialog, 0, 0, "n");
                 Dialogs::queueAnswer(int(Dialogs::Yes));

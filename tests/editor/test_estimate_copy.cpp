@@ -62,17 +62,6 @@ QString insertSql(const QString& table, const QStringList& columns, const QStrin
 }
 
 // A whole row of one estimate's header, by column, as texts (null stays null).
-// A modal dialog opened from a nested event loop: the offscreen platform reports its window active
-// before the application takes it as the active window, which the dialog's shortcuts need.
-void activateDialog(QWidget* d)
-{
-    d->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(d));
-    if (QApplication::activeWindow() != d)
-        QApplication::setActiveWindow(d);
-    QCOMPARE(QApplication::activeWindow(), d);
-}
-
 QVariantMap headerRow(Connection& db, const QString& estimate)
 {
     QVariantMap row;
@@ -138,7 +127,7 @@ private:
         activate(&fx->main());
         const QString shown = EditorFixture::withModal([&] { key(w->pcEstimate, Qt::Key_A, Qt::ControlModifier); },
                                                        [&](QWidget* d) {
-                                                           activateDialog(d);
+                                                           QVERIFY(TestSupport::activate(d));
                                                            handle(qobject_cast<TfrmEstCopy*>(d));
                                                        });
         QCOMPARE(shown, QString("TfrmEstCopy"));
@@ -149,7 +138,7 @@ private:
         activate(&fx->main());
         const QString shown = EditorFixture::withModal([&] { key(w->pcEstimate, Qt::Key_H, Qt::ControlModifier); },
                                                        [&](QWidget* d) {
-                                                           activateDialog(d);
+                                                           QVERIFY(TestSupport::activate(d));
                                                            handle(qobject_cast<TfrmHeaderEdit*>(d));
                                                        });
         QCOMPARE(shown, QString("TfrmHeaderEdit"));
@@ -415,7 +404,9 @@ private slots:
         QTemporaryDir exports;
         frmCharts = new TfrmCharts("KELMDBA", exports.path(), [&totals] { return &totals; });
         frmCharts->show();
-        activate(frmCharts);
+        // The window system's report is what this test needs: no key goes to the charts window.
+        frmCharts->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frmCharts));
         const QString title = charted + " Uplift % Split";
         QCOMPARE(frmCharts->chart(TfrmCharts::UpliftPage)->title(), title);
 
@@ -425,7 +416,8 @@ private slots:
         QCOMPARE(frmCharts->chart(TfrmCharts::UpliftPage)->title(), title);
 
         frmCharts->show();
-        activate(frmCharts);
+        frmCharts->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frmCharts));
         QCOMPARE(frmCharts->chart(TfrmCharts::UpliftPage)->title(), title);
         activate(&fx->main());
         area->setActiveSubWindow(second);

@@ -88,8 +88,7 @@ private:
         w->EstimateData->qryItem.setRecNo(line);
         return EditorFixture::withModal([&] { QTest::keyClick(w->GridItem, Qt::Key_Return); },
                                         [&](QWidget* dialog) {
-                                            dialog->activateWindow();
-                                            QVERIFY(QTest::qWaitForWindowActive(dialog));
+                                            QVERIFY(TestSupport::activate(dialog));
                                             QTRY_COMPARE(QApplication::activeWindow(), dialog);
                                             play(dialog, script);
                                             QTest::keyClick(dialog, Qt::Key_Escape);

@@ -82,8 +82,7 @@ private:
         w->GridItem->setFocus();
         w->EstimateData->qryItem.setRecNo(line);
         return EditorFixture::withModal([&] { w->EditSelectedGroup1Click(); }, [&](QWidget* dialog) {
-            dialog->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(dialog));
+            QVERIFY(TestSupport::activate(dialog));
             for (const QString& step : script.split(';', Qt::SkipEmptyParts)) {
                 if (step.contains('=')) {
                     auto* box = dialog->findChild<QLineEdit*>(step.section('=', 0, 0));
@@ -205,8 +204,7 @@ private slots:
         data.qrySubSection.last();   // sub-section 2
         data.OpenItems();
         QCOMPARE(data.qryItem.recordCount(), 1);
-        fx->main().activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&fx->main()));
+        QVERIFY(TestSupport::activate(&fx->main()));
         Rows expected = itemRows(c, estimate);
         for (const char* line : {"0", "1"}) {
             expected[QString(line) + " BILLQTY"] = "3.0000";

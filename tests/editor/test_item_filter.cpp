@@ -99,8 +99,7 @@ private:
         return EditorFixture::withModal(open, [&](QWidget* modal) {
             auto* dialog = qobject_cast<TfrmItemFilter*>(modal);
             QVERIFY(dialog);
-            dialog->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(dialog));
+            QVERIFY(TestSupport::activate(dialog));
             handle(dialog);
         });
     }
@@ -311,8 +310,7 @@ private slots:
             const QString edit = EditorFixture::withModal(
                 [&] { QTest::keyPress(dialog->DBGrid1, Qt::Key_Return); },
                 [&](QWidget* editor) {
-                    editor->activateWindow();
-                    QVERIFY(QTest::qWaitForWindowActive(editor));
+                    QVERIFY(TestSupport::activate(editor));
                     for (const QString& step : script.split(';')) {
                         QWidget* focus = editor->focusWidget() ? editor->focusWidget() : editor;
                         if (step.contains('='))
@@ -353,8 +351,7 @@ private slots:
             const QString edit = EditorFixture::withModal(
                 [&] { QTest::keyClick(dialog->DBGrid1, Qt::Key_Return); },
                 [&](QWidget* editor) {
-                    editor->activateWindow();
-                    QVERIFY(QTest::qWaitForWindowActive(editor));
+                    QVERIFY(TestSupport::activate(editor));
                     typeInto(editor, "edQty", "777");
                     QTest::keyClick(editor->focusWidget(), Qt::Key_Return);
                     failureTexts = Dialogs::shownTexts();

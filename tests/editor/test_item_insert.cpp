@@ -73,8 +73,7 @@ private:
             },
             [&](QWidget* modal) {
                 auto& dialog = *static_cast<TfrmItemInsert*>(modal);
-                dialog.activateWindow();
-                QVERIFY(QTest::qWaitForWindowActive(&dialog));
+                QVERIFY(TestSupport::activate(&dialog));
                 QTRY_VERIFY(dialog.edQty->hasFocus());
                 fill(dialog);
                 stayedOpen = dialog.isVisible();

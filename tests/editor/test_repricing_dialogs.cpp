@@ -178,14 +178,6 @@ Money totalCost(Connection& db, const QString& estimate)
         .value<Money>();
 }
 
-// The dialog made the active window; the wait ends when the window system has activated it, which
-// it reports later than the dialog's window counts as active.
-void activate(QWidget* w)
-{
-    w->activateWindow();
-    QTRY_VERIFY(w->isActiveWindow());
-}
-
 void press(QWidget* target, Qt::Key key, int times = 1, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     for (int i = 0; i < times; ++i)
@@ -254,7 +246,7 @@ private slots:
             [&] { QTest::keyClick(w->pcEstimate, Qt::Key_L, Qt::ControlModifier); },
             [&](QWidget* d) {
                 auto* dialog = static_cast<TfrmEstDiscLevel*>(d);
-                activate(dialog);
+                QVERIFY(TestSupport::activate(dialog));
                 preselected = dialog->rgDisc_Level->checkedButton()->text();
                 QWidget* focus = dialog->focusWidget();
                 QCOMPARE(focus, static_cast<QWidget*>(dialog->rgDisc_Level->checkedButton()));
@@ -305,7 +297,7 @@ private slots:
         EditorFixture::withModal([&] { QTest::keyClick(w->pcEstimate, Qt::Key_L, Qt::ControlModifier); },
                                  [&](QWidget* d) {
                                      auto* dialog = static_cast<TfrmEstDiscLevel*>(d);
-                                     activate(dialog);
+                                     QVERIFY(TestSupport::activate(dialog));
                                      press(dialog->focusWidget(), Qt::Key_Up, 3);
                                      press(dialog->focusWidget(), Qt::Key_R, 1, Qt::AltModifier);
                                      stayedOpen = dialog->isVisible();
@@ -346,7 +338,7 @@ private slots:
             [&] { QTest::keyClick(w->pcEstimate, Qt::Key_D, Qt::ControlModifier); },
             [&](QWidget* d) {
                 auto* dialog = static_cast<TfrmEstDiscPref*>(d);
-                activate(dialog);
+                QVERIFY(TestSupport::activate(dialog));
                 groups = items(dialog->edManWide);
                 supplier = dialog->edSup->currentText();
                 dialog->edManWide->setFocus();
@@ -388,7 +380,7 @@ private slots:
                                  [&](QWidget* d) {
                                      auto* dialog = static_cast<TfrmEstDiscPref*>(d);
                                      seen = true;
-                                     activate(dialog);
+                                     QVERIFY(TestSupport::activate(dialog));
                                      typeInto(dialog->edDisc, "20");
                                      press(dialog->edDisc, Qt::Key_U, 1, Qt::AltModifier);
                                      shownWithoutGroup = Dialogs::shownTexts();
@@ -460,7 +452,7 @@ private slots:
             [&] { QTest::keyClick(w->pcEstimate, Qt::Key_P, Qt::ControlModifier); },
             [&](QWidget* d) {
                 auto* dialog = static_cast<TfrmEstSpecialItemPrice*>(d);
-                activate(dialog);
+                QVERIFY(TestSupport::activate(dialog));
                 catFocused = dialog->focusWidget() == dialog->edCat;
                 QTest::keyClicks(dialog->edCat, catalogue);
                 typed = dialog->edCat->text();
@@ -495,10 +487,10 @@ private slots:
             return true;
         });
         for (Qt::Key menuKey : {Qt::Key_L, Qt::Key_D, Qt::Key_P}) {
-            activate(&fx->main());
+            QVERIFY(TestSupport::activate(&fx->main()));
             EditorFixture::withModal([&] { QTest::keyClick(w->pcEstimate, menuKey, Qt::ControlModifier); },
                                      [&](QWidget* d) {
-                                         activate(d);
+                                         QVERIFY(TestSupport::activate(d));
                                          QTest::keyClick(d->focusWidget() ? d->focusWidget() : d, Qt::Key_H,
                                                          Qt::AltModifier);
                                          QTest::keyClick(d, Qt::Key_Escape);

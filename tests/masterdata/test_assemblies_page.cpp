@@ -403,7 +403,6 @@ private slots:
         open();
         TfrmAssDetail dialog(data(), m_window.get());
         dialog.show();
-        dialog.activateWindow();
         QVERIFY(TestSupport::activate(&dialog));
         QTRY_COMPARE(QApplication::focusWidget(), dialog.edQty);
         QCOMPARE(dialog.Description->text(), QStringLiteral("Cable"));
@@ -511,7 +510,6 @@ private slots:
         Dialogs::clearScript();
         TfrmAssDetail dialog(data(), m_window.get());
         dialog.show();
-        dialog.activateWindow();
         QVERIFY(TestSupport::activate(&dialog));
         typeInto(dialog.edQty, QStringLiteral("7"));
         QTest::keyClick(dialog.edQty, Qt::Key_Return);

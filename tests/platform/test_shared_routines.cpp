@@ -157,7 +157,6 @@ private slots:
         list.addItems({"a", "b", "c"});
         list.setCurrentRow(0);
         list.show();
-        list.activateWindow();
         QVERIFY(TestSupport::activate(&list));
         list.setFocus();
         WheelToArrowKeys filter;

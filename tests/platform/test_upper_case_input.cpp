@@ -43,7 +43,6 @@ private slots:
         edit.setMaxLength(maxLength);
         edit.setValidator(new UpperCaseInput(&edit));
         edit.show();
-        edit.activateWindow();
         QVERIFY(TestSupport::activate(&edit));
         type(&edit, typed);
         QCOMPARE(edit.text(), shown);
@@ -56,7 +55,6 @@ private slots:
         QLineEdit edit;
         edit.setValidator(new UpperCaseInput(&edit));
         edit.show();
-        edit.activateWindow();
         QVERIFY(TestSupport::activate(&edit));
         type(&edit, QStringLiteral("gre"));
         QTest::keyClick(&edit, Qt::Key_Left);

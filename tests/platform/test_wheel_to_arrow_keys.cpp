@@ -44,7 +44,6 @@ private slots:
         layout->addWidget(focused);
         layout->addWidget(under);
         window.show();
-        window.activateWindow();
         QVERIFY(TestSupport::activate(&window));
         focused->setFocus();
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(focused));

@@ -323,7 +323,6 @@ void TestEstDelete::wheelNotchOverTheClientLookupSearchesOnce()
     SessionState session = sessionFor(m_searchDb->params(), true);
     TfrmEstDelete window(session, {});
     window.show();
-    window.activateWindow();
     QVERIFY(TestSupport::activate(&window));
     window.dbluCustomer->setFocus();
     QCOMPARE(window.dbluCustomer->currentIndex(), -1);

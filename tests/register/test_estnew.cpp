@@ -174,7 +174,6 @@ QChar mnemonicOf(const QString& caption)
 void showActive(QWidget& window)
 {
     window.show();
-    window.activateWindow();
     QVERIFY(TestSupport::activate(&window));
 }
 

@@ -89,7 +89,6 @@ void whenOptionsShow(std::function<void(QWidget*)> change, Qt::Key key)
     QTimer::singleShot(0, [change, key] {
         QWidget* dialog = QApplication::activeModalWidget();
         QVERIFY(dialog && dialog->objectName() == QStringLiteral("ExportOptionsDialog"));
-        dialog->activateWindow();
         QVERIFY(TestSupport::activate(dialog));
         change(dialog);
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog, key);

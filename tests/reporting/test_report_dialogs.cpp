@@ -33,7 +33,6 @@ Money dec(const char* text) { return Money::parse(QString::fromLatin1(text)); }
 void showActive(QWidget& w)
 {
     w.show();
-    w.activateWindow();
     QVERIFY(TestSupport::activate(&w));
 }
 

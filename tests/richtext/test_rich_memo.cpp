@@ -46,7 +46,6 @@ void TestRichMemo::storesRtfAndLeavesUntouchedTextAlone()
     QCOMPARE(edit.toPlainText(), QStringLiteral("plain old text"));
     q.first();
 
-    edit.activateWindow();
     QVERIFY(TestSupport::activate(&edit));
     edit.setFocus();
     edit.moveCursor(QTextCursor::End);

@@ -260,7 +260,6 @@ void TestNumericEdits::dialogKeysPassThrough()
             layout->addWidget(edit);
             layout->addWidget(ok);
             dialog.show();
-            dialog.activateWindow();
             QVERIFY(TestSupport::activate(&dialog));
             edit->setFocus();
             QSignalSpy inputErrors(edit, &KelmEdit::OnInputError);

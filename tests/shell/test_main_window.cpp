@@ -60,7 +60,6 @@ private slots:
         setUrlHandlerForTests([&](const QUrl& u) { opened << u; return true; });
         TfrmMain main;
         main.show();
-        main.activateWindow();
         QVERIFY(TestSupport::activate(&main));
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &main, Qt::Key_F1);
         QCOMPARE(opened, QList<QUrl>{helpUrl("Brenvo", 1)});
@@ -74,7 +73,6 @@ private slots:
                                               {&plain, other, 1}}) {
             opened.clear();
             window->show();
-            window->activateWindow();
             QVERIFY(TestSupport::activate(window));
             focus->setFocus();
             QTest::keyClick(focus, Qt::Key_F1);

@@ -4,9 +4,9 @@
 #include "platform/Settings.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTest>
 #include <QWidget>
-#include <QFile>
 
 namespace TestSupport {
 
