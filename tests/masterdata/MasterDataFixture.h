@@ -9,6 +9,7 @@
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QObject>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
@@ -110,5 +111,41 @@ inline QString installMailRecorder(const QTemporaryDir& dir)
     setMailCommand(recorder);
     return record;
 }
+
+// What every master-data test class shares: one fresh database for the whole program and, for
+// every test, no scripted answers left and default settings; a window a test opened is closed after
+// it. A test class derives from it and fills in only the data its tests need beyond that.
+class MasterDataTest : public QObject {
+    Q_OBJECT
+protected:
+    // The hooks are plain members, never slots: QTest would run a private slot as a test.
+    // Once, on the new database: the rows and refusing triggers every test relies on.
+    virtual void prepareDatabase() {}
+    // Before every test: the rows the test starts from.
+    virtual void prepareTest() {}
+
+    QStringList rows(const QString& sql) { return readRows(m_db->params(), sql); }
+
+    std::unique_ptr<TestDatabase> m_db;
+    SessionState m_session;
+    std::unique_ptr<TfrmDatabase> m_window;
+
+private slots:
+    void initTestCase()
+    {
+        initTests();
+        m_db = std::make_unique<TestDatabase>();
+        prepareDatabase();
+    }
+
+    void init()
+    {
+        Dialogs::clearScript();
+        TestSupport::clearSettings();
+        prepareTest();
+    }
+
+    void cleanup() { m_window.reset(); }
+};
 
 } // namespace MasterDataFixture

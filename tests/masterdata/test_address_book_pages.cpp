@@ -20,19 +20,15 @@
 
 using namespace MasterDataFixture;
 
-class TestAddressBookPages : public QObject {
+class TestAddressBookPages : public MasterDataTest {
     Q_OBJECT
 
-    std::unique_ptr<TestDatabase> m_db;
     QList<QUrl> m_opened;
 
     static AddressBookPage& page(TfrmDatabase& w, TfrmDatabase::Page p) { return *static_cast<AddressBookPage*>(w.page(p)); }
 
-private slots:
-    void initTestCase()
+    void prepareDatabase() override
     {
-        initTests();
-        m_db = std::make_unique<TestDatabase>();
         runSql(m_db->params(), {QStringLiteral("INSERT INTO CUSTOMER (NAME) VALUES ('Abbey Homes')"),
                                 QStringLiteral("INSERT INTO CUSTOMER (NAME) VALUES ('abacus ltd')"),
                                 QStringLiteral("INSERT INTO CUSTOMER (NAME, EMAIL) VALUES ('Brook Estates', 'office@brook.example')"),
@@ -44,13 +40,12 @@ private slots:
         });
     }
 
-    void init()
+    void prepareTest() override
     {
-        Dialogs::clearScript();
-        TestSupport::clearSettings();
         m_opened.clear();
     }
 
+private slots:
     void customerSearchRunsAsYouType_data()
     {
         QTest::addColumn<bool>("autoSearch");

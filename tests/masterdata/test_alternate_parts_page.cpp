@@ -20,16 +20,11 @@
 
 using namespace MasterDataFixture;
 
-class TestAlternatePartsPage : public QObject {
+class TestAlternatePartsPage : public MasterDataTest {
     Q_OBJECT
-
-    std::unique_ptr<TestDatabase> m_db;
-    SessionState m_session;
-    std::unique_ptr<TfrmDatabase> m_window;
 
     AlternatePartsPage& page() { return *static_cast<AlternatePartsPage*>(m_window->page(TfrmDatabase::AlternateParts)); }
     Query& qryAlt() { return page().AltPartData()->qryAlt; }
-    QStringList rows(const QString& sql) { return readRows(m_db->params(), sql); }
 
     // A column of every row a list shows, read without moving.
     static QStringList listed(const Query& q, const QString& field)
@@ -96,11 +91,8 @@ class TestAlternatePartsPage : public QObject {
     }
     static constexpr const char* Refusable[] = {"ALT", "ALTDETAIL", "PART"};
 
-private slots:
-    void initTestCase()
+    void prepareDatabase() override
     {
-        initTests();
-        m_db = std::make_unique<TestDatabase>();
         runSql(m_db->params(), {QStringLiteral("CREATE EXCEPTION T_REFUSED 'refused by the test'")});
         for (const auto& [table, when] : {std::pair{"ALT", "DELETE"}, {"ALTDETAIL", "DELETE"}, {"PART", "UPDATE"}})
             runSql(m_db->params(), {QStringLiteral("CREATE SEQUENCE T_REFUSE_%1").arg(QLatin1String(table)),
@@ -109,10 +101,8 @@ private slots:
                                         .arg(QLatin1String(table), QLatin1String(when))});
     }
 
-    void init()
+    void prepareTest() override
     {
-        Dialogs::clearScript();
-        TestSupport::clearSettings();
         runSql(m_db->params(),
                {QStringLiteral("DELETE FROM ALTDETAIL"), QStringLiteral("DELETE FROM ALT"), QStringLiteral("DELETE FROM PART"),
                 QStringLiteral("DELETE FROM MANSUB"), QStringLiteral("DELETE FROM MAN"),
@@ -136,11 +126,7 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), page().edAlt);
     }
 
-    void cleanup()
-    {
-        m_window.reset();
-    }
-
+private slots:
     void groupsFoundByTheirLeadingLetters()
     {
         // With auto search on, entering lists every group and reads the first one's members.

@@ -36,18 +36,13 @@ const QString AssemblyNames = QStringLiteral("select NAME from ASS order by NAME
 
 }
 
-class TestAssembliesPage : public QObject {
+class TestAssembliesPage : public MasterDataTest {
     Q_OBJECT
-
-    std::unique_ptr<TestDatabase> m_db;
-    SessionState m_session;
-    std::unique_ptr<TfrmDatabase> m_window;
 
     AssembliesKitsPage& page() { return *static_cast<AssembliesKitsPage*>(m_window->page(TfrmDatabase::AssembliesKits)); }
     TDataModuleAssembly& data() { return *page().AssemblyData; }
     QString currentAssembly() { return data().qryAss.field(QStringLiteral("NAME")).asString(); }
     QString currentItem() { return data().qryAssDetail.field(QStringLiteral("UN")).asString(); }
-    QStringList rows(const QString& sql) { return readRows(m_db->params(), sql); }
 
     void open(const QString& user = QStringLiteral("KELMDBA"), const QString& role = {})
     {
@@ -115,18 +110,13 @@ class TestAssembliesPage : public QObject {
         timer->start(10);
     }
 
-private slots:
-    void initTestCase()
+    void prepareDatabase() override
     {
-        initTests();
-        m_db = std::make_unique<TestDatabase>();
         runSql(m_db->params(), {QStringLiteral("GRANT ESTIMATOR TO MDASSEMBLER")});
     }
 
-    void init()
+    void prepareTest() override
     {
-        Dialogs::clearScript();
-        TestSupport::clearSettings();
         runSql(m_db->params(),
                {QStringLiteral("DELETE FROM ASS"), QStringLiteral("DELETE FROM PART"), QStringLiteral("DELETE FROM MAN"),
                 QStringLiteral("INSERT INTO MAN (CODE, DESCRIPTION, SHORTDESC) VALUES (100, 'Acme Lighting', 'ACM')"),
@@ -142,11 +132,7 @@ private slots:
                 QStringLiteral("INSERT INTO ASSDETAIL (ASSID, UN, QTY, FIT, AVAILABLE) SELECT ID, 'P2', 1, 0.5, 1 FROM ASS WHERE NAME = 'Boiler'")});
     }
 
-    void cleanup()
-    {
-        m_window.reset();
-    }
-
+private slots:
     void enteringListsTheAssembliesAndLeavingFreesTheModule()
     {
         open();

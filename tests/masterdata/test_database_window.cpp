@@ -19,10 +19,9 @@
 
 using namespace MasterDataFixture;
 
-class TestDatabaseWindow : public QObject {
+class TestDatabaseWindow : public MasterDataTest {
     Q_OBJECT
 
-    std::unique_ptr<TestDatabase> m_db;
     QStringList m_steps;
 
     std::unique_ptr<TfrmDatabase> open(SessionState& session)
@@ -59,20 +58,12 @@ class TestDatabaseWindow : public QObject {
         QTest::keyClicks(edit, text);
     }
 
-private slots:
-    void initTestCase()
+    void prepareTest() override
     {
-        initTests();
-        m_db = std::make_unique<TestDatabase>();
-    }
-
-    void init()
-    {
-        Dialogs::clearScript();
-        TestSupport::clearSettings();
         m_steps.clear();
     }
 
+private slots:
     void tabsInOrder()
     {
         SessionState s = sessionOn(*m_db);

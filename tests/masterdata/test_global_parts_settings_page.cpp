@@ -36,18 +36,13 @@ struct Settings {
 }
 Q_DECLARE_METATYPE(Settings)
 
-class TestGlobalPartsSettingsPage : public QObject {
+class TestGlobalPartsSettingsPage : public MasterDataTest {
     Q_OBJECT
-
-    std::unique_ptr<TestDatabase> m_db;
-    SessionState m_session;
-    std::unique_ptr<TfrmDatabase> m_window;
 
     GlobalPartsSettingsPage& page()
     {
         return *static_cast<GlobalPartsSettingsPage*>(m_window->page(TfrmDatabase::GlobalPartsSettings));
     }
-    QStringList rows(const QString& sql) { return readRows(m_db->params(), sql); }
     QStringList everything() { return rows(PartsSql) + rows(ManSql) + rows(ManSubSql); }
 
     void openWindow(const QString& role)
@@ -77,17 +72,8 @@ class TestGlobalPartsSettingsPage : public QObject {
 
     void update() { altKey(*m_window, Qt::Key_U); }
 
-private slots:
-    void initTestCase()
+    void prepareTest() override
     {
-        initTests();
-        m_db = std::make_unique<TestDatabase>();
-    }
-
-    void init()
-    {
-        Dialogs::clearScript();
-        TestSupport::clearSettings();
         runSql(m_db->params(),
                {QStringLiteral("DELETE FROM PART"), QStringLiteral("DELETE FROM MANSUB"), QStringLiteral("DELETE FROM MAN"),
                 QStringLiteral("DELETE FROM SUPPLIER WHERE ID > 1"),
@@ -113,11 +99,7 @@ private slots:
                                "LABTYPE1 = 'Install', LABTYPE2 = 'Test', LABTYPE3 = 'Commission'")});
     }
 
-    void cleanup()
-    {
-        m_window.reset();
-    }
-
+private slots:
     void updateChangesExactlyTheChosenParts_data()
     {
         QTest::addColumn<Settings>("settings");

@@ -13,10 +13,8 @@
 
 using namespace MasterDataFixture;
 
-class TestManufacturers : public QObject {
+class TestManufacturers : public MasterDataTest {
     Q_OBJECT
-
-    std::unique_ptr<TestDatabase> m_db;
 
     std::unique_ptr<TDataModuleMan> openModule(const QString& user = QStringLiteral("KELMDBA"), const QString& role = {})
     {
@@ -45,23 +43,15 @@ class TestManufacturers : public QObject {
     QStringList manufacturers() { return readRows(m_db->params(), QStringLiteral("select CODE, DESCRIPTION, SHORTDESC from MAN order by CODE")); }
     QStringList ranges() { return readRows(m_db->params(), QStringLiteral("select CODE, SUBCODE, DESCRIPTION, SHORTDESC, FAVORITE from MANSUB order by CODE, SUBCODE")); }
 
-private slots:
-    void initTestCase()
+    void prepareTest() override
     {
-        initTests();
-        m_db = std::make_unique<TestDatabase>();
-    }
-
-    void init()
-    {
-        Dialogs::clearScript();
-        TestSupport::clearSettings();
         runSql(m_db->params(), {QStringLiteral("DELETE FROM MAN"),
                                 QStringLiteral("INSERT INTO MAN (CODE, DESCRIPTION, SHORTDESC) VALUES (9000, 'Specials', 'Specials')"),
                                 QStringLiteral("INSERT INTO MANSUB (CODE, SUBCODE, DESCRIPTION, SHORTDESC) VALUES (9000, 0, 'Specials', 'Specials')"),
                                 QStringLiteral("INSERT INTO MANSUB (CODE, SUBCODE, DESCRIPTION, SHORTDESC) VALUES (9000, 1, 'Odd Lots', 'Specials')")});
     }
 
+private slots:
     void newManufacturerCode_data()
     {
         QTest::addColumn<QStringList>("setUp");

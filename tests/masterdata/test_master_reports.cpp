@@ -38,16 +38,11 @@ const QString reportsDir = TestSupport::sourceDir() + QStringLiteral("/Reports")
 
 } // namespace
 
-class TestMasterReports : public QObject {
+class TestMasterReports : public MasterDataTest {
     Q_OBJECT
 
-    std::unique_ptr<TestDatabase> m_db;
-
-private slots:
-    void initTestCase()
+    void prepareDatabase() override
     {
-        initTests();
-        m_db = std::make_unique<TestDatabase>();
         runSql(m_db->params(), {
             "INSERT INTO SUPPLIER (ID, NAME) VALUES (2, 'Brook Cables')",
             "INSERT INTO MAN (CODE, DESCRIPTION, SHORTDESC) VALUES (100, 'Zeta Lighting', 'Zeta')",
@@ -74,8 +69,7 @@ private slots:
         });
     }
 
-    void init() { Dialogs::clearScript(); }
-
+private slots:
     void everyTemplatePreparesWithItsGroupsInOrder_data()
     {
         QTest::addColumn<QString>("node");

@@ -19,12 +19,8 @@
 
 using namespace MasterDataFixture;
 
-class TestPartsPage : public QObject {
+class TestPartsPage : public MasterDataTest {
     Q_OBJECT
-
-    std::unique_ptr<TestDatabase> m_db;
-    SessionState m_session;
-    std::unique_ptr<TfrmDatabase> m_window;
 
     PartsPage& parts() { return *static_cast<PartsPage*>(m_window->page(TfrmDatabase::Parts)); }
     Query& qryPart() { return m_window->LookupData->qryPart; }
@@ -43,7 +39,6 @@ class TestPartsPage : public QObject {
         return uns;
     }
 
-    QStringList rows(const QString& sql) { return readRows(m_db->params(), sql); }
     QStringList partsRows() { return rows(QStringLiteral("select UN, MANUFACTURER, MANDESC, RANGE, CATALOGUE, DESCRIPTION, NET2, FIT1, MATTYPE, LABTYPE from PART order by UN")); }
     QString defaultsUn() { return rows(QStringLiteral("select UN from DEFAULTS")).value(0); }
 
@@ -85,17 +80,8 @@ class TestPartsPage : public QObject {
         typeInto(parts().edCatalogue, code);
     }
 
-private slots:
-    void initTestCase()
+    void prepareTest() override
     {
-        initTests();
-        m_db = std::make_unique<TestDatabase>();
-    }
-
-    void init()
-    {
-        Dialogs::clearScript();
-        TestSupport::clearSettings();
         runSql(m_db->params(),
                {QStringLiteral("DELETE FROM PART"), QStringLiteral("DELETE FROM MANSUB"), QStringLiteral("DELETE FROM MAN"),
                 QStringLiteral("INSERT INTO MAN (CODE, DESCRIPTION, SHORTDESC) VALUES (9000, 'Specials', 'Specials')"),
@@ -115,11 +101,7 @@ private slots:
         QCOMPARE(m_window->activePage(), TfrmDatabase::Parts);
     }
 
-    void cleanup()
-    {
-        m_window.reset();
-    }
-
+private slots:
     void typingSearchesOnlyWithAutoSearchAndRightClickEmpties()
     {
         m_session.autoSearchEnabled = false;

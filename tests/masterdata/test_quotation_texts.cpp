@@ -13,26 +13,17 @@
 
 using namespace MasterDataFixture;
 
-class TestQuotationTexts : public QObject {
+class TestQuotationTexts : public MasterDataTest {
     Q_OBJECT
-
-    std::unique_ptr<TestDatabase> m_db;
 
     static ReportsPage& reports(TfrmDatabase& w) { return *static_cast<ReportsPage*>(w.page(TfrmDatabase::Reports)); }
 
-private slots:
-    void initTestCase()
+    void prepareTest() override
     {
-        initTests();
-        m_db = std::make_unique<TestDatabase>();
-    }
-
-    void init()
-    {
-        Dialogs::clearScript();
         runSql(m_db->params(), {QStringLiteral("UPDATE QUOTE SET LETTER_TEXT = NULL, TERMS_HEADER = NULL, TERMS = NULL")});
     }
 
+private slots:
     void textIsStoredAsRtfAndReadBackFormatted()
     {
         SessionState s = sessionOn(*m_db);

@@ -15,10 +15,8 @@
 
 using namespace MasterDataFixture;
 
-class TestWholesalers : public QObject {
+class TestWholesalers : public MasterDataTest {
     Q_OBJECT
-
-    std::unique_ptr<TestDatabase> m_db;
 
     struct Window {
         SessionState session;
@@ -49,23 +47,15 @@ class TestWholesalers : public QObject {
         QVERIFY(w.form->SupplierData->qrySupplier.locate(QStringLiteral("ID"), {id}));
     }
 
-private slots:
-    void initTestCase()
+    void prepareTest() override
     {
-        initTests();
-        m_db = std::make_unique<TestDatabase>();
-    }
-
-    void init()
-    {
-        Dialogs::clearScript();
-        TestSupport::clearSettings();
         runSql(m_db->params(), {QStringLiteral("DELETE FROM SUPPLIER"),
                                 QStringLiteral("INSERT INTO SUPPLIER (ID, NAME) VALUES (2, 'Brook Cables')"),
                                 QStringLiteral("INSERT INTO SUPPLIER (ID, NAME, CONTACT, ADD1, TOWN) VALUES "
                                                "(7, 'Harbour Electrical', 'Sales Desk', 'Unit 4', 'Leeds')")});
     }
 
+private slots:
     void enteringCreatesTheReservedSupplier()
     {
         auto w = openOnWholesalers();
