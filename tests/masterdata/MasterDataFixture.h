@@ -126,6 +126,23 @@ protected:
 
     QStringList rows(const QString& sql) { return readRows(m_db->params(), sql); }
 
+    // The window on a session of `user`, shown and active; false when it never became active.
+    bool showWindow(const QString& user = QStringLiteral("KELMDBA"), const QString& role = {})
+    {
+        m_session = sessionOn(*m_db, user, role);
+        m_window = std::make_unique<TfrmDatabase>(m_session);
+        return showActive(*m_window);
+    }
+
+    // The window shown on `page`, picked by Ctrl+`key` from the tab bar.
+    void openOn(char key, TfrmDatabase::Page page, const QString& user = QStringLiteral("KELMDBA"),
+                const QString& role = {})
+    {
+        QVERIFY(showWindow(user, role));
+        pickPage(*m_window, key);
+        QCOMPARE(m_window->activePage(), page);
+    }
+
     std::unique_ptr<TestDatabase> m_db;
     SessionState m_session;
     std::unique_ptr<TfrmDatabase> m_window;

@@ -61,9 +61,8 @@ private slots:
         // The Defaults page, left for this page, sets the session's option from the settings.
         Settings().writeString(QStringLiteral("Default"), QStringLiteral("AutoSearch"),
                                autoSearch ? QStringLiteral("True") : QStringLiteral("False"));
-        SessionState s = sessionOn(*m_db);
-        TfrmDatabase w(s);
-        QVERIFY(showActive(w));
+        QVERIFY(showWindow());
+        TfrmDatabase& w = *m_window;
         pickPage(w, 'C');
         AddressBookPage& customers = page(w, TfrmDatabase::Customers);
         QCOMPARE(QApplication::focusWidget(), customers.findChild<DbGrid*>(QStringLiteral("DBGridClients")));
@@ -78,9 +77,8 @@ private slots:
 
     void rightClickEmptiesTheSiteSearchBoxAndSearchesNothing()
     {
-        SessionState s = sessionOn(*m_db);
-        TfrmDatabase w(s);
-        QVERIFY(showActive(w));
+        QVERIFY(showWindow());
+        TfrmDatabase& w = *m_window;
         ctrlKey(w, 'S');
         AddressBookPage& sites = page(w, TfrmDatabase::Sites);
         QTest::mouseClick(sites.edSearch, Qt::LeftButton);
@@ -94,9 +92,8 @@ private slots:
 
     void leavingWritesAnUnpostedEditAndReentryShowsEveryone()
     {
-        SessionState s = sessionOn(*m_db);
-        TfrmDatabase w(s);
-        QVERIFY(showActive(w));
+        QVERIFY(showWindow());
+        TfrmDatabase& w = *m_window;
         ctrlKey(w, 'S');
         QVERIFY(w.SiteData->qrySite.locate(QStringLiteral("NAME"), {QStringLiteral("Dock Road")}));
         QLineEdit* town = page(w, TfrmDatabase::Sites).findChild<QLineEdit*>(QStringLiteral("edTOWN"));
@@ -117,9 +114,8 @@ private slots:
         const QString record = installMailRecorder(dir);
         QVERIFY(!record.isEmpty());
 
-        SessionState s = sessionOn(*m_db);
-        TfrmDatabase w(s);
-        QVERIFY(showActive(w));
+        QVERIFY(showWindow());
+        TfrmDatabase& w = *m_window;
         altKey(w, Qt::Key_M);   // nothing on Defaults
         QVERIFY(!QFile::exists(record));
         altKey(w, Qt::Key_H);

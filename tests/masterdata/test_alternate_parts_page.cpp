@@ -118,11 +118,9 @@ class TestAlternatePartsPage : public MasterDataTest {
                 QStringLiteral("ALTER SEQUENCE GEN_ALT_ID RESTART WITH 4"),
                 QStringLiteral("INSERT INTO ALTDETAIL (ALTID, UN, MANCODE, MANGROUP) VALUES (1, 'A1', 100, 'ACME')")});
         allow();
-        m_session = sessionOn(*m_db);
-        m_window = std::make_unique<TfrmDatabase>(m_session);
-        QVERIFY(showActive(*m_window));
-        pickPage(*m_window, 'A');
-        QCOMPARE(m_window->activePage(), TfrmDatabase::AlternateParts);
+        openOn('A', TfrmDatabase::AlternateParts);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(QApplication::focusWidget(), page().edAlt);
     }
 

@@ -46,11 +46,9 @@ class TestAssembliesPage : public MasterDataTest {
 
     void open(const QString& user = QStringLiteral("KELMDBA"), const QString& role = {})
     {
-        m_session = sessionOn(*m_db, user, role);
-        m_window = std::make_unique<TfrmDatabase>(m_session);
-        QVERIFY(showActive(*m_window));
-        pickPage(*m_window, 'K');
-        QCOMPARE(m_window->activePage(), TfrmDatabase::AssembliesKits);
+        openOn('K', TfrmDatabase::AssembliesKits, user, role);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(page().AssemblyData);
     }
 

@@ -47,11 +47,7 @@ class TestGlobalPartsSettingsPage : public MasterDataTest {
 
     void openWindow(const QString& role)
     {
-        m_session = sessionOn(*m_db, QStringLiteral("KELMDBA"), role);
-        m_window = std::make_unique<TfrmDatabase>(m_session);
-        QVERIFY(showActive(*m_window));
-        pickPage(*m_window, 'G');
-        QCOMPARE(m_window->activePage(), TfrmDatabase::GlobalPartsSettings);
+        openOn('G', TfrmDatabase::GlobalPartsSettings, QStringLiteral("KELMDBA"), role);
     }
 
     void enter(const Settings& s)

@@ -194,9 +194,8 @@ private slots:
 
     void favouritesFollowTheRowRgRangeSelects()
     {
-        SessionState s = sessionOn(*m_db);
-        TfrmDatabase w(s);
-        QVERIFY(showActive(w));
+        QVERIFY(showWindow());
+        TfrmDatabase& w = *m_window;
         ctrlKey(w, 'M');
         auto& page = *static_cast<ManufacturersPage*>(w.page(TfrmDatabase::Manufacturers));
         QVERIFY(w.ManData && w.ManData->qryManWide.locate(QStringLiteral("CODE"), {9000}));

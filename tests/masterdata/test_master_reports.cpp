@@ -105,9 +105,8 @@ private slots:
 
     void layoutMarginsReachTheReportInReportUnits()
     {
-        SessionState s = sessionOn(*m_db);
-        TfrmDatabase w(s);
-        QVERIFY(showActive(w));
+        QVERIFY(showWindow());
+        TfrmDatabase& w = *m_window;
         pickPage(w, 'R');
         ReportsPage& page = *static_cast<ReportsPage*>(w.page(TfrmDatabase::Reports));
         QCOMPARE(QApplication::focusWidget(), page.TreeView1);

@@ -94,11 +94,7 @@ class TestPartsPage : public MasterDataTest {
                 QStringLiteral("UPDATE DEFAULTS SET UN = 1"),
                 // The next number drawn is 57.
                 QStringLiteral("ALTER SEQUENCE GEN_PART_UN RESTART WITH 56")});
-        m_session = sessionOn(*m_db);
-        m_window = std::make_unique<TfrmDatabase>(m_session);
-        QVERIFY(showActive(*m_window));
-        pickPage(*m_window, 'P');
-        QCOMPARE(m_window->activePage(), TfrmDatabase::Parts);
+        openOn('P', TfrmDatabase::Parts);
     }
 
 private slots:

@@ -26,9 +26,8 @@ class TestQuotationTexts : public MasterDataTest {
 private slots:
     void textIsStoredAsRtfAndReadBackFormatted()
     {
-        SessionState s = sessionOn(*m_db);
-        TfrmDatabase w(s);
-        QVERIFY(showActive(w));
+        QVERIFY(showWindow());
+        TfrmDatabase& w = *m_window;
         pickPage(w, 'R');
         ReportsPage& page = reports(w);
         QTextEdit* letter = page.editors[0];
@@ -63,9 +62,8 @@ private slots:
     void boldBeforeAnyEditorChangesNothing()
     {
         runSql(m_db->params(), {QStringLiteral("UPDATE QUOTE SET TERMS = 'Net 30'")});
-        SessionState s = sessionOn(*m_db);
-        TfrmDatabase w(s);
-        QVERIFY(showActive(w));
+        QVERIFY(showWindow());
+        TfrmDatabase& w = *m_window;
         pickPage(w, 'R');
         ReportsPage& page = reports(w);
         QCOMPARE(page.ActiveQuoteEditor, 0);
@@ -79,9 +77,8 @@ private slots:
 
     void fontNamesAppearOnceAfterTwoEntries()
     {
-        SessionState s = sessionOn(*m_db);
-        TfrmDatabase w(s);
-        QVERIFY(showActive(w));
+        QVERIFY(showWindow());
+        TfrmDatabase& w = *m_window;
         pickPage(w, 'R');
         pickPage(w, 'D');
         pickPage(w, 'R');
