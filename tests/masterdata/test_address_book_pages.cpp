@@ -101,7 +101,7 @@ private slots:
         QTest::keyClicks(town, QStringLiteral("Hull"));
         ctrlKey(w, 'D');
         QVERIFY(!w.SiteData);
-        QCOMPARE(readRows(m_db->params(), QStringLiteral("select TOWN from SITE where NAME = 'Dock Road'")), QStringList{"Hull"});
+        QCOMPARE(rows(QStringLiteral("select TOWN from SITE where NAME = 'Dock Road'")), QStringList{"Hull"});
         ctrlKey(w, 'S');
         QCOMPARE(columnOf(w.SiteData->qrySite, QStringLiteral("NAME")), (QStringList{"Dock Road", "Quay Street"}));
         w.close();

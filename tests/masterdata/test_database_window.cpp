@@ -192,7 +192,7 @@ private slots:
         runSql(m_db->params(), {QStringLiteral("UPDATE DEFAULTS SET NEXTESTIMATENO = 11, INVOICENO = 21, CREDITNO = 31")});
         ctrlKey(*w, 'W');
         QCOMPARE(w->activePage(), TfrmDatabase::Wholesalers);
-        QCOMPARE(readRows(m_db->params(), QStringLiteral("select MATTYPE2, NEXTESTIMATENO, INVOICENO, CREDITNO from DEFAULTS")),
+        QCOMPARE(rows(QStringLiteral("select MATTYPE2, NEXTESTIMATENO, INVOICENO, CREDITNO from DEFAULTS")),
                  QStringList{"Containment|11|21|31"});
         Settings settings;
         QCOMPARE(settings.readString(QStringLiteral("Default"), QStringLiteral("AutoSearch")), QStringLiteral("False"));
@@ -207,7 +207,7 @@ private slots:
     {
         runSql(m_db->params(), {QStringLiteral("GRANT ESTIMATOR TO MDESTIMATOR")});
         const QStringList before =
-            readRows(m_db->params(), QStringLiteral("select MATTYPE3 from DEFAULTS"));
+            rows(QStringLiteral("select MATTYPE3 from DEFAULTS"));
         SessionState s = sessionOn(*m_db, QStringLiteral("MDESTIMATOR"), QStringLiteral("ESTIMATOR"));
         auto w = open(s);
         QVERIFY(showActive(*w));
@@ -244,7 +244,7 @@ private slots:
         w->close();
         QVERIFY(!w->isVisible());
         QVERIFY(!view.updatesPending());
-        QCOMPARE(readRows(m_db->params(), QStringLiteral("select MATTYPE3 from DEFAULTS")), before);
+        QCOMPARE(rows(QStringLiteral("select MATTYPE3 from DEFAULTS")), before);
     }
 
     void jobStatesThatCannotBeReadLeaveTheDefaultsUsable()

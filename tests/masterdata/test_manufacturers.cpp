@@ -40,8 +40,8 @@ class TestManufacturers : public MasterDataTest {
     // A check or radio button answers clicks on its indicator and text only.
     static QPoint indicator(const QWidget* button) { return QPoint(6, button->height() / 2); }
 
-    QStringList manufacturers() { return readRows(m_db->params(), QStringLiteral("select CODE, DESCRIPTION, SHORTDESC from MAN order by CODE")); }
-    QStringList ranges() { return readRows(m_db->params(), QStringLiteral("select CODE, SUBCODE, DESCRIPTION, SHORTDESC, FAVORITE from MANSUB order by CODE, SUBCODE")); }
+    QStringList manufacturers() { return rows(QStringLiteral("select CODE, DESCRIPTION, SHORTDESC from MAN order by CODE")); }
+    QStringList ranges() { return rows(QStringLiteral("select CODE, SUBCODE, DESCRIPTION, SHORTDESC, FAVORITE from MANSUB order by CODE, SUBCODE")); }
 
     void prepareTest() override
     {
@@ -105,7 +105,7 @@ private slots:
         m->qryManWide.post();
         QCOMPARE(m->qryManWide.field(QStringLiteral("CODE")).asInteger(), 9000);
         QVERIFY(Dialogs::shownTexts().isEmpty());
-        QCOMPARE(readRows(m_db->params(), QStringLiteral("select TOWN from MAN where CODE = 9000")), QStringList{"Leeds"});
+        QCOMPARE(rows(QStringLiteral("select TOWN from MAN where CODE = 9000")), QStringList{"Leeds"});
     }
 
     void newManufacturerGetsShortDescriptionAndDefaultRange()
@@ -205,7 +205,7 @@ private slots:
         QTest::mouseClick(page.cbFavorites, Qt::LeftButton, {}, indicator(page.cbFavorites));
         pickPage(w, 'D');
         QCOMPARE(ranges(), (QStringList{"9000|0|Specials|Specials|0", "9000|1|Odd Lots|Specials|1"}));
-        QCOMPARE(readRows(m_db->params(), QStringLiteral("select FAVORITE from MAN where CODE = 9000")), QStringList{"0"});
+        QCOMPARE(rows(QStringLiteral("select FAVORITE from MAN where CODE = 9000")), QStringList{"0"});
         QVERIFY(w.ManData);   // kept after leaving the page
         QVERIFY(Dialogs::shownTexts().isEmpty());
         w.close();

@@ -42,7 +42,7 @@ private slots:
         QTest::keyClicks(page.editors[2], QStringLiteral("Payment in 30 days"));
 
         pickPage(w, 'D');
-        const QStringList stored = readRows(m_db->params(), QStringLiteral("select LETTER_TEXT, TERMS_HEADER, TERMS from QUOTE"));
+        const QStringList stored = rows(QStringLiteral("select LETTER_TEXT, TERMS_HEADER, TERMS from QUOTE"));
         QCOMPARE(stored.size(), 1);
         const QStringList columns = stored.first().split(QLatin1Char('|'));
         QVERIFY(columns[0].startsWith(QStringLiteral("{\\rtf")));
@@ -71,7 +71,7 @@ private slots:
         QVERIFY(!w.LookupData->qryQuote.editing());
         QVERIFY(!w.LookupData->qryQuote.updatesPending());
         pickPage(w, 'D');
-        QCOMPARE(readRows(m_db->params(), QStringLiteral("select TERMS from QUOTE")), QStringList{"Net 30"});
+        QCOMPARE(rows(QStringLiteral("select TERMS from QUOTE")), QStringList{"Net 30"});
         w.close();
     }
 

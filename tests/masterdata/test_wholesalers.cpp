@@ -61,7 +61,7 @@ private slots:
         auto w = openOnWholesalers();
         QVERIFY(w);
         QVERIFY(w->form->SupplierData);
-        QCOMPARE(readRows(m_db->params(), QStringLiteral("select ID, NAME, SHORTDESC, ADD1 from SUPPLIER where ID = 1")),
+        QCOMPARE(rows(QStringLiteral("select ID, NAME, SHORTDESC, ADD1 from SUPPLIER where ID = 1")),
                  QStringList{"1|Unspecified|NON|DO NOT REMOVE THIS RECORD"});
         QCOMPARE(QApplication::focusWidget(), w->page->dbGridSuppliers);
         // Leaving frees the module.
@@ -81,7 +81,7 @@ private slots:
         QTest::mouseClick(name, Qt::LeftButton);
         QTest::keyClicks(name, QStringLiteral("Zenith Supplies"));
         click(w->page->DBNavSuppliers, DbNavigator::Post);
-        QCOMPARE(readRows(m_db->params(), QStringLiteral("select ID, NAME from SUPPLIER order by ID")),
+        QCOMPARE(rows(QStringLiteral("select ID, NAME from SUPPLIER order by ID")),
                  (QStringList{"1|Unspecified", "2|Brook Cables", "7|Harbour Electrical", "8|Zenith Supplies"}));
         QVERIFY(Dialogs::shownTexts().isEmpty());
         w->form->close();
@@ -103,7 +103,7 @@ private slots:
         click(w->page->DBNavSuppliers, DbNavigator::Delete);
         QCOMPARE(Dialogs::shownTexts(), QStringList{DbNavigator::DeleteQuestion});
         w->form->close();
-        QCOMPARE(readRows(m_db->params(), QStringLiteral("select ID from SUPPLIER order by ID")), (QStringList{"1", "7"}));
+        QCOMPARE(rows(QStringLiteral("select ID from SUPPLIER order by ID")), (QStringList{"1", "7"}));
     }
 
     void copyPutsTheAddressBlockOnTheClipboard()
@@ -141,7 +141,7 @@ private slots:
         Dialogs::queueAnswer(Dialogs::Yes);
         ctrlKey(*w->form, 'D');
         QCOMPARE(w->form->activePage(), TfrmDatabase::Defaults);
-        QCOMPARE(readRows(m_db->params(), QStringLiteral("select TOWN from SUPPLIER where ID = 2")), QStringList{""});
+        QCOMPARE(rows(QStringLiteral("select TOWN from SUPPLIER where ID = 2")), QStringList{""});
         w->form->close();
     }
 };
