@@ -18,20 +18,19 @@ using namespace MasterDataFixture;
 class TestWholesalers : public MasterDataTest {
     Q_OBJECT
 
+    // The test's window and its Wholesalers page.
     struct Window {
-        SessionState session;
-        std::unique_ptr<TfrmDatabase> form;
+        TfrmDatabase* form = nullptr;
         WholesalersPage* page = nullptr;
     };
 
     // The window shown on its Wholesalers page, entered by Ctrl+W.
     std::unique_ptr<Window> openOnWholesalers(const QString& user = QStringLiteral("KELMDBA"), const QString& role = {})
     {
-        auto w = std::make_unique<Window>();
-        w->session = sessionOn(*m_db, user, role);
-        w->form = std::make_unique<TfrmDatabase>(w->session);
-        if (!showActive(*w->form))
+        if (!showWindow(user, role))
             return nullptr;
+        auto w = std::make_unique<Window>();
+        w->form = m_window.get();
         ctrlKey(*w->form, 'W');
         w->page = static_cast<WholesalersPage*>(w->form->page(TfrmDatabase::Wholesalers));
         return w;
