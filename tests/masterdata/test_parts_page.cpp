@@ -61,19 +61,6 @@ class TestPartsPage : public MasterDataTest {
 
     void post() { altKey(*m_window, Qt::Key_P); }
 
-    // Chooses a list entry with the keys, as a user does in a closed box.
-    void chooseByKeys(QComboBox* box, const QString& text)
-    {
-        box->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), box);
-        const int target = box->findText(text);
-        QVERIFY(target >= 0);
-        while (box->currentIndex() < target)
-            QTest::keyClick(box, Qt::Key_Down);
-        while (box->currentIndex() > target)
-            QTest::keyClick(box, Qt::Key_Up);
-    }
-
     void searchCode(const QString& code)
     {
         ctrlKey(*m_window, 'B');
