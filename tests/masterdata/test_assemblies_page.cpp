@@ -58,15 +58,6 @@ class TestAssembliesPage : public MasterDataTest {
         QTest::mouseClick(bar->widgetForAction(action), Qt::LeftButton);
     }
 
-    void typeInto(QLineEdit* box, const QString& text)
-    {
-        box->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), box);
-        box->selectAll();
-        QTest::keyClick(box, Qt::Key_Delete);
-        QTest::keyClicks(box, text);
-    }
-
     QPoint rowCentre(DbGrid* grid, int row)
     {
         return grid->visualRect(grid->model()->index(row, 0)).center();
