@@ -129,6 +129,7 @@ protected:
     // The window on a session of `user`, shown and active; false when it never became active.
     bool showWindow(const QString& user = QStringLiteral("KELMDBA"), const QString& role = {})
     {
+        m_window.reset();   // the window holds the session: it goes before the session changes
         m_session = sessionOn(*m_db, user, role);
         m_window = std::make_unique<TfrmDatabase>(m_session);
         return showActive(*m_window);
