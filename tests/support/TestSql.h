@@ -22,41 +22,40 @@ inline void runSql(const ConnectionParams& params, const QStringList& statements
     connection.disconnect();
 }
 
-// Every row of a select, its columns joined by "|", read on a connection of its own.
-inline QStringList readRows(const ConnectionParams& params, const QString& sql)
+// Calls take(query) on every row of a select, on a connection of its own that is rolled back.
+template <typename Take>
+void eachRow(const ConnectionParams& params, const QString& sql, Take take)
 {
     Connection connection(params);
     connection.connect();
-    QStringList rows;
     {
         Query query(connection, sql);
         query.open();
-        for (query.first(); !query.eof(); query.next()) {
-            QStringList values;
-            for (int i = 0; i < query.fieldCount(); ++i)
-                values << query.field(i).asString();
-            rows << values.join(QLatin1Char('|'));
-        }
+        for (query.first(); !query.eof(); query.next())
+            take(query);
     }
     connection.rollback();
     connection.disconnect();
+}
+
+// Every row of a select, its columns joined by "|", read on a connection of its own.
+inline QStringList readRows(const ConnectionParams& params, const QString& sql)
+{
+    QStringList rows;
+    eachRow(params, sql, [&rows](Query& query) {
+        QStringList values;
+        for (int i = 0; i < query.fieldCount(); ++i)
+            values << query.field(i).asString();
+        rows << values.join(QLatin1Char('|'));
+    });
     return rows;
 }
 
 // The first column of every row of a select, read on a connection of its own.
 inline QStringList readColumn(const ConnectionParams& params, const QString& sql)
 {
-    Connection connection(params);
-    connection.connect();
     QStringList values;
-    {
-        Query query(connection, sql);
-        query.open();
-        for (query.first(); !query.eof(); query.next())
-            values << query.field(0).asString();
-    }
-    connection.rollback();
-    connection.disconnect();
+    eachRow(params, sql, [&values](Query& query) { values << query.field(0).asString(); });
     return values;
 }
 
