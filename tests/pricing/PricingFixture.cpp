@@ -2,12 +2,20 @@
 
 #include "data/Query.h"
 #include "data/StoredProc.h"
+#include "TestSupport.h"
+#include "platform/FirebirdEnvironment.h"
 
 namespace Pricing {
 
 Workbench::Workbench(const QString& numberPrefix) : m_connection(m_database.params()), m_prefix(numberPrefix)
 {
     m_connection.connect();
+}
+
+std::unique_ptr<Workbench> openWorkbench(const QString& numberPrefix)
+{
+    setupFirebirdEnvironment(TestSupport::binDir());
+    return std::make_unique<Workbench>(numberPrefix);
 }
 
 void Workbench::rollbackPending()

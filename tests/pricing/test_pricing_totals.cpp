@@ -3,12 +3,10 @@
 // computes from scratch; INCREASE followed by DECREASE changes nothing; row 0 is the sum of the
 // sections; and both roles may run the procedures.
 #include "PricingFixture.h"
-#include "TestSupport.h"
 
 #include "data/DbError.h"
 #include "data/Query.h"
 #include "data/StoredProc.h"
-#include "platform/FirebirdEnvironment.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -105,8 +103,7 @@ private:
 
 void TestPricingTotals::initTestCase()
 {
-    setupFirebirdEnvironment(TestSupport::binDir());
-    m_bench = std::make_unique<Pricing::Workbench>(QStringLiteral("T"));
+    m_bench = Pricing::openWorkbench(QStringLiteral("T"));
     m_conn = &m_bench->connection();
 }
 

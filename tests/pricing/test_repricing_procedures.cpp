@@ -5,12 +5,10 @@
 // model says, never a text line or a one-off item; a refused call changes nothing; afterwards every
 // stored figure is what RECALC_ESTIMATE computes.
 #include "PricingFixture.h"
-#include "TestSupport.h"
 
 #include "data/DbError.h"
 #include "data/Query.h"
 #include "data/StoredProc.h"
-#include "platform/FirebirdEnvironment.h"
 
 #include <QtTest>
 #include <memory>
@@ -313,8 +311,7 @@ private:
 
 void TestRepricingProcedures::initTestCase()
 {
-    setupFirebirdEnvironment(TestSupport::binDir());
-    m_bench = std::make_unique<Workbench>(QStringLiteral("RP"));
+    m_bench = Pricing::openWorkbench(QStringLiteral("RP"));
     createCatalogue(m_bench->connection());
     m_bench->connection().commit();
 }
