@@ -54,6 +54,20 @@ void execute(Connection& connection, const QString& sql, const QVariantMap& para
 
 QVariant money(Money m) { return QVariant::fromValue(m); }
 
+// A line's key, by the parameter names of the item statements.
+QVariantMap itemKey(const QString& number, const Item& item)
+{
+    return {{"ESTIMATE", number}, {"SECTIONNO", item.section}, {"SUBSECTIONNO", item.subsection}, {"INDEXID", item.indexId}};
+}
+
+// A line's quantity, unit values and types, by the parameter names of the item statements.
+QVariantMap itemFigures(const Item& item)
+{
+    return {{"QTY", money(item.qty)}, {"TRADE", money(item.trade)}, {"COST", money(item.cost)},
+            {"FIT", money(item.fit)}, {"COM", money(item.com)}, {"MAINT", money(item.maint)},
+            {"MATTYPE", item.matType}, {"LABTYPE", item.labType}};
+}
+
 }
 
 namespace {
@@ -206,10 +220,7 @@ void Estimate::insertItem(Item& item)
         next.execute();
         item.indexId = int(next.field("ID").asInteger());
     }
-    QVariantMap values = {{"ESTIMATE", m_number},
-                          {"SECTIONNO", item.section},
-                          {"SUBSECTIONNO", item.subsection},
-                          {"INDEXID", item.indexId}};
+    QVariantMap values = itemKey(m_number, item);
     if (item.text) {
         execute(m_connection,
                 "INSERT INTO ITEM (ESTIMATE, SECTIONNO, SUBSECTIONNO, INDEXID, UN, ITEM_TYPE, DESCRIPTION) "
@@ -217,16 +228,8 @@ void Estimate::insertItem(Item& item)
                 values);
         return;
     }
-    values.insert({{"SECTIONQTY", item.sectionQty},
-                   {"SUBSECTIONQTY", item.subsectionQty},
-                   {"QTY", money(item.qty)},
-                   {"TRADE", money(item.trade)},
-                   {"COST", money(item.cost)},
-                   {"FIT", money(item.fit)},
-                   {"COM", money(item.com)},
-                   {"MAINT", money(item.maint)},
-                   {"MATTYPE", item.matType},
-                   {"LABTYPE", item.labType}});
+    values.insert({{"SECTIONQTY", item.sectionQty}, {"SUBSECTIONQTY", item.subsectionQty}});
+    values.insert(itemFigures(item));
     increase(item);
     execute(m_connection,
             "INSERT INTO ITEM (ESTIMATE, SECTIONNO, SUBSECTIONNO, INDEXID, SECTIONQTY, SUBSECTIONQTY, UN, "
@@ -240,23 +243,14 @@ void Estimate::insertItem(Item& item)
 void Estimate::updateItem(const Item& before, const Item& after)
 {
     decrease(before);
+    QVariantMap values = itemKey(m_number, before);
+    values.insert(itemFigures(after));
     execute(m_connection,
             "UPDATE ITEM SET QTY = :QTY, ACTUALTRADE = :TRADE, ACTUALCOST = :COST, FIT = :FIT, "
             "COMTIME = :COM, MAINTTIME = :MAINT, MATTYPE = :MATTYPE, LABTYPE = :LABTYPE "
             "WHERE ESTIMATE = :ESTIMATE AND SECTIONNO = :SECTIONNO AND SUBSECTIONNO = :SUBSECTIONNO "
             "AND INDEXID = :INDEXID",
-            {{"ESTIMATE", m_number},
-             {"SECTIONNO", before.section},
-             {"SUBSECTIONNO", before.subsection},
-             {"INDEXID", before.indexId},
-             {"QTY", money(after.qty)},
-             {"TRADE", money(after.trade)},
-             {"COST", money(after.cost)},
-             {"FIT", money(after.fit)},
-             {"COM", money(after.com)},
-             {"MAINT", money(after.maint)},
-             {"MATTYPE", after.matType},
-             {"LABTYPE", after.labType}});
+            values);
     increase(after);
 }
 
@@ -267,10 +261,7 @@ void Estimate::deleteItem(const Item& item)
     execute(m_connection,
             "DELETE FROM ITEM WHERE ESTIMATE = :ESTIMATE AND SECTIONNO = :SECTIONNO "
             "AND SUBSECTIONNO = :SUBSECTIONNO AND INDEXID = :INDEXID",
-            {{"ESTIMATE", m_number},
-             {"SECTIONNO", item.section},
-             {"SUBSECTIONNO", item.subsection},
-             {"INDEXID", item.indexId}});
+            itemKey(m_number, item));
 }
 
 void Estimate::increase(const Item& item) { totals(QStringLiteral("INCREASE_TOTALS"), item); }
