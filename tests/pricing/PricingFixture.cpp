@@ -18,6 +18,13 @@ std::unique_ptr<Workbench> openWorkbench(const QString& numberPrefix)
     return std::make_unique<Workbench>(numberPrefix);
 }
 
+ConnectionParams Workbench::estimator(const QString& user)
+{
+    m_connection.executeImmediate(QStringLiteral("GRANT ESTIMATOR TO %1").arg(user));
+    m_connection.commit();
+    return params(user, QStringLiteral("ESTIMATOR"));
+}
+
 void Workbench::rollbackPending()
 {
     if (m_connection.inTransaction())

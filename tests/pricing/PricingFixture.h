@@ -27,6 +27,9 @@ public:
         return m_database.params(user, role);
     }
     QString nextNumber() { return m_prefix + QString::number(++m_estimates); }
+    // A user granted the role ESTIMATOR (committed on the workbench's connection), to log on as
+    // with that role: the database trusts the name in embedded mode and enforces the grants.
+    ConnectionParams estimator(const QString& user);
     // After each test: what it left uncommitted is rolled back.
     void rollbackPending();
 

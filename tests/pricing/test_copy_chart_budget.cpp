@@ -521,9 +521,7 @@ void TestCopyChartBudget::budgetCostWritesTheHeaderOnly()
 void TestCopyChartBudget::estimatorRunsAllThree()
 {
     Connection& admin = m_bench->connection();
-    admin.executeImmediate(QStringLiteral("GRANT ESTIMATOR TO COPY_EST"));
-    admin.commit();
-    Connection conn(m_bench->params(QStringLiteral("COPY_EST"), QStringLiteral("ESTIMATOR")));
+    Connection conn(m_bench->estimator(QStringLiteral("COPY_EST")));
     conn.connect();
     Estimate original(conn, m_bench->nextNumber());
     generate(original, 2);

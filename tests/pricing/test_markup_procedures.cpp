@@ -364,10 +364,7 @@ void TestMarkupProcedures::refusalLeavesEveryRowAsItWas()
 // An estimator may run every procedure; what is left is committed and still equals RECALC_ESTIMATE.
 void TestMarkupProcedures::estimatorRunsEveryProcedure()
 {
-    Connection& admin = m_bench->connection();
-    admin.executeImmediate(QStringLiteral("GRANT ESTIMATOR TO MARKUP_EST"));
-    admin.commit();
-    Connection conn(m_bench->params(QStringLiteral("MARKUP_EST"), QStringLiteral("ESTIMATOR")));
+    Connection conn(m_bench->estimator(QStringLiteral("MARKUP_EST")));
     conn.connect();
     Estimate estimate(conn, m_bench->nextNumber());
     generate(estimate, 3);

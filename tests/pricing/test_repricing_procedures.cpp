@@ -585,10 +585,7 @@ void TestRepricingProcedures::refusalChangesNothing()
 // computes.
 void TestRepricingProcedures::estimatorRunsEveryProcedure()
 {
-    Connection& admin = m_bench->connection();
-    admin.executeImmediate(QStringLiteral("GRANT ESTIMATOR TO REPRICER"));
-    admin.commit();
-    Connection conn(m_bench->params(QStringLiteral("REPRICER"), QStringLiteral("ESTIMATOR")));
+    Connection conn(m_bench->estimator(QStringLiteral("REPRICER")));
     conn.connect();
     Estimate estimate(conn, m_bench->nextNumber());
     buildEstimate(estimate, "N", 0);

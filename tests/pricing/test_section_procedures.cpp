@@ -860,9 +860,7 @@ void TestSectionProcedures::refusalsChangeNothing()
 void TestSectionProcedures::estimatorRunsThemAll()
 {
     const QString user = QStringLiteral("SECTIONS_EST");
-    m_conn->executeImmediate(QStringLiteral("GRANT ESTIMATOR TO %1").arg(user));
-    m_conn->commit();
-    Connection conn(m_bench->params(user, QStringLiteral("ESTIMATOR")));
+    Connection conn(m_bench->estimator(user));
     conn.connect();
     Estimate estimate(conn, m_bench->nextNumber());
     buildStandard(estimate);
