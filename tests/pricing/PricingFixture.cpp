@@ -2,12 +2,27 @@
 
 #include "data/Query.h"
 #include "data/StoredProc.h"
+#include "TestSupport.h"
+#include "platform/FirebirdEnvironment.h"
 
 namespace Pricing {
 
 Workbench::Workbench(const QString& numberPrefix) : m_connection(m_database.params()), m_prefix(numberPrefix)
 {
     m_connection.connect();
+}
+
+std::unique_ptr<Workbench> openWorkbench(const QString& numberPrefix)
+{
+    setupFirebirdEnvironment(TestSupport::binDir());
+    return std::make_unique<Workbench>(numberPrefix);
+}
+
+ConnectionParams Workbench::estimator(const QString& user)
+{
+    m_connection.executeImmediate(QStringLiteral("GRANT ESTIMATOR TO %1").arg(user));
+    m_connection.commit();
+    return params(user, QStringLiteral("ESTIMATOR"));
 }
 
 void Workbench::rollbackPending()
@@ -45,6 +60,20 @@ void execute(Connection& connection, const QString& sql, const QVariantMap& para
 }
 
 QVariant money(Money m) { return QVariant::fromValue(m); }
+
+// A line's key, by the parameter names of the item statements.
+QVariantMap itemKey(const QString& number, const Item& item)
+{
+    return {{"ESTIMATE", number}, {"SECTIONNO", item.section}, {"SUBSECTIONNO", item.subsection}, {"INDEXID", item.indexId}};
+}
+
+// A line's quantity, unit values and types, by the parameter names of the item statements.
+QVariantMap itemFigures(const Item& item)
+{
+    return {{"QTY", money(item.qty)}, {"TRADE", money(item.trade)}, {"COST", money(item.cost)},
+            {"FIT", money(item.fit)}, {"COM", money(item.com)}, {"MAINT", money(item.maint)},
+            {"MATTYPE", item.matType}, {"LABTYPE", item.labType}};
+}
 
 }
 
@@ -198,10 +227,7 @@ void Estimate::insertItem(Item& item)
         next.execute();
         item.indexId = int(next.field("ID").asInteger());
     }
-    QVariantMap values = {{"ESTIMATE", m_number},
-                          {"SECTIONNO", item.section},
-                          {"SUBSECTIONNO", item.subsection},
-                          {"INDEXID", item.indexId}};
+    QVariantMap values = itemKey(m_number, item);
     if (item.text) {
         execute(m_connection,
                 "INSERT INTO ITEM (ESTIMATE, SECTIONNO, SUBSECTIONNO, INDEXID, UN, ITEM_TYPE, DESCRIPTION) "
@@ -209,16 +235,8 @@ void Estimate::insertItem(Item& item)
                 values);
         return;
     }
-    values.insert({{"SECTIONQTY", item.sectionQty},
-                   {"SUBSECTIONQTY", item.subsectionQty},
-                   {"QTY", money(item.qty)},
-                   {"TRADE", money(item.trade)},
-                   {"COST", money(item.cost)},
-                   {"FIT", money(item.fit)},
-                   {"COM", money(item.com)},
-                   {"MAINT", money(item.maint)},
-                   {"MATTYPE", item.matType},
-                   {"LABTYPE", item.labType}});
+    values.insert({{"SECTIONQTY", item.sectionQty}, {"SUBSECTIONQTY", item.subsectionQty}});
+    values.insert(itemFigures(item));
     increase(item);
     execute(m_connection,
             "INSERT INTO ITEM (ESTIMATE, SECTIONNO, SUBSECTIONNO, INDEXID, SECTIONQTY, SUBSECTIONQTY, UN, "
@@ -232,23 +250,14 @@ void Estimate::insertItem(Item& item)
 void Estimate::updateItem(const Item& before, const Item& after)
 {
     decrease(before);
+    QVariantMap values = itemKey(m_number, before);
+    values.insert(itemFigures(after));
     execute(m_connection,
             "UPDATE ITEM SET QTY = :QTY, ACTUALTRADE = :TRADE, ACTUALCOST = :COST, FIT = :FIT, "
             "COMTIME = :COM, MAINTTIME = :MAINT, MATTYPE = :MATTYPE, LABTYPE = :LABTYPE "
             "WHERE ESTIMATE = :ESTIMATE AND SECTIONNO = :SECTIONNO AND SUBSECTIONNO = :SUBSECTIONNO "
             "AND INDEXID = :INDEXID",
-            {{"ESTIMATE", m_number},
-             {"SECTIONNO", before.section},
-             {"SUBSECTIONNO", before.subsection},
-             {"INDEXID", before.indexId},
-             {"QTY", money(after.qty)},
-             {"TRADE", money(after.trade)},
-             {"COST", money(after.cost)},
-             {"FIT", money(after.fit)},
-             {"COM", money(after.com)},
-             {"MAINT", money(after.maint)},
-             {"MATTYPE", after.matType},
-             {"LABTYPE", after.labType}});
+            values);
     increase(after);
 }
 
@@ -259,10 +268,7 @@ void Estimate::deleteItem(const Item& item)
     execute(m_connection,
             "DELETE FROM ITEM WHERE ESTIMATE = :ESTIMATE AND SECTIONNO = :SECTIONNO "
             "AND SUBSECTIONNO = :SUBSECTIONNO AND INDEXID = :INDEXID",
-            {{"ESTIMATE", m_number},
-             {"SECTIONNO", item.section},
-             {"SUBSECTIONNO", item.subsection},
-             {"INDEXID", item.indexId}});
+            itemKey(m_number, item));
 }
 
 void Estimate::increase(const Item& item) { totals(QStringLiteral("INCREASE_TOTALS"), item); }

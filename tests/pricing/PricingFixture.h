@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <array>
+#include <memory>
 
 // Builds estimates straight in the database the way the editor and the section procedures leave
 // them, and reads back what the totals procedures wrote. Every call runs in the connection's
@@ -26,6 +27,9 @@ public:
         return m_database.params(user, role);
     }
     QString nextNumber() { return m_prefix + QString::number(++m_estimates); }
+    // A user granted the role ESTIMATOR (committed on the workbench's connection), to log on as
+    // with that role: the database trusts the name in embedded mode and enforces the grants.
+    ConnectionParams estimator(const QString& user);
     // After each test: what it left uncommitted is rolled back.
     void rollbackPending();
 
@@ -35,6 +39,9 @@ private:
     QString m_prefix;
     int m_estimates = 0;
 };
+
+// A test program's workbench, once the embedded engine has been set up for the program.
+std::unique_ptr<Workbench> openWorkbench(const QString& numberPrefix);
 
 // The estimate-wide rates and mark-ups of row 0 (what a new estimate takes from the defaults).
 struct Settings {

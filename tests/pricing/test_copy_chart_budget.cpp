@@ -3,12 +3,10 @@
 // users' clipboard and chart rows): the copy is the original under the new number to the last
 // column, the original stays as it was, and every refusal leaves the database as it was.
 #include "PricingFixture.h"
-#include "TestSupport.h"
 
 #include "data/DbError.h"
 #include "data/Query.h"
 #include "data/StoredProc.h"
-#include "platform/FirebirdEnvironment.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -276,8 +274,7 @@ private:
 
 void TestCopyChartBudget::initTestCase()
 {
-    setupFirebirdEnvironment(TestSupport::binDir());
-    m_bench = std::make_unique<Workbench>(QStringLiteral("CP"));
+    m_bench = Pricing::openWorkbench(QStringLiteral("CP"));
 }
 
 void TestCopyChartBudget::cleanup()
@@ -524,9 +521,7 @@ void TestCopyChartBudget::budgetCostWritesTheHeaderOnly()
 void TestCopyChartBudget::estimatorRunsAllThree()
 {
     Connection& admin = m_bench->connection();
-    admin.executeImmediate(QStringLiteral("GRANT ESTIMATOR TO COPY_EST"));
-    admin.commit();
-    Connection conn(m_bench->params(QStringLiteral("COPY_EST"), QStringLiteral("ESTIMATOR")));
+    Connection conn(m_bench->estimator(QStringLiteral("COPY_EST")));
     conn.connect();
     Estimate original(conn, m_bench->nextNumber());
     generate(original, 2);

@@ -2,11 +2,9 @@
 // group numbers, including several calls in one transaction before any row is written (the way
 // the editor inserts an assembly).
 #include "PricingFixture.h"
-#include "TestSupport.h"
 
 #include "data/Query.h"
 #include "data/StoredProc.h"
-#include "platform/FirebirdEnvironment.h"
 
 #include <QtTest>
 
@@ -41,8 +39,7 @@ private:
 
 void TestItemIndex::initTestCase()
 {
-    setupFirebirdEnvironment(TestSupport::binDir());
-    m_bench = std::make_unique<Pricing::Workbench>(QStringLiteral("X"));
+    m_bench = Pricing::openWorkbench(QStringLiteral("X"));
     m_conn = &m_bench->connection();
 }
 

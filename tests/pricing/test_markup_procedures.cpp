@@ -3,12 +3,10 @@
 // exactly the rows it should (one section, or row 0 and every section), and leaves every figure as
 // RECALC_ESTIMATE computes it; a refused call leaves every row as it was.
 #include "PricingFixture.h"
-#include "TestSupport.h"
 
 #include "data/DbError.h"
 #include "data/Query.h"
 #include "data/StoredProc.h"
-#include "platform/FirebirdEnvironment.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -181,8 +179,7 @@ private:
 
 void TestMarkupProcedures::initTestCase()
 {
-    setupFirebirdEnvironment(TestSupport::binDir());
-    m_bench = std::make_unique<Workbench>(QStringLiteral("MK"));
+    m_bench = Pricing::openWorkbench(QStringLiteral("MK"));
 }
 
 void TestMarkupProcedures::cleanup()
@@ -367,10 +364,7 @@ void TestMarkupProcedures::refusalLeavesEveryRowAsItWas()
 // An estimator may run every procedure; what is left is committed and still equals RECALC_ESTIMATE.
 void TestMarkupProcedures::estimatorRunsEveryProcedure()
 {
-    Connection& admin = m_bench->connection();
-    admin.executeImmediate(QStringLiteral("GRANT ESTIMATOR TO MARKUP_EST"));
-    admin.commit();
-    Connection conn(m_bench->params(QStringLiteral("MARKUP_EST"), QStringLiteral("ESTIMATOR")));
+    Connection conn(m_bench->estimator(QStringLiteral("MARKUP_EST")));
     conn.connect();
     Estimate estimate(conn, m_bench->nextNumber());
     generate(estimate, 3);

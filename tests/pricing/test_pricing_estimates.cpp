@@ -1,11 +1,9 @@
 // Estimates worked out by hand, checked to the last digit; how dispersed costs are spread; the
 // items' stored extended values; and the database's rounding against the program's Money.
 #include "PricingFixture.h"
-#include "TestSupport.h"
 
 #include "data/DbError.h"
 #include "data/Query.h"
-#include "platform/FirebirdEnvironment.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -151,8 +149,7 @@ private:
 
 void TestPricingEstimates::initTestCase()
 {
-    setupFirebirdEnvironment(TestSupport::binDir());
-    m_bench = std::make_unique<Pricing::Workbench>(QStringLiteral("W"));
+    m_bench = Pricing::openWorkbench(QStringLiteral("W"));
     m_conn = &m_bench->connection();
 }
 

@@ -3,9 +3,7 @@
 // base gone, a dispersed cost whose section was deleted, and an estimate of 100 sections. After
 // every single item write the figures must equal what RECALC_ESTIMATE computes from scratch.
 #include "PricingFixture.h"
-#include "TestSupport.h"
 
-#include "platform/FirebirdEnvironment.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -68,8 +66,7 @@ private:
 
 void TestPricingRunningSpread::initTestCase()
 {
-    setupFirebirdEnvironment(TestSupport::binDir());
-    m_bench = std::make_unique<Pricing::Workbench>(QStringLiteral("R"));
+    m_bench = Pricing::openWorkbench(QStringLiteral("R"));
     m_conn = &m_bench->connection();
 }
 

@@ -3,12 +3,10 @@
 // computes from scratch; INCREASE followed by DECREASE changes nothing; row 0 is the sum of the
 // sections; and both roles may run the procedures.
 #include "PricingFixture.h"
-#include "TestSupport.h"
 
 #include "data/DbError.h"
 #include "data/Query.h"
 #include "data/StoredProc.h"
-#include "platform/FirebirdEnvironment.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -105,8 +103,7 @@ private:
 
 void TestPricingTotals::initTestCase()
 {
-    setupFirebirdEnvironment(TestSupport::binDir());
-    m_bench = std::make_unique<Pricing::Workbench>(QStringLiteral("T"));
+    m_bench = Pricing::openWorkbench(QStringLiteral("T"));
     m_conn = &m_bench->connection();
 }
 
@@ -216,19 +213,9 @@ void TestPricingTotals::increaseThenDecreaseRestoresEverything_data()
     QTest::addColumn<Item>("item");
     auto make = [](int section, int subsection, int subQty, const char* qty, const char* trade,
                    const char* cost, const char* fit, const char* com, const char* maint, int mat, int lab) {
-        Item i;
-        i.section = section;
-        i.sectionQty = section == 2 ? 3 : section == 3 ? 2 : 1;
+        Item i = line(section, section == 2 ? 3 : section == 3 ? 2 : 1, qty, trade, cost, fit, com, maint, mat, lab);
         i.subsection = subsection;
         i.subsectionQty = subQty;
-        i.qty = dec(qty);
-        i.trade = dec(trade);
-        i.cost = dec(cost);
-        i.fit = dec(fit);
-        i.com = dec(com);
-        i.maint = dec(maint);
-        i.matType = mat;
-        i.labType = lab;
         return i;
     };
     QTest::newRow("ordinary line") << make(1, 0, 1, "12", "14.99", "11.2425", "0.35", "0.05", "0", 2, 3);

@@ -1,12 +1,10 @@
 // The report work tables on the pricing model's worked example: what the lists add up to, the work
 // rows of one attachment against another of the same user, and invoice numbers taken at once.
 #include "PricingFixture.h"
-#include "TestSupport.h"
 
 #include "data/DbError.h"
 #include "data/Query.h"
 #include "data/StoredProc.h"
-#include "platform/FirebirdEnvironment.h"
 
 #include <QThread>
 #include <QtTest>
@@ -143,8 +141,7 @@ private:
 
 void TestReportProcedures::initTestCase()
 {
-    setupFirebirdEnvironment(TestSupport::binDir());
-    m_bench = std::make_unique<Workbench>(QStringLiteral("RP"));
+    m_bench = Pricing::openWorkbench(QStringLiteral("RP"));
     m_conn = &m_bench->connection();
     m_number = m_bench->nextNumber();
     Estimate estimate(*m_conn, m_number);

@@ -5,12 +5,10 @@
 // model says, never a text line or a one-off item; a refused call changes nothing; afterwards every
 // stored figure is what RECALC_ESTIMATE computes.
 #include "PricingFixture.h"
-#include "TestSupport.h"
 
 #include "data/DbError.h"
 #include "data/Query.h"
 #include "data/StoredProc.h"
-#include "platform/FirebirdEnvironment.h"
 
 #include <QtTest>
 #include <memory>
@@ -313,8 +311,7 @@ private:
 
 void TestRepricingProcedures::initTestCase()
 {
-    setupFirebirdEnvironment(TestSupport::binDir());
-    m_bench = std::make_unique<Workbench>(QStringLiteral("RP"));
+    m_bench = Pricing::openWorkbench(QStringLiteral("RP"));
     createCatalogue(m_bench->connection());
     m_bench->connection().commit();
 }
@@ -588,10 +585,7 @@ void TestRepricingProcedures::refusalChangesNothing()
 // computes.
 void TestRepricingProcedures::estimatorRunsEveryProcedure()
 {
-    Connection& admin = m_bench->connection();
-    admin.executeImmediate(QStringLiteral("GRANT ESTIMATOR TO REPRICER"));
-    admin.commit();
-    Connection conn(m_bench->params(QStringLiteral("REPRICER"), QStringLiteral("ESTIMATOR")));
+    Connection conn(m_bench->estimator(QStringLiteral("REPRICER")));
     conn.connect();
     Estimate estimate(conn, m_bench->nextNumber());
     buildEstimate(estimate, "N", 0);

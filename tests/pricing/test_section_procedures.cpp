@@ -3,12 +3,10 @@
 // leaves nothing of the section behind; copy and paste keep quantities, order, times and groups;
 // a refused call changes nothing; the estimator's role runs them all.
 #include "PricingFixture.h"
-#include "TestSupport.h"
 
 #include "data/DbError.h"
 #include "data/Query.h"
 #include "data/StoredProc.h"
-#include "platform/FirebirdEnvironment.h"
 
 #include <QtTest>
 #include <memory>
@@ -267,8 +265,7 @@ private:
 
 void TestSectionProcedures::initTestCase()
 {
-    setupFirebirdEnvironment(TestSupport::binDir());
-    m_bench = std::make_unique<Pricing::Workbench>(QStringLiteral("S"));
+    m_bench = Pricing::openWorkbench(QStringLiteral("S"));
     m_conn = &m_bench->connection();
     exec(*m_conn, "INSERT INTO PART (UN, DESCRIPTION, FIT1, COMTIME, MAINTTIME) VALUES ('CT100', 'Tray', 0.4, 0.2, 0)");
     m_conn->commit();
@@ -863,9 +860,7 @@ void TestSectionProcedures::refusalsChangeNothing()
 void TestSectionProcedures::estimatorRunsThemAll()
 {
     const QString user = QStringLiteral("SECTIONS_EST");
-    m_conn->executeImmediate(QStringLiteral("GRANT ESTIMATOR TO %1").arg(user));
-    m_conn->commit();
-    Connection conn(m_bench->params(user, QStringLiteral("ESTIMATOR")));
+    Connection conn(m_bench->estimator(user));
     conn.connect();
     Estimate estimate(conn, m_bench->nextNumber());
     buildStandard(estimate);

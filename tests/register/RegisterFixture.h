@@ -2,9 +2,8 @@
 // Helpers shared by the estimate register's tests: a fresh estimating database and plain SQL on
 // connections of their own, so that what the modules wrote is read back independently.
 #include "TestDatabase.h"
+#include "TestSql.h"
 #include "TestSupport.h"
-#include "data/Connection.h"
-#include "data/Query.h"
 #include "platform/FirebirdEnvironment.h"
 
 #include <QStringList>
@@ -17,46 +16,9 @@ inline void initTests()
     TestSupport::scriptDialogs();
 }
 
-// Runs statements on a connection of its own and commits them.
-inline void runSql(const ConnectionParams& params, const QStringList& statements)
-{
-    Connection connection(params);
-    connection.connect();
-    for (const QString& sql : statements)
-        connection.executeImmediate(sql);
-    connection.commit();
-    connection.disconnect();
-}
-
-// Every row of a select, its columns joined by "|", read on a connection of its own.
-inline QStringList readRows(const ConnectionParams& params, const QString& sql)
-{
-    Connection connection(params);
-    connection.connect();
-    QStringList rows;
-    {
-        Query query(connection, sql);
-        query.open();
-        for (query.first(); !query.eof(); query.next()) {
-            QStringList values;
-            for (int i = 0; i < query.fieldCount(); ++i)
-                values << query.field(i).asString();
-            rows << values.join(QLatin1Char('|'));
-        }
-    }
-    connection.rollback();
-    connection.disconnect();
-    return rows;
-}
-
-// One column of every row of an open query.
-inline QStringList columnOf(Query& query, const QString& field)
-{
-    QStringList values;
-    for (query.first(); !query.eof(); query.next())
-        values << query.field(field).asString();
-    return values;
-}
+using TestSql::columnOf;
+using TestSql::readRows;
+using TestSql::runSql;
 
 // Estimates that tell the search criteria apart: number prefixes, estimators differing only in
 // letter case, statuses in several cases, and start times at both ends of a day. Each has its

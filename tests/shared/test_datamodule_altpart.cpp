@@ -4,6 +4,7 @@
 #include "shared/TDataModuleAltPart.h"
 
 #include "TestDatabase.h"
+#include "TestSql.h"
 #include "TestSupport.h"
 #include "data/DbError.h"
 #include "platform/Dialogs.h"
@@ -14,36 +15,8 @@
 
 namespace {
 
-void runSql(const ConnectionParams& params, const QStringList& statements)
-{
-    Connection connection(params);
-    connection.connect();
-    for (const QString& sql : statements)
-        connection.executeImmediate(sql);
-    connection.commit();
-    connection.disconnect();
-}
-
-// Each row of a select as its columns joined by "|", read on a connection of its own.
-QStringList readRows(const ConnectionParams& params, const QString& sql)
-{
-    Connection connection(params);
-    connection.connect();
-    QStringList rows;
-    {
-        Query query(connection, sql);
-        query.open();
-        for (query.first(); !query.eof(); query.next()) {
-            QStringList values;
-            for (int i = 0; i < query.fieldCount(); ++i)
-                values << query.field(i).asString();
-            rows << values.join(u'|');
-        }
-    }
-    connection.rollback();
-    connection.disconnect();
-    return rows;
-}
+using TestSql::readRows;
+using TestSql::runSql;
 
 // The current members as "UN|SHORTDESC|CATALOGUE", in key order.
 QStringList members(TDataModuleAltPart& data)

@@ -2,6 +2,7 @@
 #include "shared/TDataModuleData.h"
 
 #include "TestDatabase.h"
+#include "TestSql.h"
 #include "TestSupport.h"
 #include "data/DbError.h"
 #include "platform/Dialogs.h"
@@ -12,46 +13,14 @@
 
 namespace {
 
-// Runs statements on a connection of its own and commits them.
-void runSql(const ConnectionParams& params, const QStringList& statements)
-{
-    Connection connection(params);
-    connection.connect();
-    for (const QString& sql : statements)
-        connection.executeImmediate(sql);
-    connection.commit();
-    connection.disconnect();
-}
-
-// The first column of every row of a select, read on a connection of its own.
-QStringList readColumn(const ConnectionParams& params, const QString& sql)
-{
-    Connection connection(params);
-    connection.connect();
-    QStringList values;
-    {
-        Query query(connection, sql);
-        query.open();
-        for (query.first(); !query.eof(); query.next())
-            values << query.field(0).asString();
-    }
-    connection.rollback();
-    connection.disconnect();
-    return values;
-}
+using TestSql::columnOf;
+using TestSql::readColumn;
+using TestSql::runSql;
 
 QString readOne(const ConnectionParams& params, const QString& sql)
 {
     const QStringList values = readColumn(params, sql);
     return values.isEmpty() ? QString() : values.first();
-}
-
-QStringList columnOf(Query& query, const QString& field)
-{
-    QStringList values;
-    for (query.first(); !query.eof(); query.next())
-        values << query.field(field).asString();
-    return values;
 }
 
 // A small catalogue: two manufacturers with ranges, parts whose catalogue numbers and descriptions
