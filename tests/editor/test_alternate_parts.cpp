@@ -10,7 +10,7 @@
 #include "data/DbGrid.h"
 #include "data/Query.h"
 #include "editor/TDataModuleEstimate.h"
-#include "editor/TfrmEstSpecAltPart.h"
+#include "editor/TfrmEstAltItems.h"
 #include "editor/TfrmEstimate.h"
 #include "editor/TfrmReplace.h"
 #include "platform/Dialogs.h"
@@ -325,7 +325,7 @@ private slots:
         QCOMPARE(w->EstimateData->qryItem.sql(), QString(TDataModuleEstimate::ItemsSql));
     }
 
-    // Re-specification by group and manufacturers: empty lookups pass null, a right click or
+    // Alternative parts by group and manufacturers: empty lookups pass null, a right click or
     // Clear empties them, and the section list stays on its section.
     void alternateItems_data()
     {

@@ -14,7 +14,7 @@
 #include "editor/TDataModuleEstimate.h"
 #include "editor/TfrmEstDiscLevel.h"
 #include "editor/TfrmEstDiscPref.h"
-#include "editor/TfrmEstSpecialItemPrice.h"
+#include "editor/TfrmEstAgreedItemPrice.h"
 #include "editor/TfrmEstimate.h"
 #include "platform/Desktop.h"
 #include "platform/Dialogs.h"

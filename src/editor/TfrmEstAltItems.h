@@ -7,7 +7,7 @@ class TDataModuleAltPart;
 class TDataModuleData;
 class TKelmIntEdit;
 
-// Re-specifies the estimate's items (or one section's) from one manufacturer to another within
+// Swaps the estimate's items (or one section's) from one manufacturer's parts to another's within
 // the alternate-part groups, then recalculates and re-reads the estimate.
 class TfrmEstSpecAltPart : public SectionDialog {
     Q_OBJECT
@@ -36,7 +36,7 @@ public:
 
 protected:
     void mainAction() override { BtnOkClick(); }
-    // Enter keeps its ordinary meaning: only Update runs the re-specification.
+    // Enter keeps its ordinary meaning: only Update swaps the parts.
     bool keepsEnter(QObject*) const override { return true; }
     bool eventFilter(QObject* watched, QEvent* event) override;
 

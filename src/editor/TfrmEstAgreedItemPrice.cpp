@@ -1,4 +1,4 @@
-#include "editor/TfrmEstSpecialItemPrice.h"
+#include "editor/TfrmEstAgreedItemPrice.h"
 
 #include "data/ConnectionParams.h"
 #include "data/Query.h"

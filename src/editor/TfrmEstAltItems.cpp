@@ -1,4 +1,4 @@
-#include "editor/TfrmEstSpecAltPart.h"
+#include "editor/TfrmEstAltItems.h"
 
 #include "data/ConnectionParams.h"
 #include "data/SessionState.h"
@@ -59,7 +59,7 @@ void clearOnRightButton(QComboBox* box, Qt::MouseButton button)
 } // namespace
 
 TfrmEstSpecAltPart::TfrmEstSpecAltPart(TfrmEstimate& estimate)
-    : SectionDialog(estimate, QStringLiteral("Alternative Specification of Estimate Items"), "frmEstSpecAltPart")
+    : SectionDialog(estimate, QStringLiteral("Alternative Parts for Estimate Items"), "frmEstSpecAltPart")
 {
     const ConnectionParams params = ConnectionParams::fromSession(estimate.session());
     Data = new TDataModuleData(params, this);
