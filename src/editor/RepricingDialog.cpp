@@ -25,10 +25,9 @@ void RepricingDialog::arrange(QLayout* controls, const QString& actionText, cons
 {
     HelpKey::setHelpContext(this, helpContext);
     auto* bar = new QToolBar;
-    ActionUpdate = addCommand(bar, actionText, "ActionUpdate", [this] { mainAction(); });
-    ActionUpdate->setShortcut(QKeySequence(QString::fromLatin1(actionShortcut)));
-    ActionHelp = addHelp(bar, "ActionHelp", helpContext);
-    ActionHelp->setShortcut(QKeySequence(QStringLiteral("Alt+H")));
+    ActionUpdate = addCommand(bar, actionText, "ActionUpdate", [this] { mainAction(); },
+                              QString::fromLatin1(actionShortcut));
+    ActionHelp = addHelp(bar, "ActionHelp", helpContext, QStringLiteral("Alt+H"));
     auto* layout = new QVBoxLayout(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addLayout(controls);

@@ -15,17 +15,21 @@ SectionDialog::SectionDialog(TfrmEstimate& estimate, const QString& caption, con
     setWindowTitle(caption);
 }
 
-QAction* SectionDialog::addCommand(QToolBar* bar, const QString& text, const char* name, std::function<void()> handler)
+QAction* SectionDialog::addCommand(QToolBar* bar, const QString& text, const char* name, std::function<void()> handler,
+                                   const QString& shortcut)
 {
     QAction* action = bar->addAction(text);
     action->setObjectName(QString::fromLatin1(name));
+    if (!shortcut.isEmpty())
+        action->setShortcut(QKeySequence(shortcut));
     connect(action, &QAction::triggered, this, guarded(std::move(handler)));
     return action;
 }
 
-QAction* SectionDialog::addHelp(QToolBar* bar, const char* name, int context)
+QAction* SectionDialog::addHelp(QToolBar* bar, const char* name, int context, const QString& shortcut)
 {
-    return addCommand(bar, QStringLiteral("&Help"), name, [context] { showHelpContext(QStringLiteral("Brenvo"), context); });
+    const auto help = [context] { showHelpContext(QStringLiteral("Brenvo"), context); };
+    return addCommand(bar, QStringLiteral("&Help"), name, help, shortcut);
 }
 
 void SectionDialog::previewKeys()

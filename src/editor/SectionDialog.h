@@ -22,8 +22,9 @@ protected:
     virtual void mainAction() = 0;
     // Whether Enter in this control is the control's own (the default-section list).
     virtual bool keepsEnter(QObject* control) const { return false; }
-    QAction* addCommand(QToolBar* bar, const QString& text, const char* name, std::function<void()> handler);
-    QAction* addHelp(QToolBar* bar, const char* name, int context);
+    QAction* addCommand(QToolBar* bar, const QString& text, const char* name, std::function<void()> handler,
+                        const QString& shortcut = {});
+    QAction* addHelp(QToolBar* bar, const char* name, int context, const QString& shortcut = {});
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     // Keys reach the dialog before its controls.

@@ -101,12 +101,11 @@ TfrmEstSpecAltPart::TfrmEstSpecAltPart(TfrmEstimate& estimate)
     addRow(QStringLiteral("&Replace with"), edNewMan, QStringLiteral("Range"));
 
     auto* bar = new QToolBar;
-    ActionUpdate = addCommand(bar, QStringLiteral("&Update"), "ActionUpdate", [this] { BtnOkClick(); });
-    ActionUpdate->setShortcut(QKeySequence(QStringLiteral("Alt+U")));
-    ActionClear = addCommand(bar, QStringLiteral("C&lear"), "ActionClear", [this] { btnClearClick(); });
-    ActionClear->setShortcut(QKeySequence(QStringLiteral("Alt+L")));
-    ActionHelp = addHelp(bar, "ActionHelp", HelpContext);
-    ActionHelp->setShortcut(QKeySequence(QStringLiteral("Alt+H")));
+    ActionUpdate = addCommand(bar, QStringLiteral("&Update"), "ActionUpdate", [this] { BtnOkClick(); },
+                              QStringLiteral("Alt+U"));
+    ActionClear = addCommand(bar, QStringLiteral("C&lear"), "ActionClear", [this] { btnClearClick(); },
+                             QStringLiteral("Alt+L"));
+    ActionHelp = addHelp(bar, "ActionHelp", HelpContext, QStringLiteral("Alt+H"));
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(criteria);

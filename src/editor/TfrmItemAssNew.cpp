@@ -38,10 +38,8 @@ TfrmItemAssNew::TfrmItemAssNew(TfrmEstimate& estimate)
     edQty->setObjectName(QStringLiteral("edQty"));
     edQty->setValue(1);
     auto* bar = new QToolBar;
-    ActionOK = addCommand(bar, QStringLiteral("&OK"), "ActionOK", [this] { OKBtnClick(); });
-    ActionOK->setShortcut(QKeySequence(QStringLiteral("Alt+O")));
-    ActionHelp = addHelp(bar, "ActionHelp", HelpContext);
-    ActionHelp->setShortcut(QKeySequence(QStringLiteral("Alt+H")));
+    ActionOK = addCommand(bar, QStringLiteral("&OK"), "ActionOK", [this] { OKBtnClick(); }, QStringLiteral("Alt+O"));
+    ActionHelp = addHelp(bar, "ActionHelp", HelpContext, QStringLiteral("Alt+H"));
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("&Name"), edName);
     form->addRow(QStringLiteral("&Quantity"), edQty);

@@ -151,14 +151,12 @@ void TfrmItemEdit::build()
     ActionUpdate = addCommand(bar, QStringLiteral("&Update"), "ActionUpdate", [this] { OKBtnClick(); });
     ActionUpdate->setShortcuts({QKeySequence(QStringLiteral("Alt+U"))});
     ActionPreviousItem = addCommand(bar, QStringLiteral("&Previous"), "ActionPreviousItem",
-                                    [this] { ActionPreviousItemExecute(); });
-    ActionPreviousItem->setShortcut(QKeySequence(QStringLiteral("Alt+P")));
+                                    [this] { ActionPreviousItemExecute(); }, QStringLiteral("Alt+P"));
     ActionPreviousItem->setToolTip(QStringLiteral("Move to Previous Item"));
-    ActionNextItem = addCommand(bar, QStringLiteral("&Next"), "ActionNextItem", [this] { ActionNextItemExecute(); });
-    ActionNextItem->setShortcut(QKeySequence(QStringLiteral("Alt+N")));
+    ActionNextItem = addCommand(bar, QStringLiteral("&Next"), "ActionNextItem", [this] { ActionNextItemExecute(); },
+                                QStringLiteral("Alt+N"));
     ActionNextItem->setToolTip(QStringLiteral("Move to Next Item"));
-    ActionHelp = addHelp(bar, "ActionHelp", HelpContext);
-    ActionHelp->setShortcut(QKeySequence(QStringLiteral("Alt+H")));
+    ActionHelp = addHelp(bar, "ActionHelp", HelpContext, QStringLiteral("Alt+H"));
 
     auto* groupIdRow = new QHBoxLayout;
     groupIdRow->addWidget(edGroupID);

@@ -78,10 +78,9 @@ TfrmItemEditGroup::TfrmItemEditGroup(TfrmEstimate& estimate)
     edBillQty = floatEdit("edBillQty", true);
     edGroupFit = floatEdit("edGroupFit", false);
     auto* bar = new QToolBar;
-    ActionUpdate = addCommand(bar, QStringLiteral("&Update"), "ActionUpdate", [this] { OKBtnClick(); });
-    ActionUpdate->setShortcut(QKeySequence(QStringLiteral("Alt+U")));
-    ActionHelp = addHelp(bar, "ActionHelp", HelpContext);
-    ActionHelp->setShortcut(QKeySequence(QStringLiteral("Alt+H")));
+    ActionUpdate = addCommand(bar, QStringLiteral("&Update"), "ActionUpdate", [this] { OKBtnClick(); },
+                              QStringLiteral("Alt+U"));
+    ActionHelp = addHelp(bar, "ActionHelp", HelpContext, QStringLiteral("Alt+H"));
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("&Group Name"), edBillGroup);
     form->addRow(QStringLiteral("Group Qt&y"), edBillQty);

@@ -236,10 +236,9 @@ TfrmItemInsert::TfrmItemInsert(TfrmEstimate& estimate)
     update->button(No)->setChecked(true);
 
     auto* bar = new QToolBar;
-    ActionAdd = addCommand(bar, QStringLiteral("&Add"), "ActionAdd", [this] { OKBtnClick(); });
-    ActionAdd->setShortcut(QKeySequence(QStringLiteral("Alt+A")));
-    ActionHelp = addHelp(bar, "ActionHelp", HelpContext);
-    ActionHelp->setShortcut(QKeySequence(QStringLiteral("Alt+H")));
+    ActionAdd = addCommand(bar, QStringLiteral("&Add"), "ActionAdd", [this] { OKBtnClick(); },
+                           QStringLiteral("Alt+A"));
+    ActionHelp = addHelp(bar, "ActionHelp", HelpContext, QStringLiteral("Alt+H"));
 
     auto* form = new QFormLayout;
     form->addRow(edDesc);

@@ -204,12 +204,11 @@ void TfrmItemNew::build()
     AddToDatabase->button(Yes)->setChecked(true);
 
     auto* bar = new QToolBar;
-    ActionAdd = addCommand(bar, QStringLiteral("&Add"), "ActionAdd", [this] { okbtnClick(); });
-    ActionAdd->setShortcut(QKeySequence(QStringLiteral("Alt+A")));
-    ActionCancel = addCommand(bar, QStringLiteral("&Cancel"), "ActionCancel", [this] { cancelClick(); });
-    ActionCancel->setShortcut(QKeySequence(QStringLiteral("Alt+C")));
-    ActionHelp = addHelp(bar, "ActionHelp", HelpContext);
-    ActionHelp->setShortcut(QKeySequence(QStringLiteral("Alt+H")));
+    ActionAdd = addCommand(bar, QStringLiteral("&Add"), "ActionAdd", [this] { okbtnClick(); },
+                           QStringLiteral("Alt+A"));
+    ActionCancel = addCommand(bar, QStringLiteral("&Cancel"), "ActionCancel", [this] { cancelClick(); },
+                              QStringLiteral("Alt+C"));
+    ActionHelp = addHelp(bar, "ActionHelp", HelpContext, QStringLiteral("Alt+H"));
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Code"), edCatalogue);

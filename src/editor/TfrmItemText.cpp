@@ -29,10 +29,9 @@ TfrmItemText::TfrmItemText(TfrmEstimate& estimate)
     EditText->setObjectName(QStringLiteral("EditText"));
     EditText->setMaxLength(50);
     auto* bar = new QToolBar;
-    ActionAdd = addCommand(bar, QStringLiteral("&Add"), "ActionAdd", [this] { OKBtnClick(); });
-    ActionAdd->setShortcut(QKeySequence(QStringLiteral("Alt+A")));
-    ActionHelp = addHelp(bar, "ActionHelp", HelpContext);
-    ActionHelp->setShortcut(QKeySequence(QStringLiteral("Alt+H")));
+    ActionAdd = addCommand(bar, QStringLiteral("&Add"), "ActionAdd", [this] { OKBtnClick(); },
+                           QStringLiteral("Alt+A"));
+    ActionHelp = addHelp(bar, "ActionHelp", HelpContext, QStringLiteral("Alt+H"));
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Text"), EditText);
     auto* layout = new QVBoxLayout(this);

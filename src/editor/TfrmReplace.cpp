@@ -74,10 +74,9 @@ TfrmReplace::TfrmReplace(TfrmEstimate& estimate) : SectionDialog(estimate, QStri
     form->addRow(QStringLiteral("Limit to &Section:"), edSection);
 
     auto* bar = new QToolBar;
-    ActionUpdate = addCommand(bar, QStringLiteral("&Update"), "ActionUpdate", [this] { ActionUpdateExecute(); });
-    ActionUpdate->setShortcut(QKeySequence(QStringLiteral("Alt+U")));
-    ActionHelp = addHelp(bar, "ActionHelp", HelpContext);
-    ActionHelp->setShortcut(QKeySequence(QStringLiteral("Alt+H")));
+    ActionUpdate = addCommand(bar, QStringLiteral("&Update"), "ActionUpdate", [this] { ActionUpdateExecute(); },
+                              QStringLiteral("Alt+U"));
+    ActionHelp = addHelp(bar, "ActionHelp", HelpContext, QStringLiteral("Alt+H"));
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);

@@ -32,8 +32,8 @@ TfrmSectionEdit::TfrmSectionEdit(TfrmEstimate& estimate)
     connect(edQty, &QLineEdit::textEdited, this, guarded([this] { edQtyChange(); }));
 
     auto* bar = new QToolBar;
-    ActionUpdate = addCommand(bar, QStringLiteral("&Update"), "ActionUpdate", [this] { OKBtnClick(); });
-    ActionUpdate->setShortcut(QKeySequence(QStringLiteral("Alt+U")));
+    ActionUpdate = addCommand(bar, QStringLiteral("&Update"), "ActionUpdate", [this] { OKBtnClick(); },
+                              QStringLiteral("Alt+U"));
     Action1 = addHelp(bar, "Action1", HelpContext);
 
     auto* form = new QFormLayout;

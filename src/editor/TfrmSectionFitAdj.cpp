@@ -53,10 +53,9 @@ TfrmSectionFitAdj::TfrmSectionFitAdj(TfrmEstimate& estimate)
     connect(edTime, &QLineEdit::textEdited, this, guarded([this] { edTimeChange(); }));
 
     auto* bar = new QToolBar;
-    ActionUpdate = addCommand(bar, QStringLiteral("&Update"), "ActionUpdate", [this] { OKBtnClick(); });
-    ActionUpdate->setShortcut(QKeySequence(QStringLiteral("Alt+U")));
-    ActionHelp = addHelp(bar, "ActionHelp", HelpContext);
-    ActionHelp->setShortcut(QKeySequence(QStringLiteral("Alt+H")));
+    ActionUpdate = addCommand(bar, QStringLiteral("&Update"), "ActionUpdate", [this] { OKBtnClick(); },
+                              QStringLiteral("Alt+U"));
+    ActionHelp = addHelp(bar, "ActionHelp", HelpContext, QStringLiteral("Alt+H"));
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Adjust Times for Section &Number:"), edSectionNo);

@@ -66,13 +66,12 @@ TfrmSectionInsert::TfrmSectionInsert(TfrmEstimate& estimate)
     connect(luSection, &QAbstractItemView::doubleClicked, this, guarded([this] { luSectionDblClick(); }));
 
     auto* bar = new QToolBar;
-    ActionSearch = addCommand(bar, QStringLiteral("&Search"), "ActionSearch", [this] { btnSearchClick(); });
+    ActionSearch = addCommand(bar, QStringLiteral("&Search"), "ActionSearch", [this] { btnSearchClick(); },
+                              QStringLiteral("Alt+S"));
     ActionSearch->setToolTip(QStringLiteral("Search"));
-    ActionSearch->setShortcut(QKeySequence(QStringLiteral("Alt+S")));
-    ActionAdd = addCommand(bar, QStringLiteral("&Add"), "ActionAdd", [this] { BtnAddClick(); });
-    ActionAdd->setShortcut(QKeySequence(QStringLiteral("Alt+A")));
-    ActionHelp = addHelp(bar, "ActionHelp", HelpContext);
-    ActionHelp->setShortcut(QKeySequence(QStringLiteral("Alt+H")));
+    ActionAdd = addCommand(bar, QStringLiteral("&Add"), "ActionAdd", [this] { BtnAddClick(); },
+                           QStringLiteral("Alt+A"));
+    ActionHelp = addHelp(bar, "ActionHelp", HelpContext, QStringLiteral("Alt+H"));
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Section &Name"), edName);
