@@ -48,13 +48,6 @@ QString lines(const QStringList& list)
     return list.join(QLatin1Char('\r'));
 }
 
-// A box holding no number reads 0.
-Money boxValue(const QLineEdit* box)
-{
-    Money value;
-    return Money::tryParse(box->text().trimmed(), value) ? value : Money();
-}
-
 // The shortest exact form: 7.5, not 7.5000.
 void showValue(TKelmFloatEdit* box, Money value)
 {
@@ -280,18 +273,18 @@ void TfrmItemEdit::assignRow()
     }
     const Money oldBillQty = f("BILLQTY").asMoney();
     const Money oldQty = f("QTY").asMoney();
-    const Money billQty = boxValue(edBillQty);
+    const Money billQty = boxMoney(edBillQty);
     f("BILLNAME").setAsString(BillGroup->text());
     f("BILLQTY").setAsMoney(billQty);
     f("GROUPID").setAsInteger(BillGroup->text().isEmpty() ? 0 : edGroupID->Value());
     // The box shows the quantity per group unit at four decimals: multiplying that back would move a
     // quantity the user never touched, so an untouched box keeps (or exactly rescales) the stored one.
     if (edQty->text() != m_loaded.at(0))
-        f("QTY").setAsMoney(billQty > Money() ? ItemEditMath::scaled(boxValue(edQty), billQty, Money(1)) : boxValue(edQty));
+        f("QTY").setAsMoney(billQty > Money() ? ItemEditMath::scaled(boxMoney(edQty), billQty, Money(1)) : boxMoney(edQty));
     else if (billQty != oldBillQty && billQty > Money())
         f("QTY").setAsMoney(oldBillQty > Money() ? ItemEditMath::scaled(oldQty, billQty, oldBillQty)
                                                  : ItemEditMath::scaled(oldQty, billQty, Money(1)));
-    const Money fit = boxValue(edFit);
+    const Money fit = boxMoney(edFit);
     if (fit != f("FIT").asMoney()) {
         f("FIT").setAsMoney(fit);
         const Money adjustment = ItemWrite::sectionFitAdj(data, static_cast<int>(f("SECTIONNO").asInteger()));
@@ -300,8 +293,8 @@ void TfrmItemEdit::assignRow()
     if (!Description->text().isEmpty())
         f("DESCRIPTION").setAsString(Description->text());
     f("CARTONSPLIT").setAsString(QStringLiteral("C"));
-    const Money trade = boxValue(edPrice);
-    const Money disc = boxValue(edDisc);
+    const Money trade = boxMoney(edPrice);
+    const Money disc = boxMoney(edDisc);
     f("ACTUALTRADE").setAsMoney(trade);
     f("DISC").setAsMoney(disc);
     f("ACTUALCOST").setAsMoney(TDataModuleEstimate::percentOf(trade, Money(100) - disc));
@@ -373,20 +366,20 @@ void TfrmItemEdit::ActionPreviousItemExecute()
 void TfrmItemEdit::edPriceChange()
 {
     if (!m_loading && !m_discFlag && !m_costFlag)
-        showValue(edCost, ItemEditMath::linkedCost(boxValue(edPrice), boxValue(edDisc)));
+        showValue(edCost, ItemEditMath::linkedCost(boxMoney(edPrice), boxMoney(edDisc)));
 }
 
 void TfrmItemEdit::edDiscChange()
 {
     if (!m_loading && !m_costFlag && !m_tradeFlag)
-        showValue(edCost, ItemEditMath::linkedCost(boxValue(edPrice), boxValue(edDisc)));
+        showValue(edCost, ItemEditMath::linkedCost(boxMoney(edPrice), boxMoney(edDisc)));
 }
 
 void TfrmItemEdit::edCostChange()
 {
     // With no trade price there is no discount to derive: the Discount box keeps its value.
-    if (!m_loading && !m_discFlag && !m_tradeFlag && !boxValue(edPrice).isZero())
-        showValue(edDisc, ItemEditMath::linkedDiscount(boxValue(edPrice), boxValue(edCost)));
+    if (!m_loading && !m_discFlag && !m_tradeFlag && !boxMoney(edPrice).isZero())
+        showValue(edDisc, ItemEditMath::linkedDiscount(boxMoney(edPrice), boxMoney(edCost)));
 }
 
 // ---- group warnings and the next group id ------------------------------------------------------

@@ -24,16 +24,6 @@
 
 #include <cmath>
 
-namespace {
-
-Money readMoney(const QString& text)
-{
-    Money value;
-    return Money::tryParse(text.trimmed(), value) ? value : Money();
-}
-
-} // namespace
-
 QString TfrmItemInsert::timeHint(const QString& hours)
 {
     Money time;
@@ -283,15 +273,15 @@ void TfrmItemInsert::OKBtnClick()
     TDataModuleEstimate& data = *window.EstimateData;
     // Remembered on every press, before anything is tested.
     data.LastBillName = edBillName->text();
-    data.LastBillQty = readMoney(edBillQty->text());
+    data.LastBillQty = boxMoney(edBillQty);
     Query& part = data.qryPart;
     if (part.field(QStringLiteral("UN")).asString().isEmpty())
         return;
-    const Money qty = readMoney(edQty->text());
-    const Money fit = readMoney(edFit1->text());
+    const Money qty = boxMoney(edQty);
+    const Money fit = boxMoney(edFit1);
     const Group group = groupRule(window, edBillName->text(), edBillQty->text(), qty);
     const int supplier = radiogroupSupplier->checkedId();
-    const Money discount = readMoney(edDisc->text());
+    const Money discount = boxMoney(edDisc);
     const bool written = insertLine(window, [&](bool atCursor) {
         startGroupedLine(window, atCursor, group);
         const auto item = [&](const char* n) -> Field& { return data.qryItem.field(QString::fromLatin1(n)); };
@@ -327,8 +317,8 @@ void TfrmItemInsert::OKBtnClick()
                         QStringLiteral("UPDATE PART SET FIT1 = :FIT1, FIT2 = :FIT2, FIT3 = :FIT3 WHERE UN = :UN"));
             runWriteSequence(data.dbEstimate, nullptr, [&] {
                 times.param(QStringLiteral("FIT1")).setAsMoney(fit);
-                times.param(QStringLiteral("FIT2")).setAsMoney(readMoney(edFit2->text()));
-                times.param(QStringLiteral("FIT3")).setAsMoney(readMoney(edFit3->text()));
+                times.param(QStringLiteral("FIT2")).setAsMoney(boxMoney(edFit2));
+                times.param(QStringLiteral("FIT3")).setAsMoney(boxMoney(edFit3));
                 times.param(QStringLiteral("UN")).setAsString(part.field(QStringLiteral("UN")).asString());
                 times.execute();
             });

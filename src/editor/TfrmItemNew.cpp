@@ -37,12 +37,6 @@ namespace {
 // The manufacturer of parts filed under no manufacturer of their own.
 constexpr int Specials = 9000;
 
-Money readMoney(const QString& text)
-{
-    Money value;
-    return Money::tryParse(text.trimmed(), value) ? value : Money();
-}
-
 } // namespace
 
 TfrmItemNew::TfrmItemNew(TfrmEstimate& estimate) : SectionDialog(estimate, QStringLiteral("New Item"), "frmItemNew")
@@ -308,7 +302,7 @@ void TfrmItemNew::okbtnClick()
     TDataModuleEstimate& data = *window.EstimateData;
     // Remembered on every press, before anything is tested.
     data.LastBillName = edBillName->text();
-    data.LastBillQty = readMoney(edBillQty->text());
+    data.LastBillQty = boxMoney(edBillQty);
     // Leaving the box writes what was typed into the part row.
     const QPointer<QWidget> focused = focusWidget();
     if (focused)
@@ -341,7 +335,7 @@ void TfrmItemNew::addLine(bool toDatabase)
 {
     TfrmEstimate& window = EstimateWindow;
     TDataModuleEstimate& data = *window.EstimateData;
-    const Money qty = readMoney(edQty->text());
+    const Money qty = boxMoney(edQty);
     const TfrmItemInsert::Group group = TfrmItemInsert::groupRule(window, edBillName->text(), edBillQty->text(), qty);
     const bool written = TfrmItemInsert::insertLine(
         window,

@@ -191,3 +191,9 @@ void KelmEdit::inputMethodEvent(QInputMethodEvent* event)
     }
     QLineEdit::inputMethodEvent(event);
 }
+
+Money boxMoney(const QLineEdit* box)
+{
+    Money value;
+    return Money::tryParse(box->text().trimmed(), value) ? value : Money();
+}

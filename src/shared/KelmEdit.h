@@ -1,4 +1,6 @@
 #pragma once
+#include "data/Money.h"
+
 #include <QLineEdit>
 
 // The digit characters 0..9 only (not other scripts' digits).
@@ -6,6 +8,9 @@ inline bool isAsciiDigit(QChar c)
 {
     return c >= u'0' && c <= u'9';
 }
+
+// The number a box holds, exactly as typed (blanks around it ignored); 0 when it holds none.
+Money boxMoney(const QLineEdit* box);
 
 // Common ground of the numeric edit boxes: a single-line edit that filters every character that
 // would enter it, reports each refused character through OnInputError, and never stays empty
