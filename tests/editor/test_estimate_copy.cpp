@@ -431,7 +431,8 @@ private slots:
     void setBudgetCostWritesTheHeaderOnly()
     {
         const QString no = fx->createEstimate({1});
-        exec({QString("update SECTIONMARKUP set BUDGETCOST = 1234.5678 where ESTIMATE = '%1' and SECTIONNO = 0").arg(no)});
+        exec({QString("update or insert into SECTIONSPREAD (ESTIMATE, SECTIONNO, BUDGETCOST) values ('%1', 0, 1234.5678) "
+                      "matching (ESTIMATE, SECTIONNO)").arg(no)});
         TfrmEstimate* w = fx->open(no);
         QVERIFY(w);
         const QVariantMap before = headerRow(db(), no);
@@ -452,7 +453,8 @@ private slots:
     void headerUpdateAndBudgetCost()
     {
         const QString no = estimateFor("Someone", "Somewhere");
-        exec({QString("update SECTIONMARKUP set BUDGETCOST = 77 where ESTIMATE = '%1' and SECTIONNO = 0").arg(no)});
+        exec({QString("update or insert into SECTIONSPREAD (ESTIMATE, SECTIONNO, BUDGETCOST) values ('%1', 0, 77) "
+                      "matching (ESTIMATE, SECTIONNO)").arg(no)});
         TfrmEstimate* w = fx->open(no);
         QVERIFY(w);
         const QVariantMap before = headerRow(db(), no);

@@ -17,7 +17,7 @@ namespace {
 
 Money dec(const char* text) { return Money::parse(QString::fromLatin1(text)); }
 
-// The seven tables that make an estimate, the columns that key a row within the estimate and the
+// The eight tables that make an estimate, the columns that key a row within the estimate and the
 // identities that a copy takes new (a table keyed by nothing but its identity is taken in its
 // order).
 struct EstimateTable {
@@ -28,6 +28,7 @@ struct EstimateTable {
 const QList<EstimateTable> EstimateTables = {
     {"HEADER", {}, {}},
     {"SECTIONMARKUP", {"SECTIONNO"}, {}},
+    {"SECTIONSPREAD", {"SECTIONNO"}, {}},
     {"SUBSECTION", {"SECTIONNO", "SUBSECTIONNO"}, {}},
     {"ITEM", {"SECTIONNO", "SUBSECTIONNO", "INDEXID"}, "ID_NO"},
     {"PRELIM", {"ID"}, {}},
@@ -45,7 +46,7 @@ QString exactText(const QVariant& value)
     return value.toString();
 }
 
-// Every column of every row of the estimate in the seven tables, by "TABLE key COLUMN". Without
+// Every column of every row of the estimate in the eight tables, by "TABLE key COLUMN". Without
 // `whole`, the number and the identities are left out: what a copy must reproduce.
 Snapshot estimateRows(Connection& db, const QString& number, bool whole)
 {

@@ -33,9 +33,9 @@ using RegisterFixture::readRows;
 namespace {
 
 // The tables that hold an estimate's own rows.
-const QStringList EstimateTables{"HEADER", "SECTIONMARKUP", "SUBSECTION", "ITEM",   "PRELIM",     "PSUM",
-                                 "LABOURCALC", "ATTACHMENT", "QV_SOR", "QV_CSOR", "QV_BOQ", "QV_TOTAL",
-                                 "QV_SECTION", "QV_SUBSECTION"};
+const QStringList EstimateTables{"HEADER",     "SECTIONMARKUP", "SECTIONSPREAD", "SUBSECTION", "ITEM",
+                                 "PRELIM",     "PSUM",          "LABOURCALC",    "ATTACHMENT", "QV_SOR",
+                                 "QV_CSOR",    "QV_BOQ",        "QV_TOTAL",      "QV_SECTION", "QV_SUBSECTION"};
 // Work rows kept per user; an estimate's delete leaves them to their user.
 const QStringList PerUserTables{"CHART", "SOR", "CSOR", "MATERIAL", "R_SECTION", "R_SUBSECTION"};
 
@@ -46,13 +46,15 @@ QStringList fullEstimate(const QString& n)
     QStringList sql{QStringLiteral("insert into HEADER (ESTIMATE, DATESTART) values ('%1', '2024-05-01')"),
                     QStringLiteral("insert into SECTIONMARKUP (ESTIMATE, SECTIONNO) values ('%1', 0)"),
                     QStringLiteral("insert into SECTIONMARKUP (ESTIMATE, SECTIONNO) values ('%1', 1)"),
+                    QStringLiteral("insert into SECTIONSPREAD (ESTIMATE, SECTIONNO) values ('%1', 0)"),
+                    QStringLiteral("insert into SECTIONSPREAD (ESTIMATE, SECTIONNO) values ('%1', 1)"),
                     QStringLiteral("insert into SUBSECTION (ESTIMATE, SECTIONNO, SUBSECTIONNO) values ('%1', 1, 1)"),
                     QStringLiteral("insert into ITEM (ESTIMATE, SECTIONNO, INDEXID) values ('%1', 1, 1)"),
                     QStringLiteral("insert into ITEM (ESTIMATE, SECTIONNO, INDEXID) values ('%1', 1, 2)"),
                     QStringLiteral("insert into PRELIM (ESTIMATE) values ('%1')"),
                     QStringLiteral("insert into PSUM (ESTIMATE) values ('%1')"),
                     QStringLiteral("insert into CLIPBOARD (USERID, ESTIMATE) values ('ANN', '%1')")};
-    for (const QString& table : EstimateTables.mid(6))
+    for (const QString& table : EstimateTables.mid(7))
         sql << QStringLiteral("insert into %1 (ESTIMATE) values ('%2')").arg(table, QStringLiteral("%1"));
     for (const QString& table : PerUserTables)
         sql << QStringLiteral("insert into %1 (ESTIMATE, USERID) values ('%2', 'ANN')").arg(table, QStringLiteral("%1"));
