@@ -48,11 +48,13 @@ void createCatalogue(Connection& db)
     db.commit();
 }
 
-// Every column of TABLE but ESTIMATE and those left to the database.
+// Every stored column of TABLE but ESTIMATE and those left to the database (computed columns
+// only show what other tables hold).
 QStringList columnsOf(Connection& db, const QString& table, const QStringList& leftOut)
 {
-    Query q(db, "SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = :T "
-                "ORDER BY RDB$FIELD_POSITION");
+    Query q(db, "SELECT TRIM(RF.RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS RF "
+                "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                "WHERE RF.RDB$RELATION_NAME = :T AND F.RDB$COMPUTED_BLR IS NULL ORDER BY RF.RDB$FIELD_POSITION");
     q.param("T").setAsString(table);
     q.open();
     QStringList columns;

@@ -6,6 +6,7 @@
 #include "data/DbError.h"
 #include "data/Statement.h"
 
+#include <QProcess>
 #include <QtTest>
 #include <memory>
 
@@ -238,6 +239,7 @@ private slots:
     void omittedTotalsAreZero();
     void sameNamedCustomersAndSites();
     void assemblyDetailsGoWithTheAssembly();
+    void backupAndRestoreKeepTheSectionFigures();
     void rolePrivileges_data();
     void rolePrivileges();
 
@@ -480,6 +482,50 @@ void TestSchema::assemblyDetailsGoWithTheAssembly()
     QVERIFY(tryExecute(owner(), "DELETE FROM ASS WHERE NAME = 'Kit'").ok());
     QCOMPARE(value(owner(), "SELECT COUNT(*) FROM ASSDETAIL WHERE UN = 'P1'").toInt(), 0);
     owner().commit();
+}
+
+// The spread figures that the section rows show from a table of their own come back from a gbak
+// backup and restore as they were, and go with their section when it is deleted.
+void TestSchema::backupAndRestoreKeepTheSectionFigures()
+{
+    owner().executeImmediate("INSERT INTO SECTIONMARKUP (ESTIMATE, SECTIONNO, TOTALSELL) VALUES ('E9', 0, 150)");
+    owner().executeImmediate("INSERT INTO SECTIONMARKUP (ESTIMATE, SECTIONNO, TOTALSELL) VALUES ('E9', 1, 100)");
+    owner().executeImmediate("INSERT INTO SECTIONMARKUP (ESTIMATE, SECTIONNO, TOTALSELL) VALUES ('E9', 2, 50)");
+    owner().executeImmediate("INSERT INTO SECTIONSPREAD (ESTIMATE, SECTIONNO, PRELIM_TOTAL, GROSSSELLTOTAL, BUDGETCOST)"
+                             " VALUES ('E9', 0, 12.3456, 162.3456, 98.7654)");
+    owner().executeImmediate("INSERT INTO SECTIONSPREAD (ESTIMATE, SECTIONNO, PRELIM_TOTAL, GROSSSELLTOTAL, PSUMS)"
+                             " VALUES ('E9', 1, 12.3456, 112.3456, 0.0001)");
+    owner().commit();
+    // As text: every figure to its last digit.
+    const QString sql = QStringLiteral("SELECT SECTIONNO || ' ' || TOTALSELL || ' ' || PRELIM_TOTAL || ' ' || GROSSSELLTOTAL"
+                                       " || ' ' || BUDGETCOST || ' ' || PSUMS || ' ' || MCDCOST"
+                                       " FROM SECTIONMARKUP WHERE ESTIMATE = 'E9' ORDER BY SECTIONNO");
+    const Rows before = select(owner(), sql);
+    QCOMPARE(before, (Rows{{"0 150.0000 12.3456 162.3456 98.7654 0.0000 0.0000"},
+                           {"1 100.0000 12.3456 112.3456 0.0000 0.0001 0.0000"},
+                           {"2 50.0000 0.0000 0.0000 0.0000 0.0000 0.0000"}}));   // section 2: no row of its own yet
+
+    QTemporaryDir dir;
+    const QString backup = dir.filePath(QStringLiteral("copy.fbk"));
+    const QString restored = dir.filePath(QStringLiteral("copy.fdb"));
+    for (const QStringList& args : {QStringList{"-b", "-user", "KELMDBA", m_db->path(), backup},
+                                    QStringList{"-c", "-user", "KELMDBA", backup, restored}}) {
+        QProcess gbak;
+        gbak.setProcessChannelMode(QProcess::MergedChannels);
+        gbak.start(QStringLiteral("gbak"), args);
+        QVERIFY(gbak.waitForFinished(120000));
+        QVERIFY2(gbak.exitCode() == 0, gbak.readAll().constData());
+    }
+    ConnectionParams params = m_db->params();
+    params.path = restored;
+    Connection copy(params);
+    copy.connect();
+    QCOMPARE(select(copy, sql), before);
+    copy.disconnect();
+
+    owner().executeImmediate("DELETE FROM SECTIONMARKUP WHERE ESTIMATE = 'E9' AND SECTIONNO = 1");
+    QCOMPARE(value(owner(), "SELECT COUNT(*) FROM SECTIONSPREAD WHERE ESTIMATE = 'E9'").toInt(), 1);
+    owner().rollback();
 }
 
 void TestSchema::rolePrivileges_data()

@@ -565,6 +565,7 @@ void TestSectionProcedures::deleteLeavesNothingBehind()
 
     run(*m_conn, "SECTION_DELETE", {{"ESTIMATE", e}, {"SECTIONNO", 2}});
     for (const char* sql : {"SELECT COUNT(*) FROM SECTIONMARKUP WHERE ESTIMATE = :E AND SECTIONNO = 2",
+                            "SELECT COUNT(*) FROM SECTIONSPREAD WHERE ESTIMATE = :E AND SECTIONNO = 2",
                             "SELECT COUNT(*) FROM ITEM WHERE ESTIMATE = :E AND SECTIONNO = 2",
                             "SELECT COUNT(*) FROM SUBSECTION WHERE ESTIMATE = :E AND SECTIONNO = 2",
                             "SELECT COUNT(*) FROM PRELIM WHERE ESTIMATE = :E AND SECTIONNO = 2",
