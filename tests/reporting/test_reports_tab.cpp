@@ -1,13 +1,12 @@
 // The Reports tab offscreen on a real estimate: its tree, entering and leaving, runs started from
 // the tree and the tool bar with the settings typed in, and the report-estimate switch.
-#include "PricingFixture.h"
+#include "WorkedExample.h"
 #include "MailRecorder.h"
 #include "PdfText.h"
 #include "TestSupport.h"
 
 #include "data/Query.h"
 #include "platform/Dialogs.h"
-#include "platform/FirebirdEnvironment.h"
 #include "platform/Settings.h"
 #include "report/ReportExport.h"
 #include "reporting/ReportsTab.h"
@@ -36,7 +35,6 @@
 #include <memory>
 
 using Pricing::Estimate;
-using Pricing::Item;
 using Pricing::Workbench;
 
 namespace {
@@ -129,14 +127,9 @@ private:
 
 void TestReportsTab::initTestCase()
 {
-    setupFirebirdEnvironment(TestSupport::binDir());
     TestSupport::scriptDialogs();
-    m_bench = std::make_unique<Workbench>(QStringLiteral("TB"));
-    m_number = m_bench->nextNumber();
-    Estimate estimate(m_bench->connection(), m_number);
-    Pricing::startWorkedExample(estimate);
-    for (Item item : Pricing::workedItems())
-        estimate.insertItem(item);
+    m_bench = Pricing::openWorkbench(QStringLiteral("TB"));
+    m_number = writeWorkedExample(*m_bench);
     Query lines(m_bench->connection(), "UPDATE ITEM SET CAT = 'DL' || INDEXID WHERE ESTIMATE = :E");
     lines.param("E").setAsString(m_number);
     lines.execute();
