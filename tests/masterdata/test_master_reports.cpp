@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QSpinBox>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QTreeWidget>
 
 using namespace MasterDataFixture;
@@ -117,13 +116,13 @@ private slots:
         page.frReport1.prepare();
         QVERIFY(page.frReport1.pages().text().contains(QStringLiteral("T0 B0")));
 
-        QTimer::singleShot(0, [] {
-            auto* dialog = qobject_cast<TfrmReportLayout*>(QApplication::activeModalWidget());
-            QVERIFY(dialog);
-            dialog->edMarginTitle->setValue(10);
-            dialog->close();
-        });
-        page.ActionLayout->trigger();
+        TestSupport::withModal([&] { page.ActionLayout->trigger(); },
+                               [](QWidget* modal) {
+                                   auto* dialog = qobject_cast<TfrmReportLayout*>(modal);
+                                   QVERIFY(dialog);
+                                   dialog->edMarginTitle->setValue(10);
+                                   dialog->close();
+                               });
         page.frReport1.loadFromText(probe);
         page.frReport1.prepare();
         QVERIFY2(page.frReport1.pages().text().contains(QStringLiteral("T28 ")), qPrintable(page.frReport1.pages().text()));
