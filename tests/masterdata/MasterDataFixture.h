@@ -37,7 +37,6 @@ inline SessionState sessionOn(const TestDatabase& db, const QString& user = QStr
 inline bool showActive(TfrmDatabase& window)
 {
     window.show();
-    window.activateWindow();
     return TestSupport::activate(&window);
 }
 

@@ -117,7 +117,6 @@ void TestReportsTab::init()
     m_tab = newTab(m_number);
     m_tab->ReportsTabEnter();
     m_tab->show();
-    m_tab->activateWindow();
     QVERIFY(TestSupport::activate(m_tab.get()));
 }
 
