@@ -183,7 +183,6 @@ void TestDbMinderWindow::f1OpensThePagesTopic()
     auto restore = qScopeGuard([&] { qApp->removeEventFilter(&helpKey); });
     auto form = newForm();
     form->show();
-    form->activateWindow();
     QVERIFY(TestSupport::activate(form.get()));
     for (auto [box, context] : {std::pair<const char*, int>{"edDatabase", 2}, {"edAddress", 3}}) {
         m_opened.clear();

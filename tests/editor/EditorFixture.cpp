@@ -10,12 +10,10 @@
 #include "platform/FirebirdEnvironment.h"
 #include "shell/TfrmMain.h"
 
-#include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTabWidget>
 #include <QTest>
-#include <QTimer>
 
 EditorFixture::EditorFixture(Pricing::Workbench& bench) : m_bench(bench), m_main(std::make_unique<TfrmMain>())
 {
@@ -58,27 +56,6 @@ TfrmEstimate* EditorFixture::open(const QString& estimateNo)
         return nullptr;
     (void)TestSupport::activate(m_main.get());
     return qobject_cast<TfrmEstimate*>(sub->widget());
-}
-
-QString EditorFixture::withModal(const std::function<void()>& trigger, const std::function<void(QWidget*)>& handle)
-{
-    QString shown;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal)
-            return;
-        poll.stop();
-        shown = QString::fromLatin1(modal->metaObject()->className());
-        handle(modal);
-        if (modal->isVisible())   // a handler that stopped at a failed check leaves nothing open
-            modal->close();
-    });
-    poll.start();
-    trigger();
-    poll.stop();
-    return shown;
 }
 
 EstimateWindowTest::EstimateWindowTest(QString databaseName) : m_databaseName(std::move(databaseName)) {}

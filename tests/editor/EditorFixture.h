@@ -28,9 +28,12 @@ public:
     TfrmEstimate* open(const QString& estimateNo);
     // Where the estimate's stored figures differ from what RECALC_ESTIMATE computes (nothing kept).
     QStringList recalcDifferences(const QString& estimateNo);
-    // Runs `trigger`; the modal dialog it opens is handed to `handle` (which must close it). Returns
-    // the class name of that dialog, or empty when none opened.
-    static QString withModal(const std::function<void()>& trigger, const std::function<void(QWidget*)>& handle);
+    // Runs `trigger`; the modal dialog it opens is handed to `handle`. Returns the class name of that
+    // dialog, or empty when none opened (see TestSupport::withModal).
+    static QString withModal(const std::function<void()>& trigger, const std::function<void(QWidget*)>& handle)
+    {
+        return TestSupport::withModal(trigger, handle);
+    }
 
 private:
     Pricing::Workbench& m_bench;

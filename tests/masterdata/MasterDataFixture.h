@@ -4,7 +4,6 @@
 #include "masterdata/DatabasePage.h"
 #include "masterdata/TfrmDatabase.h"
 #include "platform/Dialogs.h"
-#include "platform/Mail.h"
 #include "data/SessionState.h"
 #include "TestSupport.h"
 
@@ -38,7 +37,6 @@ inline SessionState sessionOn(const TestDatabase& db, const QString& user = QStr
 inline bool showActive(TfrmDatabase& window)
 {
     window.show();
-    window.activateWindow();
     return TestSupport::activate(&window);
 }
 
@@ -93,23 +91,6 @@ inline void chooseByKeys(QComboBox* box, const QString& text)
     const int entry = box->findText(text);
     QVERIFY2(entry >= 0, qPrintable(text));
     chooseByKeys(box, entry);
-}
-
-// A recorder stands in for the desktop's mail client; returns the file that receives its arguments.
-// The client is started detached, so the file appears whole (renamed into place) some time after
-// the run: wait for it with QTRY_VERIFY(QFile::exists(...)).
-inline QString installMailRecorder(const QTemporaryDir& dir)
-{
-    const QString record = dir.filePath(QStringLiteral("args.txt"));
-    const QString recorder = dir.filePath(QStringLiteral("mailer.sh"));
-    QFile script(recorder);
-    if (!script.open(QIODevice::WriteOnly))
-        return {};
-    script.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do echo \"$a\" >> '%1.part'; done\nmv '%1.part' '%1'\n").arg(record).toUtf8());
-    script.close();
-    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    setMailCommand(recorder);
-    return record;
 }
 
 // What every master-data test class shares: one fresh database for the whole program and, for

@@ -1,11 +1,11 @@
 // The Customers and Sites pages over the address-book modules: entry, search as you type, the
 // search box's right click, writing on leave, help and e-mail keys.
+#include "MailRecorder.h"
 #include "MasterDataFixture.h"
 
 #include "data/DbGrid.h"
 #include "masterdata/AddressBookPage.h"
 #include "platform/Desktop.h"
-#include "platform/Mail.h"
 #include "platform/Settings.h"
 #include "register/TDataModuleCustomer.h"
 #include "register/TDataModuleSite.h"
@@ -111,13 +111,13 @@ private slots:
     void helpAndEmailKeysActOnTheActivePage()
     {
         QTemporaryDir dir;
-        const QString record = installMailRecorder(dir);
-        QVERIFY(!record.isEmpty());
+        const MailRecorder mail{QDir(dir.path())};
+        QVERIFY(mail.installed());
 
         QVERIFY(showWindow());
         TfrmDatabase& w = *m_window;
         altKey(w, Qt::Key_M);   // nothing on Defaults
-        QVERIFY(!QFile::exists(record));
+        QVERIFY(!QFile::exists(mail.log()));
         altKey(w, Qt::Key_H);
         pickPage(w, 'C');
         QVERIFY(w.CustomerData->qryCustomer.locate(QStringLiteral("NAME"), {QStringLiteral("Brook Estates")}));
@@ -127,8 +127,8 @@ private slots:
         altKey(w, Qt::Key_H);
         QCOMPARE(m_opened, (QList<QUrl>{helpUrl(QStringLiteral("Brenvo"), 11), helpUrl(QStringLiteral("Brenvo"), 50),
                                         helpUrl(QStringLiteral("Brenvo"), 53)}));
-        QTRY_VERIFY(QFile::exists(record));
-        QFile args(record);
+        QTRY_VERIFY(QFile::exists(mail.log()));
+        QFile args(mail.log());
         QVERIFY(args.open(QIODevice::ReadOnly));
         QVERIFY(QString::fromUtf8(args.readAll()).contains(QStringLiteral("office@brook.example")));
         w.close();

@@ -20,7 +20,6 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSplitter>
-#include <QTimer>
 #include <QToolBar>
 
 #include <functional>
@@ -83,20 +82,6 @@ class TestAssembliesPage : public MasterDataTest {
     {
         typeInto(page().Panel10->edCatalogue, code);
         QVERIFY(m_window->LookupData->qryPart.active());
-    }
-
-    // Runs `act` on the modal dialog that the next step opens, once it is shown.
-    void whenModal(std::function<void(QWidget*)> act)
-    {
-        auto* timer = new QTimer(this);
-        connect(timer, &QTimer::timeout, this, [timer, act] {
-            if (QWidget* modal = QApplication::activeModalWidget()) {
-                timer->stop();
-                timer->deleteLater();
-                act(modal);
-            }
-        });
-        timer->start(10);
     }
 
     void prepareDatabase() override
@@ -439,24 +424,24 @@ private slots:
         open();
         selectAssembly(QStringLiteral("KIT 10"));
         QString shownItem = QStringLiteral("unset");
-        whenModal([&](QWidget* modal) {
-            auto* dialog = qobject_cast<TfrmAssDetail*>(modal);
-            QVERIFY(dialog);
-            shownItem = dialog->ItemUN;
-            QCOMPARE(dialog->edQty->text(), QString());
-            dialog->ActionUpdate->trigger();   // no item: nothing to write, nothing said
-            dialog->reject();
-        });
-        altKey(*m_window, Qt::Key_I);
+        TestSupport::withModal([&] { altKey(*m_window, Qt::Key_I); },
+                               [&](QWidget* modal) {
+                                   auto* dialog = qobject_cast<TfrmAssDetail*>(modal);
+                                   QVERIFY(dialog);
+                                   shownItem = dialog->ItemUN;
+                                   QCOMPARE(dialog->edQty->text(), QString());
+                                   dialog->ActionUpdate->trigger();   // no item: nothing to write, nothing said
+                                   dialog->reject();
+                               });
         QCOMPARE(shownItem, QString());
         QVERIFY(Dialogs::shown().isEmpty());
 
         selectAssembly(QStringLiteral("Boiler"));
-        whenModal([&](QWidget* modal) {
-            shownItem = static_cast<TfrmAssDetail*>(modal)->ItemUN;
-            modal->close();
-        });
-        doubleClickRow(page().dbGridAssDetail, 0);
+        TestSupport::withModal([&] { doubleClickRow(page().dbGridAssDetail, 0); },
+                               [&](QWidget* modal) {
+                                   shownItem = static_cast<TfrmAssDetail*>(modal)->ItemUN;
+                                   modal->close();
+                               });
         QCOMPARE(shownItem, QStringLiteral("P1"));
     }
 

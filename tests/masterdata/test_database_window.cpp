@@ -44,10 +44,8 @@ class TestDatabaseWindow : public MasterDataTest {
     {
         QWidget other;
         other.show();
-        other.activateWindow();
         if (!TestSupport::activate(&other))
             return false;
-        w.activateWindow();
         return TestSupport::activate(&w);
     }
 

@@ -1,10 +1,10 @@
 // The master-data reports: every template prepares on a small fixture with its groups in order, the
 // layout dialog's margins reach the report as whole report units, and an e-mail run attaches the
 // file it wrote.
+#include "MailRecorder.h"
 #include "MasterDataFixture.h"
 
 #include "masterdata/ReportsPage.h"
-#include "platform/Mail.h"
 #include "report/Report.h"
 #include "reporting/TDataModuleRptDb.h"
 #include "reporting/TfrmReportLayout.h"
@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QSpinBox>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QTreeWidget>
 
 using namespace MasterDataFixture;
@@ -117,13 +116,13 @@ private slots:
         page.frReport1.prepare();
         QVERIFY(page.frReport1.pages().text().contains(QStringLiteral("T0 B0")));
 
-        QTimer::singleShot(0, [] {
-            auto* dialog = qobject_cast<TfrmReportLayout*>(QApplication::activeModalWidget());
-            QVERIFY(dialog);
-            dialog->edMarginTitle->setValue(10);
-            dialog->close();
-        });
-        page.ActionLayout->trigger();
+        TestSupport::withModal([&] { page.ActionLayout->trigger(); },
+                               [](QWidget* modal) {
+                                   auto* dialog = qobject_cast<TfrmReportLayout*>(modal);
+                                   QVERIFY(dialog);
+                                   dialog->edMarginTitle->setValue(10);
+                                   dialog->close();
+                               });
         page.frReport1.loadFromText(probe);
         page.frReport1.prepare();
         QVERIFY2(page.frReport1.pages().text().contains(QStringLiteral("T28 ")), qPrintable(page.frReport1.pages().text()));
@@ -133,8 +132,8 @@ private slots:
     void emailRunAttachesTheWrittenFile()
     {
         QTemporaryDir dir;
-        const QString record = installMailRecorder(dir);
-        QVERIFY(!record.isEmpty());
+        const MailRecorder mail{QDir(dir.path())};
+        QVERIFY(mail.installed());
 
         SessionState s = sessionOn(*m_db);
         s.reportsDir = reportsDir;
@@ -150,8 +149,8 @@ private slots:
         page.TreeView1->setFocus();
         altKey(w, Qt::Key_R);
         QVERIFY(QFile::exists(chosen + QStringLiteral(".pdf")));
-        QTRY_VERIFY(QFile::exists(record));
-        QFile args(record);
+        QTRY_VERIFY(QFile::exists(mail.log()));
+        QFile args(mail.log());
         QVERIFY(args.open(QIODevice::ReadOnly));
         QVERIFY(QString::fromUtf8(args.readAll()).contains(chosen + QStringLiteral(".pdf")));
         w.close();

@@ -234,12 +234,8 @@ private slots:
         const QJsonArray rows = csvRows(path, u',');
         QCOMPARE(rows.size(), 4);
         const QStringList expected{"Cable, 2.5mm|12.50", "Gland \"20mm\"|3.00", "Socket\nswitched|1,234.25", "Überblick 東京 שלום|0.50"};
-        for (qsizetype i = 0; i < expected.size(); ++i) {
-            QStringList fields;
-            for (const QJsonValue& v : rows[i].toArray())
-                fields.append(v.toString());
-            QCOMPARE(fields.join(u'|'), expected[i]);
-        }
+        for (qsizetype i = 0; i < expected.size(); ++i)
+            QCOMPARE(strings(rows[i]).join(u'|'), expected[i]);
     }
 
     void textOptionsChangeTheOutput()
@@ -296,7 +292,6 @@ private slots:
         QCOMPARE(strings(found[QStringLiteral("images")]), QStringList{QStringLiteral("ffd8ff")});
     }
 
-    // unrtf reads every page's lines in order, a page break between pages, and every script.
     // unrtf reads every page's lines in order, a page break between pages, and every script:
     // from positioned frames, and from plain paragraphs when positional accuracy is unticked.
     void rtfReadsBackPageByPage_data()

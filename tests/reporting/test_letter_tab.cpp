@@ -138,7 +138,6 @@ QString TestLetterTab::stored(const QString& estimate)
 void TestLetterTab::show()
 {
     m_tab->show();
-    m_tab->activateWindow();
     QVERIFY(TestSupport::activate(m_tab.get()));
     m_tab->edLetter->setFocus();
 }

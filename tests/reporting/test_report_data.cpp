@@ -1,10 +1,9 @@
 // The report data module on the worked estimate of the pricing model: what each report node
 // prepares and reads, with the estimate, the user and the section bound, never written into SQL.
-#include "PricingFixture.h"
+#include "WorkedExample.h"
 #include "TestSupport.h"
 
 #include "data/Query.h"
-#include "platform/FirebirdEnvironment.h"
 #include "reporting/TDataModuleReport.h"
 
 #include <QtTest>
@@ -49,14 +48,9 @@ private:
 
 void TestReportData::initTestCase()
 {
-    setupFirebirdEnvironment(TestSupport::binDir());
     TestSupport::scriptDialogs();
-    m_bench = std::make_unique<Workbench>(QStringLiteral("RD"));
-    m_number = m_bench->nextNumber();
-    Estimate estimate(m_bench->connection(), m_number);
-    startWorkedExample(estimate);
-    for (Item item : workedItems())
-        estimate.insertItem(item);
+    m_bench = openWorkbench(QStringLiteral("RD"));
+    m_number = writeWorkedExample(*m_bench);
     // Two suppliers and two manufacturers, the catalogue numbers running against the lines.
     m_bench->connection().executeImmediate(
         "INSERT INTO SUPPLIER (ID, NAME) VALUES (21, 'Zeta Wholesale')");

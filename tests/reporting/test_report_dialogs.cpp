@@ -1,12 +1,11 @@
 // The invoice dialog on a real estimate (amounts, the tax box, invoice numbers) and the layout
 // dialog's millimetres against the stored report units, both driven through their widgets.
-#include "PricingFixture.h"
+#include "WorkedExample.h"
 #include "TestSupport.h"
 
 #include "data/Query.h"
 #include "data/StoredProc.h"
 #include "platform/Dialogs.h"
-#include "platform/FirebirdEnvironment.h"
 #include "platform/Settings.h"
 #include "reporting/TDataModuleReport.h"
 #include "reporting/TfrmInvoice.h"
@@ -20,11 +19,7 @@
 #include <QtTest>
 #include <memory>
 
-using Pricing::Estimate;
-using Pricing::Item;
 using Pricing::Workbench;
-using Pricing::startWorkedExample;
-using Pricing::workedItems;
 
 namespace {
 
@@ -70,14 +65,9 @@ private:
 
 void TestReportDialogs::initTestCase()
 {
-    setupFirebirdEnvironment(TestSupport::binDir());
     TestSupport::scriptDialogs();
-    m_bench = std::make_unique<Workbench>(QStringLiteral("RI"));
-    const QString number = m_bench->nextNumber();
-    Estimate estimate(m_bench->connection(), number);
-    startWorkedExample(estimate);
-    for (Item item : workedItems())
-        estimate.insertItem(item);
+    m_bench = Pricing::openWorkbench(QStringLiteral("RI"));
+    const QString number = writeWorkedExample(*m_bench);
     m_bench->connection().commit();
     m_module = std::make_unique<TDataModuleReport>(m_bench->params(), QStringLiteral("ANN"));
     m_module->EstimateNo = number;

@@ -1,11 +1,10 @@
 // Every estimate report template prepares on a small estimate and shows its figures; the quotation
 // prints the estimate's letter, formatted, and the terms of the master data.
-#include "PricingFixture.h"
+#include "WorkedExample.h"
 #include "PdfText.h"
 #include "TestSupport.h"
 
 #include "data/Query.h"
-#include "platform/FirebirdEnvironment.h"
 #include "report/Report.h"
 #include "reporting/ReportLayoutSettings.h"
 #include "reporting/ReportNodes.h"
@@ -42,14 +41,9 @@ private:
 
 void TestReportTemplates::initTestCase()
 {
-    setupFirebirdEnvironment(TestSupport::binDir());
     TestSupport::scriptDialogs();
-    m_bench = std::make_unique<Workbench>(QStringLiteral("RT"));
-    const QString number = m_bench->nextNumber();
-    Estimate estimate(m_bench->connection(), number);
-    startWorkedExample(estimate);
-    for (Item item : workedItems())
-        estimate.insertItem(item);
+    m_bench = openWorkbench(QStringLiteral("RT"));
+    const QString number = writeWorkedExample(*m_bench);
     Query header(m_bench->connection(),
                  "UPDATE HEADER SET CLIENT = 'Harbour Hotels', SITE = 'Quay Street', CLIENT_FIRST_NAME = 'Ann',"
                  " LETTER_TEXT = :LETTER WHERE ESTIMATE = :E");

@@ -1,13 +1,12 @@
 // The Reports tab offscreen on a real estimate: its tree, entering and leaving, runs started from
 // the tree and the tool bar with the settings typed in, and the report-estimate switch.
-#include "PricingFixture.h"
+#include "WorkedExample.h"
 #include "MailRecorder.h"
 #include "PdfText.h"
 #include "TestSupport.h"
 
 #include "data/Query.h"
 #include "platform/Dialogs.h"
-#include "platform/FirebirdEnvironment.h"
 #include "platform/Settings.h"
 #include "report/ReportExport.h"
 #include "reporting/ReportsTab.h"
@@ -22,13 +21,11 @@
 #include <QRadioButton>
 #include <QDir>
 #include <QProcess>
-#include <QApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QtTest>
@@ -36,7 +33,6 @@
 #include <memory>
 
 using Pricing::Estimate;
-using Pricing::Item;
 using Pricing::Workbench;
 
 namespace {
@@ -64,30 +60,6 @@ void clickNode(QTreeWidget* tree, const QString& text, int clicks = 1)
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
     if (clicks == 2)   // the second click of a double-click
         QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
-}
-
-// Acts on the next modal dialog once it is shown; whatever the action leaves open is
-// cancelled, so that a failing test never hangs. A dialog that never comes is given up on.
-void whenModal(std::function<void(QDialog*)> act)
-{
-    auto* poll = new QTimer;
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(poll, &QTimer::timeout, [poll, act, tries] {
-        if (++*tries > 1000) {
-            poll->stop();
-            poll->deleteLater();
-            return;
-        }
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        act(dialog);
-        if (dialog->isVisible())
-            dialog->reject();
-    });
-    poll->start(10);
 }
 
 }
@@ -129,14 +101,9 @@ private:
 
 void TestReportsTab::initTestCase()
 {
-    setupFirebirdEnvironment(TestSupport::binDir());
     TestSupport::scriptDialogs();
-    m_bench = std::make_unique<Workbench>(QStringLiteral("TB"));
-    m_number = m_bench->nextNumber();
-    Estimate estimate(m_bench->connection(), m_number);
-    Pricing::startWorkedExample(estimate);
-    for (Item item : Pricing::workedItems())
-        estimate.insertItem(item);
+    m_bench = Pricing::openWorkbench(QStringLiteral("TB"));
+    m_number = writeWorkedExample(*m_bench);
     Query lines(m_bench->connection(), "UPDATE ITEM SET CAT = 'DL' || INDEXID WHERE ESTIMATE = :E");
     lines.param("E").setAsString(m_number);
     lines.execute();
@@ -150,7 +117,6 @@ void TestReportsTab::init()
     m_tab = newTab(m_number);
     m_tab->ReportsTabEnter();
     m_tab->show();
-    m_tab->activateWindow();
     QVERIFY(TestSupport::activate(m_tab.get()));
 }
 
@@ -236,11 +202,11 @@ void TestReportsTab::runFromTheToolBarWritesTheReport()
 void TestReportsTab::screenRunShowsThePreview()
 {
     QString previewTitle;
-    whenModal([&](QDialog* preview) {
-        previewTitle = preview->windowTitle();
-        preview->reject();
-    });
-    clickNode(m_tab->TreeView1, "Markup Summary", 2);
+    TestSupport::withModal([&] { clickNode(m_tab->TreeView1, "Markup Summary", 2); },
+                           [&](QWidget* preview) {
+                               previewTitle = preview->windowTitle();
+                               static_cast<QDialog*>(preview)->reject();
+                           });
     QVERIFY2(previewTitle.contains("Markup Summary"), qPrintable(previewTitle));
     QCOMPARE(m_tab->report().pages().pageCount(), 1);
     QVERIFY(Dialogs::shown().isEmpty());
@@ -332,15 +298,15 @@ void TestReportsTab::invoiceRunTakesTheDialogsFigures()
 {
     m_bench->connection().executeImmediate("UPDATE DEFAULTS SET VATRATE = 20, INVOICENO = 500, AUTOINVOICENO = 1");
     m_bench->connection().commit();
-    whenModal([](QDialog* modal) {
-        auto* dialog = qobject_cast<TfrmInvoice*>(modal);
-        QVERIFY(dialog);
-        dialog->edOrderNo->setFocus();
-        QTest::keyClicks(dialog->edOrderNo, "PO-77");
-        QTest::mouseClick(dialog->findChild<QPushButton*>("btnUpdate"), Qt::LeftButton);
-    });
     const QString path = m_dir.filePath("invoice");
-    runTo(*m_tab, "Invoice", path);
+    TestSupport::withModal([&] { runTo(*m_tab, "Invoice", path); },
+                           [](QWidget* modal) {
+                               auto* dialog = qobject_cast<TfrmInvoice*>(modal);
+                               QVERIFY(dialog);
+                               dialog->edOrderNo->setFocus();
+                               QTest::keyClicks(dialog->edOrderNo, "PO-77");
+                               QTest::mouseClick(dialog->findChild<QPushButton*>("btnUpdate"), Qt::LeftButton);
+                           });
     const QString text = pdfText(path + ".pdf");
     QVERIFY2(text.contains("Invoice 500") && text.contains("PO-77"), qPrintable(text + Dialogs::shownTexts().join(" / ")));
     QVERIFY2(text.contains("3,580.21") && text.contains("716.04") && text.contains("4,296.25"), qPrintable(text));
@@ -348,15 +314,16 @@ void TestReportsTab::invoiceRunTakesTheDialogsFigures()
 
 void TestReportsTab::layoutDialogChangesTheTabsLayout()
 {
-    whenModal([](QDialog* modal) {
-        auto* dialog = qobject_cast<TfrmReportLayout*>(modal);
-        QVERIFY(dialog);
-        dialog->edMarginTop->setFocus();
-        QTest::keyClick(dialog->edMarginTop, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(dialog->edMarginTop, "10");
-        dialog->close();   // the close box
-    });
-    QTest::mouseClick(m_tab->atbReport->widgetForAction(m_tab->ActionReportLayout), Qt::LeftButton);
+    TestSupport::withModal(
+        [&] { QTest::mouseClick(m_tab->atbReport->widgetForAction(m_tab->ActionReportLayout), Qt::LeftButton); },
+        [](QWidget* modal) {
+            auto* dialog = qobject_cast<TfrmReportLayout*>(modal);
+            QVERIFY(dialog);
+            dialog->edMarginTop->setFocus();
+            QTest::keyClick(dialog->edMarginTop, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(dialog->edMarginTop, "10");
+            dialog->close();   // the close box
+        });
     QCOMPARE(m_tab->layoutSettings().marginTop, 28);
 }
 

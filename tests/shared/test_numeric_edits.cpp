@@ -82,7 +82,6 @@ struct Window {
         layout->addWidget(edit);
         layout->addWidget(next);
         widget->show();
-        widget->activateWindow();
         if (!TestSupport::activate(widget.get()))
             qFatal("window did not become active");
         edit->setFocus();

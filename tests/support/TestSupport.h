@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QWidget;
 
@@ -17,4 +18,8 @@ void clearSettings();
 // comes later than the window system's report that QTest::qWaitForWindowActive waits for, and only
 // then do the window's shortcuts fire. False when it did not become active in time.
 bool activate(QWidget* window);
+// Runs `trigger`; the modal dialog it opens is handed to `handle`, and closed afterwards if still
+// open, so that a handler stopped by a failed check never leaves the test hanging. Returns the class
+// name of that dialog, or empty when none opened.
+QString withModal(const std::function<void()>& trigger, const std::function<void(QWidget*)>& handle);
 }

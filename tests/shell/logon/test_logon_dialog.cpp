@@ -58,7 +58,6 @@ class TestLogonDialog : public QObject {
     {
         auto dialog = std::make_unique<TfrmLog>(session);
         dialog->show();
-        dialog->activateWindow();
         if (!TestSupport::activate(dialog.get()))
             qWarning("the logon dialog did not become active");
         for (int i = 0; i < 500 && dialog->AttachedUsers.isEmpty() && !applicationTerminating(); ++i)
