@@ -17,19 +17,14 @@ constexpr int MaxLabel = 239;
 
 // A Lotus 1-2-3 worksheet (WK1) of labels. The format is single-byte: a character outside ASCII
 // becomes "?", and the run says so once.
-class LotusExporter : public ReportExporter {
+class LotusExporter : public SheetExport::SheetExporter {
 public:
-    LotusExporter() : ReportExporter(ExportFormat::Lotus) {}
-
-    bool showOptions(QWidget* parent) override
-    {
-        return SheetExport::showOptions(ReportExport::filterDescription(format()), m_spacing, parent);
-    }
+    LotusExporter() : SheetExporter(ExportFormat::Lotus, QStringLiteral("Lotus 1-2-3"), MaxRows, MaxColumns) {}
 
     void write(const PreparedReport& report, const QString& path) override
     {
         m_notice.clear();
-        const ReportGrid::Cells grid = SheetExport::cells(report, m_spacing, QStringLiteral("Lotus 1-2-3"), MaxRows, MaxColumns);
+        const ReportGrid::Cells grid = cells(report);
         bool replaced = false;
         SheetExport::Records file;
         QByteArray data;
@@ -71,8 +66,6 @@ private:
         }
         return out;
     }
-
-    SheetExport::Spacing m_spacing;
 };
 
 }

@@ -8,22 +8,22 @@
 
 namespace SheetExport {
 
-bool showOptions(const QString& formatName, Spacing& spacing, QWidget* parent)
+bool SheetExporter::showOptions(QWidget* parent)
 {
-    ExportOptionsDialog dialog(formatName, parent);
-    dialog.addNumber(QStringLiteral("seRowSpacing"), QObject::tr("Row spacing (-1: as laid out)"), &spacing.rows, -1, 20);
-    dialog.addNumber(QStringLiteral("seColumnSpacing"), QObject::tr("Column spacing (-1: as laid out)"), &spacing.columns, -1, 20);
+    ExportOptionsDialog dialog(format(), parent);
+    dialog.addNumber(QStringLiteral("seRowSpacing"), QObject::tr("Row spacing (-1: as laid out)"), &m_rowSpacing, -1, 20);
+    dialog.addNumber(QStringLiteral("seColumnSpacing"), QObject::tr("Column spacing (-1: as laid out)"), &m_columnSpacing, -1, 20);
     return dialog.run();
 }
 
-ReportGrid::Cells cells(const PreparedReport& report, const Spacing& spacing, const QString& formatName, int maxRows, int maxColumns)
+ReportGrid::Cells SheetExporter::cells(const PreparedReport& report) const
 {
-    ReportGrid::Cells grid(report, ReportGrid::Take::Lines, spacing.rows, spacing.columns);
-    if (grid.rowCount() > maxRows || grid.columnCount() > maxColumns) {
+    ReportGrid::Cells grid(report, ReportGrid::Take::Lines, m_rowSpacing, m_columnSpacing);
+    if (grid.rowCount() > m_maxRows || grid.columnCount() > m_maxColumns) {
         const QLocale locale;
         throw ReportError(QStringLiteral("The report is too large for a %1 sheet, which holds at most %2 rows and %3 columns. "
                                          "Export it to another format.")
-                              .arg(formatName, locale.toString(maxRows), locale.toString(maxColumns)));
+                              .arg(m_sheetName, locale.toString(m_maxRows), locale.toString(m_maxColumns)));
     }
     return grid;
 }

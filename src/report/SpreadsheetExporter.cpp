@@ -170,24 +170,15 @@ QByteArray compoundFile(const QByteArray& stream)
 }
 
 // A Microsoft Excel workbook (BIFF8) of one sheet of labels.
-class SpreadsheetExporter : public ReportExporter {
+class SpreadsheetExporter : public SheetExport::SheetExporter {
 public:
-    SpreadsheetExporter() : ReportExporter(ExportFormat::Spreadsheet) {}
-
-    bool showOptions(QWidget* parent) override
-    {
-        return SheetExport::showOptions(ReportExport::filterDescription(format()), m_spacing, parent);
-    }
+    SpreadsheetExporter() : SheetExporter(ExportFormat::Spreadsheet, QStringLiteral("Microsoft Excel"), MaxRows, MaxColumns) {}
 
     void write(const PreparedReport& report, const QString& path) override
     {
-        const ReportGrid::Cells grid = SheetExport::cells(report, m_spacing, QStringLiteral("Microsoft Excel"), MaxRows, MaxColumns);
-        const QByteArray file = compoundFile(workbook(grid));
+        const QByteArray file = compoundFile(workbook(cells(report)));
         ExportFile::save(path, [&](QIODevice& device) { device.write(file); });
     }
-
-private:
-    SheetExport::Spacing m_spacing;
 };
 
 }

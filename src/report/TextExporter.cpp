@@ -45,7 +45,7 @@ public:
 
     bool showOptions(QWidget* parent) override
     {
-        ExportOptionsDialog dialog(ReportExport::filterDescription(format()), parent);
+        ExportOptionsDialog dialog(format(), parent);
         dialog.addCheck(QStringLiteral("cbPageEndLines"), QObject::tr("Page-end lines"), &m_pageEndLines);
         dialog.addNumber(QStringLiteral("seColumnSpacing"), QObject::tr("Column spacing"), &m_columnSpacing, 0, 20);
         return dialog.run();
