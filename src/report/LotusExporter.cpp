@@ -19,11 +19,10 @@ constexpr int MaxLabel = 239;
 // becomes "?", and the run says so once.
 class LotusExporter : public SheetExport::SheetExporter {
 public:
-    LotusExporter() : SheetExporter(ExportFormat::Lotus, QStringLiteral("Lotus 1-2-3"), MaxRows, MaxColumns) {}
+    LotusExporter() : SheetExporter(ExportFormat::Lotus, QStringLiteral("Lotus 1-2-3"), MaxRows, MaxColumns, MaxLabel) {}
 
     void write(const PreparedReport& report, const QString& path) override
     {
-        m_notice.clear();
         const ReportGrid::Cells grid = cells(report);
         bool replaced = false;
         SheetExport::Records file;
@@ -40,14 +39,14 @@ public:
             append16(data, static_cast<quint16>(cell.column));
             append16(data, static_cast<quint16>(cell.row));
             data.append((cell.alignment & Qt::AlignRight) ? '"' : (cell.alignment & Qt::AlignHCenter) ? '^' : '\'');
-            data.append(singleByte(cell.text.left(MaxLabel), replaced));
+            data.append(singleByte(label(cell.text), replaced));
             data.append('\0');
             file.add(Label, data);
         });
         file.add(Eof, {});
         ExportFile::save(path, [&](QIODevice& device) { device.write(file.bytes()); });
         if (replaced)
-            m_notice = QStringLiteral("Characters that a Lotus 1-2-3 file cannot hold were written as \"?\".");
+            addNotice(QStringLiteral("Characters that a Lotus 1-2-3 file cannot hold were written as \"?\"."));
     }
 
 private:

@@ -16,8 +16,10 @@ bool SheetExporter::showOptions(QWidget* parent)
     return dialog.run();
 }
 
-ReportGrid::Cells SheetExporter::cells(const PreparedReport& report) const
+ReportGrid::Cells SheetExporter::cells(const PreparedReport& report)
 {
+    m_notice.clear();
+    m_cut = false;
     ReportGrid::Cells grid(report, ReportGrid::Take::Lines, m_rowSpacing, m_columnSpacing);
     if (grid.rowCount() > m_maxRows || grid.columnCount() > m_maxColumns) {
         const QLocale locale;
@@ -26,6 +28,18 @@ ReportGrid::Cells SheetExporter::cells(const PreparedReport& report) const
                               .arg(m_sheetName, locale.toString(m_maxRows), locale.toString(m_maxColumns)));
     }
     return grid;
+}
+
+QString SheetExporter::label(const QString& text)
+{
+    if (text.size() <= m_maxLabel)
+        return text;
+    if (!m_cut) {
+        m_cut = true;
+        addNotice(QStringLiteral("Texts longer than a %1 cell holds (%2 characters) were cut.").arg(m_sheetName).arg(m_maxLabel));
+    }
+    // A character beyond 16 bits is kept whole or left out, never halved.
+    return text.left(text.at(m_maxLabel - 1).isHighSurrogate() ? m_maxLabel - 1 : m_maxLabel);
 }
 
 void Records::add(quint16 type, const QByteArray& data)

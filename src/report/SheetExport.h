@@ -15,16 +15,20 @@ public:
     bool showOptions(QWidget* parent) override;
 
 protected:
-    // sheetName names the format in the message of a report too large for its sheet.
-    SheetExporter(ExportFormat format, const QString& sheetName, int maxRows, int maxColumns)
-        : ReportExporter(format), m_sheetName(sheetName), m_maxRows(maxRows), m_maxColumns(maxColumns) {}
+    // sheetName names the format in the messages; maxLabel is the longest text a cell holds.
+    SheetExporter(ExportFormat format, const QString& sheetName, int maxRows, int maxColumns, int maxLabel)
+        : ReportExporter(format), m_sheetName(sheetName), m_maxRows(maxRows), m_maxColumns(maxColumns), m_maxLabel(maxLabel) {}
 
-    // The cells of the report; ReportError when they do not fit the format's sheet.
-    ReportGrid::Cells cells(const PreparedReport& report) const;
+    // The cells of the report, starting a write with nothing to tell yet; ReportError when they do
+    // not fit the format's sheet.
+    ReportGrid::Cells cells(const PreparedReport& report);
+    // A cell's text as a cell holds it: a longer one is cut, and the write says so once.
+    QString label(const QString& text);
 
 private:
     QString m_sheetName;
-    int m_maxRows, m_maxColumns;
+    int m_maxRows, m_maxColumns, m_maxLabel;
+    bool m_cut = false;
     int m_rowSpacing = -1;      // -1: rows as the lines lie; n > 0: n empty rows between lines
     int m_columnSpacing = -1;
 };
