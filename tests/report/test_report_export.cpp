@@ -4,6 +4,7 @@
 #include "platform/Dialogs.h"
 #include "report/ExportOptionsDialog.h"
 #include "report/ReportExport.h"
+#include "report/TextMeasure.h"
 
 #include <QDir>
 #include <QFile>
@@ -223,6 +224,34 @@ private slots:
             QString(),
         };
         QCOMPARE(lines, expected);
+    }
+
+    // The grid follows the font with most lines on the first page; of fonts with as many, the one
+    // printed first, so that the same report always gives the same file.
+    void textPitchOfTiedFontsIsTheFirstPrinted()
+    {
+        QFont small(QStringLiteral("DejaVu Sans"));
+        small.setPointSize(9);
+        QFont large = small;
+        large.setPointSize(30);
+        PreparedReport pages;
+        ReportPage page;
+        page.pageSize = QPageSize(QPageSize::A4);
+        int row = 0;
+        for (const QFont& font : {TextMeasure::layoutFont(small), TextMeasure::layoutFont(large)}) {
+            TextItem item;
+            item.font = font;
+            item.rect = QRectF(50, 10 + 15 * row++, 100, 12);
+            item.lines.push_back(TextLine{QStringLiteral("Text"), item.rect, {}, 10});
+            page.items.push_back(item);
+        }
+        pages.pages.push_back(page);
+        QTemporaryDir dir;
+        const QStringList lines = fileText(ReportExport::exportReport(pages, ExportFormat::Text, dir.filePath(QStringLiteral("t")), false)).split(u'\n');
+        // 50 mm at the 9 point font's pitch of about 1.6 mm; the 30 point font's would give about 9.
+        const int column = static_cast<int>(std::lround(50 / TextMeasure::toMillimetres(QFontMetricsF(TextMeasure::layoutFont(small)).averageCharWidth())));
+        QVERIFY(column > 25);
+        QCOMPARE(lines.mid(0, 2), QStringList(2, QString(column, u' ') + QStringLiteral("Text")));
     }
 
     void csvHoldsTheDataLinesWithQuoting()
