@@ -16,7 +16,7 @@ public:
 
     bool showOptions(QWidget* parent) override
     {
-        ExportOptionsDialog dialog(ReportExport::filterDescription(format()), parent);
+        ExportOptionsDialog dialog(format(), parent);
         dialog.addText(QStringLiteral("edDelimiter"), QObject::tr("Delimiter"), &m_delimiter);
         if (!dialog.run())
             return false;

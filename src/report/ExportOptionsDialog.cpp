@@ -9,11 +9,11 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-ExportOptionsDialog::ExportOptionsDialog(const QString& formatName, QWidget* parent)
+ExportOptionsDialog::ExportOptionsDialog(ExportFormat format, QWidget* parent)
     : QDialog(parent), m_form(new QFormLayout)
 {
     setObjectName(QStringLiteral("ExportOptionsDialog"));
-    setWindowTitle(tr("Export Options - %1").arg(formatName));
+    setWindowTitle(tr("Export Options - %1").arg(ReportExport::filterDescription(format)));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -1,4 +1,6 @@
 #pragma once
+#include "ReportExport.h"
+
 #include <QDialog>
 #include <functional>
 #include <vector>
@@ -10,7 +12,8 @@ class QFormLayout;
 class ExportOptionsDialog : public QDialog {
     Q_OBJECT
 public:
-    ExportOptionsDialog(const QString& formatName, QWidget* parent = nullptr);
+    // Titled with the format's entry of the save dialog.
+    ExportOptionsDialog(ExportFormat format, QWidget* parent = nullptr);
 
     // Each setting's widget carries `objectName`.
     void addCheck(const QString& objectName, const QString& caption, bool* value);

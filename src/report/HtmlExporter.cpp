@@ -54,7 +54,7 @@ public:
 
     bool showOptions(QWidget* parent) override
     {
-        ExportOptionsDialog dialog(ReportExport::filterDescription(format()), parent);
+        ExportOptionsDialog dialog(format(), parent);
         dialog.addCheck(QStringLiteral("cbPictures"), QObject::tr("Include pictures"), &m_pictures);
         dialog.addCheck(QStringLiteral("cbTransparent"), QObject::tr("Transparent background"), &m_transparent);
         dialog.addText(QStringLiteral("edContentsTitle"), QObject::tr("Table of contents title"), &m_contentsTitle);

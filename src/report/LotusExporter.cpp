@@ -17,19 +17,13 @@ constexpr int MaxLabel = 239;
 
 // A Lotus 1-2-3 worksheet (WK1) of labels. The format is single-byte: a character outside ASCII
 // becomes "?", and the run says so once.
-class LotusExporter : public ReportExporter {
+class LotusExporter : public SheetExport::SheetExporter {
 public:
-    LotusExporter() : ReportExporter(ExportFormat::Lotus) {}
-
-    bool showOptions(QWidget* parent) override
-    {
-        return SheetExport::showOptions(ReportExport::filterDescription(format()), m_spacing, parent);
-    }
+    LotusExporter() : SheetExporter(ExportFormat::Lotus, QStringLiteral("Lotus 1-2-3"), MaxRows, MaxColumns, MaxLabel) {}
 
     void write(const PreparedReport& report, const QString& path) override
     {
-        m_notice.clear();
-        const ReportGrid::Cells grid = SheetExport::cells(report, m_spacing, QStringLiteral("Lotus 1-2-3"), MaxRows, MaxColumns);
+        const ReportGrid::Cells grid = cells(report);
         bool replaced = false;
         SheetExport::Records file;
         QByteArray data;
@@ -45,14 +39,14 @@ public:
             append16(data, static_cast<quint16>(cell.column));
             append16(data, static_cast<quint16>(cell.row));
             data.append((cell.alignment & Qt::AlignRight) ? '"' : (cell.alignment & Qt::AlignHCenter) ? '^' : '\'');
-            data.append(singleByte(cell.text.left(MaxLabel), replaced));
+            data.append(singleByte(label(cell.text), replaced));
             data.append('\0');
             file.add(Label, data);
         });
         file.add(Eof, {});
         ExportFile::save(path, [&](QIODevice& device) { device.write(file.bytes()); });
         if (replaced)
-            m_notice = QStringLiteral("Characters that a Lotus 1-2-3 file cannot hold were written as \"?\".");
+            addNotice(QStringLiteral("Characters that a Lotus 1-2-3 file cannot hold were written as \"?\"."));
     }
 
 private:
@@ -71,8 +65,6 @@ private:
         }
         return out;
     }
-
-    SheetExport::Spacing m_spacing;
 };
 
 }

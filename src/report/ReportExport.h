@@ -34,6 +34,8 @@ public:
 
 protected:
     explicit ReportExporter(ExportFormat format) : m_format(format) {}
+    // Adds a sentence to what the user is told after the write.
+    void addNotice(const QString& sentence) { m_notice += (m_notice.isEmpty() ? QString() : QStringLiteral("\n")) + sentence; }
     QString m_notice;
 
 private:

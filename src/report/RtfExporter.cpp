@@ -40,7 +40,7 @@ public:
 
     bool showOptions(QWidget* parent) override
     {
-        ExportOptionsDialog dialog(ReportExport::filterDescription(format()), parent);
+        ExportOptionsDialog dialog(format(), parent);
         dialog.addCheck(QStringLiteral("cbPositional"), QObject::tr("Positional accuracy"), &m_positioned);
         dialog.addCheck(QStringLiteral("cbPictures"), QObject::tr("Include pictures"), &m_pictures);
         return dialog.run();

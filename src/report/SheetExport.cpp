@@ -8,24 +8,38 @@
 
 namespace SheetExport {
 
-bool showOptions(const QString& formatName, Spacing& spacing, QWidget* parent)
+bool SheetExporter::showOptions(QWidget* parent)
 {
-    ExportOptionsDialog dialog(formatName, parent);
-    dialog.addNumber(QStringLiteral("seRowSpacing"), QObject::tr("Row spacing (-1: as laid out)"), &spacing.rows, -1, 20);
-    dialog.addNumber(QStringLiteral("seColumnSpacing"), QObject::tr("Column spacing (-1: as laid out)"), &spacing.columns, -1, 20);
+    ExportOptionsDialog dialog(format(), parent);
+    dialog.addNumber(QStringLiteral("seRowSpacing"), QObject::tr("Row spacing (-1: as laid out)"), &m_rowSpacing, -1, 20);
+    dialog.addNumber(QStringLiteral("seColumnSpacing"), QObject::tr("Column spacing (-1: as laid out)"), &m_columnSpacing, -1, 20);
     return dialog.run();
 }
 
-ReportGrid::Cells cells(const PreparedReport& report, const Spacing& spacing, const QString& formatName, int maxRows, int maxColumns)
+ReportGrid::Cells SheetExporter::cells(const PreparedReport& report)
 {
-    ReportGrid::Cells grid(report, ReportGrid::Take::Lines, spacing.rows, spacing.columns);
-    if (grid.rowCount() > maxRows || grid.columnCount() > maxColumns) {
+    m_notice.clear();
+    m_cut = false;
+    ReportGrid::Cells grid(report, ReportGrid::Take::Lines, m_rowSpacing, m_columnSpacing);
+    if (grid.rowCount() > m_maxRows || grid.columnCount() > m_maxColumns) {
         const QLocale locale;
         throw ReportError(QStringLiteral("The report is too large for a %1 sheet, which holds at most %2 rows and %3 columns. "
                                          "Export it to another format.")
-                              .arg(formatName, locale.toString(maxRows), locale.toString(maxColumns)));
+                              .arg(m_sheetName, locale.toString(m_maxRows), locale.toString(m_maxColumns)));
     }
     return grid;
+}
+
+QString SheetExporter::label(const QString& text)
+{
+    if (text.size() <= m_maxLabel)
+        return text;
+    if (!m_cut) {
+        m_cut = true;
+        addNotice(QStringLiteral("Texts longer than a %1 cell holds (%2 characters) were cut.").arg(m_sheetName).arg(m_maxLabel));
+    }
+    // A character beyond 16 bits is kept whole or left out, never halved.
+    return text.left(text.at(m_maxLabel - 1).isHighSurrogate() ? m_maxLabel - 1 : m_maxLabel);
 }
 
 void Records::add(quint16 type, const QByteArray& data)

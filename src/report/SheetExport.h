@@ -4,23 +4,34 @@
 
 #include <QByteArray>
 
-class QWidget;
-
 // What the spreadsheet formats share: cells laid out from the report's positions (labels only,
 // figures as the text shown), their row and column spacing options, the limit of the format's
 // sheet, and files of records (a 16-bit type, a 16-bit length and the data, little-endian).
 namespace SheetExport {
 
-struct Spacing {
-    int rows = -1;      // -1: rows as the lines lie; n > 0: n empty rows between lines
-    int columns = -1;
+// A spreadsheet format: its spacing options dialog and the report's cells within its sheet.
+class SheetExporter : public ReportExporter {
+public:
+    bool showOptions(QWidget* parent) override;
+
+protected:
+    // sheetName names the format in the messages; maxLabel is the longest text a cell holds.
+    SheetExporter(ExportFormat format, const QString& sheetName, int maxRows, int maxColumns, int maxLabel)
+        : ReportExporter(format), m_sheetName(sheetName), m_maxRows(maxRows), m_maxColumns(maxColumns), m_maxLabel(maxLabel) {}
+
+    // The cells of the report, starting a write with nothing to tell yet; ReportError when they do
+    // not fit the format's sheet.
+    ReportGrid::Cells cells(const PreparedReport& report);
+    // A cell's text as a cell holds it: a longer one is cut, and the write says so once.
+    QString label(const QString& text);
+
+private:
+    QString m_sheetName;
+    int m_maxRows, m_maxColumns, m_maxLabel;
+    bool m_cut = false;
+    int m_rowSpacing = -1;      // -1: rows as the lines lie; n > 0: n empty rows between lines
+    int m_columnSpacing = -1;
 };
-
-// The spacing options dialog of a format; false when cancelled.
-bool showOptions(const QString& formatName, Spacing& spacing, QWidget* parent);
-
-// The cells of the report; ReportError when they do not fit the format's sheet.
-ReportGrid::Cells cells(const PreparedReport& report, const Spacing& spacing, const QString& formatName, int maxRows, int maxColumns);
 
 class Records {
 public:

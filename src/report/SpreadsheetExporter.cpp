@@ -81,8 +81,8 @@ QByteArray xf(quint16 font, quint16 type, quint8 alignment)
 }
 
 // The workbook stream: the globals (fonts, formats, the one sheet's place), then the sheet with
-// a label per cell.
-QByteArray workbook(const ReportGrid::Cells& grid)
+// a label per cell, its text as `label` gives it.
+QByteArray workbook(const ReportGrid::Cells& grid, const std::function<QString(const QString&)>& label)
 {
     SheetExport::Records out;
     out.add(Bof, bof(0x0005));
@@ -135,7 +135,7 @@ QByteArray workbook(const ReportGrid::Cells& grid)
         append16(d, static_cast<quint16>(cell.row));
         append16(d, static_cast<quint16>(cell.column));
         append16(d, (cell.alignment & Qt::AlignRight) ? CellRight : (cell.alignment & Qt::AlignHCenter) ? CellCentre : CellGeneral);
-        d += unicodeString(cell.text.left(MaxLabel), false);
+        d += unicodeString(label(cell.text), false);
         out.add(Label, d);
     });
     d.clear();
@@ -170,24 +170,16 @@ QByteArray compoundFile(const QByteArray& stream)
 }
 
 // A Microsoft Excel workbook (BIFF8) of one sheet of labels.
-class SpreadsheetExporter : public ReportExporter {
+class SpreadsheetExporter : public SheetExport::SheetExporter {
 public:
-    SpreadsheetExporter() : ReportExporter(ExportFormat::Spreadsheet) {}
-
-    bool showOptions(QWidget* parent) override
-    {
-        return SheetExport::showOptions(ReportExport::filterDescription(format()), m_spacing, parent);
-    }
+    SpreadsheetExporter()
+        : SheetExporter(ExportFormat::Spreadsheet, QStringLiteral("Microsoft Excel"), MaxRows, MaxColumns, MaxLabel) {}
 
     void write(const PreparedReport& report, const QString& path) override
     {
-        const ReportGrid::Cells grid = SheetExport::cells(report, m_spacing, QStringLiteral("Microsoft Excel"), MaxRows, MaxColumns);
-        const QByteArray file = compoundFile(workbook(grid));
+        const QByteArray file = compoundFile(workbook(cells(report), [this](const QString& text) { return label(text); }));
         ExportFile::save(path, [&](QIODevice& device) { device.write(file); });
     }
-
-private:
-    SheetExport::Spacing m_spacing;
 };
 
 }

@@ -6,36 +6,32 @@
 #include "TextMeasure.h"
 
 #include <QFontMetricsF>
-#include <QHash>
-
 #include <QIODevice>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
 // The character grid's pitch, in millimetres: the average character width of the font most
-// lines of the first page are printed in, so that texts of that font fit their boxes.
+// lines of the first page are printed in, so that texts of that font fit their boxes. Of fonts
+// with as many lines, the one printed first counts, so that a report always gives the same file.
 double pitch(const PreparedReport& report)
 {
+    constexpr double TenPerInch = 25.4 / 10;
     if (report.isEmpty())
-        return 25.4 / 10;
-    QHash<QString, std::pair<int, QFont>> fonts;
+        return TenPerInch;
+    std::vector<std::pair<QFont, int>> fonts;   // lines per font, in the order first printed
     for (const PageItem& item : report.pages.front().items) {
         if (const auto* text = std::get_if<TextItem>(&item)) {
-            auto& [lines, font] = fonts[text->font.key()];
-            lines += static_cast<int>(text->lines.size());
-            font = text->font;
+            auto it = std::find_if(fonts.begin(), fonts.end(), [&](const auto& f) { return f.first.key() == text->font.key(); });
+            if (it == fonts.end())
+                it = fonts.insert(fonts.end(), {text->font, 0});
+            it->second += static_cast<int>(text->lines.size());
         }
     }
-    QFont common;
-    int most = -1;
-    for (const auto& [lines, font] : std::as_const(fonts)) {
-        if (lines > most) {
-            most = lines;
-            common = font;
-        }
-    }
-    return most < 0 ? 25.4 / 10 : TextMeasure::toMillimetres(QFontMetricsF(common).averageCharWidth());
+    const auto most = std::max_element(fonts.begin(), fonts.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    return most == fonts.end() ? TenPerInch : TextMeasure::toMillimetres(QFontMetricsF(most->first).averageCharWidth());
 }
 
 // UTF-8 text with the lines of each page laid on a character grid by their positions.
@@ -45,7 +41,7 @@ public:
 
     bool showOptions(QWidget* parent) override
     {
-        ExportOptionsDialog dialog(ReportExport::filterDescription(format()), parent);
+        ExportOptionsDialog dialog(format(), parent);
         dialog.addCheck(QStringLiteral("cbPageEndLines"), QObject::tr("Page-end lines"), &m_pageEndLines);
         dialog.addNumber(QStringLiteral("seColumnSpacing"), QObject::tr("Column spacing"), &m_columnSpacing, 0, 20);
         return dialog.run();

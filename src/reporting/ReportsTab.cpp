@@ -28,12 +28,13 @@ namespace {
 
 constexpr int StateIndexRole = Qt::UserRole;
 
+// A titled box of radio buttons in a row, the first checked; `box` receives the box to lay out.
 QButtonGroup* radioGroup(QWidget* parent, const QString& objectName, const QString& title, const QStringList& items,
-                         QHBoxLayout*& row, QGroupBox*& box)
+                         QGroupBox*& box)
 {
     box = new QGroupBox(title, parent);
     box->setObjectName(objectName);
-    row = new QHBoxLayout(box);
+    auto* row = new QHBoxLayout(box);
     auto* group = new QButtonGroup(box);
     group->setObjectName(objectName);
     for (int i = 0; i < items.size(); ++i) {
@@ -100,12 +101,11 @@ ReportsTab::ReportsTab(const Inputs& inputs, QWidget* parent)
                              QStringLiteral("Email")};
     if (ReportLayoutSettings::showDesigner())
         destinations << QStringLiteral("Editor");
-    QHBoxLayout* row = nullptr;
     QGroupBox* reportBox = nullptr;
     QGroupBox* salutationBox = nullptr;
-    rgReport = radioGroup(this, QStringLiteral("rgReport"), QStringLiteral("Re&port to"), destinations, row, reportBox);
+    rgReport = radioGroup(this, QStringLiteral("rgReport"), QStringLiteral("Re&port to"), destinations, reportBox);
     rgSalutation = radioGroup(this, QStringLiteral("rgSalutation"), QStringLiteral("Quotation Letter Salutation"),
-                              {QStringLiteral("Informal"), QStringLiteral("Formal")}, row, salutationBox);
+                              {QStringLiteral("Informal"), QStringLiteral("Formal")}, salutationBox);
 
     auto* settings = new QFormLayout;
     settings->addRow(QStringLiteral("&Limit To Section Number"), edSection);

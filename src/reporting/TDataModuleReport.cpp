@@ -1,6 +1,7 @@
 #include "reporting/TDataModuleReport.h"
 
 #include "data/StoredProc.h"
+#include "data/WriteStyles.h"
 #include "platform/ErrorHandling.h"
 #include "report/Report.h"
 
@@ -141,22 +142,9 @@ TDataModuleReport::~TDataModuleReport()
     });
 }
 
-template <typename Work> void TDataModuleReport::inTransaction(Work work)
-{
-    dbReport.startUnlessActive();
-    try {
-        work();
-        dbReport.commit();
-    } catch (...) {
-        if (dbReport.inTransaction())
-            dbReport.rollback();
-        throw;
-    }
-}
-
 void TDataModuleReport::ReCalcEstimate()
 {
-    inTransaction([this] {
+    runWriteSequence(dbReport, nullptr, [this] {
         StoredProc proc(dbReport, QStringLiteral("RECALC_ESTIMATE"));
         proc.param(QStringLiteral("ESTIMATE")).setAsString(EstimateNo);
         proc.execute();
@@ -190,7 +178,7 @@ bool TDataModuleReport::hasItems()
 
 void TDataModuleReport::ClearMaterial()
 {
-    inTransaction([this] {
+    runWriteSequence(dbReport, nullptr, [this] {
         Query q(dbReport, ClearMaterialSql);
         q.param(QStringLiteral("USERID")).setAsString(m_userId);
         q.execute();
@@ -199,7 +187,7 @@ void TDataModuleReport::ClearMaterial()
 
 void TDataModuleReport::DeleteRates(const QString& table)
 {
-    inTransaction([&] {
+    runWriteSequence(dbReport, nullptr, [&] {
         StoredProc proc(dbReport, QStringLiteral("DELETE_RATES"));
         proc.param(QStringLiteral("USERID")).setAsString(m_userId);
         proc.param(QStringLiteral("TBL_NAME")).setAsString(table);
@@ -210,7 +198,7 @@ void TDataModuleReport::DeleteRates(const QString& table)
 void TDataModuleReport::ConsolidateMaterial(int section)
 {
     ClearMaterial();
-    inTransaction([&] {
+    runWriteSequence(dbReport, nullptr, [&] {
         StoredProc proc(dbReport, QStringLiteral("CONSOLIDATE_MATERIAL"));
         proc.param(QStringLiteral("ESTIMATE")).setAsString(EstimateNo);
         proc.param(QStringLiteral("USERID")).setAsString(m_userId);
@@ -221,7 +209,7 @@ void TDataModuleReport::ConsolidateMaterial(int section)
 
 void TDataModuleReport::runRates(const QString& procedure)
 {
-    inTransaction([&] {
+    runWriteSequence(dbReport, nullptr, [&] {
         StoredProc proc(dbReport, procedure);
         proc.param(QStringLiteral("ESTIMATE")).setAsString(EstimateNo);
         proc.param(QStringLiteral("USERID")).setAsString(m_userId);

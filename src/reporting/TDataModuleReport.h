@@ -77,8 +77,8 @@ public:
     // The SQL a node's report reads (state index, section limit 0 = all, material grouped by
     // manufacturer).
     static ReportQuerySet reportQueries(int stateIndex, int section, bool groupByManufacturer);
-    // Rewrites the queries for the node and binds the estimate, the user and the section. Returns
-    // the main data set's name (empty when the kind sets none) and sets pageHeaderText.
+    // Rewrites the queries for the node and binds the estimate, the user and the section. Answers
+    // the set, whose main data set is empty when the kind sets none.
     ReportQuerySet BuildReportQueries(int stateIndex, int section, bool groupByManufacturer);
 
     // Every frds... data set by name, for the report to bind.
@@ -94,7 +94,6 @@ public:
         frdsQuote{qryQuote};
 
 private:
-    template <typename Work> void inTransaction(Work work);
     void runRates(const QString& procedure);
     QList<std::pair<QString, QueryDataSet*>> dataSets();
 

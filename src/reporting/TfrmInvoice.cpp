@@ -1,5 +1,6 @@
 #include "reporting/TfrmInvoice.h"
 
+#include "data/WriteStyles.h"
 #include "platform/Desktop.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorHandling.h"
@@ -125,11 +126,11 @@ void TfrmInvoice::ActionUpdateExecute()
         edVat->setFocus();
         return;
     }
-    Connection& db = m_data.dbReport;
-    db.startUnlessActive();
-    try {
-        const Money net = m_data.invoiceNetAmount();
-        const Money tax = taxOf(net, percent);
+    Money net, tax, total;
+    runWriteSequence(m_data.dbReport, nullptr, [&] {
+        net = m_data.invoiceNetAmount();
+        tax = taxOf(net, percent);
+        total = net + tax;
         // The number is taken last: nothing after it can fail but the commit.
         if (cbAutoInc->isChecked()) {
             const int taken = m_data.takeInvoiceNumber();
@@ -137,15 +138,10 @@ void TfrmInvoice::ActionUpdateExecute()
             if (edInvoice->text().trimmed() == m_storedNumber)
                 edInvoice->setText(QString::number(taken));
         }
-        db.commit();
-        NetAmount = net;
-        VatAmount = tax;
-        TotalAmount = net + tax;
-    } catch (...) {
-        if (db.inTransaction())
-            db.rollback();
-        throw;
-    }
+    });
+    NetAmount = net;
+    VatAmount = tax;
+    TotalAmount = total;
     accept();
 }
 

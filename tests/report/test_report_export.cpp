@@ -4,6 +4,7 @@
 #include "platform/Dialogs.h"
 #include "report/ExportOptionsDialog.h"
 #include "report/ReportExport.h"
+#include "report/TextMeasure.h"
 
 #include <QDir>
 #include <QFile>
@@ -225,6 +226,34 @@ private slots:
         QCOMPARE(lines, expected);
     }
 
+    // The grid follows the font with most lines on the first page; of fonts with as many, the one
+    // printed first, so that the same report always gives the same file.
+    void textPitchOfTiedFontsIsTheFirstPrinted()
+    {
+        QFont small(QStringLiteral("DejaVu Sans"));
+        small.setPointSize(9);
+        QFont large = small;
+        large.setPointSize(30);
+        PreparedReport pages;
+        ReportPage page;
+        page.pageSize = QPageSize(QPageSize::A4);
+        int row = 0;
+        for (const QFont& font : {TextMeasure::layoutFont(small), TextMeasure::layoutFont(large)}) {
+            TextItem item;
+            item.font = font;
+            item.rect = QRectF(50, 10 + 15 * row++, 100, 12);
+            item.lines.push_back(TextLine{QStringLiteral("Text"), item.rect, {}, 10});
+            page.items.push_back(item);
+        }
+        pages.pages.push_back(page);
+        QTemporaryDir dir;
+        const QStringList lines = fileText(ReportExport::exportReport(pages, ExportFormat::Text, dir.filePath(QStringLiteral("t")), false)).split(u'\n');
+        // 50 mm at the 9 point font's pitch of about 1.6 mm; the 30 point font's would give about 9.
+        const int column = static_cast<int>(std::lround(50 / TextMeasure::toMillimetres(QFontMetricsF(TextMeasure::layoutFont(small)).averageCharWidth())));
+        QVERIFY(column > 25);
+        QCOMPARE(lines.mid(0, 2), QStringList(2, QString(column, u' ') + QStringLiteral("Text")));
+    }
+
     void csvHoldsTheDataLinesWithQuoting()
     {
         SmallReport fixture;
@@ -416,6 +445,47 @@ private slots:
             QCOMPARE(label[3].toString(), text);
         }
         QCOMPARE(Dialogs::shownTexts(), QStringList{QStringLiteral("Characters that a Lotus 1-2-3 file cannot hold were written as \"?\".")});
+    }
+
+    // A text longer than a cell holds is cut to what it holds, and the user is told once.
+    void sheetCellsCutToWhatACellHolds_data()
+    {
+        QTest::addColumn<ExportFormat>("format");
+        QTest::addColumn<int>("holds");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("spreadsheet") << ExportFormat::Spreadsheet << 255
+                                     << "Texts longer than a Microsoft Excel cell holds (255 characters) were cut.";
+        QTest::newRow("lotus") << ExportFormat::Lotus << 239 << "Texts longer than a Lotus 1-2-3 cell holds (239 characters) were cut.";
+    }
+
+    void sheetCellsCutToWhatACellHolds()
+    {
+        QFETCH(ExportFormat, format);
+        QFETCH(int, holds);
+        QFETCH(QString, notice);
+        PreparedReport pages;
+        ReportPage page;
+        page.pageSize = QPageSize(QPageSize::A4);
+        for (int row = 0; row < 2; ++row) {   // two long texts, one notice
+            TextItem item;
+            item.rect = QRectF(10, 10 + 5 * row, 190, 5);
+            item.lines.push_back(TextLine{QString(300, u'x'), item.rect, {}, 4});
+            page.items.push_back(item);
+        }
+        pages.pages.push_back(page);
+        QTemporaryDir dir;
+        const QString path = ReportExport::exportReport(pages, format, dir.filePath(QStringLiteral("long")), false);
+        QStringList texts;
+        if (format == ExportFormat::Spreadsheet) {
+            for (const QJsonValue& cell : QJsonDocument::fromJson(python({script("read_xls.py"), path}).toUtf8()).array())
+                texts << cell.toArray()[2].toString();
+        } else {
+            const QJsonObject found = QJsonDocument::fromJson(python({script("read_wk1.py"), path}).toUtf8()).object();
+            for (const QJsonValue& label : found[QStringLiteral("labels")].toArray())
+                texts << label.toArray()[3].toString();
+        }
+        QCOMPARE(texts, QStringList(2, QString(holds, u'x')));
+        QCOMPARE(Dialogs::shownTexts(), QStringList{notice});
     }
 
     // Beyond a sheet's rows: the message, and no file.
