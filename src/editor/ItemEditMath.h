@@ -2,7 +2,7 @@
 #include "data/Money.h"
 
 // The arithmetic the item and group editors share, each result taken from the exact value, never
-// from an already rounded product.
+// from an already rounded product. A result beyond Money's range is a MoneyError, as Money's own.
 namespace ItemEditMath {
 
 // Trade x (100 - discount) / 100, half up at four decimals (the linked Cost box).

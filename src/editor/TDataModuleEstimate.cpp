@@ -2,6 +2,7 @@
 
 #include "data/DbError.h"
 #include "data/WriteStyles.h"
+#include "editor/ItemEditMath.h"
 #include "platform/Dialogs.h"
 
 #include <QDateTime>
@@ -81,13 +82,6 @@ LineTotals lineTotals(Get money)
     const Money qty = money("QTY");
     return {qty * money("ACTUALTRADE"), qty * money("ACTUALCOST"), qty * money("FIT"), qty * money("COMTIME"),
             qty * money("MAINTTIME")};
-}
-
-// a × 100 / b, with one half-even rounding (b not 0).
-Money hundredTimesRatio(Money a, Money b)
-{
-    return Money::fromRaw(
-        Money::checked(Money::divideHalfEven(static_cast<__int128>(a.raw()) * 100 * Money::Unit, b.raw())));
 }
 
 QChar firstCharacter(const QString& text)
@@ -299,8 +293,7 @@ void TDataModuleEstimate::qryClipBoardViewBeforePost(Query& query)
 
 Money TDataModuleEstimate::percentOf(Money amount, Money percentage)
 {
-    return Money::fromRaw(Money::checked(
-        Money::divideHalfEven(static_cast<__int128>(amount.raw()) * percentage.raw(), __int128(100) * Money::Unit)));
+    return ItemEditMath::scaled(amount, percentage, Money(100));
 }
 
 Money TDataModuleEstimate::adjustedTime(Money time, Money adjustment)
@@ -346,7 +339,7 @@ void TDataModuleEstimate::SetItemPriceFromPart(int Split, int SupplierChoice, Mo
         return;
     item(QStringLiteral("ACTUALCOST")).setAsMoney(agreed);
     if (actualTrade > Money()) {
-        item(QStringLiteral("DISC")).setAsMoney(Money(100) - hundredTimesRatio(agreed, actualTrade));
+        item(QStringLiteral("DISC")).setAsMoney(Money(100) - ItemEditMath::scaled(agreed, Money(100), actualTrade));
     } else {
         item(QStringLiteral("ACTUALTRADE")).setAsMoney(agreed);
         item(QStringLiteral("DISC")).setAsMoney(Money());
