@@ -2,6 +2,7 @@
 
 #include "data/DbGrid.h"
 #include "data/SessionState.h"
+#include "data/WriteStyles.h"
 #include "editor/TDataModuleEstimate.h"
 #include "editor/TfrmEstimate.h"
 #include "platform/Desktop.h"
@@ -64,15 +65,11 @@ void TfrmClipboard::ActionClipboardPasteExecute()
     Query& view = data.qryClipBoardView;
     Connection& connection = data.dbEstimate;
     try {
-        if (view.editing())
-            view.post();
-        connection.startUnlessActive();
-        view.applyUpdates();
-        connection.commit();
-        view.commitUpdates();
+        runWriteSequence(connection, &view, [&] {
+            if (view.editing())
+                view.post();
+        });
     } catch (const std::exception& e) {
-        connection.rollback();
-        view.cancelUpdates();
         Dialogs::error(QString::fromUtf8(e.what()));
         connection.startUnlessActive();
         return;
