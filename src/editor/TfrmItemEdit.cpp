@@ -1,6 +1,7 @@
 #include "editor/TfrmItemEdit.h"
 
 #include "data/ConnectionParams.h"
+#include "data/DisplayFormat.h"
 #include "data/Query.h"
 #include "editor/ItemEditMath.h"
 #include "editor/ItemWrite.h"
@@ -51,14 +52,7 @@ QString lines(const QStringList& list)
 // The shortest exact form: 7.5, not 7.5000.
 void showValue(TKelmFloatEdit* box, Money value)
 {
-    QString text = value.toString();
-    if (text.contains(QLatin1Char('.'))) {
-        while (text.endsWith(QLatin1Char('0')))
-            text.chop(1);
-        if (text.endsWith(QLatin1Char('.')))
-            text.chop(1);
-    }
-    box->setText(text);
+    box->setText(formatNumber(value, QString(), QLocale::c()));
 }
 
 TKelmFloatEdit* floatEdit(const char* name, bool negatives)

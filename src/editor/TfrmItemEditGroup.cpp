@@ -1,6 +1,7 @@
 #include "editor/TfrmItemEditGroup.h"
 
 #include "data/DbError.h"
+#include "data/DisplayFormat.h"
 #include "data/Query.h"
 #include "editor/ItemEditMath.h"
 #include "editor/ItemWrite.h"
@@ -35,12 +36,6 @@ TKelmFloatEdit* floatEdit(const char* name, bool negatives)
     box->setObjectName(QString::fromLatin1(name));
     box->setAllowNegative(negatives);
     return box;
-}
-
-// What a box holds as money; a box holding no number reads 0.
-Money valueOf(const TKelmFloatEdit* box)
-{
-    return Money::fromDouble(box->Value());
 }
 
 } // namespace
@@ -136,9 +131,9 @@ void TfrmItemEditGroup::FormShow()
     m_sectionNo = static_cast<int>(q.field(QStringLiteral("SECTIONNO")).asInteger());
     m_range = m_kind == Kind::Bill ? QVariant(name) : QVariant::fromValue<qlonglong>(q.field(QStringLiteral("GROUPID")).asInteger());
     edBillGroup->setText(name);
-    edBillQty->setValue(q.field(QStringLiteral("BILLQTY")).asMoney().toDouble());
+    edBillQty->setText(formatNumber(q.field(QStringLiteral("BILLQTY")).asMoney(), QString(), QLocale::c()));
     m_oldGroupTime = storedGroupTime();
-    edGroupFit->setValue(m_oldGroupTime.toDouble());
+    edGroupFit->setText(formatNumber(m_oldGroupTime, QString(), QLocale::c()));
     m_loadedGroupTime = edGroupFit->text();
     m_members = groupQuery(QStringLiteral("Select I.IndexID From Item I"));
     m_members->open();
@@ -223,13 +218,13 @@ void TfrmItemEditGroup::update()
     // The members and the list as the database holds them now; every member is found before
     // anything is written.
     const Members members = readMembers();
-    const Money typedQty = valueOf(edBillQty);
+    const Money typedQty = boxMoney(edBillQty);
     Change change;
     change.name = edBillGroup->text();
     change.billQty = typedQty > Money() ? typedQty : Money(1);
     // A time left as it was shown leaves every line's time as it is.
     change.timeSet = edGroupFit->text() != m_loadedGroupTime;
-    change.groupTime = valueOf(edGroupFit);
+    change.groupTime = boxMoney(edGroupFit);
     if (change.timeSet)
         change.adjustment = ItemWrite::sectionFitAdj(data, m_sectionNo);
     ItemWrite::run(data, [&] {

@@ -1,5 +1,6 @@
 #include "editor/TfrmItemInsert.h"
 
+#include "data/DisplayFormat.h"
 #include "data/Query.h"
 #include "data/WriteStyles.h"
 #include "editor/ItemWrite.h"
@@ -131,7 +132,7 @@ TfrmItemInsert::TfrmItemInsert(TfrmEstimate& estimate)
         auto* edit = new TKelmFloatEdit;
         edit->setObjectName(QString::fromLatin1(name));
         edit->setAllowNegative(false);
-        edit->setValue(value.toDouble());
+        edit->setText(formatNumber(value, QString(), QLocale::c()));
         return edit;
     };
     Measure = new QLabel(QStringLiteral("(") + part(QStringLiteral("TOM")).asString() + QStringLiteral(")"));
@@ -256,15 +257,15 @@ TfrmItemInsert::TfrmItemInsert(TfrmEstimate& estimate)
 void TfrmItemInsert::radiogroupSupplierClick(int index)
 {
     Query& part = EstimateWindow.EstimateData->qryPart;
-    edDisc->setValue(part.field(index >= 1 && index <= 10 ? QStringLiteral("DISC%1").arg(index) : QStringLiteral("PDISC"))
-                         .asMoney()
-                         .toDouble());
+    const QString column = index >= 1 && index <= 10 ? QStringLiteral("DISC%1").arg(index) : QStringLiteral("PDISC");
+    edDisc->setText(formatNumber(part.field(column).asMoney(), QString(), QLocale::c()));
 }
 
 void TfrmItemInsert::AlternateClick(int index)
 {
     const Query& part = EstimateWindow.EstimateData->qryPart;
-    edFit1->setValue(part.field(index == 1 ? QStringLiteral("FIT3") : QStringLiteral("FIT2")).asMoney().toDouble());
+    const QString column = index == 1 ? QStringLiteral("FIT3") : QStringLiteral("FIT2");
+    edFit1->setText(formatNumber(part.field(column).asMoney(), QString(), QLocale::c()));
 }
 
 void TfrmItemInsert::OKBtnClick()

@@ -3,6 +3,7 @@
 #include "data/ConnectionParams.h"
 #include "data/DataBinders.h"
 #include "data/DbError.h"
+#include "data/DisplayFormat.h"
 #include "data/Query.h"
 #include "data/StoredProc.h"
 #include "editor/ControlExit.h"
@@ -174,7 +175,7 @@ void TfrmItemNew::build()
         auto* edit = new TKelmFloatEdit;
         edit->setObjectName(QString::fromLatin1(name));
         edit->setAllowNegative(false);
-        edit->setValue(value.toDouble());
+        edit->setText(formatNumber(value, QString(), QLocale::c()));
         return edit;
     };
     edQty = floatEdit("edQty", Money(1));
