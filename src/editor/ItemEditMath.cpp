@@ -52,4 +52,14 @@ Money originalTime(Money time, Money adjustment)
     return scaled(time, Money(100), Money(100) + adjustment);
 }
 
+Money perGroupUnit(Money qty, Money billQty)
+{
+    return billQty > Money() ? qty / billQty : qty;
+}
+
+Money regrouped(Money qty, Money oldBillQty, Money billQty)
+{
+    return oldBillQty > Money() ? scaled(qty, billQty, oldBillQty) : qty * billQty;
+}
+
 } // namespace ItemEditMath

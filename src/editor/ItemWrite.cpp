@@ -4,6 +4,7 @@
 #include "data/Query.h"
 #include "data/StoredProc.h"
 #include "data/WriteStyles.h"
+#include "editor/ItemEditMath.h"
 #include "editor/TDataModuleEstimate.h"
 #include "platform/Dialogs.h"
 
@@ -225,7 +226,7 @@ Money sectionFitAdj(TDataModuleEstimate& data, int sectionNo)
 
 Money clipboardQty(Money qty, Money billQty)
 {
-    return billQty > Money() ? qty / billQty : qty;
+    return ItemEditMath::perGroupUnit(qty, billQty);
 }
 
 void copyToClipboard(TDataModuleEstimate& data, const QString& user, const QList<int>& rows)

@@ -226,7 +226,7 @@ void TfrmItemEdit::FormShow()
         edSupplierEnter();
         const Money billQty = f("BILLQTY").asMoney();
         const Money qty = f("QTY").asMoney();
-        showValue(edQty, billQty > Money() ? qty / billQty : qty);
+        showValue(edQty, ItemEditMath::perGroupUnit(qty, billQty));
         showValue(edFit, f("FIT").asMoney());
         showValue(edPrice, f("ACTUALTRADE").asMoney());
         showValue(edDisc, f("DISC").asMoney());
@@ -274,10 +274,9 @@ void TfrmItemEdit::assignRow()
     // The box shows the quantity per group unit at four decimals: multiplying that back would move a
     // quantity the user never touched, so an untouched box keeps (or exactly rescales) the stored one.
     if (edQty->text() != m_loaded.at(0))
-        f("QTY").setAsMoney(billQty > Money() ? ItemEditMath::scaled(boxMoney(edQty), billQty, Money(1)) : boxMoney(edQty));
+        f("QTY").setAsMoney(billQty > Money() ? boxMoney(edQty) * billQty : boxMoney(edQty));
     else if (billQty != oldBillQty && billQty > Money())
-        f("QTY").setAsMoney(oldBillQty > Money() ? ItemEditMath::scaled(oldQty, billQty, oldBillQty)
-                                                 : ItemEditMath::scaled(oldQty, billQty, Money(1)));
+        f("QTY").setAsMoney(ItemEditMath::regrouped(oldQty, oldBillQty, billQty));
     const Money fit = boxMoney(edFit);
     if (fit != f("FIT").asMoney()) {
         f("FIT").setAsMoney(fit);

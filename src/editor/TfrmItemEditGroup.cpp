@@ -249,9 +249,7 @@ void TfrmItemEditGroup::assignMember(const Change& change, const Members& member
     // A text line takes the group's name and quantity and keeps its own figures.
     if (isText(q))
         return;
-    const Money qty = f("QTY").asMoney();
-    f("QTY").setAsMoney(oldBillQty > Money() ? ItemEditMath::scaled(qty, change.billQty, oldBillQty)
-                                             : ItemEditMath::scaled(qty, change.billQty, Money(1)));
+    f("QTY").setAsMoney(ItemEditMath::regrouped(f("QTY").asMoney(), oldBillQty, change.billQty));
     if (!change.timeSet)
         return;
     // In proportion to the present times; a group without time shares the new one equally.
