@@ -1019,7 +1019,7 @@ void TfrmEstimate::EditSelectedGroup1Click()
         return;
     if ((items.field(QStringLiteral("BILLNAME")).asString().isEmpty() &&
          items.field(QStringLiteral("GROUPID")).asInteger() <= 0) ||
-        items.field(QStringLiteral("ITEM_TYPE")).asString() == QLatin1String("T")) {
+        ItemWrite::isTextLine(items)) {
         Dialogs::information(QStringLiteral("This is not a Group Item"));
         return;
     }

@@ -10,12 +10,17 @@
 
 namespace ItemWrite {
 
-namespace {
-
 bool isTextLine(const QVariant& itemType)
 {
     return itemType.toString().trimmed() == QLatin1String("T");
 }
+
+bool isTextLine(const Query& items)
+{
+    return isTextLine(items.field(QStringLiteral("ITEM_TYPE")).value());
+}
+
+namespace {
 
 Field& item(TDataModuleEstimate& data, const char* name)
 {

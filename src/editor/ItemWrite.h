@@ -2,6 +2,7 @@
 #include "data/Money.h"
 
 #include <QList>
+#include <QVariant>
 #include <QString>
 #include <functional>
 
@@ -21,6 +22,10 @@ class TDataModuleEstimate;
 // column its totals come from still holds what was read, so a line another user changed or deleted
 // since is refused rather than drifting the totals.
 namespace ItemWrite {
+
+// Whether a line is a text line, by its ITEM_TYPE value or as the current row of an item query.
+bool isTextLine(const QVariant& itemType);
+bool isTextLine(const Query& items);
 
 // Runs `steps` (which call post, remove and the insert routines below) as one write. The cached
 // changes of `alsoCached` reach the server after the items', in the same transaction, and are

@@ -63,11 +63,6 @@ TKelmFloatEdit* floatEdit(const char* name, bool negatives)
     return box;
 }
 
-bool isText(const Query& q)
-{
-    return q.field(QStringLiteral("ITEM_TYPE")).asString().trimmed() == QLatin1String("T");
-}
-
 } // namespace
 
 TfrmItemEdit::TfrmItemEdit(TfrmEstimate& estimate, Opener opener, QWidget* owner)
@@ -213,7 +208,7 @@ void TfrmItemEdit::FormShow()
     // The boxes show what the row holds: loading recomputes nothing.
     m_loading = true;
     const auto done = qScopeGuard([this] { m_loading = false; });
-    const bool text = isText(q);
+    const bool text = ItemWrite::isTextLine(q);
     for (QWidget* box : std::initializer_list<QWidget*>{edQty, edFit, MatType, LabType, edPrice, edDisc, edSupplier,
                                                         BillGroup, edBillQty, edGroupID})
         box->setEnabled(!text);
@@ -261,7 +256,7 @@ void TfrmItemEdit::assignRow()
     TDataModuleEstimate& data = *EstimateWindow.EstimateData;
     Query& q = data.qryItem;
     const auto f = [&q](const char* name) -> Field& { return q.field(QString::fromLatin1(name)); };
-    if (isText(q)) {
+    if (ItemWrite::isTextLine(q)) {
         f("DESCRIPTION").setAsString(Description->text());
         return;
     }

@@ -25,11 +25,6 @@ namespace {
 const char* const SectionItemsSql =
     "Select * From Item Where Estimate = :Estimate And SectionNo = :SectionNo Order By SubSectionNo, IndexID";
 
-bool isText(const Query& q)
-{
-    return q.field(QStringLiteral("ITEM_TYPE")).asString().trimmed() == QLatin1String("T");
-}
-
 TKelmFloatEdit* floatEdit(const char* name, bool negatives)
 {
     auto* box = new TKelmFloatEdit;
@@ -201,7 +196,7 @@ TfrmItemEditGroup::Members TfrmItemEditGroup::readMembers()
             throw DbError(GroupChanged);
         members.rows << row;
         const RowScope at(q, row);
-        if (!isText(q)) {
+        if (!ItemWrite::isTextLine(q)) {
             members.time += q.field(QStringLiteral("FIT")).asMoney();
             ++members.timed;
         }
@@ -247,7 +242,7 @@ void TfrmItemEditGroup::assignMember(const Change& change, const Members& member
         f("GROUPID").setAsInteger(0);
     f("BILLQTY").setAsMoney(change.billQty);
     // A text line takes the group's name and quantity and keeps its own figures.
-    if (isText(q))
+    if (ItemWrite::isTextLine(q))
         return;
     f("QTY").setAsMoney(ItemEditMath::regrouped(f("QTY").asMoney(), oldBillQty, change.billQty));
     if (!change.timeSet)

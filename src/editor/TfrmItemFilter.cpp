@@ -2,6 +2,7 @@
 
 #include "data/DbGrid.h"
 #include "data/Query.h"
+#include "editor/ItemWrite.h"
 #include "editor/TDataModuleEstimate.h"
 #include "editor/TfrmEstimate.h"
 #include "editor/TfrmItemEdit.h"
@@ -302,7 +303,7 @@ void TfrmItemFilter::DBGrid1DblClick()
     const Query& items = EstimateWindow.EstimateData->qryItem;
     if (!items.active() || items.isEmpty())
         return;
-    if (items.field(QStringLiteral("ITEM_TYPE")).asString().trimmed() == QLatin1String("T")) {
+    if (ItemWrite::isTextLine(items)) {
         Dialogs::information(TextLineMessage);
         return;
     }
