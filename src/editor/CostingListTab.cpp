@@ -179,11 +179,6 @@ QLineEdit* searchBox(const char* name, const QString& hint)
     return box;
 }
 
-QString errorText(const std::exception& e)
-{
-    return QString::fromUtf8(e.what());
-}
-
 } // namespace
 
 bool TfrmEstimate::isRedLine(const Money& qty, const Money& actualCost, const QString& itemType)
@@ -716,8 +711,8 @@ bool TfrmEstimate::TakeOffTabLeave()
         runProcedure(QStringLiteral("SPGET_NEXT_ITEMINDEXID"), [this](StoredProc& p) {
             p.param(QStringLiteral("ESTIMATE")).setAsString(EstimateNo);
         });
-    } catch (const std::exception& e) {
-        Dialogs::error(errorText(e));
+    } catch (const std::exception&) {
+        showHandlerException(std::current_exception());
     }
     EstimateData->InsertAtCursor = false;
     return true;
@@ -755,9 +750,9 @@ void TfrmEstimate::btnSearchClick()
     WaitCursor wait;
     try {
         search.open(EstimateData->qryPart);
-    } catch (const std::exception& e) {
+    } catch (const std::exception&) {
         EstimateData->qryPart.closeQuietly();
-        Dialogs::error(errorText(e));
+        showHandlerException(std::current_exception());
     }
 }
 
@@ -841,9 +836,9 @@ void TfrmEstimate::btnSearchAssemblyClick()
     try {
         ass.prepare();
         ass.open();
-    } catch (const std::exception& e) {
+    } catch (const std::exception&) {
         ass.closeQuietly();
-        Dialogs::error(errorText(e));
+        showHandlerException(std::current_exception());
     }
 }
 
@@ -1077,8 +1072,8 @@ void TfrmEstimate::CopytoClipBoard1Click()
     const QVariant line = EstimateData->qryItem.bookmark();
     try {
         ItemWrite::copyToClipboard(*EstimateData, session().sessionUser, rows);
-    } catch (const std::exception& e) {
-        Dialogs::error(errorText(e));
+    } catch (const std::exception&) {
+        showHandlerException(std::current_exception());
     }
     EstimateData->qryItem.gotoBookmark(line);
 }
@@ -1098,8 +1093,8 @@ void TfrmEstimate::PastefromClipboardClick()
     WaitCursor wait;
     try {
         ItemWrite::pasteFromClipboard(*EstimateData, session().sessionUser, answer == Dialogs::No, atCursor);
-    } catch (const std::exception& e) {
-        Dialogs::error(errorText(e));
+    } catch (const std::exception&) {
+        showHandlerException(std::current_exception());
     }
     EstimateData->InsertAtCursor = false;
     EstimateData->OpenItems();

@@ -6,7 +6,7 @@
 #include "data/WriteStyles.h"
 #include "editor/ItemEditMath.h"
 #include "editor/TDataModuleEstimate.h"
-#include "platform/Dialogs.h"
+#include "platform/ErrorHandling.h"
 
 namespace ItemWrite {
 
@@ -87,7 +87,8 @@ bool runShown(TDataModuleEstimate& data, const std::function<void()>& steps, con
     try {
         run(data, steps, alsoCached);
         return true;
-    } catch (const std::exception& e) {
+    } catch (const std::exception&) {
+        const std::exception_ptr failure = std::current_exception();
         try {
             data.OpenItems();
             if (!line.isValid() || !data.qryItem.gotoBookmark(line))
@@ -95,9 +96,7 @@ bool runShown(TDataModuleEstimate& data, const std::function<void()>& steps, con
         } catch (const std::exception&) {
             // The failed write is the error to report; the list shows what could be read.
         }
-        // The silent abort: the user has been told already.
-        if (!dynamic_cast<const Abort*>(&e))
-            Dialogs::error(QString::fromUtf8(e.what()));
+        showHandlerException(failure);
         return false;
     }
 }

@@ -6,7 +6,6 @@
 #include "editor/TDataModuleEstimate.h"
 #include "editor/TfrmEstimate.h"
 #include "platform/Desktop.h"
-#include "platform/Dialogs.h"
 #include "platform/ErrorHandling.h"
 
 #include <QAction>
@@ -69,8 +68,8 @@ void TfrmClipboard::ActionClipboardPasteExecute()
             if (view.editing())
                 view.post();
         });
-    } catch (const std::exception& e) {
-        Dialogs::error(QString::fromUtf8(e.what()));
+    } catch (const std::exception&) {
+        showHandlerException(std::current_exception());
         connection.startUnlessActive();
         return;
     }
