@@ -84,6 +84,15 @@ LineTotals lineTotals(Get money)
             qty * money("MAINTTIME")};
 }
 
+// The header's ten type names, from the column name pattern with %1 for the type number.
+QStringList typeNames(const Query& header, const char* pattern)
+{
+    QStringList names;
+    for (int n = 1; n <= 10; ++n)
+        names << header.field(QString::fromLatin1(pattern).arg(n)).asString();
+    return names;
+}
+
 QChar firstCharacter(const QString& text)
 {
     return text.isEmpty() ? QChar() : text.front();
@@ -290,6 +299,16 @@ void TDataModuleEstimate::qryClipBoardViewBeforePost(Query& query)
 }
 
 // ---- pricing ----------------------------------------------------------------------------
+
+QStringList TDataModuleEstimate::materialTypeNames() const
+{
+    return typeNames(qryHeader, "MATDESC%1");
+}
+
+QStringList TDataModuleEstimate::labourTypeNames() const
+{
+    return typeNames(qryHeader, "L%1DESC");
+}
 
 Money TDataModuleEstimate::percentOf(Money amount, Money percentage)
 {

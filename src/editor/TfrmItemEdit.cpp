@@ -177,12 +177,10 @@ void TfrmItemEdit::showEvent(QShowEvent* event)
 
 // ---- loading ----------------------------------------------------------------------------------
 
-void TfrmItemEdit::fillTypes(QComboBox* list, const char* prefix, const char* suffix, qint64 type)
+void TfrmItemEdit::fillTypes(QComboBox* list, const QStringList& names, qint64 type)
 {
-    const Query& header = EstimateWindow.EstimateData->qryHeader;
     list->clear();
-    for (int n = 1; n <= 10; ++n)
-        list->addItem(header.field(QString::fromLatin1(prefix) + QString::number(n) + QString::fromLatin1(suffix)).asString());
+    list->addItems(names);
     list->setCurrentIndex(type >= 1 && type <= 10 ? int(type - 1) : -1);
 }
 
@@ -214,8 +212,9 @@ void TfrmItemEdit::FormShow()
         box->setEnabled(!text);
     const auto f = [&q](const char* name) -> Field& { return q.field(QString::fromLatin1(name)); };
     if (!text) {
-        fillTypes(MatType, "MATDESC", "", f("MATTYPE").asInteger());
-        fillTypes(LabType, "L", "DESC", f("LABTYPE").asInteger());
+        const TDataModuleEstimate& data = *EstimateWindow.EstimateData;
+        fillTypes(MatType, data.materialTypeNames(), f("MATTYPE").asInteger());
+        fillTypes(LabType, data.labourTypeNames(), f("LABTYPE").asInteger());
         m_loadedSupplier = f("SUPPLIER").value();
         edSupplier->setCurrentIndex(-1);
         edSupplierEnter();
