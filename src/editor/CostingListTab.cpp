@@ -10,6 +10,7 @@
 #include "data/StoredProc.h"
 #include "data/WriteStyles.h"
 #include "editor/GridColours.h"
+#include "editor/InputHook.h"
 #include "editor/ItemWrite.h"
 #include "editor/ScreenGuards.h"
 #include "editor/TDataModuleEstimate.h"
@@ -116,36 +117,6 @@ protected:
     }
 };
 
-// Key and mouse hooks on one control, returning true to consume the event.
-class InputHook : public QObject {
-public:
-    InputHook(QWidget* widget, QEvent::Type type, std::function<bool(QEvent*)> hook)
-        : QObject(widget), m_type(type), m_hook(std::move(hook))
-    {
-        widget->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() != m_type)
-            return false;
-        bool consumed = false;
-        runGuarded([&] { consumed = m_hook(event); });
-        return consumed;
-    }
-
-private:
-    QEvent::Type m_type;
-    std::function<bool(QEvent*)> m_hook;
-};
-
-bool isEnter(QEvent* event)
-{
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
-
 QToolBar* actionBar(const char* name)
 {
     auto* bar = new QToolBar;
@@ -235,12 +206,7 @@ TfrmEstimate::Tab TfrmEstimate::createTakeOffTab()
     connect(GridItem, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { pmTakeoff->popup(GridItem->viewport()->mapToGlobal(at)); });
     connect(GridItem, &QAbstractItemView::doubleClicked, this, guarded(command(&TfrmEstimate::Edit2Click)));
-    new InputHook(GridItem, QEvent::KeyPress, [this](QEvent* e) {
-        if (!isEnter(e))
-            return false;
-        command(&TfrmEstimate::Edit2Click)();
-        return true;
-    });
+    onEnter(GridItem, command(&TfrmEstimate::Edit2Click));
     plItems = new QWidget;
     plItems->setObjectName(QStringLiteral("plItems"));
     auto* items = new QVBoxLayout(plItems);
@@ -314,12 +280,7 @@ QWidget* TfrmEstimate::createPartsPanel()
     GridPart->setSelectionMode(QAbstractItemView::SingleSelection);
     GridPart->setToolTip(QStringLiteral("Use 'F2' to select grid"));
     connect(GridPart, &QAbstractItemView::doubleClicked, this, guarded(command(&TfrmEstimate::GridPartDblClick)));
-    new InputHook(GridPart, QEvent::KeyPress, [this](QEvent* e) {
-        if (!isEnter(e))
-            return false;
-        command(&TfrmEstimate::GridPartDblClick)();
-        return true;
-    });
+    onEnter(GridPart, command(&TfrmEstimate::GridPartDblClick));
 
     auto* strip = new QWidget;
     strip->setObjectName(QStringLiteral("plDataBaseSearch"));
@@ -370,12 +331,7 @@ QWidget* TfrmEstimate::createPartsPanel()
     edDescription_OR =
         searchBox("edDescription_OR", QStringLiteral("Description MUST contain AT LEAST ONE of the texts entered here"));
     for (QLineEdit* box : {edCatalogue, edDescription, edDescription_OR})
-        new InputHook(box, QEvent::KeyPress, [this](QEvent* e) {
-            if (!isEnter(e))
-                return false;
-            command(&TfrmEstimate::GridPartDblClick)();
-            return true;
-        });
+        onEnter(box, command(&TfrmEstimate::GridPartDblClick));
     labelled(QStringLiteral("&Code:"), edCatalogue);
     labelled(QStringLiteral("Man &Group:"), dbluManWide);
     labelled(QStringLiteral("&Desc Has:"), edDescription);
@@ -425,12 +381,7 @@ QWidget* TfrmEstimate::createAssemblyPanel()
     GridAss->setSelectionMode(QAbstractItemView::SingleSelection);
     GridAss->setToolTip(QStringLiteral("Use 'F2' to select grid"));
     connect(GridAss, &QAbstractItemView::doubleClicked, this, guarded(command(&TfrmEstimate::btnInsertAssemblyClick)));
-    new InputHook(GridAss, QEvent::KeyRelease, [this](QEvent* e) {
-        if (!isEnter(e))
-            return false;
-        command(&TfrmEstimate::btnInsertAssemblyClick)();
-        return true;
-    });
+    onEnter(GridAss, command(&TfrmEstimate::btnInsertAssemblyClick), QEvent::KeyRelease);
     GridAssDetail = new DbGrid;
     GridAssDetail->setObjectName(QStringLiteral("GridAssDetail"));
     GridAssDetail->setToolTip(QStringLiteral("Use 'F5' to select grid"));
