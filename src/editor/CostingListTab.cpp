@@ -80,15 +80,31 @@ const QList<ColumnColour> ItemColours{
     {QStringLiteral("DISC"), GridColours::Maroon},
 };
 
-QList<GridColumn> partColumns(bool split)
+// The parts grid's columns as stored, with the carton price columns.
+const QList<GridColumn> PartColumns{
+    {QStringLiteral("MANDESC"), 80, QStringLiteral("Man Group")},
+    {QStringLiteral("CATALOGUE"), 100, QStringLiteral("Code")},
+    {QStringLiteral("DESCRIPTION"), 260, QString()},
+    {QStringLiteral("NET2"), 80, QStringLiteral("Trade")},
+    {QStringLiteral("PDISC"), 50, QString()},
+    {QStringLiteral("CARTONCOST"), 80, QStringLiteral("Cost")},
+    {QStringLiteral("FIT1"), 60, QStringLiteral("Time")},
+};
+
+// Each carton price column of the parts grid and the split-pack column shown in its place.
+const QList<std::pair<QString, QString>> SplitPackColumns{
+    {QStringLiteral("NET2"), QStringLiteral("NET1")},
+    {QStringLiteral("CARTONCOST"), QStringLiteral("SPLITCARTONCOST")},
+};
+
+// The price columns switched to the split-pack ones (`split`) or back to the carton ones; widths and
+// order stay.
+void switchPriceColumns(QList<GridColumn>& columns, bool split)
 {
-    return {{QStringLiteral("MANDESC"), 80, QStringLiteral("Man Group")},
-            {QStringLiteral("CATALOGUE"), 100, QStringLiteral("Code")},
-            {QStringLiteral("DESCRIPTION"), 260, QString()},
-            {split ? QStringLiteral("NET1") : QStringLiteral("NET2"), 80, QStringLiteral("Trade")},
-            {QStringLiteral("PDISC"), 50, QString()},
-            {split ? QStringLiteral("SPLITCARTONCOST") : QStringLiteral("CARTONCOST"), 80, QStringLiteral("Cost")},
-            {QStringLiteral("FIT1"), 60, QStringLiteral("Time")}};
+    for (GridColumn& c : columns)
+        for (const auto& [carton, splitPack] : SplitPackColumns)
+            if (c.fieldName.compare(split ? carton : splitPack, Qt::CaseInsensitive) == 0)
+                c.fieldName = split ? splitPack : carton;
 }
 
 // The costing list's colours, and red text on lines that need the estimator's eye.
@@ -509,17 +525,12 @@ void TfrmEstimate::TakeOffTabLoadLayout()
     GridItem->setItemDelegate(new ItemDelegate(GridItem, ItemColours));
 
     GridPart->setQuery(&EstimateData->qryPart);
-    QList<GridColumn> parts = partColumns(false);
+    QList<GridColumn> parts = PartColumns;
     LoadGridLayout(Settings(), GridPartLayout, parts);
     // The split-pack switch follows the stored layout, so that one estimate's pricing never
-    // reaches the layout every estimate shares; widths and order stay.
+    // reaches the layout every estimate shares.
     if (EstimateData->SplitCarton == QLatin1Char('S'))
-        for (GridColumn& c : parts) {
-            if (c.fieldName.compare(QLatin1String("NET2"), Qt::CaseInsensitive) == 0)
-                c.fieldName = QStringLiteral("NET1");
-            else if (c.fieldName.compare(QLatin1String("CARTONCOST"), Qt::CaseInsensitive) == 0)
-                c.fieldName = QStringLiteral("SPLITCARTONCOST");
-        }
+        switchPriceColumns(parts, true);
     GridPart->setColumns(parts);
 
     auto* sectionTrade = plTotals->findChild<QLabel*>(QStringLiteral("lbSectionTrade"));
@@ -536,12 +547,7 @@ void TfrmEstimate::TakeOffTabSaveLayout()
     Settings settings;
     QList<GridColumn> parts = GridPart->columns();
     // The layout is stored with the carton columns, whatever this estimate shows.
-    for (GridColumn& c : parts) {
-        if (c.fieldName == QLatin1String("NET1"))
-            c.fieldName = QStringLiteral("NET2");
-        else if (c.fieldName == QLatin1String("SPLITCARTONCOST"))
-            c.fieldName = QStringLiteral("CARTONCOST");
-    }
+    switchPriceColumns(parts, false);
     SaveGridLayout(settings, GridPartLayout, parts);
     SaveGridLayout(settings, GridItemLayout, GridItem->columns());
 }
