@@ -41,15 +41,22 @@ int runForId(StoredProc& proc, const QString& estimate, const char* output)
     return static_cast<int>(proc.field(QString::fromLatin1(output)).asInteger());
 }
 
-// The part of one assembly line on qryPart; its absence is the error that fails the insert.
-void openPart(TDataModuleEstimate& data, const QString& un)
+// qryPart made the look-up of one part by its key, prepared once for all the lines of an assembly.
+void preparePartLookup(TDataModuleEstimate& data)
 {
     Query& part = data.qryPart;
     part.close();
     part.unprepare();
     part.setSql(QStringLiteral("SELECT * FROM PART Where UN = :UN"));
-    part.param(QStringLiteral("UN")).setAsString(un);
     part.prepare();
+}
+
+// The part of one assembly line on qryPart; its absence is the error that fails the insert.
+void openPart(TDataModuleEstimate& data, const QString& un)
+{
+    Query& part = data.qryPart;
+    part.close();
+    part.param(QStringLiteral("UN")).setAsString(un);
     part.open();
     if (part.isEmpty())
         throw DbError(QStringLiteral("The assembly cannot be added: its part \"%1\" is no longer in the parts "
@@ -186,6 +193,9 @@ int insertAssembly(TDataModuleEstimate& data, const QString& name, Money qty, bo
     for (const AssemblyLine& line : lines) {
         if (line.qty <= Money())
             continue;
+        // The parts list stays as searched when no line is inserted.
+        if (!behind)
+            preparePartLookup(data);
         openPart(data, line.un);
         const auto part = [&](const char* n) -> Field& { return data.qryPart.field(QString::fromLatin1(n)); };
         startNewLine(data, atCursor, behind);
