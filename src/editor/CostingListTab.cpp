@@ -6,7 +6,6 @@
 #include "data/DbError.h"
 #include "data/DbGrid.h"
 #include "data/SessionState.h"
-#include "data/SqlValue.h"
 #include "data/StoredProc.h"
 #include "data/WriteStyles.h"
 #include "editor/GridColours.h"
@@ -809,14 +808,12 @@ void TfrmEstimate::btnInsertAssemblyClick()
     if (detail.editing())
         detail.post();
     QList<ItemWrite::AssemblyLine> lines;
-    const QStringList names = detail.fieldNames();
-    const auto money = [&](int row, const char* name) {
-        const QVariant v = detail.value(row, static_cast<int>(names.indexOf(QString::fromLatin1(name))));
-        return v.isValid() ? variantToMoney(v, QString::fromLatin1(name)) : Money();
-    };
-    for (int row = 0; detail.active() && row < detail.recordCount(); ++row)
-        lines.append({detail.value(row, static_cast<int>(names.indexOf(QStringLiteral("UN")))).toString(),
-                      money(row, "QTY"), money(row, "FIT"), money(row, "COM"), money(row, "MAINT")});
+    const auto money = [&](const char* name) { return detail.field(QString::fromLatin1(name)).asMoney(); };
+    for (int row = 0; detail.active() && row < detail.recordCount(); ++row) {
+        const RowScope at(detail, row);
+        lines.append({detail.field(QStringLiteral("UN")).asString(), money("QTY"), money("FIT"), money("COM"),
+                      money("MAINT")});
+    }
     Money qty;
     if (!Money::tryParse(edQty->text(), qty))
         qty = Money(1);
