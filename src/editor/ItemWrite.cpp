@@ -228,16 +228,6 @@ int insertAssembly(TDataModuleEstimate& data, const QString& name, Money qty, bo
     return groupId;
 }
 
-Money sectionFitAdj(TDataModuleEstimate& data, int sectionNo)
-{
-    Query section(data.dbEstimate, QStringLiteral("Select FitAdj From SectionMarkup Where Estimate = :Estimate And "
-                                                  "SectionNo = :SectionNo"));
-    section.param(QStringLiteral("Estimate")).setAsString(data.EstimateNo);
-    section.param(QStringLiteral("SectionNo")).setAsInteger(sectionNo);
-    section.open();
-    return section.isEmpty() ? Money() : section.field(QStringLiteral("FITADJ")).asMoney();
-}
-
 Money clipboardQty(Money qty, Money billQty)
 {
     return ItemEditMath::perGroupUnit(qty, billQty);

@@ -74,11 +74,6 @@ void addToAssembly(Connection& db, int assemblyId, const AssemblyLine& line);
 int insertAssembly(TDataModuleEstimate& data, const QString& name, Money qty, bool round,
                    const QList<AssemblyLine>& lines, bool atCursor);
 
-// The section's time adjustment as stored. A line whose time is set stores beside it the original
-// time (ItemEditMath::originalTime): the adjustment recomputes times from the original, so the time
-// the estimator set survives it.
-Money sectionFitAdj(TDataModuleEstimate& data, int sectionNo);
-
 // The quantity a copy puts on the clipboard: per unit of the line's group quantity when it has one.
 Money clipboardQty(Money qty, Money billQty);
 // Replaces the user's clipboard by the given rows of the item list, in that order, in one

@@ -300,6 +300,16 @@ void TDataModuleEstimate::qryClipBoardViewBeforePost(Query& query)
 
 // ---- pricing ----------------------------------------------------------------------------
 
+Money TDataModuleEstimate::sectionFitAdj(int sectionNo)
+{
+    Query section(dbEstimate, QStringLiteral("Select FitAdj From SectionMarkup Where Estimate = :Estimate And "
+                                             "SectionNo = :SectionNo"));
+    section.param(QStringLiteral("Estimate")).setAsString(EstimateNo);
+    section.param(QStringLiteral("SectionNo")).setAsInteger(sectionNo);
+    section.open();
+    return section.isEmpty() ? Money() : section.field(QStringLiteral("FITADJ")).asMoney();
+}
+
 QStringList TDataModuleEstimate::materialTypeNames() const
 {
     return typeNames(qryHeader, "MATDESC%1");

@@ -43,6 +43,11 @@ public:
     // row's, anything else the preferred one; Discount applies under net pricing.
     void SetItemPriceFromPart(int Split, int SupplierChoice, Money Discount, bool UseAgreedPrice);
 
+    // A section's time adjustment as stored. A line whose time is set stores beside it the original
+    // time (ItemEditMath::originalTime): the adjustment recomputes times from the original, so the
+    // time the estimator set survives it.
+    Money sectionFitAdj(int sectionNo);
+
     // The names the open header gives the ten material types (MATDESC1..10) and the ten
     // labour/time types (L1DESC..L10DESC), type 1 first.
     QStringList materialTypeNames() const;

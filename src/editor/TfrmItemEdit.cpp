@@ -274,7 +274,7 @@ void TfrmItemEdit::assignRow()
     const Money fit = boxMoney(edFit);
     if (fit != f("FIT").asMoney()) {
         f("FIT").setAsMoney(fit);
-        const Money adjustment = ItemWrite::sectionFitAdj(data, static_cast<int>(f("SECTIONNO").asInteger()));
+        const Money adjustment = data.sectionFitAdj(static_cast<int>(f("SECTIONNO").asInteger()));
         f("ORGFIT").setAsMoney(ItemEditMath::originalTime(fit, adjustment));
     }
     if (!Description->text().isEmpty())

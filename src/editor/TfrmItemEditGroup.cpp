@@ -221,7 +221,7 @@ void TfrmItemEditGroup::update()
     change.timeSet = edGroupFit->text() != m_loadedGroupTime;
     change.groupTime = boxMoney(edGroupFit);
     if (change.timeSet)
-        change.adjustment = ItemWrite::sectionFitAdj(data, m_sectionNo);
+        change.adjustment = data.sectionFitAdj(m_sectionNo);
     ItemWrite::run(data, [&] {
         for (int row : members.rows) {
             q.setRecNo(row);
