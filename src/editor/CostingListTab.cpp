@@ -6,10 +6,10 @@
 #include "data/DbError.h"
 #include "data/DbGrid.h"
 #include "data/SessionState.h"
-#include "data/SqlValue.h"
 #include "data/StoredProc.h"
 #include "data/WriteStyles.h"
 #include "editor/GridColours.h"
+#include "editor/InputHook.h"
 #include "editor/ItemWrite.h"
 #include "editor/ScreenGuards.h"
 #include "editor/TDataModuleEstimate.h"
@@ -79,15 +79,31 @@ const QList<ColumnColour> ItemColours{
     {QStringLiteral("DISC"), GridColours::Maroon},
 };
 
-QList<GridColumn> partColumns(bool split)
+// The parts grid's columns as stored, with the carton price columns.
+const QList<GridColumn> PartColumns{
+    {QStringLiteral("MANDESC"), 80, QStringLiteral("Man Group")},
+    {QStringLiteral("CATALOGUE"), 100, QStringLiteral("Code")},
+    {QStringLiteral("DESCRIPTION"), 260, QString()},
+    {QStringLiteral("NET2"), 80, QStringLiteral("Trade")},
+    {QStringLiteral("PDISC"), 50, QString()},
+    {QStringLiteral("CARTONCOST"), 80, QStringLiteral("Cost")},
+    {QStringLiteral("FIT1"), 60, QStringLiteral("Time")},
+};
+
+// Each carton price column of the parts grid and the split-pack column shown in its place.
+const QList<std::pair<QString, QString>> SplitPackColumns{
+    {QStringLiteral("NET2"), QStringLiteral("NET1")},
+    {QStringLiteral("CARTONCOST"), QStringLiteral("SPLITCARTONCOST")},
+};
+
+// The price columns switched to the split-pack ones (`split`) or back to the carton ones; widths and
+// order stay.
+void switchPriceColumns(QList<GridColumn>& columns, bool split)
 {
-    return {{QStringLiteral("MANDESC"), 80, QStringLiteral("Man Group")},
-            {QStringLiteral("CATALOGUE"), 100, QStringLiteral("Code")},
-            {QStringLiteral("DESCRIPTION"), 260, QString()},
-            {split ? QStringLiteral("NET1") : QStringLiteral("NET2"), 80, QStringLiteral("Trade")},
-            {QStringLiteral("PDISC"), 50, QString()},
-            {split ? QStringLiteral("SPLITCARTONCOST") : QStringLiteral("CARTONCOST"), 80, QStringLiteral("Cost")},
-            {QStringLiteral("FIT1"), 60, QStringLiteral("Time")}};
+    for (GridColumn& c : columns)
+        for (const auto& [carton, splitPack] : SplitPackColumns)
+            if (c.fieldName.compare(split ? carton : splitPack, Qt::CaseInsensitive) == 0)
+                c.fieldName = split ? splitPack : carton;
 }
 
 // The costing list's colours, and red text on lines that need the estimator's eye.
@@ -115,36 +131,6 @@ protected:
             option->palette.setColor(QPalette::Text, Qt::red);
     }
 };
-
-// Key and mouse hooks on one control, returning true to consume the event.
-class InputHook : public QObject {
-public:
-    InputHook(QWidget* widget, QEvent::Type type, std::function<bool(QEvent*)> hook)
-        : QObject(widget), m_type(type), m_hook(std::move(hook))
-    {
-        widget->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() != m_type)
-            return false;
-        bool consumed = false;
-        runGuarded([&] { consumed = m_hook(event); });
-        return consumed;
-    }
-
-private:
-    QEvent::Type m_type;
-    std::function<bool(QEvent*)> m_hook;
-};
-
-bool isEnter(QEvent* event)
-{
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
 
 QToolBar* actionBar(const char* name)
 {
@@ -177,11 +163,6 @@ QLineEdit* searchBox(const char* name, const QString& hint)
     });
     box->setContextMenuPolicy(Qt::NoContextMenu);
     return box;
-}
-
-QString errorText(const std::exception& e)
-{
-    return QString::fromUtf8(e.what());
 }
 
 } // namespace
@@ -240,12 +221,7 @@ TfrmEstimate::Tab TfrmEstimate::createTakeOffTab()
     connect(GridItem, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { pmTakeoff->popup(GridItem->viewport()->mapToGlobal(at)); });
     connect(GridItem, &QAbstractItemView::doubleClicked, this, guarded(command(&TfrmEstimate::Edit2Click)));
-    new InputHook(GridItem, QEvent::KeyPress, [this](QEvent* e) {
-        if (!isEnter(e))
-            return false;
-        command(&TfrmEstimate::Edit2Click)();
-        return true;
-    });
+    onEnter(GridItem, command(&TfrmEstimate::Edit2Click));
     plItems = new QWidget;
     plItems->setObjectName(QStringLiteral("plItems"));
     auto* items = new QVBoxLayout(plItems);
@@ -319,12 +295,7 @@ QWidget* TfrmEstimate::createPartsPanel()
     GridPart->setSelectionMode(QAbstractItemView::SingleSelection);
     GridPart->setToolTip(QStringLiteral("Use 'F2' to select grid"));
     connect(GridPart, &QAbstractItemView::doubleClicked, this, guarded(command(&TfrmEstimate::GridPartDblClick)));
-    new InputHook(GridPart, QEvent::KeyPress, [this](QEvent* e) {
-        if (!isEnter(e))
-            return false;
-        command(&TfrmEstimate::GridPartDblClick)();
-        return true;
-    });
+    onEnter(GridPart, command(&TfrmEstimate::GridPartDblClick));
 
     auto* strip = new QWidget;
     strip->setObjectName(QStringLiteral("plDataBaseSearch"));
@@ -375,12 +346,7 @@ QWidget* TfrmEstimate::createPartsPanel()
     edDescription_OR =
         searchBox("edDescription_OR", QStringLiteral("Description MUST contain AT LEAST ONE of the texts entered here"));
     for (QLineEdit* box : {edCatalogue, edDescription, edDescription_OR})
-        new InputHook(box, QEvent::KeyPress, [this](QEvent* e) {
-            if (!isEnter(e))
-                return false;
-            command(&TfrmEstimate::GridPartDblClick)();
-            return true;
-        });
+        onEnter(box, command(&TfrmEstimate::GridPartDblClick));
     labelled(QStringLiteral("&Code:"), edCatalogue);
     labelled(QStringLiteral("Man &Group:"), dbluManWide);
     labelled(QStringLiteral("&Desc Has:"), edDescription);
@@ -430,12 +396,7 @@ QWidget* TfrmEstimate::createAssemblyPanel()
     GridAss->setSelectionMode(QAbstractItemView::SingleSelection);
     GridAss->setToolTip(QStringLiteral("Use 'F2' to select grid"));
     connect(GridAss, &QAbstractItemView::doubleClicked, this, guarded(command(&TfrmEstimate::btnInsertAssemblyClick)));
-    new InputHook(GridAss, QEvent::KeyRelease, [this](QEvent* e) {
-        if (!isEnter(e))
-            return false;
-        command(&TfrmEstimate::btnInsertAssemblyClick)();
-        return true;
-    });
+    onEnter(GridAss, command(&TfrmEstimate::btnInsertAssemblyClick), QEvent::KeyRelease);
     GridAssDetail = new DbGrid;
     GridAssDetail->setObjectName(QStringLiteral("GridAssDetail"));
     GridAssDetail->setToolTip(QStringLiteral("Use 'F5' to select grid"));
@@ -563,17 +524,12 @@ void TfrmEstimate::TakeOffTabLoadLayout()
     GridItem->setItemDelegate(new ItemDelegate(GridItem, ItemColours));
 
     GridPart->setQuery(&EstimateData->qryPart);
-    QList<GridColumn> parts = partColumns(false);
+    QList<GridColumn> parts = PartColumns;
     LoadGridLayout(Settings(), GridPartLayout, parts);
     // The split-pack switch follows the stored layout, so that one estimate's pricing never
-    // reaches the layout every estimate shares; widths and order stay.
+    // reaches the layout every estimate shares.
     if (EstimateData->SplitCarton == QLatin1Char('S'))
-        for (GridColumn& c : parts) {
-            if (c.fieldName.compare(QLatin1String("NET2"), Qt::CaseInsensitive) == 0)
-                c.fieldName = QStringLiteral("NET1");
-            else if (c.fieldName.compare(QLatin1String("CARTONCOST"), Qt::CaseInsensitive) == 0)
-                c.fieldName = QStringLiteral("SPLITCARTONCOST");
-        }
+        switchPriceColumns(parts, true);
     GridPart->setColumns(parts);
 
     auto* sectionTrade = plTotals->findChild<QLabel*>(QStringLiteral("lbSectionTrade"));
@@ -590,12 +546,7 @@ void TfrmEstimate::TakeOffTabSaveLayout()
     Settings settings;
     QList<GridColumn> parts = GridPart->columns();
     // The layout is stored with the carton columns, whatever this estimate shows.
-    for (GridColumn& c : parts) {
-        if (c.fieldName == QLatin1String("NET1"))
-            c.fieldName = QStringLiteral("NET2");
-        else if (c.fieldName == QLatin1String("SPLITCARTONCOST"))
-            c.fieldName = QStringLiteral("CARTONCOST");
-    }
+    switchPriceColumns(parts, false);
     SaveGridLayout(settings, GridPartLayout, parts);
     SaveGridLayout(settings, GridItemLayout, GridItem->columns());
 }
@@ -716,8 +667,8 @@ bool TfrmEstimate::TakeOffTabLeave()
         runProcedure(QStringLiteral("SPGET_NEXT_ITEMINDEXID"), [this](StoredProc& p) {
             p.param(QStringLiteral("ESTIMATE")).setAsString(EstimateNo);
         });
-    } catch (const std::exception& e) {
-        Dialogs::error(errorText(e));
+    } catch (const std::exception&) {
+        showHandlerException(std::current_exception());
     }
     EstimateData->InsertAtCursor = false;
     return true;
@@ -755,9 +706,9 @@ void TfrmEstimate::btnSearchClick()
     WaitCursor wait;
     try {
         search.open(EstimateData->qryPart);
-    } catch (const std::exception& e) {
+    } catch (const std::exception&) {
         EstimateData->qryPart.closeQuietly();
-        Dialogs::error(errorText(e));
+        showHandlerException(std::current_exception());
     }
 }
 
@@ -841,9 +792,9 @@ void TfrmEstimate::btnSearchAssemblyClick()
     try {
         ass.prepare();
         ass.open();
-    } catch (const std::exception& e) {
+    } catch (const std::exception&) {
         ass.closeQuietly();
-        Dialogs::error(errorText(e));
+        showHandlerException(std::current_exception());
     }
 }
 
@@ -857,14 +808,12 @@ void TfrmEstimate::btnInsertAssemblyClick()
     if (detail.editing())
         detail.post();
     QList<ItemWrite::AssemblyLine> lines;
-    const QStringList names = detail.fieldNames();
-    const auto money = [&](int row, const char* name) {
-        const QVariant v = detail.value(row, static_cast<int>(names.indexOf(QString::fromLatin1(name))));
-        return v.isValid() ? variantToMoney(v, QString::fromLatin1(name)) : Money();
-    };
-    for (int row = 0; detail.active() && row < detail.recordCount(); ++row)
-        lines.append({detail.value(row, static_cast<int>(names.indexOf(QStringLiteral("UN")))).toString(),
-                      money(row, "QTY"), money(row, "FIT"), money(row, "COM"), money(row, "MAINT")});
+    const auto money = [&](const char* name) { return detail.field(QString::fromLatin1(name)).asMoney(); };
+    for (int row = 0; detail.active() && row < detail.recordCount(); ++row) {
+        const RowScope at(detail, row);
+        lines.append({detail.field(QStringLiteral("UN")).asString(), money("QTY"), money("FIT"), money("COM"),
+                      money("MAINT")});
+    }
     Money qty;
     if (!Money::tryParse(edQty->text(), qty))
         qty = Money(1);
@@ -1019,7 +968,7 @@ void TfrmEstimate::EditSelectedGroup1Click()
         return;
     if ((items.field(QStringLiteral("BILLNAME")).asString().isEmpty() &&
          items.field(QStringLiteral("GROUPID")).asInteger() <= 0) ||
-        items.field(QStringLiteral("ITEM_TYPE")).asString() == QLatin1String("T")) {
+        ItemWrite::isTextLine(items)) {
         Dialogs::information(QStringLiteral("This is not a Group Item"));
         return;
     }
@@ -1077,8 +1026,8 @@ void TfrmEstimate::CopytoClipBoard1Click()
     const QVariant line = EstimateData->qryItem.bookmark();
     try {
         ItemWrite::copyToClipboard(*EstimateData, session().sessionUser, rows);
-    } catch (const std::exception& e) {
-        Dialogs::error(errorText(e));
+    } catch (const std::exception&) {
+        showHandlerException(std::current_exception());
     }
     EstimateData->qryItem.gotoBookmark(line);
 }
@@ -1098,8 +1047,8 @@ void TfrmEstimate::PastefromClipboardClick()
     WaitCursor wait;
     try {
         ItemWrite::pasteFromClipboard(*EstimateData, session().sessionUser, answer == Dialogs::No, atCursor);
-    } catch (const std::exception& e) {
-        Dialogs::error(errorText(e));
+    } catch (const std::exception&) {
+        showHandlerException(std::current_exception());
     }
     EstimateData->InsertAtCursor = false;
     EstimateData->OpenItems();

@@ -2,7 +2,7 @@
 #include "data/Money.h"
 
 // The arithmetic the item and group editors share, each result taken from the exact value, never
-// from an already rounded product.
+// from an already rounded product. A result beyond Money's range is a MoneyError, as Money's own.
 namespace ItemEditMath {
 
 // Trade x (100 - discount) / 100, half up at four decimals (the linked Cost box).
@@ -15,5 +15,10 @@ Money scaled(Money value, Money numerator, Money denominator);
 Money scaledHalfUp(Money value, Money numerator, Money denominator, int places);
 // The original time behind a time shown under a section's adjustment in percent.
 Money originalTime(Money time, Money adjustment);
+// A line's quantity per unit of its group quantity; the quantity itself when it has none.
+Money perGroupUnit(Money qty, Money billQty);
+// A line's quantity once its group quantity becomes `billQty`: its quantity per unit of the old
+// group quantity kept (multiplied by the new one when there was none), in one half-even rounding.
+Money regrouped(Money qty, Money oldBillQty, Money billQty);
 
 } // namespace ItemEditMath

@@ -4,17 +4,23 @@
 #include "data/Query.h"
 #include "data/StoredProc.h"
 #include "data/WriteStyles.h"
+#include "editor/ItemEditMath.h"
 #include "editor/TDataModuleEstimate.h"
-#include "platform/Dialogs.h"
+#include "platform/ErrorHandling.h"
 
 namespace ItemWrite {
-
-namespace {
 
 bool isTextLine(const QVariant& itemType)
 {
     return itemType.toString().trimmed() == QLatin1String("T");
 }
+
+bool isTextLine(const Query& items)
+{
+    return isTextLine(items.field(QStringLiteral("ITEM_TYPE")).value());
+}
+
+namespace {
 
 Field& item(TDataModuleEstimate& data, const char* name)
 {
@@ -35,15 +41,22 @@ int runForId(StoredProc& proc, const QString& estimate, const char* output)
     return static_cast<int>(proc.field(QString::fromLatin1(output)).asInteger());
 }
 
-// The part of one assembly line on qryPart; its absence is the error that fails the insert.
-void openPart(TDataModuleEstimate& data, const QString& un)
+// qryPart made the look-up of one part by its key, prepared once for all the lines of an assembly.
+void preparePartLookup(TDataModuleEstimate& data)
 {
     Query& part = data.qryPart;
     part.close();
     part.unprepare();
     part.setSql(QStringLiteral("SELECT * FROM PART Where UN = :UN"));
-    part.param(QStringLiteral("UN")).setAsString(un);
     part.prepare();
+}
+
+// The part of one assembly line on qryPart; its absence is the error that fails the insert.
+void openPart(TDataModuleEstimate& data, const QString& un)
+{
+    Query& part = data.qryPart;
+    part.close();
+    part.param(QStringLiteral("UN")).setAsString(un);
     part.open();
     if (part.isEmpty())
         throw DbError(QStringLiteral("The assembly cannot be added: its part \"%1\" is no longer in the parts "
@@ -81,7 +94,8 @@ bool runShown(TDataModuleEstimate& data, const std::function<void()>& steps, con
     try {
         run(data, steps, alsoCached);
         return true;
-    } catch (const std::exception& e) {
+    } catch (const std::exception&) {
+        const std::exception_ptr failure = std::current_exception();
         try {
             data.OpenItems();
             if (!line.isValid() || !data.qryItem.gotoBookmark(line))
@@ -89,9 +103,7 @@ bool runShown(TDataModuleEstimate& data, const std::function<void()>& steps, con
         } catch (const std::exception&) {
             // The failed write is the error to report; the list shows what could be read.
         }
-        // The silent abort: the user has been told already.
-        if (!dynamic_cast<const Abort*>(&e))
-            Dialogs::error(QString::fromUtf8(e.what()));
+        showHandlerException(failure);
         return false;
     }
 }
@@ -181,6 +193,9 @@ int insertAssembly(TDataModuleEstimate& data, const QString& name, Money qty, bo
     for (const AssemblyLine& line : lines) {
         if (line.qty <= Money())
             continue;
+        // The parts list stays as searched when no line is inserted.
+        if (!behind)
+            preparePartLookup(data);
         openPart(data, line.un);
         const auto part = [&](const char* n) -> Field& { return data.qryPart.field(QString::fromLatin1(n)); };
         startNewLine(data, atCursor, behind);
@@ -213,19 +228,9 @@ int insertAssembly(TDataModuleEstimate& data, const QString& name, Money qty, bo
     return groupId;
 }
 
-Money sectionFitAdj(TDataModuleEstimate& data, int sectionNo)
-{
-    Query section(data.dbEstimate, QStringLiteral("Select FitAdj From SectionMarkup Where Estimate = :Estimate And "
-                                                  "SectionNo = :SectionNo"));
-    section.param(QStringLiteral("Estimate")).setAsString(data.EstimateNo);
-    section.param(QStringLiteral("SectionNo")).setAsInteger(sectionNo);
-    section.open();
-    return section.isEmpty() ? Money() : section.field(QStringLiteral("FITADJ")).asMoney();
-}
-
 Money clipboardQty(Money qty, Money billQty)
 {
-    return billQty > Money() ? qty / billQty : qty;
+    return ItemEditMath::perGroupUnit(qty, billQty);
 }
 
 void copyToClipboard(TDataModuleEstimate& data, const QString& user, const QList<int>& rows)

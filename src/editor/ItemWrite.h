@@ -2,6 +2,7 @@
 #include "data/Money.h"
 
 #include <QList>
+#include <QVariant>
 #include <QString>
 #include <functional>
 
@@ -21,6 +22,10 @@ class TDataModuleEstimate;
 // column its totals come from still holds what was read, so a line another user changed or deleted
 // since is refused rather than drifting the totals.
 namespace ItemWrite {
+
+// Whether a line is a text line, by its ITEM_TYPE value or as the current row of an item query.
+bool isTextLine(const QVariant& itemType);
+bool isTextLine(const Query& items);
 
 // Runs `steps` (which call post, remove and the insert routines below) as one write. The cached
 // changes of `alsoCached` reach the server after the items', in the same transaction, and are
@@ -68,11 +73,6 @@ void addToAssembly(Connection& db, int assemblyId, const AssemblyLine& line);
 // Returns the group id given to the lines.
 int insertAssembly(TDataModuleEstimate& data, const QString& name, Money qty, bool round,
                    const QList<AssemblyLine>& lines, bool atCursor);
-
-// The section's time adjustment as stored. A line whose time is set stores beside it the original
-// time (ItemEditMath::originalTime): the adjustment recomputes times from the original, so the time
-// the estimator set survives it.
-Money sectionFitAdj(TDataModuleEstimate& data, int sectionNo);
 
 // The quantity a copy puts on the clipboard: per unit of the line's group quantity when it has one.
 Money clipboardQty(Money qty, Money billQty);

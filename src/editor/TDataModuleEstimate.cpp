@@ -2,6 +2,7 @@
 
 #include "data/DbError.h"
 #include "data/WriteStyles.h"
+#include "editor/ItemEditMath.h"
 #include "platform/Dialogs.h"
 
 #include <QDateTime>
@@ -83,11 +84,13 @@ LineTotals lineTotals(Get money)
             qty * money("MAINTTIME")};
 }
 
-// a × 100 / b, with one half-even rounding (b not 0).
-Money hundredTimesRatio(Money a, Money b)
+// The header's ten type names, from the column name pattern with %1 for the type number.
+QStringList typeNames(const Query& header, const char* pattern)
 {
-    return Money::fromRaw(
-        Money::checked(Money::divideHalfEven(static_cast<__int128>(a.raw()) * 100 * Money::Unit, b.raw())));
+    QStringList names;
+    for (int n = 1; n <= 10; ++n)
+        names << header.field(QString::fromLatin1(pattern).arg(n)).asString();
+    return names;
 }
 
 QChar firstCharacter(const QString& text)
@@ -297,10 +300,29 @@ void TDataModuleEstimate::qryClipBoardViewBeforePost(Query& query)
 
 // ---- pricing ----------------------------------------------------------------------------
 
+Money TDataModuleEstimate::sectionFitAdj(int sectionNo)
+{
+    Query section(dbEstimate, QStringLiteral("Select FitAdj From SectionMarkup Where Estimate = :Estimate And "
+                                             "SectionNo = :SectionNo"));
+    section.param(QStringLiteral("Estimate")).setAsString(EstimateNo);
+    section.param(QStringLiteral("SectionNo")).setAsInteger(sectionNo);
+    section.open();
+    return section.isEmpty() ? Money() : section.field(QStringLiteral("FITADJ")).asMoney();
+}
+
+QStringList TDataModuleEstimate::materialTypeNames() const
+{
+    return typeNames(qryHeader, "MATDESC%1");
+}
+
+QStringList TDataModuleEstimate::labourTypeNames() const
+{
+    return typeNames(qryHeader, "L%1DESC");
+}
+
 Money TDataModuleEstimate::percentOf(Money amount, Money percentage)
 {
-    return Money::fromRaw(Money::checked(
-        Money::divideHalfEven(static_cast<__int128>(amount.raw()) * percentage.raw(), __int128(100) * Money::Unit)));
+    return ItemEditMath::scaled(amount, percentage, Money(100));
 }
 
 Money TDataModuleEstimate::adjustedTime(Money time, Money adjustment)
@@ -346,7 +368,7 @@ void TDataModuleEstimate::SetItemPriceFromPart(int Split, int SupplierChoice, Mo
         return;
     item(QStringLiteral("ACTUALCOST")).setAsMoney(agreed);
     if (actualTrade > Money()) {
-        item(QStringLiteral("DISC")).setAsMoney(Money(100) - hundredTimesRatio(agreed, actualTrade));
+        item(QStringLiteral("DISC")).setAsMoney(Money(100) - ItemEditMath::scaled(agreed, Money(100), actualTrade));
     } else {
         item(QStringLiteral("ACTUALTRADE")).setAsMoney(agreed);
         item(QStringLiteral("DISC")).setAsMoney(Money());

@@ -1,4 +1,5 @@
 #pragma once
+#include <QStringList>
 #include "data/Connection.h"
 #include "data/Money.h"
 #include "data/Query.h"
@@ -41,6 +42,16 @@ public:
     // Split 1 takes the split-pack price; SupplierChoice 1..10 a supplier of the part, 99 keeps the
     // row's, anything else the preferred one; Discount applies under net pricing.
     void SetItemPriceFromPart(int Split, int SupplierChoice, Money Discount, bool UseAgreedPrice);
+
+    // A section's time adjustment as stored. A line whose time is set stores beside it the original
+    // time (ItemEditMath::originalTime): the adjustment recomputes times from the original, so the
+    // time the estimator set survives it.
+    Money sectionFitAdj(int sectionNo);
+
+    // The names the open header gives the ten material types (MATDESC1..10) and the ten
+    // labour/time types (L1DESC..L10DESC), type 1 first.
+    QStringList materialTypeNames() const;
+    QStringList labourTypeNames() const;
 
     // A percentage of an amount, a x p / 100, with one half-even rounding of the exact value.
     static Money percentOf(Money amount, Money percentage);

@@ -2,10 +2,10 @@
 
 #include "data/DbGrid.h"
 #include "data/SessionState.h"
+#include "data/WriteStyles.h"
 #include "editor/TDataModuleEstimate.h"
 #include "editor/TfrmEstimate.h"
 #include "platform/Desktop.h"
-#include "platform/Dialogs.h"
 #include "platform/ErrorHandling.h"
 
 #include <QAction>
@@ -64,16 +64,12 @@ void TfrmClipboard::ActionClipboardPasteExecute()
     Query& view = data.qryClipBoardView;
     Connection& connection = data.dbEstimate;
     try {
-        if (view.editing())
-            view.post();
-        connection.startUnlessActive();
-        view.applyUpdates();
-        connection.commit();
-        view.commitUpdates();
-    } catch (const std::exception& e) {
-        connection.rollback();
-        view.cancelUpdates();
-        Dialogs::error(QString::fromUtf8(e.what()));
+        runWriteSequence(connection, &view, [&] {
+            if (view.editing())
+                view.post();
+        });
+    } catch (const std::exception&) {
+        showHandlerException(std::current_exception());
         connection.startUnlessActive();
         return;
     }

@@ -119,7 +119,7 @@ void TfrmItemAssNew::OKBtnClick()
     }
     window.BuildAssemblyID = assemblyId;
     window.CurrentGroupID = groupId;
-    window.BuildAssemblyQty = Money::fromDouble(edQty->Value());
+    window.BuildAssemblyQty = boxMoney(edQty);
     window.BuildAssemblyName = name;
     window.setAssemblyBuildMode(true);
     accept();

@@ -1,6 +1,7 @@
 #include "editor/TfrmItemEdit.h"
 
 #include "data/ConnectionParams.h"
+#include "data/DisplayFormat.h"
 #include "data/Query.h"
 #include "editor/ItemEditMath.h"
 #include "editor/ItemWrite.h"
@@ -51,14 +52,7 @@ QString lines(const QStringList& list)
 // The shortest exact form: 7.5, not 7.5000.
 void showValue(TKelmFloatEdit* box, Money value)
 {
-    QString text = value.toString();
-    if (text.contains(QLatin1Char('.'))) {
-        while (text.endsWith(QLatin1Char('0')))
-            text.chop(1);
-        if (text.endsWith(QLatin1Char('.')))
-            text.chop(1);
-    }
-    box->setText(text);
+    box->setText(formatNumber(value, QString(), QLocale::c()));
 }
 
 TKelmFloatEdit* floatEdit(const char* name, bool negatives)
@@ -67,11 +61,6 @@ TKelmFloatEdit* floatEdit(const char* name, bool negatives)
     box->setObjectName(QString::fromLatin1(name));
     box->setAllowNegative(negatives);
     return box;
-}
-
-bool isText(const Query& q)
-{
-    return q.field(QStringLiteral("ITEM_TYPE")).asString().trimmed() == QLatin1String("T");
 }
 
 } // namespace
@@ -188,12 +177,10 @@ void TfrmItemEdit::showEvent(QShowEvent* event)
 
 // ---- loading ----------------------------------------------------------------------------------
 
-void TfrmItemEdit::fillTypes(QComboBox* list, const char* prefix, const char* suffix, qint64 type)
+void TfrmItemEdit::fillTypes(QComboBox* list, const QStringList& names, qint64 type)
 {
-    const Query& header = EstimateWindow.EstimateData->qryHeader;
     list->clear();
-    for (int n = 1; n <= 10; ++n)
-        list->addItem(header.field(QString::fromLatin1(prefix) + QString::number(n) + QString::fromLatin1(suffix)).asString());
+    list->addItems(names);
     list->setCurrentIndex(type >= 1 && type <= 10 ? int(type - 1) : -1);
 }
 
@@ -219,20 +206,21 @@ void TfrmItemEdit::FormShow()
     // The boxes show what the row holds: loading recomputes nothing.
     m_loading = true;
     const auto done = qScopeGuard([this] { m_loading = false; });
-    const bool text = isText(q);
+    const bool text = ItemWrite::isTextLine(q);
     for (QWidget* box : std::initializer_list<QWidget*>{edQty, edFit, MatType, LabType, edPrice, edDisc, edSupplier,
                                                         BillGroup, edBillQty, edGroupID})
         box->setEnabled(!text);
     const auto f = [&q](const char* name) -> Field& { return q.field(QString::fromLatin1(name)); };
     if (!text) {
-        fillTypes(MatType, "MATDESC", "", f("MATTYPE").asInteger());
-        fillTypes(LabType, "L", "DESC", f("LABTYPE").asInteger());
+        const TDataModuleEstimate& data = *EstimateWindow.EstimateData;
+        fillTypes(MatType, data.materialTypeNames(), f("MATTYPE").asInteger());
+        fillTypes(LabType, data.labourTypeNames(), f("LABTYPE").asInteger());
         m_loadedSupplier = f("SUPPLIER").value();
         edSupplier->setCurrentIndex(-1);
         edSupplierEnter();
         const Money billQty = f("BILLQTY").asMoney();
         const Money qty = f("QTY").asMoney();
-        showValue(edQty, billQty > Money() ? qty / billQty : qty);
+        showValue(edQty, ItemEditMath::perGroupUnit(qty, billQty));
         showValue(edFit, f("FIT").asMoney());
         showValue(edPrice, f("ACTUALTRADE").asMoney());
         showValue(edDisc, f("DISC").asMoney());
@@ -267,7 +255,7 @@ void TfrmItemEdit::assignRow()
     TDataModuleEstimate& data = *EstimateWindow.EstimateData;
     Query& q = data.qryItem;
     const auto f = [&q](const char* name) -> Field& { return q.field(QString::fromLatin1(name)); };
-    if (isText(q)) {
+    if (ItemWrite::isTextLine(q)) {
         f("DESCRIPTION").setAsString(Description->text());
         return;
     }
@@ -280,14 +268,13 @@ void TfrmItemEdit::assignRow()
     // The box shows the quantity per group unit at four decimals: multiplying that back would move a
     // quantity the user never touched, so an untouched box keeps (or exactly rescales) the stored one.
     if (edQty->text() != m_loaded.at(0))
-        f("QTY").setAsMoney(billQty > Money() ? ItemEditMath::scaled(boxMoney(edQty), billQty, Money(1)) : boxMoney(edQty));
+        f("QTY").setAsMoney(billQty > Money() ? boxMoney(edQty) * billQty : boxMoney(edQty));
     else if (billQty != oldBillQty && billQty > Money())
-        f("QTY").setAsMoney(oldBillQty > Money() ? ItemEditMath::scaled(oldQty, billQty, oldBillQty)
-                                                 : ItemEditMath::scaled(oldQty, billQty, Money(1)));
+        f("QTY").setAsMoney(ItemEditMath::regrouped(oldQty, oldBillQty, billQty));
     const Money fit = boxMoney(edFit);
     if (fit != f("FIT").asMoney()) {
         f("FIT").setAsMoney(fit);
-        const Money adjustment = ItemWrite::sectionFitAdj(data, static_cast<int>(f("SECTIONNO").asInteger()));
+        const Money adjustment = data.sectionFitAdj(static_cast<int>(f("SECTIONNO").asInteger()));
         f("ORGFIT").setAsMoney(ItemEditMath::originalTime(fit, adjustment));
     }
     if (!Description->text().isEmpty())

@@ -63,7 +63,7 @@ private:
     void move(bool forward);
     void assignRow();
     QStringList boxes() const;
-    void fillTypes(QComboBox* list, const char* prefix, const char* suffix, qint64 type);
+    void fillTypes(QComboBox* list, const QStringList& names, qint64 type);
     void warn(bool& flag, const QString& text);
     bool listDroppedDown() const;
 

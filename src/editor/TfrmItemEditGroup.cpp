@@ -1,6 +1,7 @@
 #include "editor/TfrmItemEditGroup.h"
 
 #include "data/DbError.h"
+#include "data/DisplayFormat.h"
 #include "data/Query.h"
 #include "editor/ItemEditMath.h"
 #include "editor/ItemWrite.h"
@@ -24,23 +25,12 @@ namespace {
 const char* const SectionItemsSql =
     "Select * From Item Where Estimate = :Estimate And SectionNo = :SectionNo Order By SubSectionNo, IndexID";
 
-bool isText(const Query& q)
-{
-    return q.field(QStringLiteral("ITEM_TYPE")).asString().trimmed() == QLatin1String("T");
-}
-
 TKelmFloatEdit* floatEdit(const char* name, bool negatives)
 {
     auto* box = new TKelmFloatEdit;
     box->setObjectName(QString::fromLatin1(name));
     box->setAllowNegative(negatives);
     return box;
-}
-
-// What a box holds as money; a box holding no number reads 0.
-Money valueOf(const TKelmFloatEdit* box)
-{
-    return Money::fromDouble(box->Value());
 }
 
 } // namespace
@@ -136,9 +126,9 @@ void TfrmItemEditGroup::FormShow()
     m_sectionNo = static_cast<int>(q.field(QStringLiteral("SECTIONNO")).asInteger());
     m_range = m_kind == Kind::Bill ? QVariant(name) : QVariant::fromValue<qlonglong>(q.field(QStringLiteral("GROUPID")).asInteger());
     edBillGroup->setText(name);
-    edBillQty->setValue(q.field(QStringLiteral("BILLQTY")).asMoney().toDouble());
+    edBillQty->setText(formatNumber(q.field(QStringLiteral("BILLQTY")).asMoney(), QString(), QLocale::c()));
     m_oldGroupTime = storedGroupTime();
-    edGroupFit->setValue(m_oldGroupTime.toDouble());
+    edGroupFit->setText(formatNumber(m_oldGroupTime, QString(), QLocale::c()));
     m_loadedGroupTime = edGroupFit->text();
     m_members = groupQuery(QStringLiteral("Select I.IndexID From Item I"));
     m_members->open();
@@ -206,7 +196,7 @@ TfrmItemEditGroup::Members TfrmItemEditGroup::readMembers()
             throw DbError(GroupChanged);
         members.rows << row;
         const RowScope at(q, row);
-        if (!isText(q)) {
+        if (!ItemWrite::isTextLine(q)) {
             members.time += q.field(QStringLiteral("FIT")).asMoney();
             ++members.timed;
         }
@@ -223,15 +213,15 @@ void TfrmItemEditGroup::update()
     // The members and the list as the database holds them now; every member is found before
     // anything is written.
     const Members members = readMembers();
-    const Money typedQty = valueOf(edBillQty);
+    const Money typedQty = boxMoney(edBillQty);
     Change change;
     change.name = edBillGroup->text();
     change.billQty = typedQty > Money() ? typedQty : Money(1);
     // A time left as it was shown leaves every line's time as it is.
     change.timeSet = edGroupFit->text() != m_loadedGroupTime;
-    change.groupTime = valueOf(edGroupFit);
+    change.groupTime = boxMoney(edGroupFit);
     if (change.timeSet)
-        change.adjustment = ItemWrite::sectionFitAdj(data, m_sectionNo);
+        change.adjustment = data.sectionFitAdj(m_sectionNo);
     ItemWrite::run(data, [&] {
         for (int row : members.rows) {
             q.setRecNo(row);
@@ -252,11 +242,9 @@ void TfrmItemEditGroup::assignMember(const Change& change, const Members& member
         f("GROUPID").setAsInteger(0);
     f("BILLQTY").setAsMoney(change.billQty);
     // A text line takes the group's name and quantity and keeps its own figures.
-    if (isText(q))
+    if (ItemWrite::isTextLine(q))
         return;
-    const Money qty = f("QTY").asMoney();
-    f("QTY").setAsMoney(oldBillQty > Money() ? ItemEditMath::scaled(qty, change.billQty, oldBillQty)
-                                             : ItemEditMath::scaled(qty, change.billQty, Money(1)));
+    f("QTY").setAsMoney(ItemEditMath::regrouped(f("QTY").asMoney(), oldBillQty, change.billQty));
     if (!change.timeSet)
         return;
     // In proportion to the present times; a group without time shares the new one equally.

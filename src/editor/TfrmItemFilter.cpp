@@ -2,6 +2,8 @@
 
 #include "data/DbGrid.h"
 #include "data/Query.h"
+#include "editor/InputHook.h"
+#include "editor/ItemWrite.h"
 #include "editor/TDataModuleEstimate.h"
 #include "editor/TfrmEstimate.h"
 #include "editor/TfrmItemEdit.h"
@@ -17,7 +19,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -31,28 +32,6 @@ namespace {
 
 // The only comparisons a condition may make; the first is the one a box falls back to.
 const QStringList Comparisons = {QStringLiteral("="), QStringLiteral(">"), QStringLiteral("<")};
-
-// Enter in the list opens the line, as a double-click does.
-class EnterOpensLine : public QObject {
-public:
-    EnterOpensLine(QObject* parent, std::function<void()> open) : QObject(parent), m_open(std::move(open)) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                runGuarded(m_open);
-                return true;
-            }
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> m_open;
-};
 
 QCheckBox* checkBox(const QString& caption, const char* name)
 {
@@ -190,7 +169,8 @@ void TfrmItemFilter::build()
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     connect(DBGrid1, &QAbstractItemView::doubleClicked, this, guarded([this] { DBGrid1DblClick(); }));
-    DBGrid1->installEventFilter(new EnterOpensLine(DBGrid1, [this] { DBGrid1DblClick(); }));
+    // Enter in the list opens the line, as a double-click does.
+    onEnter(DBGrid1, [this] { DBGrid1DblClick(); });
 
     Splitter1 = named<QSplitter>("Splitter1");
     Splitter1->setChildrenCollapsible(false);
@@ -302,7 +282,7 @@ void TfrmItemFilter::DBGrid1DblClick()
     const Query& items = EstimateWindow.EstimateData->qryItem;
     if (!items.active() || items.isEmpty())
         return;
-    if (items.field(QStringLiteral("ITEM_TYPE")).asString().trimmed() == QLatin1String("T")) {
+    if (ItemWrite::isTextLine(items)) {
         Dialogs::information(TextLineMessage);
         return;
     }

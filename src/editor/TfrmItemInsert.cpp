@@ -1,5 +1,6 @@
 #include "editor/TfrmItemInsert.h"
 
+#include "data/DisplayFormat.h"
 #include "data/Query.h"
 #include "data/WriteStyles.h"
 #include "editor/ItemWrite.h"
@@ -131,7 +132,7 @@ TfrmItemInsert::TfrmItemInsert(TfrmEstimate& estimate)
         auto* edit = new TKelmFloatEdit;
         edit->setObjectName(QString::fromLatin1(name));
         edit->setAllowNegative(false);
-        edit->setValue(value.toDouble());
+        edit->setText(formatNumber(value, QString(), QLocale::c()));
         return edit;
     };
     Measure = new QLabel(QStringLiteral("(") + part(QStringLiteral("TOM")).asString() + QStringLiteral(")"));
@@ -161,20 +162,19 @@ TfrmItemInsert::TfrmItemInsert(TfrmEstimate& estimate)
     edBillQty = floatEdit("edBillQty", data.LastBillQty);
     edBillQty->setToolTip(QStringLiteral("Bill Quantity - If working form a Bill of Quantities"));
 
-    const auto typeBox = [&](const char* name, const char* column, const char* typeColumn) {
+    const auto typeBox = [&](const char* name, const QStringList& names, const char* typeColumn) {
         auto* box = new QComboBox;
         box->setObjectName(QString::fromLatin1(name));
         box->setEditable(true);
-        for (int n = 1; n <= 10; ++n)
-            box->addItem(data.qryHeader.field(QString::fromLatin1(column).arg(n)).asString());
+        box->addItems(names);
         const int type = static_cast<int>(part(QString::fromLatin1(typeColumn)).asInteger());
         box->setCurrentIndex(-1);
         box->setEditText(box->itemText(type >= 1 && type <= 10 ? type - 1 : 0));
         return box;
     };
-    MatType = typeBox("MatType", "MATDESC%1", "MATTYPE");
+    MatType = typeBox("MatType", data.materialTypeNames(), "MATTYPE");
     MatType->setToolTip(QStringLiteral("Used to split product types for markup"));
-    LabType = typeBox("LabType", "L%1DESC", "LABTYPE");
+    LabType = typeBox("LabType", data.labourTypeNames(), "LABTYPE");
     LabType->setToolTip(QStringLiteral("Used to split labour types for markup"));
 
     // One look-up per supplier of the part, on the lookup connection.
@@ -256,15 +256,15 @@ TfrmItemInsert::TfrmItemInsert(TfrmEstimate& estimate)
 void TfrmItemInsert::radiogroupSupplierClick(int index)
 {
     Query& part = EstimateWindow.EstimateData->qryPart;
-    edDisc->setValue(part.field(index >= 1 && index <= 10 ? QStringLiteral("DISC%1").arg(index) : QStringLiteral("PDISC"))
-                         .asMoney()
-                         .toDouble());
+    const QString column = index >= 1 && index <= 10 ? QStringLiteral("DISC%1").arg(index) : QStringLiteral("PDISC");
+    edDisc->setText(formatNumber(part.field(column).asMoney(), QString(), QLocale::c()));
 }
 
 void TfrmItemInsert::AlternateClick(int index)
 {
     const Query& part = EstimateWindow.EstimateData->qryPart;
-    edFit1->setValue(part.field(index == 1 ? QStringLiteral("FIT3") : QStringLiteral("FIT2")).asMoney().toDouble());
+    const QString column = index == 1 ? QStringLiteral("FIT3") : QStringLiteral("FIT2");
+    edFit1->setText(formatNumber(part.field(column).asMoney(), QString(), QLocale::c()));
 }
 
 void TfrmItemInsert::OKBtnClick()

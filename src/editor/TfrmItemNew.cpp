@@ -3,6 +3,7 @@
 #include "data/ConnectionParams.h"
 #include "data/DataBinders.h"
 #include "data/DbError.h"
+#include "data/DisplayFormat.h"
 #include "data/Query.h"
 #include "data/StoredProc.h"
 #include "editor/ControlExit.h"
@@ -156,17 +157,16 @@ void TfrmItemNew::build()
                           QStringLiteral("NAME"));
 
     // The types of the new row, by name: what is shown is what the part and the line get.
-    const auto typeBox = [&](const char* name, const char* column, const char* typeColumn) {
+    const auto typeBox = [&](const char* name, const QStringList& names, const char* typeColumn) {
         QComboBox* box = combo(name, 10);
         box->setToolTip(QStringLiteral("Select from drop down list"));
-        for (int n = 1; n <= 10; ++n)
-            box->addItem(data.qryHeader.field(QString::fromLatin1(column).arg(n)).asString());
+        box->addItems(names);
         const qint64 type = part->field(QString::fromLatin1(typeColumn)).asInteger();
         box->setCurrentIndex(type >= 1 && type <= 10 ? static_cast<int>(type) - 1 : 0);
         return box;
     };
-    MatType = typeBox("MatType", "MATDESC%1", "MATTYPE");
-    LabType = typeBox("LabType", "L%1DESC", "LABTYPE");
+    MatType = typeBox("MatType", data.materialTypeNames(), "MATTYPE");
+    LabType = typeBox("LabType", data.labourTypeNames(), "LABTYPE");
     connect(MatType, &QComboBox::currentIndexChanged, this, guarded([this] { MatTypeExit(); }));
     connect(LabType, &QComboBox::currentIndexChanged, this, guarded([this] { LabTypeExit(); }));
 
@@ -174,7 +174,7 @@ void TfrmItemNew::build()
         auto* edit = new TKelmFloatEdit;
         edit->setObjectName(QString::fromLatin1(name));
         edit->setAllowNegative(false);
-        edit->setValue(value.toDouble());
+        edit->setText(formatNumber(value, QString(), QLocale::c()));
         return edit;
     };
     edQty = floatEdit("edQty", Money(1));

@@ -9,6 +9,8 @@
 #include "editor/TfrmEstimate.h"
 #include "platform/Desktop.h"
 #include "platform/Dialogs.h"
+#include "platform/GridLayout.h"
+#include "platform/Settings.h"
 #include "shell/TfrmMain.h"
 #include "shared/TKelmFloatEdit.h"
 
@@ -611,6 +613,27 @@ private slots:
         setUrlHandlerForTests({});
         QCOMPARE(urls, opened.isEmpty() ? QStringList() : QStringList{opened});
         QCOMPARE(Dialogs::shownTexts().size(), told ? 1 : 0);
+    }
+    // A split-pack estimate shows the parts' split-pack prices where the carton prices stand; the
+    // layout that every estimate shares is stored with the carton columns.
+    void splitPackPriceColumns()
+    {
+        estimate = fx->createEstimate({2});
+        exec(db(), "UPDATE HEADER SET SPLITCARTON = 'S' WHERE ESTIMATE = '" + estimate + "'");
+        db().commit();
+        openOnCostingList();
+        const auto names = [](const QList<GridColumn>& columns) {
+            QStringList list;
+            for (const GridColumn& c : columns)
+                list << c.fieldName;
+            return list;
+        };
+        const QStringList shown = names(w->GridPart->columns());
+        QCOMPARE(shown, QStringList({"MANDESC", "CATALOGUE", "DESCRIPTION", "NET1", "PDISC", "SPLITCARTONCOST", "FIT1"}));
+        QVERIFY(w->FormCloseQuery());
+        QList<GridColumn> stored(7);
+        LoadGridLayout(Settings(), "GridPart", stored);
+        QCOMPARE(names(stored), QStringList({"MANDESC", "CATALOGUE", "DESCRIPTION", "NET2", "PDISC", "CARTONCOST", "FIT1"}));
     }
 };
 

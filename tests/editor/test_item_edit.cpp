@@ -5,6 +5,7 @@
 
 #include "data/DbGrid.h"
 #include "data/Query.h"
+#include "editor/ItemEditMath.h"
 #include "editor/TDataModuleEstimate.h"
 #include "editor/TfrmEstimate.h"
 #include "editor/TfrmItemEdit.h"
@@ -174,6 +175,15 @@ private slots:
                                  });
         QCOMPARE(text, shown);
         QCOMPARE(itemRows(db(), estimate), before);
+    }
+
+    // A linked value beyond the range of money is refused, as Money's own results are, never
+    // wrapped round into another number.
+    void linkedValueOutOfRange()
+    {
+        QVERIFY_THROWS_EXCEPTION(MoneyError, ItemEditMath::linkedDiscount(m("0.0001"), m("99999999999999")));
+        QVERIFY_THROWS_EXCEPTION(MoneyError, ItemEditMath::linkedCost(m("99999999999999"), m("-99999")));
+        QCOMPARE(ItemEditMath::linkedDiscount(m("3"), m("1")), m("66.6667"));
     }
 };
 
