@@ -2,6 +2,7 @@
 
 #include "data/ConnectionParams.h"
 #include "data/Query.h"
+#include "data/RunInTransaction.h"
 #include "data/StoredProc.h"
 #include "data/WriteStyles.h"
 #include "editor/HeaderAddress.h"
@@ -12,13 +13,12 @@
 #include "platform/ErrorHandling.h"
 #include "platform/HelpKey.h"
 #include "platform/UpperCaseInput.h"
-#include "register/EstimateCreation.h"
-#include "register/EstimateNumbering.h"
-#include "register/RegisterWidgets.h"
-#include "register/RunInTransaction.h"
-#include "register/TDataModuleCustomer.h"
-#include "register/TDataModuleSite.h"
+#include "shared/DefaultLetterText.h"
+#include "shared/EstimateNumbering.h"
+#include "shared/PickLists.h"
+#include "shared/TDataModuleCustomer.h"
 #include "shared/TDataModuleData.h"
+#include "shared/TDataModuleSite.h"
 
 #include <QAction>
 #include <QButtonGroup>

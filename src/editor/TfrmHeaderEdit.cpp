@@ -4,17 +4,17 @@
 #include "data/DbError.h"
 #include "data/DbGrid.h"
 #include "data/Query.h"
+#include "data/RunInTransaction.h"
 #include "editor/HeaderAddress.h"
 #include "editor/TDataModuleEstimate.h"
 #include "editor/TfrmEstimate.h"
 #include "platform/Desktop.h"
 #include "platform/ErrorHandling.h"
 #include "platform/HelpKey.h"
-#include "register/RegisterWidgets.h"
-#include "register/RunInTransaction.h"
-#include "register/TDataModuleCustomer.h"
-#include "register/TDataModuleSite.h"
-#include "register/TDataModulebrwEstimate.h"
+#include "shared/PickLists.h"
+#include "shared/TDataModuleCustomer.h"
+#include "shared/TDataModuleSite.h"
+#include "shared/TDataModulebrwEstimate.h"
 
 #include <QAction>
 #include <QButtonGroup>

@@ -1,6 +1,6 @@
 #pragma once
 #include "register/EstimateCreation.h"
-#include "register/EstimateNumbering.h"
+#include "shared/EstimateNumbering.h"
 
 #include <QDialog>
 
