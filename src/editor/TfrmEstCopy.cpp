@@ -49,7 +49,7 @@ bool askedYes(const char* text)
 
 // The header columns an address-book entry fills, with their values: the entry chosen in the pick
 // list, or empty texts when the pick list shows none.
-void addEntryValues(QList<std::pair<QString, QVariant>>& values, const QList<AddressColumn>& columns,
+void addEntryValues(QVariantMap& values, const QList<AddressColumn>& columns,
                     const Query& list, const QComboBox* pick)
 {
     const int row = pick->currentIndex();
@@ -58,7 +58,7 @@ void addEntryValues(QList<std::pair<QString, QVariant>>& values, const QList<Add
         const QVariant value = chosen
             ? list.value(row, static_cast<int>(list.fieldNames().indexOf(QString::fromLatin1(c.book))))
             : QVariant(QStringLiteral(""));
-        values.append({QString::fromLatin1(c.header), value});
+        values.insert(QString::fromLatin1(c.header), value);
     }
 }
 
@@ -273,7 +273,7 @@ QString TfrmEstCopy::chooseNumber()
 
 void TfrmEstCopy::copyTo(const QString& number)
 {
-    QList<std::pair<QString, QVariant>> values;
+    QVariantMap values;
     if (rgCustomer->checkedId() == UseLookup) {
         addEntryValues(values, customerHeaderColumns(), CustomerData->qryCustomer, dbluCustomer);
         addEntryValues(values, {{"CONTACT", "CLIENT_CONTACT"}}, CustomerData->qryCustomer, dbluCustomer);
@@ -283,7 +283,7 @@ void TfrmEstCopy::copyTo(const QString& number)
     // The copy has the original's letter text already; only the default one is written.
     if (rgLetterText->checkedId() == NewDefaultLetter) {
         Connection& lookup = LookupData->dbData;
-        values.append({QStringLiteral("LETTER_TEXT"), runInTransaction(lookup, [&] { return DefaultLetterText(lookup); })});
+        values.insert(QStringLiteral("LETTER_TEXT"), runInTransaction(lookup, [&] { return DefaultLetterText(lookup); }));
     }
 
     Connection& db = EstimateWindow.EstimateData->dbEstimate;
@@ -293,18 +293,8 @@ void TfrmEstCopy::copyTo(const QString& number)
         copy.param(QStringLiteral("OLD_ESTIMATE")).setAsString(EstimateWindow.EstimateData->EstimateNo);
         copy.param(QStringLiteral("NEW_ESTIMATE")).setAsString(number);
         copy.execute();
-        if (values.isEmpty())
-            return;
-        // Only fixed column names go into the statement; every value is a parameter.
-        QStringList assignments;
-        for (const auto& [column, value] : values)
-            assignments << column + QStringLiteral(" = :") + column;
-        Query update(db, QStringLiteral("Update Header Set ") + assignments.join(QStringLiteral(", "))
-                             + QStringLiteral(" Where Estimate = :Estimate"));
-        for (const auto& [column, value] : values)
-            update.param(column).setValue(value);
-        update.param(QStringLiteral("Estimate")).setAsString(number);
-        update.execute();
+        if (!values.isEmpty())
+            updateHeaderColumns(db, number, values);
     });
 }
 

@@ -409,20 +409,9 @@ void TfrmHeaderEdit::luSiteDblClick()
 void TfrmHeaderEdit::writeChanges()
 {
     // Only the changed columns are written, so that what others changed in the row since it was read
-    // (the letter, the discount level, the budget cost) stays. Column names are the dialog's own;
-    // every value is a parameter.
-    QStringList assignments;
-    for (auto it = m_changes.cbegin(); it != m_changes.cend(); ++it)
-        assignments << it.key() + QStringLiteral(" = :") + it.key();
+    // (the letter, the discount level, the budget cost) stays.
     Connection& db = BrowseData->dbEstimate;
-    runInTransaction(db, [&] {
-        Query update(db, QStringLiteral("Update Header Set ") + assignments.join(QStringLiteral(", "))
-                             + QStringLiteral(" Where Estimate = :ESTIMATE_KEY"));
-        for (auto it = m_changes.cbegin(); it != m_changes.cend(); ++it)
-            update.param(it.key()).setValue(it.value());
-        update.param(QStringLiteral("ESTIMATE_KEY")).setAsString(EstimateWindow.EstimateData->EstimateNo);
-        update.execute();
-    });
+    runInTransaction(db, [&] { updateHeaderColumns(db, EstimateWindow.EstimateData->EstimateNo, m_changes); });
     m_changes.clear();
 }
 
