@@ -14,6 +14,7 @@
 #include "platform/HelpKey.h"
 #include "platform/UpperCaseInput.h"
 #include "shared/DefaultLetterText.h"
+#include "shared/EstimateNumberEntry.h"
 #include "shared/EstimateNumbering.h"
 #include "shared/PickLists.h"
 #include "shared/TDataModuleCustomer.h"
@@ -39,13 +40,6 @@ namespace {
 const QString HeaderPartiesSql =
     QStringLiteral("Select H.Estimate, H.CLIENT, H.SITE from Header H Where H.Estimate = :Estimate");
 const QString LookupHint = QStringLiteral("Select use lookup with empty lookup to leave blank");
-
-bool askedYes(const char* text)
-{
-    return Dialogs::message(Dialogs::Kind::Information, QString::fromUtf8(text), Dialogs::Yes | Dialogs::No,
-                            Dialogs::Yes)
-        == Dialogs::Yes;
-}
 
 // The header columns an address-book entry fills, with their values: the entry chosen in the pick
 // list, or empty texts when the pick list shows none.
@@ -220,57 +214,6 @@ void TfrmEstCopy::cbAutoClick()
 
 // --- Save As ----------------------------------------------------------------------------------------
 
-bool TfrmEstCopy::estimateExists(const QString& number)
-{
-    Connection& db = LookupData->dbData;
-    return runInTransaction(db, [&] { return EstimateExists(db, number); });
-}
-
-void TfrmEstCopy::switchToManualNumbering()
-{
-    cbAuto->setChecked(false);
-    edEstimate->setEnabled(true);
-    edEstimate->clear();
-    edEstimate->setFocus();
-}
-
-QString TfrmEstCopy::chooseNumber()
-{
-    if (cbAuto->isChecked()) {
-        // Every press draws a number of its own: one drawn by an earlier, failed copy may be taken
-        // by now, and drawing never hands the same number to two users.
-        const std::optional<QString> number = NextEstimateNumber(LookupData->dbData);
-        if (number) {
-            edEstimate->setText(*number);
-            return *number;
-        }
-        edEstimate->clear();
-        if (askedYes(AllAutoNumbersTakenMessage))
-            switchToManualNumbering();
-        else
-            reject();
-        return {};
-    }
-    const QString number = UpperCaseInput::upperCase(edEstimate->text().trimmed());
-    edEstimate->setText(number);
-    if (number.isEmpty()) {
-        if (askedYes(NoEstimateCodeMessage))
-            reject();
-        else
-            edEstimate->setFocus();
-        return {};
-    }
-    if (estimateExists(number)) {
-        edEstimate->clear();
-        if (askedYes(EstimateExistsMessage))
-            edEstimate->setFocus();
-        else
-            reject();
-        return {};
-    }
-    return number;
-}
-
 void TfrmEstCopy::copyTo(const QString& number)
 {
     QVariantMap values;
@@ -303,7 +246,7 @@ void TfrmEstCopy::ActionSaveAsExecute()
     ActionBar->setFocus();
     if (!LookupData || !LookupData->dbData.connected())
         return;
-    const QString number = chooseNumber();
+    const QString number = chooseEstimateNumber(*this, cbAuto, edEstimate, LookupData->dbData);
     if (number.isEmpty())
         return;
     copyTo(number);

@@ -7,6 +7,7 @@
 #include "platform/Dialogs.h"
 #include "platform/ErrorHandling.h"
 #include "shared/AddressBook.h"
+#include "shared/EstimateNumberEntry.h"
 #include "shared/EstimateNumbering.h"
 #include "data/RunInTransaction.h"
 #include "shared/TDataModuleCustomer.h"
@@ -393,67 +394,16 @@ void TfrmEstNew::cbAutoClick()
         edEstimate->clear();
 }
 
-bool TfrmEstNew::estimateExists(const QString& number)
-{
-    Connection& db = BrowseData->dbEstimate;
-    return runInTransaction(db, [&] { return EstimateExists(db, number); });
-}
-
 void TfrmEstNew::edEstimateExit()
 {
     const QString number = edEstimate->text().trimmed();
-    if (number.isEmpty() || !estimateExists(number))
+    if (number.isEmpty() || !estimateNumberTaken(BrowseData->dbEstimate, number))
         return;
     edEstimate->clear();
     if (isYes(askYesNo(EstimateExistsMessage)))
         edEstimate->setFocus();
     else
         reject();
-}
-
-void TfrmEstNew::switchToManualNumbering()
-{
-    cbAuto->setChecked(false);
-    edEstimate->setEnabled(true);
-    edEstimate->clear();
-    edEstimate->setFocus();
-}
-
-bool TfrmEstNew::takeAutomaticNumber()
-{
-    const std::optional<QString> number = NextEstimateNumber(BrowseData->dbEstimate);
-    if (number) {
-        edEstimate->setText(*number);
-        return true;
-    }
-    edEstimate->clear();
-    if (isYes(askYesNo(AllAutoNumbersTakenMessage)))
-        switchToManualNumbering();
-    else
-        reject();
-    return false;
-}
-
-bool TfrmEstNew::checkManualNumber()
-{
-    const QString number = UpperCaseInput::upperCase(edEstimate->text().trimmed());
-    edEstimate->setText(number);
-    if (number.isEmpty()) {
-        if (isYes(askYesNo(NoEstimateCodeMessage)))
-            reject();
-        else
-            edEstimate->setFocus();
-        return false;
-    }
-    if (estimateExists(number)) {
-        edEstimate->clear();
-        if (isYes(askYesNo(EstimateExistsMessage)))
-            edEstimate->setFocus();
-        else
-            reject();
-        return false;
-    }
-    return true;
 }
 
 // --- OK and Cancel --------------------------------------------------------------------------------
@@ -481,8 +431,7 @@ NewEstimateHeader TfrmEstNew::header() const
 
 void TfrmEstNew::OKBtnClick()
 {
-    const bool numbered = cbAuto->isChecked() ? takeAutomaticNumber() : checkManualNumber();
-    if (!numbered)
+    if (chooseEstimateNumber(*this, cbAuto, edEstimate, BrowseData->dbEstimate).isEmpty())
         return;
     // A failure is shown and the dialog stays open; with automatic numbering the next OK draws a
     // new number, since the one shown may be used up.
