@@ -20,7 +20,6 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QFocusEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -166,8 +165,8 @@ void TfrmHeaderEdit::createControls()
     }
     discountBox->setEnabled(false);
 
-    luCustomer = createPickList(this, QStringLiteral("luCustomer"), this);
-    luSite = createPickList(this, QStringLiteral("luSite"), this);
+    luCustomer = createPickList(this, QStringLiteral("luCustomer"));
+    luSite = createPickList(this, QStringLiteral("luSite"));
     connect(luCustomer, &QAbstractItemView::doubleClicked, this, guarded([this] { luCustomerDblClick(); }));
     connect(luSite, &QAbstractItemView::doubleClicked, this, guarded([this] { luSiteDblClick(); }));
     const auto speedButton = [this](const QString& name, const QString& hint, auto handler) {
@@ -461,13 +460,6 @@ bool TfrmHeaderEdit::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         break;
-    case QEvent::FocusOut: {
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if ((watched == luCustomer || watched == luSite) && reason != Qt::ActiveWindowFocusReason
-            && reason != Qt::PopupFocusReason)
-            static_cast<QWidget*>(watched)->hide();
-        break;
-    }
     default:
         break;
     }

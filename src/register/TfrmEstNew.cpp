@@ -579,8 +579,6 @@ bool TfrmEstNew::eventFilter(QObject* watched, QEvent* event)
         const bool left = reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
         if (watched == edEstimate && left && edEstimate->isEnabled() && !m_closing)
             runGuarded([this] { edEstimateExit(); });
-        else if ((watched == luCustomer || watched == luSite) && left)
-            static_cast<QWidget*>(watched)->hide();
         break;
     }
     default:

@@ -4,6 +4,7 @@
 #include "data/Query.h"
 
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QSignalBlocker>
 
@@ -23,6 +24,26 @@ void bindPickList(QComboBox* box, Query& list)
     fill();
 }
 
+namespace {
+
+class HideWhenLeft : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusOut) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                static_cast<QWidget*>(watched)->hide();
+        }
+        return false;
+    }
+};
+
+} // namespace
+
 DbGrid* createPickList(QWidget* parent, const QString& name, QObject* filter)
 {
     auto* list = new DbGrid(parent);
@@ -34,7 +55,9 @@ DbGrid* createPickList(QWidget* parent, const QString& name, QObject* filter)
     list->horizontalHeader()->setStretchLastSection(true);
     list->verticalHeader()->hide();
     list->hide();
-    list->installEventFilter(filter);
+    list->installEventFilter(new HideWhenLeft(list));
+    if (filter)
+        list->installEventFilter(filter);
     return list;
 }
 

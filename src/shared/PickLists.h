@@ -15,7 +15,8 @@ class Query;
 void bindPickList(QComboBox* box, Query& list);
 
 // The hidden pick list of an address book beside a name box: read only, whole rows, one choice, no
-// headers; `filter` watches its keys and focus (leaving the list hides it).
-DbGrid* createPickList(QWidget* parent, const QString& name, QObject* filter);
+// headers. It hides itself when the focus leaves it for another control (not when the window loses
+// the focus or a popup opens); `filter`, when given, also watches its events (its keys).
+DbGrid* createPickList(QWidget* parent, const QString& name, QObject* filter = nullptr);
 // Hides a showing pick list; otherwise reads its rows again, shows it and gives it the focus.
 void togglePickList(DbGrid* list, Query& rows);
