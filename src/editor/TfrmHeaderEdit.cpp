@@ -279,10 +279,8 @@ void TfrmHeaderEdit::FormCreate()
     BrowseData = new TDataModulebrwEstimate(params, this);
     CustomerData = new TDataModuleCustomer(params, this);
     SiteData = new TDataModuleSite(params, this);
-    for (auto [grid, rows] : {std::pair{luCustomer, &CustomerData->qryCustomer}, std::pair{luSite, &SiteData->qrySite}}) {
-        grid->setQuery(rows);
-        grid->setColumns({GridColumn{QStringLiteral("NAME"), 200, QStringLiteral("Name")}});
-    }
+    bindPickList(luCustomer, CustomerData->qryCustomer);
+    bindPickList(luSite, SiteData->qrySite);
     if (!BrowseData->connected())
         return;
     readHeader();

@@ -341,10 +341,8 @@ bool TfrmEstNew::FormCreate()
     LookupData = new TDataModuleData(params, this);
     CustomerData = new TDataModuleCustomer(params, this);
     SiteData = new TDataModuleSite(params, this);
-    luCustomer->setQuery(&CustomerData->qryCustomer);
-    luCustomer->setColumns({GridColumn{QStringLiteral("NAME"), 200, QStringLiteral("Name")}});
-    luSite->setQuery(&SiteData->qrySite);
-    luSite->setColumns({GridColumn{QStringLiteral("NAME"), 200, QStringLiteral("Name")}});
+    bindPickList(luCustomer, CustomerData->qryCustomer);
+    bindPickList(luSite, SiteData->qrySite);
 
     return runGuarded([this] {
         if (!LookupData->dbData.connected())

@@ -61,6 +61,12 @@ DbGrid* createPickList(QWidget* parent, const QString& name, QObject* filter)
     return list;
 }
 
+void bindPickList(DbGrid* list, Query& rows)
+{
+    list->setQuery(&rows);
+    list->setColumns({GridColumn{QStringLiteral("NAME"), 200, QStringLiteral("Name")}});
+}
+
 void togglePickList(DbGrid* list, Query& rows)
 {
     if (list->isVisible()) {

@@ -18,5 +18,7 @@ void bindPickList(QComboBox* box, Query& list);
 // headers. It hides itself when the focus leaves it for another control (not when the window loses
 // the focus or a popup opens); `filter`, when given, also watches its events (its keys).
 DbGrid* createPickList(QWidget* parent, const QString& name, QObject* filter = nullptr);
+// Shows the NAME of the address book's rows in the pick list.
+void bindPickList(DbGrid* list, Query& rows);
 // Hides a showing pick list; otherwise reads its rows again, shows it and gives it the focus.
 void togglePickList(DbGrid* list, Query& rows);
