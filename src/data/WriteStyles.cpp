@@ -2,30 +2,17 @@
 
 #include "data/Connection.h"
 #include "data/Query.h"
-
-namespace {
-
-// Rolls back after a failure; the failure is the error to report, not a failing rollback.
-void rollbackQuietly(Connection& connection)
-{
-    try {
-        connection.rollback();
-    } catch (...) {
-    }
-}
-
-} // namespace
+#include "data/RunInTransaction.h"
 
 void runWriteSequence(Connection& connection, Query* cached, const std::function<void()>& steps)
 {
-    connection.startUnlessActive();
     try {
-        steps();
-        if (cached)
-            cached->applyUpdates();
-        connection.commit();
+        runInTransaction(connection, [&] {
+            steps();
+            if (cached)
+                cached->applyUpdates();
+        });
     } catch (...) {
-        rollbackQuietly(connection);
         if (cached)
             cached->cancelUpdates();
         throw;

@@ -33,8 +33,7 @@ CostDialog::CostDialog(TfrmEstimate& estimate, Query* editing, const QString& ca
         edDescription->setText(editing->field(QStringLiteral("DESCRIPTION")).asString());
         edCost->setValue(editing->field(QStringLiteral("COST")).asMoney());
         section = static_cast<int>(editing->field(QStringLiteral("SECTIONNO")).asInteger());
-        m_oldKey = {{QStringLiteral("OLD_ESTIMATE"), editing->field(QStringLiteral("ESTIMATE")).value()},
-                    {QStringLiteral("OLD_ID"), editing->field(QStringLiteral("ID")).value()}};
+        m_oldKey = TDataModuleTotal::costRowKey(*editing);
     } else {
         edCost->setValue(Money());
     }
@@ -44,9 +43,9 @@ CostDialog::CostDialog(TfrmEstimate& estimate, Query* editing, const QString& ca
 void CostDialog::layOut(const std::function<void(QFormLayout*)>& boxes)
 {
     auto* bar = new QToolBar;
-    ActionMain = adding() ? addCommand(bar, QStringLiteral("&Add"), "ActionAdd", [this] { mainAction(); })
-                          : addCommand(bar, QStringLiteral("&Update"), "ActionUpdate", [this] { mainAction(); });
-    ActionMain->setShortcut(QKeySequence(adding() ? QStringLiteral("Alt+A") : QStringLiteral("Alt+U")));
+    ActionMain = adding()
+        ? addCommand(bar, QStringLiteral("&Add"), "ActionAdd", [this] { mainAction(); }, QStringLiteral("Alt+A"))
+        : addCommand(bar, QStringLiteral("&Update"), "ActionUpdate", [this] { mainAction(); }, QStringLiteral("Alt+U"));
     ActionHelp = addHelp(bar, "ActionHelp", HelpContext);
     auto* form = new QFormLayout;
     boxes(form);

@@ -255,14 +255,12 @@ void TfrmEstimate::deleteCostRow(Query& list, UpdateSql& update)
 {
     if (list.isEmpty())
         return;
-    const QVariantMap key{{QStringLiteral("OLD_ESTIMATE"), list.field(QStringLiteral("ESTIMATE")).value()},
-                          {QStringLiteral("OLD_ID"), list.field(QStringLiteral("ID")).value()}};
     // The list shows what the database holds, also after a failed delete.
     const auto reread = [&] {
         &list == &TotalData->qryPrelim ? TotalData->OpenPrelims() : TotalData->OpenPSums();
     };
     try {
-        TotalData->WriteCostRow(update, Query::UpdateKind::Delete, key);
+        TotalData->WriteCostRow(update, Query::UpdateKind::Delete, TDataModuleTotal::costRowKey(list));
     } catch (...) {
         reread();
         throw;

@@ -1,5 +1,7 @@
 #include "editor/HeaderAddress.h"
 
+#include "data/Query.h"
+
 #include <QStringList>
 
 const QList<AddressColumn>& customerHeaderColumns()
@@ -28,4 +30,17 @@ QString joinedContactName(const QString& title, const QString& firstName, const 
         if (!part.trimmed().isEmpty())
             parts << part.trimmed();
     return parts.join(QLatin1Char(' '));
+}
+
+void updateHeaderColumns(Connection& db, const QString& estimate, const QVariantMap& values)
+{
+    QStringList assignments;
+    for (const QString& column : values.keys())
+        assignments << column + QStringLiteral(" = :") + column;
+    Query update(db, QStringLiteral("Update Header Set ") + assignments.join(QStringLiteral(", "))
+                         + QStringLiteral(" Where Estimate = :ESTIMATE_KEY"));
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        update.param(it.key()).setValue(it.value());
+    update.param(QStringLiteral("ESTIMATE_KEY")).setAsString(estimate);
+    update.execute();
 }

@@ -397,3 +397,9 @@ void TDataModuleTotal::WriteCostRow(UpdateSql& update, Query::UpdateKind kind, c
         statement.param(name).setValue(values.value(name));
     runWriteSequence(dbEstimate, nullptr, [&] { statement.execute(); });
 }
+
+QVariantMap TDataModuleTotal::costRowKey(const Query& list)
+{
+    return {{QStringLiteral("OLD_ESTIMATE"), list.field(QStringLiteral("ESTIMATE")).value()},
+            {QStringLiteral("OLD_ID"), list.field(QStringLiteral("ID")).value()}};
+}

@@ -68,6 +68,8 @@ public:
     // row changed or deleted), in a transaction of its own: committed, or rolled back with the
     // error raised again.
     void WriteCostRow(UpdateSql& update, Query::UpdateKind kind, const QVariantMap& values);
+    // OLD_ESTIMATE and OLD_ID of a cost list's current row: what WriteCostRow changes or deletes.
+    static QVariantMap costRowKey(const Query& list);
 
     // --- the rules, for the dialogs and the tests ---
     // A spread code as stored: upper case; anything but A, L, C, R, M is "A".

@@ -2,6 +2,7 @@
 
 #include "data/ConnectionParams.h"
 #include "data/Query.h"
+#include "data/RunInTransaction.h"
 #include "data/StoredProc.h"
 #include "data/WriteStyles.h"
 #include "editor/HeaderAddress.h"
@@ -12,13 +13,13 @@
 #include "platform/ErrorHandling.h"
 #include "platform/HelpKey.h"
 #include "platform/UpperCaseInput.h"
-#include "register/EstimateCreation.h"
-#include "register/EstimateNumbering.h"
-#include "register/RegisterWidgets.h"
-#include "register/RunInTransaction.h"
-#include "register/TDataModuleCustomer.h"
-#include "register/TDataModuleSite.h"
+#include "shared/DefaultLetterText.h"
+#include "shared/EstimateNumberEntry.h"
+#include "shared/EstimateNumbering.h"
+#include "shared/PickLists.h"
+#include "shared/TDataModuleCustomer.h"
 #include "shared/TDataModuleData.h"
+#include "shared/TDataModuleSite.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -40,16 +41,9 @@ const QString HeaderPartiesSql =
     QStringLiteral("Select H.Estimate, H.CLIENT, H.SITE from Header H Where H.Estimate = :Estimate");
 const QString LookupHint = QStringLiteral("Select use lookup with empty lookup to leave blank");
 
-bool askedYes(const char* text)
-{
-    return Dialogs::message(Dialogs::Kind::Information, QString::fromUtf8(text), Dialogs::Yes | Dialogs::No,
-                            Dialogs::Yes)
-        == Dialogs::Yes;
-}
-
 // The header columns an address-book entry fills, with their values: the entry chosen in the pick
 // list, or empty texts when the pick list shows none.
-void addEntryValues(QList<std::pair<QString, QVariant>>& values, const QList<AddressColumn>& columns,
+void addEntryValues(QVariantMap& values, const QList<AddressColumn>& columns,
                     const Query& list, const QComboBox* pick)
 {
     const int row = pick->currentIndex();
@@ -58,7 +52,7 @@ void addEntryValues(QList<std::pair<QString, QVariant>>& values, const QList<Add
         const QVariant value = chosen
             ? list.value(row, static_cast<int>(list.fieldNames().indexOf(QString::fromLatin1(c.book))))
             : QVariant(QStringLiteral(""));
-        values.append({QString::fromLatin1(c.header), value});
+        values.insert(QString::fromLatin1(c.header), value);
     }
 }
 
@@ -220,60 +214,9 @@ void TfrmEstCopy::cbAutoClick()
 
 // --- Save As ----------------------------------------------------------------------------------------
 
-bool TfrmEstCopy::estimateExists(const QString& number)
-{
-    Connection& db = LookupData->dbData;
-    return runInTransaction(db, [&] { return EstimateExists(db, number); });
-}
-
-void TfrmEstCopy::switchToManualNumbering()
-{
-    cbAuto->setChecked(false);
-    edEstimate->setEnabled(true);
-    edEstimate->clear();
-    edEstimate->setFocus();
-}
-
-QString TfrmEstCopy::chooseNumber()
-{
-    if (cbAuto->isChecked()) {
-        // Every press draws a number of its own: one drawn by an earlier, failed copy may be taken
-        // by now, and drawing never hands the same number to two users.
-        const std::optional<QString> number = NextEstimateNumber(LookupData->dbData);
-        if (number) {
-            edEstimate->setText(*number);
-            return *number;
-        }
-        edEstimate->clear();
-        if (askedYes(AllAutoNumbersTakenMessage))
-            switchToManualNumbering();
-        else
-            reject();
-        return {};
-    }
-    const QString number = UpperCaseInput::upperCase(edEstimate->text().trimmed());
-    edEstimate->setText(number);
-    if (number.isEmpty()) {
-        if (askedYes(NoEstimateCodeMessage))
-            reject();
-        else
-            edEstimate->setFocus();
-        return {};
-    }
-    if (estimateExists(number)) {
-        edEstimate->clear();
-        if (askedYes(EstimateExistsMessage))
-            edEstimate->setFocus();
-        else
-            reject();
-        return {};
-    }
-    return number;
-}
-
 void TfrmEstCopy::copyTo(const QString& number)
 {
-    QList<std::pair<QString, QVariant>> values;
+    QVariantMap values;
     if (rgCustomer->checkedId() == UseLookup) {
         addEntryValues(values, customerHeaderColumns(), CustomerData->qryCustomer, dbluCustomer);
         addEntryValues(values, {{"CONTACT", "CLIENT_CONTACT"}}, CustomerData->qryCustomer, dbluCustomer);
@@ -283,7 +226,7 @@ void TfrmEstCopy::copyTo(const QString& number)
     // The copy has the original's letter text already; only the default one is written.
     if (rgLetterText->checkedId() == NewDefaultLetter) {
         Connection& lookup = LookupData->dbData;
-        values.append({QStringLiteral("LETTER_TEXT"), runInTransaction(lookup, [&] { return DefaultLetterText(lookup); })});
+        values.insert(QStringLiteral("LETTER_TEXT"), runInTransaction(lookup, [&] { return DefaultLetterText(lookup); }));
     }
 
     Connection& db = EstimateWindow.EstimateData->dbEstimate;
@@ -293,18 +236,8 @@ void TfrmEstCopy::copyTo(const QString& number)
         copy.param(QStringLiteral("OLD_ESTIMATE")).setAsString(EstimateWindow.EstimateData->EstimateNo);
         copy.param(QStringLiteral("NEW_ESTIMATE")).setAsString(number);
         copy.execute();
-        if (values.isEmpty())
-            return;
-        // Only fixed column names go into the statement; every value is a parameter.
-        QStringList assignments;
-        for (const auto& [column, value] : values)
-            assignments << column + QStringLiteral(" = :") + column;
-        Query update(db, QStringLiteral("Update Header Set ") + assignments.join(QStringLiteral(", "))
-                             + QStringLiteral(" Where Estimate = :Estimate"));
-        for (const auto& [column, value] : values)
-            update.param(column).setValue(value);
-        update.param(QStringLiteral("Estimate")).setAsString(number);
-        update.execute();
+        if (!values.isEmpty())
+            updateHeaderColumns(db, number, values);
     });
 }
 
@@ -313,7 +246,7 @@ void TfrmEstCopy::ActionSaveAsExecute()
     ActionBar->setFocus();
     if (!LookupData || !LookupData->dbData.connected())
         return;
-    const QString number = chooseNumber();
+    const QString number = chooseEstimateNumber(*this, cbAuto, edEstimate, LookupData->dbData);
     if (number.isEmpty())
         return;
     copyTo(number);

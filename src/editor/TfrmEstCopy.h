@@ -52,11 +52,6 @@ private:
     void FormCreate();
     void createControls();
     QButtonGroup* radioGroup(const QString& name, const QString& title, const QStringList& items, QWidget*& box);
-    // The number to copy to, after the numbering questions; empty when the copy is not to be made now
-    // (the dialog then stays open in the state the answer chose, or has been cancelled).
-    QString chooseNumber();
-    bool estimateExists(const QString& number);
-    void switchToManualNumbering();
     // COPY_ESTIMATE and the new header's changes, in one transaction on the window's connection.
     void copyTo(const QString& number);
 

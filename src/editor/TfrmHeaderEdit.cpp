@@ -4,23 +4,22 @@
 #include "data/DbError.h"
 #include "data/DbGrid.h"
 #include "data/Query.h"
+#include "data/RunInTransaction.h"
 #include "editor/HeaderAddress.h"
 #include "editor/TDataModuleEstimate.h"
 #include "editor/TfrmEstimate.h"
 #include "platform/Desktop.h"
 #include "platform/ErrorHandling.h"
 #include "platform/HelpKey.h"
-#include "register/RegisterWidgets.h"
-#include "register/RunInTransaction.h"
-#include "register/TDataModuleCustomer.h"
-#include "register/TDataModuleSite.h"
-#include "register/TDataModulebrwEstimate.h"
+#include "shared/PickLists.h"
+#include "shared/TDataModuleCustomer.h"
+#include "shared/TDataModuleSite.h"
+#include "shared/TDataModulebrwEstimate.h"
 
 #include <QAction>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QFocusEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -166,8 +165,8 @@ void TfrmHeaderEdit::createControls()
     }
     discountBox->setEnabled(false);
 
-    luCustomer = createPickList(this, QStringLiteral("luCustomer"), this);
-    luSite = createPickList(this, QStringLiteral("luSite"), this);
+    luCustomer = createPickList(this, QStringLiteral("luCustomer"));
+    luSite = createPickList(this, QStringLiteral("luSite"));
     connect(luCustomer, &QAbstractItemView::doubleClicked, this, guarded([this] { luCustomerDblClick(); }));
     connect(luSite, &QAbstractItemView::doubleClicked, this, guarded([this] { luSiteDblClick(); }));
     const auto speedButton = [this](const QString& name, const QString& hint, auto handler) {
@@ -280,10 +279,8 @@ void TfrmHeaderEdit::FormCreate()
     BrowseData = new TDataModulebrwEstimate(params, this);
     CustomerData = new TDataModuleCustomer(params, this);
     SiteData = new TDataModuleSite(params, this);
-    for (auto [grid, rows] : {std::pair{luCustomer, &CustomerData->qryCustomer}, std::pair{luSite, &SiteData->qrySite}}) {
-        grid->setQuery(rows);
-        grid->setColumns({GridColumn{QStringLiteral("NAME"), 200, QStringLiteral("Name")}});
-    }
+    bindPickList(luCustomer, CustomerData->qryCustomer);
+    bindPickList(luSite, SiteData->qrySite);
     if (!BrowseData->connected())
         return;
     readHeader();
@@ -409,20 +406,9 @@ void TfrmHeaderEdit::luSiteDblClick()
 void TfrmHeaderEdit::writeChanges()
 {
     // Only the changed columns are written, so that what others changed in the row since it was read
-    // (the letter, the discount level, the budget cost) stays. Column names are the dialog's own;
-    // every value is a parameter.
-    QStringList assignments;
-    for (auto it = m_changes.cbegin(); it != m_changes.cend(); ++it)
-        assignments << it.key() + QStringLiteral(" = :") + it.key();
+    // (the letter, the discount level, the budget cost) stays.
     Connection& db = BrowseData->dbEstimate;
-    runInTransaction(db, [&] {
-        Query update(db, QStringLiteral("Update Header Set ") + assignments.join(QStringLiteral(", "))
-                             + QStringLiteral(" Where Estimate = :ESTIMATE_KEY"));
-        for (auto it = m_changes.cbegin(); it != m_changes.cend(); ++it)
-            update.param(it.key()).setValue(it.value());
-        update.param(QStringLiteral("ESTIMATE_KEY")).setAsString(EstimateWindow.EstimateData->EstimateNo);
-        update.execute();
-    });
+    runInTransaction(db, [&] { updateHeaderColumns(db, EstimateWindow.EstimateData->EstimateNo, m_changes); });
     m_changes.clear();
 }
 
@@ -472,13 +458,6 @@ bool TfrmHeaderEdit::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         break;
-    case QEvent::FocusOut: {
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if ((watched == luCustomer || watched == luSite) && reason != Qt::ActiveWindowFocusReason
-            && reason != Qt::PopupFocusReason)
-            static_cast<QWidget*>(watched)->hide();
-        break;
-    }
     default:
         break;
     }

@@ -5,8 +5,8 @@
 #include "masterdata/DbNavigator.h"
 #include "masterdata/TfrmDatabase.h"
 #include "platform/ErrorHandling.h"
-#include "register/TDataModuleCustomer.h"
-#include "register/TDataModuleSite.h"
+#include "shared/TDataModuleCustomer.h"
+#include "shared/TDataModuleSite.h"
 #include "data/SessionState.h"
 
 #include <QAction>

@@ -4,7 +4,7 @@
 #include "platform/Dialogs.h"
 #include "platform/ErrorHandling.h"
 #include "platform/Errors.h"
-#include "register/AddressBook.h"
+#include "shared/AddressBook.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -3,7 +3,8 @@
 #include "data/Connection.h"
 #include "data/DbError.h"
 #include "data/Query.h"
-#include "register/RunInTransaction.h"
+#include "data/RunInTransaction.h"
+#include "shared/DefaultLetterText.h"
 
 #include <QDateTime>
 #include <QTime>
@@ -34,7 +35,6 @@ const QString SectionMarkupInsertSql = QStringLiteral(
     ":L10MARKUP)");
 
 const QString DefaultsSql = QStringLiteral("select * from Defaults");
-const QString LetterTextSql = QStringLiteral("Select First 1 Q.Letter_Text From Quote Q Order By Q.ID");
 const QString ColumnLengthSql = QStringLiteral(
     "Select F.RDB$CHARACTER_LENGTH From RDB$RELATION_FIELDS R "
     "Join RDB$FIELDS F On F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE "
@@ -114,13 +114,6 @@ void insertEstimateWideRow(Connection& db, const QString& estimate, const Query&
 }
 
 } // namespace
-
-QVariant DefaultLetterText(Connection& db)
-{
-    Query q(db, LetterTextSql);
-    q.open();
-    return q.isEmpty() ? QVariant() : q.field(0).value();
-}
 
 QString NewEstimateHeader::clientContact() const
 {

@@ -1,7 +1,6 @@
 #pragma once
 #include <QDate>
 #include <QString>
-#include <QVariant>
 
 class Connection;
 
@@ -31,7 +30,3 @@ struct NewEstimateHeader {
 // its column. On any error nothing is left behind: the transaction is rolled back and the error
 // raised.
 void CreateEstimate(Connection& db, const NewEstimateHeader& header);
-
-// The letter text a new estimate starts with: that of the first quotation text, null when there is
-// none. Read in db's current transaction.
-QVariant DefaultLetterText(Connection& db);

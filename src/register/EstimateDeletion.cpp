@@ -1,7 +1,7 @@
 #include "register/EstimateDeletion.h"
 
 #include "data/Query.h"
-#include "register/RunInTransaction.h"
+#include "data/RunInTransaction.h"
 
 const QStringList& estimateDeleteStatements()
 {

@@ -1,57 +1,7 @@
 #include "register/RegisterWidgets.h"
 
-#include "data/DbGrid.h"
-#include "data/Query.h"
-
-#include <QComboBox>
-#include <QHeaderView>
-#include <QSignalBlocker>
-
 void NumberColumnDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
     option->backgroundBrush = option->palette.toolTipBase();
-}
-
-void bindPickList(QComboBox* box, Query& list)
-{
-    const auto fill = [box, &list] {
-        const QSignalBlocker blocker(box);
-        box->clear();
-        if (list.active()) {
-            const int name = static_cast<int>(list.fieldNames().indexOf(QStringLiteral("NAME")));
-            for (int row = 0; row < list.recordCount(); ++row)
-                box->addItem(list.value(row, name).toString());
-        }
-        box->setCurrentIndex(-1);
-    };
-    QObject::connect(&list, &Query::rowsReset, box, fill);
-    fill();
-}
-
-DbGrid* createPickList(QWidget* parent, const QString& name, QObject* filter)
-{
-    auto* list = new DbGrid(parent);
-    list->setObjectName(name);
-    list->setReadOnly(true);
-    list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list->setSelectionMode(QAbstractItemView::SingleSelection);
-    list->horizontalHeader()->hide();
-    list->horizontalHeader()->setStretchLastSection(true);
-    list->verticalHeader()->hide();
-    list->hide();
-    list->installEventFilter(filter);
-    return list;
-}
-
-void togglePickList(DbGrid* list, Query& rows)
-{
-    if (list->isVisible()) {
-        list->hide();
-        return;
-    }
-    rows.close();
-    rows.open();
-    list->show();
-    list->setFocus();
 }

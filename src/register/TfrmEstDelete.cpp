@@ -9,9 +9,10 @@
 #include "register/EstimateDeletion.h"
 #include "platform/UpperCaseInput.h"
 #include "register/RegisterWidgets.h"
-#include "register/TDataModuleCustomer.h"
-#include "register/TDataModuleSite.h"
-#include "register/TDataModulebrwEstimate.h"
+#include "shared/PickLists.h"
+#include "shared/TDataModuleCustomer.h"
+#include "shared/TDataModuleSite.h"
+#include "shared/TDataModulebrwEstimate.h"
 #include "data/SessionState.h"
 
 #include <QAction>

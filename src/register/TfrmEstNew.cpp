@@ -6,14 +6,15 @@
 #include "platform/HelpKey.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorHandling.h"
-#include "register/AddressBook.h"
-#include "register/EstimateNumbering.h"
-#include "register/RunInTransaction.h"
-#include "register/TDataModuleCustomer.h"
-#include "register/TDataModuleSite.h"
-#include "register/TDataModulebrwEstimate.h"
+#include "shared/AddressBook.h"
+#include "shared/EstimateNumberEntry.h"
+#include "shared/EstimateNumbering.h"
+#include "data/RunInTransaction.h"
+#include "shared/TDataModuleCustomer.h"
+#include "shared/TDataModuleSite.h"
+#include "shared/TDataModulebrwEstimate.h"
 #include "platform/UpperCaseInput.h"
-#include "register/RegisterWidgets.h"
+#include "shared/PickLists.h"
 #include "shared/TDataModuleData.h"
 #include "data/SessionState.h"
 
@@ -340,10 +341,8 @@ bool TfrmEstNew::FormCreate()
     LookupData = new TDataModuleData(params, this);
     CustomerData = new TDataModuleCustomer(params, this);
     SiteData = new TDataModuleSite(params, this);
-    luCustomer->setQuery(&CustomerData->qryCustomer);
-    luCustomer->setColumns({GridColumn{QStringLiteral("NAME"), 200, QStringLiteral("Name")}});
-    luSite->setQuery(&SiteData->qrySite);
-    luSite->setColumns({GridColumn{QStringLiteral("NAME"), 200, QStringLiteral("Name")}});
+    bindPickList(luCustomer, CustomerData->qryCustomer);
+    bindPickList(luSite, SiteData->qrySite);
 
     return runGuarded([this] {
         if (!LookupData->dbData.connected())
@@ -393,67 +392,16 @@ void TfrmEstNew::cbAutoClick()
         edEstimate->clear();
 }
 
-bool TfrmEstNew::estimateExists(const QString& number)
-{
-    Connection& db = BrowseData->dbEstimate;
-    return runInTransaction(db, [&] { return EstimateExists(db, number); });
-}
-
 void TfrmEstNew::edEstimateExit()
 {
     const QString number = edEstimate->text().trimmed();
-    if (number.isEmpty() || !estimateExists(number))
+    if (number.isEmpty() || !estimateNumberTaken(BrowseData->dbEstimate, number))
         return;
     edEstimate->clear();
     if (isYes(askYesNo(EstimateExistsMessage)))
         edEstimate->setFocus();
     else
         reject();
-}
-
-void TfrmEstNew::switchToManualNumbering()
-{
-    cbAuto->setChecked(false);
-    edEstimate->setEnabled(true);
-    edEstimate->clear();
-    edEstimate->setFocus();
-}
-
-bool TfrmEstNew::takeAutomaticNumber()
-{
-    const std::optional<QString> number = NextEstimateNumber(BrowseData->dbEstimate);
-    if (number) {
-        edEstimate->setText(*number);
-        return true;
-    }
-    edEstimate->clear();
-    if (isYes(askYesNo(AllAutoNumbersTakenMessage)))
-        switchToManualNumbering();
-    else
-        reject();
-    return false;
-}
-
-bool TfrmEstNew::checkManualNumber()
-{
-    const QString number = UpperCaseInput::upperCase(edEstimate->text().trimmed());
-    edEstimate->setText(number);
-    if (number.isEmpty()) {
-        if (isYes(askYesNo(NoEstimateCodeMessage)))
-            reject();
-        else
-            edEstimate->setFocus();
-        return false;
-    }
-    if (estimateExists(number)) {
-        edEstimate->clear();
-        if (isYes(askYesNo(EstimateExistsMessage)))
-            edEstimate->setFocus();
-        else
-            reject();
-        return false;
-    }
-    return true;
 }
 
 // --- OK and Cancel --------------------------------------------------------------------------------
@@ -481,8 +429,7 @@ NewEstimateHeader TfrmEstNew::header() const
 
 void TfrmEstNew::OKBtnClick()
 {
-    const bool numbered = cbAuto->isChecked() ? takeAutomaticNumber() : checkManualNumber();
-    if (!numbered)
+    if (chooseEstimateNumber(*this, cbAuto, edEstimate, BrowseData->dbEstimate).isEmpty())
         return;
     // A failure is shown and the dialog stays open; with automatic numbering the next OK draws a
     // new number, since the one shown may be used up.
@@ -630,8 +577,6 @@ bool TfrmEstNew::eventFilter(QObject* watched, QEvent* event)
         const bool left = reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
         if (watched == edEstimate && left && edEstimate->isEnabled() && !m_closing)
             runGuarded([this] { edEstimateExit(); });
-        else if ((watched == luCustomer || watched == luSite) && left)
-            static_cast<QWidget*>(watched)->hide();
         break;
     }
     default:

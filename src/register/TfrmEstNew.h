@@ -1,6 +1,6 @@
 #pragma once
 #include "register/EstimateCreation.h"
-#include "register/EstimateNumbering.h"
+#include "shared/EstimateNumbering.h"
 
 #include <QDialog>
 
@@ -102,10 +102,6 @@ private:
     void createActions();
     QLineEdit* addEdit(const QString& objectName, int maxLength, const QString& hint = {});
     // The numbering steps of OK; false when the dialog is not to create the estimate now.
-    bool takeAutomaticNumber();
-    bool checkManualNumber();
-    void switchToManualNumbering();
-    bool estimateExists(const QString& number);
     bool handleKey(QObject* watched, const QKeyEvent* key);
 
     SessionState& m_session;

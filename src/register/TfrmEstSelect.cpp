@@ -10,8 +10,9 @@
 #include "platform/FormBounds.h"
 #include "platform/UpperCaseInput.h"
 #include "register/RegisterWidgets.h"
-#include "register/TDataModuleCustomer.h"
-#include "register/TDataModuleSite.h"
+#include "shared/PickLists.h"
+#include "shared/TDataModuleCustomer.h"
+#include "shared/TDataModuleSite.h"
 #include "data/SessionState.h"
 
 #include <QAction>

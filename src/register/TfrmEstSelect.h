@@ -1,6 +1,6 @@
 #pragma once
 #include "platform/WindowBounds.h"
-#include "register/TDataModulebrwEstimate.h"
+#include "shared/TDataModulebrwEstimate.h"
 #include "report/Report.h"
 
 #include <QDialog>

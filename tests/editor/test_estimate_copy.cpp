@@ -11,8 +11,8 @@
 #include "editor/TfrmEstimate.h"
 #include "editor/TfrmHeaderEdit.h"
 #include "platform/Dialogs.h"
-#include "register/EstimateNumbering.h"
-#include "register/TDataModulebrwEstimate.h"
+#include "shared/EstimateNumbering.h"
+#include "shared/TDataModulebrwEstimate.h"
 #include "shell/TfrmMain.h"
 
 #include <QAbstractButton>

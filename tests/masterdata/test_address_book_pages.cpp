@@ -7,8 +7,8 @@
 #include "masterdata/AddressBookPage.h"
 #include "platform/Desktop.h"
 #include "platform/Settings.h"
-#include "register/TDataModuleCustomer.h"
-#include "register/TDataModuleSite.h"
+#include "shared/TDataModuleCustomer.h"
+#include "shared/TDataModuleSite.h"
 
 #include <QAction>
 #include <QFile>

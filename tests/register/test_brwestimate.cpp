@@ -1,6 +1,6 @@
 // The estimate register's data module against a fresh estimating database: the search criteria,
 // the orders, and the won and lost figures of the analysis report.
-#include "register/TDataModulebrwEstimate.h"
+#include "shared/TDataModulebrwEstimate.h"
 
 #include "RegisterFixture.h"
 #include "platform/Dialogs.h"

@@ -1,7 +1,7 @@
 // The customer address book against a fresh estimating database: the contact built from the name
 // parts, the clipboard text, the search by name, the in-use refusals, failed writes and entries
 // that share a name.
-#include "register/TDataModuleCustomer.h"
+#include "shared/TDataModuleCustomer.h"
 
 #include "RegisterFixture.h"
 #include "data/DbError.h"

@@ -11,8 +11,8 @@
 #include "platform/Dialogs.h"
 #include "platform/WheelToArrowKeys.h"
 #include "register/EstimateDeletion.h"
-#include "register/TDataModuleCustomer.h"
-#include "register/TDataModulebrwEstimate.h"
+#include "shared/TDataModuleCustomer.h"
+#include "shared/TDataModulebrwEstimate.h"
 #include "data/SessionState.h"
 
 #include <QAction>

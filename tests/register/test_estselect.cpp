@@ -8,8 +8,8 @@
 #include "data/DbGrid.h"
 #include "platform/Dialogs.h"
 #include "platform/Settings.h"
-#include "register/TDataModuleCustomer.h"
-#include "register/TDataModuleSite.h"
+#include "shared/TDataModuleCustomer.h"
+#include "shared/TDataModuleSite.h"
 #include "report/ReportPreview.h"
 #include "data/SessionState.h"
 

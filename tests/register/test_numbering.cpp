@@ -1,6 +1,6 @@
 // Automatic estimate numbering against a real estimating database: free and taken numbers, the
 // counter moving forward, the manual-entry limit, and two attachments drawing at the same time.
-#include "register/EstimateNumbering.h"
+#include "shared/EstimateNumbering.h"
 
 #include "EstimateTestSupport.h"
 #include "data/DbError.h"

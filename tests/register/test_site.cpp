@@ -1,7 +1,7 @@
 // The site address book against a fresh estimating database: the delete of a site with its
 // locations and invoice items as one unit, the in-use refusals, the contact of sites entered without
 // name parts, and the search by name.
-#include "register/TDataModuleSite.h"
+#include "shared/TDataModuleSite.h"
 
 #include "RegisterFixture.h"
 #include "data/DbError.h"

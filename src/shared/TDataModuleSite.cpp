@@ -1,4 +1,4 @@
-#include "register/TDataModuleSite.h"
+#include "shared/TDataModuleSite.h"
 
 namespace {
 

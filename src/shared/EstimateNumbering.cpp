@@ -1,9 +1,9 @@
-#include "register/EstimateNumbering.h"
+#include "shared/EstimateNumbering.h"
 
 #include "data/Connection.h"
 #include "data/DbError.h"
 #include "data/Query.h"
-#include "register/RunInTransaction.h"
+#include "data/RunInTransaction.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "register/TDataModuleCustomer.h"
+#include "shared/TDataModuleCustomer.h"
 
 #include "platform/Dialogs.h"
 #include "platform/ErrorHandling.h"

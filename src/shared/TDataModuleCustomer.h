@@ -1,5 +1,5 @@
 #pragma once
-#include "register/AddressBook.h"
+#include "shared/AddressBook.h"
 
 // The customer (client) address book. Every window that needs it creates its own instance, with a
 // connection of its own.

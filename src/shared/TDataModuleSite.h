@@ -1,5 +1,5 @@
 #pragma once
-#include "register/AddressBook.h"
+#include "shared/AddressBook.h"
 
 // The job-site address book. Deleting a site also deletes its LOCATION and SITE_INVOICE_ITEM rows,
 // in the same transaction as the site's own delete.

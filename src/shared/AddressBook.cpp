@@ -1,4 +1,4 @@
-#include "register/AddressBook.h"
+#include "shared/AddressBook.h"
 
 #include "data/DbError.h"
 #include "data/WriteStyles.h"

@@ -3,6 +3,16 @@
 
 #include <utility>
 
+// Rolls back after a failure: the failure is the error to report, not a failing rollback (a lost
+// connection).
+inline void rollbackQuietly(Connection& db)
+{
+    try {
+        db.rollback();
+    } catch (...) {
+    }
+}
+
 // Runs body in the connection's default transaction (started unless active) and commits it. When
 // body or the commit fails, the transaction is rolled back and the original error raised again; a
 // failure of the rollback itself (a lost connection) does not hide it.
@@ -20,10 +30,7 @@ auto runInTransaction(Connection& db, F&& body)
             return result;
         }
     } catch (...) {
-        try {
-            db.rollback();
-        } catch (...) {
-        }
+        rollbackQuietly(db);
         throw;
     }
 }

@@ -1,4 +1,4 @@
-#include "register/TDataModulebrwEstimate.h"
+#include "shared/TDataModulebrwEstimate.h"
 
 #include "platform/Dialogs.h"
 #include "platform/ErrorHandling.h"
