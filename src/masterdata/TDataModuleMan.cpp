@@ -26,19 +26,6 @@ const QStringList manColumns = QStringList{"CODE", "DESCRIPTION", "SHORTDESC"} +
 const QStringList subColumns =
     QStringList{"CODE", "SUBCODE", "DESCRIPTION", "SHORTDESC"} + supplierAndDiscountColumns() + QStringList{"FAVORITE"};
 
-QString assignments(const QStringList& columns)
-{
-    QStringList sets;
-    for (const QString& c : columns)
-        sets << QStringLiteral("%1 = :%1").arg(c);
-    return sets.join(QStringLiteral(", "));
-}
-
-QString insertSql(const QString& table, const QStringList& columns)
-{
-    return QStringLiteral("INSERT INTO %1 (%2) VALUES (:%3)").arg(table, columns.join(", "), columns.join(", :"));
-}
-
 // The reserved supplier for every supplier, no discounts, not a favourite.
 void newRowDefaults(Query& q)
 {
@@ -81,12 +68,12 @@ TDataModuleMan::~TDataModuleMan()
 void TDataModuleMan::setUpWriting()
 {
     // A saved manufacturer keeps its code: its parts and ranges refer to it.
-    UpdateManWide.setModifySql(QStringLiteral("UPDATE MAN SET %1 WHERE CODE = :OLD_CODE").arg(assignments(manColumns.mid(1))));
-    UpdateManWide.setInsertSql(insertSql(QStringLiteral("MAN"), manColumns));
+    UpdateManWide.setModifySql(QStringLiteral("UPDATE MAN SET %1 WHERE CODE = :OLD_CODE").arg(UpdateSql::assignments(manColumns.mid(1))));
+    UpdateManWide.setInsertSql(UpdateSql::insertSql(QStringLiteral("MAN"), manColumns));
     UpdateManWide.setDeleteSql(QStringLiteral("DELETE FROM MAN WHERE CODE = :OLD_CODE"));
     UpdateManSub.setModifySql(QStringLiteral("UPDATE MANSUB SET %1 WHERE CODE = :OLD_CODE and\nSUBCODE = :OLD_SUBCODE")
-                                  .arg(assignments(subColumns)));
-    UpdateManSub.setInsertSql(insertSql(QStringLiteral("MANSUB"), subColumns));
+                                  .arg(UpdateSql::assignments(subColumns)));
+    UpdateManSub.setInsertSql(UpdateSql::insertSql(QStringLiteral("MANSUB"), subColumns));
     UpdateManSub.setDeleteSql(QStringLiteral("DELETE FROM MANSUB WHERE CODE = :OLD_CODE and SUBCODE = :OLD_SUBCODE"));
 
     qryManWide.setCachedUpdates(true);
@@ -247,7 +234,7 @@ void TDataModuleMan::writeNewManufacturer(Query& q)
     try {
         q.applyUpdates();
         const QVariant top = highest(QStringLiteral("Select SubCode From ManSub Where Code = :Code Order by SubCode"), code);
-        Query range(dbData, insertSql(QStringLiteral("MANSUB"), subColumns));
+        Query range(dbData, UpdateSql::insertSql(QStringLiteral("MANSUB"), subColumns));
         for (const QString& c : supplierAndDiscountColumns())
             range.param(c).setValue(c.startsWith(QLatin1String("SUP")) ? 1 : 0);
         range.param(QStringLiteral("CODE")).setValue(code);
