@@ -151,8 +151,6 @@ void AlternatePartsPage::pageEnter()
         m_altPartData = std::make_unique<TDataModuleAltPart>(ConnectionParams::fromSession(m_form.session()));
     if (!TfrmDatabase::connectionCheck(m_altPartData->dbData.connected()))
         return;
-    // Marking the part goes with adding the member, in the same transaction.
-    m_linkQuery = std::make_unique<Query>(m_altPartData->dbData, QString::fromLatin1(LinkSql));
     dbGridAlt->setQuery(&m_altPartData->qryAlt);
     dbGridAltDetail->setQuery(&m_altPartData->qryAltDetail);
     dbGridAltParts->setQuery(&lookup.qryPart);
@@ -173,7 +171,6 @@ bool AlternatePartsPage::pageLeave()
         commitGroupEdit();
     dbGridAlt->setQuery(nullptr);
     dbGridAltDetail->setQuery(nullptr);
-    m_linkQuery.reset();
     m_altPartData.reset();
     return true;
 }
@@ -245,17 +242,7 @@ void AlternatePartsPage::ActionNewAltPartExecute()
         return;
     // Written by a statement of its own, so that the list (and a grid on it) never holds a row the
     // database has refused; a refusal is rolled back and shown.
-    QVariant id;
-    Query& insert = m_altPartData->Qry;
-    runWriteSequence(m_altPartData->dbData, nullptr, [&] {
-        insert.close();
-        insert.setSql(m_altPartData->UpdateAlt.sql(Query::UpdateKind::Insert));
-        insert.prepare();
-        insert.param(QStringLiteral("DESCRIPTION")).setAsString(name);
-        insert.execute();
-        id = insert.field(QStringLiteral("ID")).value();
-    });
-    insert.close();
+    const QVariant id = m_altPartData->NewAltGroup(name);
     // The new group becomes current by the ID the database gave it, not by a name that another
     // group may start with.
     Query& alt = m_altPartData->qryAlt;
@@ -314,7 +301,7 @@ void AlternatePartsPage::dbGridAltExit()
 
 void AlternatePartsPage::dbGridAltPartsDblClick()
 {
-    if (!m_altPartData || !m_linkQuery || !m_form.LookupData)
+    if (!m_altPartData || !m_form.LookupData)
         return;
     if (!commitGroupEdit())
         return;
@@ -328,22 +315,10 @@ void AlternatePartsPage::dbGridAltPartsDblClick()
         Dialogs::information(QString::fromLatin1(NoPartMessage));
         return;
     }
-    const QVariant un = part.field(QStringLiteral("UN")).value();
-    Query& insert = m_altPartData->Qry;
     try {
-        runWriteSequence(m_altPartData->dbData, nullptr, [&] {
-            insert.close();
-            insert.setSql(QString::fromLatin1(InsertItemSql));
-            insert.prepare();
-            insert.param(QStringLiteral("ALTID")).setValue(group);
-            insert.param(QStringLiteral("UN")).setValue(un);
-            insert.param(QStringLiteral("MANCODE")).setValue(part.field(QStringLiteral("MANUFACTURER")).value());
-            insert.param(QStringLiteral("MANGROUP")).setValue(part.field(QStringLiteral("MANDESC")).value());
-            insert.execute();
-            m_linkQuery->param(QStringLiteral("AltID")).setValue(group);
-            m_linkQuery->param(QStringLiteral("UN")).setValue(un);
-            m_linkQuery->execute();
-        });
+        m_altPartData->AddAltDetail(group, part.field(QStringLiteral("UN")).value(),
+                                    part.field(QStringLiteral("MANUFACTURER")).value(),
+                                    part.field(QStringLiteral("MANDESC")).value());
     } catch (const std::exception&) {
         Dialogs::error(QString::fromLatin1(InsertFailedMessage));
     }
