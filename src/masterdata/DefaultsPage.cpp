@@ -31,15 +31,15 @@ const QString AutoSearchName = QStringLiteral("AutoSearch");
 const QString ShowTotalsName = QStringLiteral("ShowTotalsInTsTakeoff");
 const QString GroupHint = QStringLiteral("Enter description to appear on markup page");
 
-// Settings flags: exactly "True" counts as set.
+// Settings flags: exactly "True" counts as set; unset, they are on.
 bool readFlag(const QString& name)
 {
-    return Settings().readString(DefaultSection, name, QStringLiteral("True")) == QStringLiteral("True");
+    return Settings().readBool(DefaultSection, name, true);
 }
 
 void writeFlag(const QString& name, bool value)
 {
-    Settings().writeString(DefaultSection, name, value ? QStringLiteral("True") : QStringLiteral("False"));
+    Settings().writeBool(DefaultSection, name, value);
 }
 
 QString groupLabel(int n)
