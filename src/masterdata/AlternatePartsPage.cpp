@@ -5,6 +5,7 @@
 #include "data/Query.h"
 #include "data/SessionState.h"
 #include "data/WriteStyles.h"
+#include "masterdata/PageControls.h"
 #include "masterdata/PartSearchPanel.h"
 #include "masterdata/TfrmDatabase.h"
 #include "platform/Dialogs.h"
@@ -40,17 +41,11 @@ bool inside(const QWidget* w, const QWidget* area)
     return w && (w == area || area->isAncestorOf(w));
 }
 
-bool isEnter(const QKeyEvent& event)
-{
-    return event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
-}
+using PageControls::isEnter;
 
 DbGrid* grid(QWidget* parent, const char* name, const QString& hint, const QList<GridColumn>& columns)
 {
-    auto* g = new DbGrid(parent);
-    g->setObjectName(QString::fromLatin1(name));
-    g->setToolTip(hint);
-    g->setColumns(columns);
+    DbGrid* g = PageControls::hintedGrid(parent, name, hint, columns);
     g->setMinimumHeight(AlternatePartsPage::MinimumGridHeight);
     return g;
 }
@@ -113,9 +108,7 @@ QWidget* AlternatePartsPage::createGroupBar()
     row->setContentsMargins(0, 0, 0, 0);
     edAlt = new QLineEdit(bar);
     edAlt->setObjectName(QStringLiteral("edAlt"));
-    auto* label = new QLabel(QStringLiteral("&Alt Group:"), bar);
-    label->setBuddy(edAlt);
-    row->addWidget(label);
+    row->addWidget(PageControls::labelFor(QStringLiteral("&Alt Group:"), edAlt));
     row->addWidget(edAlt);
     connect(edAlt, &QLineEdit::textChanged, this, guarded([this] { edAltChange(); }));
 

@@ -5,6 +5,7 @@
 #include "data/Money.h"
 #include "data/Query.h"
 #include "data/SessionState.h"
+#include "masterdata/PageControls.h"
 #include "masterdata/PartSearchPanel.h"
 #include "masterdata/PendingChanges.h"
 #include "masterdata/TDataModuleAssembly.h"
@@ -34,19 +35,13 @@ const PartSearchPanel::Names PanelNames{"Panel10",           "edCatalogueAss",  
                                         "rgCatAss",          "Code &No: Search:", "atbDbAssemblyPartSearch", "ActionDbAssemblyPartSearch",
                                         "ActionDbAssemblyPartClear"};
 
-bool isEnter(const QKeyEvent& event)
-{
-    return event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
-}
+using PageControls::isEnter;
 
 DbGrid* grid(QWidget* parent, const char* name, const QString& hint, const QList<GridColumn>& columns)
 {
-    auto* g = new DbGrid(parent);
-    g->setObjectName(QString::fromLatin1(name));
-    g->setToolTip(hint);
+    DbGrid* g = PageControls::hintedGrid(parent, name, hint, columns);
     g->setReadOnly(true);
     g->setSelectionBehavior(QAbstractItemView::SelectRows);
-    g->setColumns(columns);
     g->setMinimumHeight(AssembliesKitsPage::MinimumGridHeight);
     return g;
 }
@@ -59,9 +54,7 @@ AssembliesKitsPage::AssembliesKitsPage(TfrmDatabase& form, QWidget* parent) : Da
     auto* searchRow = new QHBoxLayout;
     edAssembly = new QLineEdit(this);
     edAssembly->setObjectName(QStringLiteral("edAssembly"));
-    auto* label = new QLabel(QStringLiteral("&Assembly:"), this);
-    label->setBuddy(edAssembly);
-    searchRow->addWidget(label);
+    searchRow->addWidget(PageControls::labelFor(QStringLiteral("&Assembly:"), edAssembly));
     searchRow->addWidget(edAssembly, 1);
     layout->addLayout(searchRow);
 

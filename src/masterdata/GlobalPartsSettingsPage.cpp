@@ -6,7 +6,9 @@
 #include "data/Query.h"
 #include "data/SessionState.h"
 #include "masterdata/LookupBox.h"
+#include "masterdata/PageControls.h"
 #include "masterdata/PendingChanges.h"
+#include "masterdata/SupplierColumns.h"
 #include "masterdata/TDataModuleMan.h"
 #include "masterdata/TDataModulePartMaint.h"
 #include "masterdata/TfrmDatabase.h"
@@ -36,21 +38,6 @@
 
 namespace {
 
-QString supplierField(int i)
-{
-    return i == 0 ? QStringLiteral("SUPDEFAULTID") : QStringLiteral("SUP%1ID").arg(i);
-}
-
-QString discountField(int i)
-{
-    return i == 0 ? QStringLiteral("PDISC") : QStringLiteral("DISC%1").arg(i);
-}
-
-QString numberLabel(int i)
-{
-    return i == 0 ? QStringLiteral("&Default:") : i == 10 ? QStringLiteral("1&0:") : QStringLiteral("&%1:").arg(i);
-}
-
 QLabel* heading(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
@@ -58,12 +45,7 @@ QLabel* heading(const QString& text, QWidget* parent)
     return label;
 }
 
-QLabel* labelFor(const QString& text, QWidget* buddy)
-{
-    auto* label = new QLabel(text, buddy->parentWidget());
-    label->setBuddy(buddy);
-    return label;
-}
+using PageControls::labelFor;
 
 void hideAndDisable(std::initializer_list<QWidget*> widgets)
 {
@@ -224,12 +206,12 @@ QWidget* GlobalPartsSettingsPage::createSettings()
         supplier->setMaxVisibleItems(10);
         auto* discount = new QLineEdit(box);
         discount->setObjectName(i == 0 ? QStringLiteral("dbEdDiscDefault") : QStringLiteral("dbEdDisc%1").arg(i));
-        m_binders << new LookupComboBinder(supplier, nullptr, supplierField(i), nullptr, QStringLiteral("ID"),
+        m_binders << new LookupComboBinder(supplier, nullptr, SupplierColumns::manSupplier(i), nullptr, QStringLiteral("ID"),
                                            QStringLiteral("NAME"))
-                  << new LineEditBinder(discount, nullptr, discountField(i));
+                  << new LineEditBinder(discount, nullptr, SupplierColumns::discount(i));
         suppliers << supplier;
         discounts << discount;
-        trade->addWidget(labelFor(numberLabel(i), supplier), i + 1, 0);
+        trade->addWidget(labelFor(SupplierColumns::rowLabel(i), supplier), i + 1, 0);
         trade->addWidget(supplier, i + 1, 1);
         trade->addWidget(discount, i + 1, 2);
     }

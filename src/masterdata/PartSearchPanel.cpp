@@ -2,6 +2,8 @@
 
 #include "data/Query.h"
 #include "data/WriteStyles.h"
+#include "masterdata/LookupBox.h"
+#include "masterdata/PageControls.h"
 #include "masterdata/TfrmDatabase.h"
 #include "platform/ErrorHandling.h"
 #include "platform/UpperCaseInput.h"
@@ -29,28 +31,10 @@ QLineEdit* lineEdit(QWidget* parent, const char* name)
     return e;
 }
 
-QLabel* labelFor(const QString& text, QWidget* buddy)
-{
-    auto* label = new QLabel(text, buddy->parentWidget());
-    label->setBuddy(buddy);
-    return label;
-}
-
-// The key the box shows; null when it shows none (the empty first entry).
-QVariant keyOf(const QComboBox* box)
-{
-    return box->currentIndex() > 0 ? box->currentData() : QVariant();
-}
-
-void clearKey(QComboBox* box)
-{
-    box->setCurrentIndex(0);
-}
-
-bool isRightPress(QEvent* event)
-{
-    return event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton;
-}
+using LookupBox::keyOf;
+using LookupBox::setKey;
+using PageControls::isRightPress;
+using PageControls::labelFor;
 
 } // namespace
 
@@ -134,19 +118,7 @@ void PartSearchPanel::addToolAction(QAction* action)
 
 void PartSearchPanel::fillLists()
 {
-    const Query& list = m_form.LookupData->qryManWide;
-    const QVariant chosen = keyOf(dbluManWide);
-    const QSignalBlocker blocked(dbluManWide);
-    dbluManWide->clear();
-    dbluManWide->addItem(QString());
-    if (list.active()) {
-        const QStringList names = list.fieldNames();
-        const int code = int(names.indexOf(QStringLiteral("CODE")));
-        const int text = int(names.indexOf(QStringLiteral("DESCRIPTION")));
-        for (int row = 0; row < list.recordCount(); ++row)
-            dbluManWide->addItem(list.value(row, text).toString(), list.value(row, code));
-    }
-    dbluManWide->setCurrentIndex(chosen.isValid() ? std::max(0, dbluManWide->findData(chosen)) : 0);
+    LookupBox::fill(dbluManWide, m_form.LookupData->qryManWide, QStringLiteral("CODE"), QStringLiteral("DESCRIPTION"));
 }
 
 bool PartSearchPanel::hasFocusInside() const
@@ -193,8 +165,8 @@ void PartSearchPanel::btnSearchPartClick()
 
 void PartSearchPanel::btnAutoClearClick()
 {
-    clearKey(dbluManSub);
-    clearKey(dbluManWide);
+    setKey(dbluManSub, {});
+    setKey(dbluManWide, {});
     edCatalogue->clear();
     edDescription->clear();
     edDescription_OR->clear();
@@ -208,7 +180,7 @@ void PartSearchPanel::edCatalogueChange()
 
 void PartSearchPanel::dbluManWideCloseUp()
 {
-    clearKey(dbluManSub);
+    setKey(dbluManSub, {});
     if (descriptionsEmptyAndStartsWith())
         m_form.doAutoSearch(dbluManWide);
 }
@@ -235,8 +207,8 @@ bool PartSearchPanel::eventFilter(QObject* watched, QEvent* event)
     if (!isRightPress(event))
         return QWidget::eventFilter(watched, event);
     if (watched == dbluManWide) {
-        clearKey(dbluManSub);
-        clearKey(dbluManWide);
+        setKey(dbluManSub, {});
+        setKey(dbluManWide, {});
         runGuarded([this] { m_form.doAutoSearch(dbluManWide); });
     } else {
         static_cast<QLineEdit*>(watched)->clear();

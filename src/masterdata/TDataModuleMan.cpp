@@ -1,6 +1,7 @@
 #include "masterdata/TDataModuleMan.h"
 
 #include "data/WriteStyles.h"
+#include "masterdata/SupplierColumns.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorHandling.h"
 #include "platform/Errors.h"
@@ -11,13 +12,12 @@ namespace {
 
 QStringList supplierAndDiscountColumns()
 {
-    QStringList c{QStringLiteral("SUPDEFAULTID")};
-    for (int i = 1; i <= 10; ++i)
-        c << QStringLiteral("SUP%1ID").arg(i);
-    c << QStringLiteral("PDISC");
-    for (int i = 1; i <= 10; ++i)
-        c << QStringLiteral("DISC%1").arg(i);
-    return c;
+    QStringList suppliers, discounts;
+    for (int row = 0; row < SupplierColumns::Rows; ++row) {
+        suppliers << SupplierColumns::manSupplier(row);
+        discounts << SupplierColumns::discount(row);
+    }
+    return suppliers + discounts;
 }
 
 const QStringList manColumns = QStringList{"CODE", "DESCRIPTION", "SHORTDESC"} + supplierAndDiscountColumns()
