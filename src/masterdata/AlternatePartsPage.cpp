@@ -147,14 +147,9 @@ void AlternatePartsPage::pageEnter()
     dbGridAlt->setQuery(&m_altPartData->qryAlt);
     dbGridAltDetail->setQuery(&m_altPartData->qryAltDetail);
     dbGridAltParts->setQuery(&lookup.qryPart);
-    if (!m_panelWatched) {
-        connect(&lookup.qryManWide, &Query::rowsReset, Panel13, [this] { Panel13->fillLists(); });
-        m_panelWatched = true;
-    }
     if (m_form.session().autoSearchEnabled)
         btnAltSearchClick();
-    lookup.OpenManufacturers();
-    Panel13->fillLists();
+    Panel13->openLists();
 }
 
 bool AlternatePartsPage::pageLeave()

@@ -65,5 +65,4 @@ private:
     QVariant currentGroup() const;
 
     std::unique_ptr<TDataModuleAltPart> m_altPartData;
-    bool m_panelWatched = false;
 };

@@ -132,10 +132,8 @@ void AssembliesKitsPage::pageEnter()
     if (!m_form.ensureLookupData())
         return;
     TDataModuleData& lookup = *m_form.LookupData;
-    if (dbGridAssParts->query() != &lookup.qryPart) {
+    if (dbGridAssParts->query() != &lookup.qryPart)
         dbGridAssParts->setQuery(&lookup.qryPart);
-        connect(&lookup.qryManWide, &Query::rowsReset, Panel10, [this] { Panel10->fillLists(); });
-    }
     if (!AssemblyData) {
         // A failed connection has been shown; the page stays unbound.
         AssemblyData = std::make_unique<TDataModuleAssembly>(ConnectionParams::fromSession(m_form.session()));
@@ -147,8 +145,7 @@ void AssembliesKitsPage::pageEnter()
     bind(true);
     if (m_form.session().autoSearchEnabled)
         AssemblyData->SearchAssemblies(edAssembly->text());
-    lookup.OpenManufacturers();
-    Panel10->fillLists();
+    Panel10->openLists();
 }
 
 bool AssembliesKitsPage::pageLeave()

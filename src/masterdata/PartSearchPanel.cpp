@@ -121,6 +121,17 @@ void PartSearchPanel::fillLists()
     LookupBox::fill(dbluManWide, m_form.LookupData->qryManWide, QStringLiteral("CODE"), QStringLiteral("DESCRIPTION"));
 }
 
+void PartSearchPanel::openLists()
+{
+    TDataModuleData& data = *m_form.LookupData;
+    if (!m_listWatched) {
+        connect(&data.qryManWide, &Query::rowsReset, this, [this] { fillLists(); });
+        m_listWatched = true;
+    }
+    data.OpenManufacturers();
+    fillLists();
+}
+
 bool PartSearchPanel::hasFocusInside() const
 {
     const QWidget* focus = QApplication::focusWidget();
