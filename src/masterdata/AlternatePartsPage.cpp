@@ -114,11 +114,8 @@ QWidget* AlternatePartsPage::createGroupBar()
 
     auto* atbDbAltPartsGroupSearch = new QToolBar(bar);
     atbDbAltPartsGroupSearch->setObjectName(QStringLiteral("atbDbAltPartsGroupSearch"));
-    const auto action = [&](const char* name, const QString& caption, auto handler) {
-        QAction* a = atbDbAltPartsGroupSearch->addAction(caption);
-        a->setObjectName(QString::fromLatin1(name));
-        connect(a, &QAction::triggered, this, guarded(handler));
-        return a;
+    const auto action = [&](const char* name, const QString& caption, const std::function<void()>& handler) {
+        return PageControls::addCommand(atbDbAltPartsGroupSearch, name, caption, handler);
     };
     ActionDbAltPartGroupSearch = action("ActionDbAltPartGroupSearch", QStringLiteral("Sea&rch"), [this] { btnAltSearchClick(); });
     ActionNewAltPart = action("ActionNewAltPart", QStringLiteral("&New"), [this] { ActionNewAltPartExecute(); });

@@ -116,12 +116,7 @@ AssembliesKitsPage::~AssembliesKitsPage()
 QAction* AssembliesKitsPage::toolAction(const char* name, const QString& caption, const QString& hint,
                                         void (AssembliesKitsPage::*handler)())
 {
-    QAction* action = atbDbAssembly->addAction(caption);
-    action->setObjectName(QString::fromLatin1(name));
-    if (!hint.isEmpty())
-        action->setToolTip(hint);
-    connect(action, &QAction::triggered, this, guarded([this, handler] { (this->*handler)(); }));
-    return action;
+    return PageControls::addCommand(atbDbAssembly, name, caption, [this, handler] { (this->*handler)(); }, hint);
 }
 
 // --- page steps ---

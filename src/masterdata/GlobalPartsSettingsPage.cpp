@@ -84,11 +84,8 @@ GlobalPartsSettingsPage::GlobalPartsSettingsPage(TfrmDatabase& form, QWidget* pa
     auto* layout = new QVBoxLayout(this);
     auto* atbGlobalPartSettings = new QToolBar(this);
     atbGlobalPartSettings->setObjectName(QStringLiteral("atbGlobalPartSettings"));
-    const auto action = [&](const char* name, const QString& caption, auto handler) {
-        QAction* a = atbGlobalPartSettings->addAction(caption);
-        a->setObjectName(QString::fromLatin1(name));
-        connect(a, &QAction::triggered, this, guarded(handler));
-        return a;
+    const auto action = [&](const char* name, const QString& caption, const std::function<void()>& handler) {
+        return PageControls::addCommand(atbGlobalPartSettings, name, caption, handler);
     };
     ActionGlobalUpdate = action("ActionGlobalUpdate", QStringLiteral("&Update"), [this] { btnUpdateClick(); });
     ActionGlobalClearRange = action("ActionGlobalClearRange", QStringLiteral("&Clear Range"), [this] { btnClearRangesClick(); });

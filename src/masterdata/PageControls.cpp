@@ -2,10 +2,14 @@
 
 #include "data/DbGrid.h"
 #include "data/Query.h"
+#include "platform/ErrorHandling.h"
+
+#include <QAction>
 
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QToolBar>
 
 namespace PageControls {
 
@@ -23,6 +27,17 @@ DbGrid* hintedGrid(QWidget* parent, const char* name, const QString& hint, const
     grid->setToolTip(hint);
     grid->setColumns(columns);
     return grid;
+}
+
+QAction* addCommand(QToolBar* bar, const char* name, const QString& caption, const std::function<void()>& handler,
+                    const QString& hint)
+{
+    QAction* action = bar->addAction(caption);
+    action->setObjectName(QString::fromLatin1(name));
+    if (!hint.isEmpty())
+        action->setToolTip(hint);
+    QObject::connect(action, &QAction::triggered, bar, guarded(handler));
+    return action;
 }
 
 bool isEnter(int key)

@@ -4,10 +4,14 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class DbGrid;
 class QEvent;
 class QKeyEvent;
+class QAction;
 class QLabel;
+class QToolBar;
 class QWidget;
 
 // Small builders and key tests that the pages of the Database window share.
@@ -17,6 +21,10 @@ namespace PageControls {
 QLabel* labelFor(const QString& text, QWidget* buddy);
 // A grid with its object name, the hint that names its function key, and its columns.
 DbGrid* hintedGrid(QWidget* parent, const char* name, const QString& hint, const QList<GridColumn>& columns);
+// A command at the end of the tool bar: its object name, caption and hint, running the handler
+// through the guarded error display.
+QAction* addCommand(QToolBar* bar, const char* name, const QString& caption, const std::function<void()>& handler,
+                    const QString& hint = {});
 bool isEnter(int key);
 bool isEnter(const QKeyEvent& event);
 bool isRightPress(const QEvent* event);

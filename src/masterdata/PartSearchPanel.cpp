@@ -83,12 +83,8 @@ PartSearchPanel::PartSearchPanel(TfrmDatabase& form, const Names& names, QWidget
     auto* bar = m_toolBar = new QToolBar(this);
     bar->setObjectName(QString::fromLatin1(names.toolBar));
     bar->setOrientation(Qt::Vertical);
-    ActionSearch = bar->addAction(QStringLiteral("&Search"));
-    ActionSearch->setObjectName(QString::fromLatin1(names.search));
-    connect(ActionSearch, &QAction::triggered, this, guarded([this] { btnSearchPartClick(); }));
-    ActionClear = bar->addAction(QStringLiteral("C&lear"));
-    ActionClear->setObjectName(QString::fromLatin1(names.clear));
-    connect(ActionClear, &QAction::triggered, this, guarded([this] { btnAutoClearClick(); }));
+    ActionSearch = PageControls::addCommand(bar, names.search, QStringLiteral("&Search"), [this] { btnSearchPartClick(); });
+    ActionClear = PageControls::addCommand(bar, names.clear, QStringLiteral("C&lear"), [this] { btnAutoClearClick(); });
     panel->addWidget(bar);
 
     connect(edCatalogue, &QLineEdit::textChanged, this, guarded([this] { edCatalogueChange(); }));

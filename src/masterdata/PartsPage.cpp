@@ -300,9 +300,7 @@ QWidget* PartsPage::createNew()
     cbReset->setChecked(true);
     auto* atbNewPart = new QToolBar(page);
     atbNewPart->setObjectName(QStringLiteral("atbNewPart"));
-    ActionDbPartPost = atbNewPart->addAction(QStringLiteral("&Post"));
-    ActionDbPartPost->setObjectName(QStringLiteral("ActionDbPartPost"));
-    connect(ActionDbPartPost, &QAction::triggered, this, guarded([this] { btnPostPartClick(); }));
+    ActionDbPartPost = PageControls::addCommand(atbNewPart, "ActionDbPartPost", QStringLiteral("&Post"), [this] { btnPostPartClick(); });
     atbNewPart->addAction(ActionDbPartSearchHelp);
     bar->addWidget(cbReset);
     bar->addStretch();
