@@ -26,11 +26,17 @@ const QStringList manColumns = QStringList{"CODE", "DESCRIPTION", "SHORTDESC"} +
 const QStringList subColumns =
     QStringList{"CODE", "SUBCODE", "DESCRIPTION", "SHORTDESC"} + supplierAndDiscountColumns() + QStringList{"FAVORITE"};
 
+// A new row's supplier or discount: the reserved supplier for every supplier, no discounts.
+QVariant newRowValue(const QString& supplierOrDiscount)
+{
+    return supplierOrDiscount.startsWith(QLatin1String("SUP")) ? 1 : 0;
+}
+
 // The reserved supplier for every supplier, no discounts, not a favourite.
 void newRowDefaults(Query& q)
 {
     for (const QString& c : supplierAndDiscountColumns())
-        q.field(c).setValue(c.startsWith(QLatin1String("SUP")) ? 1 : 0);
+        q.field(c).setValue(newRowValue(c));
     q.field(QStringLiteral("FAVORITE")).setValue(0);
 }
 
@@ -230,24 +236,19 @@ void TDataModuleMan::writeNewManufacturer(Query& q)
     // The manufacturer and its default range in one transaction, the manufacturer first, so that
     // neither is written without the other.
     const QVariant code = q.field(QStringLiteral("CODE")).value();
-    dbData.startUnlessActive();
-    try {
+    runWriteSequence(dbData, nullptr, [&] {
         q.applyUpdates();
         const QVariant top = highest(QStringLiteral("Select SubCode From ManSub Where Code = :Code Order by SubCode"), code);
         Query range(dbData, UpdateSql::insertSql(QStringLiteral("MANSUB"), subColumns));
         for (const QString& c : supplierAndDiscountColumns())
-            range.param(c).setValue(c.startsWith(QLatin1String("SUP")) ? 1 : 0);
+            range.param(c).setValue(newRowValue(c));
         range.param(QStringLiteral("CODE")).setValue(code);
         range.param(QStringLiteral("SUBCODE")).setAsInteger(top.isValid() && top.toLongLong() >= 0 ? top.toLongLong() + 1 : 0);
         range.param(QStringLiteral("DESCRIPTION")).setValue(q.field(QStringLiteral("DESCRIPTION")).value());
         range.param(QStringLiteral("SHORTDESC")).setValue(q.field(QStringLiteral("SHORTDESC")).value());
         range.param(QStringLiteral("FAVORITE")).setAsInteger(0);
         range.execute();
-        dbData.commit();
-    } catch (...) {
-        runGuarded([this] { dbData.rollback(); });
-        throw;
-    }
+    });
     q.commitUpdates();
     if (qryManSub.active()) {
         qryManSub.close();
