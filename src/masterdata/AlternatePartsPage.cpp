@@ -338,23 +338,13 @@ bool AlternatePartsPage::pageKey(const QKeyEvent& event)
         }
         return false;
     }
-    if (event.modifiers() != Qt::AltModifier)
-        return false;
-    QAction* action = nullptr;
-    switch (event.key()) {
-    case Qt::Key_S: action = inPanel ? Panel13->ActionSearch : nullptr; break;
-    case Qt::Key_L: action = inPanel ? Panel13->ActionClear : ActionDeleteAltPartItem; break;
-    case Qt::Key_R: action = ActionDbAltPartGroupSearch; break;
-    case Qt::Key_N: action = inPanel ? nullptr : ActionNewAltPart; break;
-    case Qt::Key_E: action = ActionRenameAltPart; break;
-    case Qt::Key_D: action = inPanel ? nullptr : ActionDeleteAltPart; break;
-    case Qt::Key_H: action = ActionDbAltPartHelp; break;
-    default: break;
-    }
-    if (!action)
-        return false;
-    action->trigger();
-    return true;
+    return PageControls::altCommand(event, {{Qt::Key_S, inPanel ? Panel13->ActionSearch : nullptr},
+                                            {Qt::Key_L, inPanel ? Panel13->ActionClear : ActionDeleteAltPartItem},
+                                            {Qt::Key_R, ActionDbAltPartGroupSearch},
+                                            {Qt::Key_N, inPanel ? nullptr : ActionNewAltPart},
+                                            {Qt::Key_E, ActionRenameAltPart},
+                                            {Qt::Key_D, inPanel ? nullptr : ActionDeleteAltPart},
+                                            {Qt::Key_H, ActionDbAltPartHelp}});
 }
 
 bool AlternatePartsPage::eventFilter(QObject* watched, QEvent* event)
@@ -369,7 +359,7 @@ bool AlternatePartsPage::eventFilter(QObject* watched, QEvent* event)
     }
     // Alt with a letter is a command of the page: it types nothing into the box, and a grid does
     // not take it for a search that moves its current row (the command would then act on another).
-    if (event->type() == QEvent::KeyPress && key->modifiers() == Qt::AltModifier)
+    if (PageControls::isAltKeyPress(event))
         return true;
     return DatabasePage::eventFilter(watched, event);
 }

@@ -316,24 +316,15 @@ bool AssembliesKitsPage::pageKey(const QKeyEvent& event)
             target->setFocus();
         return target != nullptr;
     }
-    if (event.modifiers() != Qt::AltModifier)
-        return false;
-    QAction* action = nullptr;
-    switch (event.key()) {
-    case Qt::Key_R: action = ActionDbAssemblySearch; break;
-    case Qt::Key_N: action = ActionNewAssembly; break;
-    case Qt::Key_Y: action = ActionDbAssemblyCopy; break;
-    case Qt::Key_E: action = ActionRenameAssembly; break;
     // Alt+D is not Del Ass: it is the description box's letter, and a key on the way to a search
     // box must never delete an assembly without asking.
-    case Qt::Key_L: action = ActionDeleteAssemblyItem; break;
-    case Qt::Key_I: action = ActionEditAssDetail; break;
-    case Qt::Key_H: action = ActionDbAssemblyHelp; break;
-    default: break;
-    }
-    if (action)
-        action->trigger();
-    return action != nullptr;
+    return PageControls::altCommand(event, {{Qt::Key_R, ActionDbAssemblySearch},
+                                            {Qt::Key_N, ActionNewAssembly},
+                                            {Qt::Key_Y, ActionDbAssemblyCopy},
+                                            {Qt::Key_E, ActionRenameAssembly},
+                                            {Qt::Key_L, ActionDeleteAssemblyItem},
+                                            {Qt::Key_I, ActionEditAssDetail},
+                                            {Qt::Key_H, ActionDbAssemblyHelp}});
 }
 
 bool AssembliesKitsPage::eventFilter(QObject* watched, QEvent* event)

@@ -4,6 +4,7 @@
 #include "data/DbGrid.h"
 #include "data/Query.h"
 #include "masterdata/DbNavigator.h"
+#include "masterdata/PageControls.h"
 #include "masterdata/PendingChanges.h"
 #include "masterdata/TfrmDatabase.h"
 #include "platform/Dialogs.h"
@@ -256,9 +257,5 @@ bool DefaultsPage::pageLeave()
 
 bool DefaultsPage::pageKey(const QKeyEvent& event)
 {
-    if (event.modifiers() == Qt::AltModifier && event.key() == Qt::Key_H) {
-        ActionDbDefaultsHelp->trigger();
-        return true;
-    }
-    return false;
+    return PageControls::altCommand(event, {{Qt::Key_H, ActionDbDefaultsHelp}});
 }

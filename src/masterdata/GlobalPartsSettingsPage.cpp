@@ -72,11 +72,6 @@ Money percentage(const QString& label, const QString& text)
     return m;
 }
 
-bool isAltKey(const QKeyEvent& event, Qt::Key key)
-{
-    return event.modifiers() == Qt::AltModifier && event.key() == key;
-}
-
 }
 
 GlobalPartsSettingsPage::GlobalPartsSettingsPage(TfrmDatabase& form, QWidget* parent) : DatabasePage(form, parent)
@@ -459,21 +454,17 @@ void GlobalPartsSettingsPage::btnClearSettingsClick()
 
 bool GlobalPartsSettingsPage::pageKey(const QKeyEvent& event)
 {
-    for (const auto& [key, action] : {std::pair{Qt::Key_U, ActionGlobalUpdate}, std::pair{Qt::Key_C, ActionGlobalClearRange},
-                                      std::pair{Qt::Key_A, ActionClearSettings}, std::pair{Qt::Key_H, ActionGlobalHelp}}) {
-        if (isAltKey(event, key)) {
-            action->trigger();
-            return true;
-        }
-    }
-    return false;
+    return PageControls::altCommand(event, {{Qt::Key_U, ActionGlobalUpdate},
+                                            {Qt::Key_C, ActionGlobalClearRange},
+                                            {Qt::Key_A, ActionClearSettings},
+                                            {Qt::Key_H, ActionGlobalHelp}});
 }
 
 bool GlobalPartsSettingsPage::eventFilter(QObject* watched, QEvent* event)
 {
     // Alt with a letter is a command of the page; it types nothing into a box, nor picks a list
     // entry (a supplier, a type) by its first letter.
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->modifiers() == Qt::AltModifier)
+    if (PageControls::isAltKeyPress(event))
         return true;
     if (watched != dbluManWideGPS)
         return DatabasePage::eventFilter(watched, event);

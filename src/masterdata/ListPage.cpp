@@ -55,13 +55,7 @@ void ListPage::wireNavigator()
 
 bool ListPage::mailOrHelpKey(const QKeyEvent& event, QAction* help)
 {
-    if (event.modifiers() != Qt::AltModifier)
-        return false;
-    switch (event.key()) {
-    case Qt::Key_M: m_form.ActionDbEmail->trigger(); return true;
-    case Qt::Key_H: help->trigger(); return true;
-    default: return false;
-    }
+    return PageControls::altCommand(event, {{Qt::Key_M, m_form.ActionDbEmail}, {Qt::Key_H, help}});
 }
 
 QString ListPage::emailOf(const QLineEdit* box)

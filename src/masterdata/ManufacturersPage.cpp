@@ -296,11 +296,7 @@ bool ManufacturersPage::pageKey(const QKeyEvent& event)
         focus->setFocus();
         return true;
     }
-    if (event.modifiers() == Qt::AltModifier && event.key() == Qt::Key_S) {
-        ActionDbManSearch->trigger();
-        return true;
-    }
-    return mailOrHelpKey(event, ActionDbManHelp);
+    return PageControls::altCommand(event, {{Qt::Key_S, ActionDbManSearch}}) || mailOrHelpKey(event, ActionDbManHelp);
 }
 
 QString ManufacturersPage::emailAddress() const

@@ -40,6 +40,26 @@ QAction* addCommand(QToolBar* bar, const char* name, const QString& caption, con
     return action;
 }
 
+bool altCommand(const QKeyEvent& event, std::initializer_list<std::pair<int, QAction*>> commands)
+{
+    if (event.modifiers() != Qt::AltModifier)
+        return false;
+    for (const auto& [key, action] : commands) {
+        if (key == event.key()) {
+            if (!action)
+                return false;
+            action->trigger();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool isAltKeyPress(const QEvent* event)
+{
+    return event->type() == QEvent::KeyPress && static_cast<const QKeyEvent*>(event)->modifiers() == Qt::AltModifier;
+}
+
 bool isEnter(int key)
 {
     return key == Qt::Key_Return || key == Qt::Key_Enter;

@@ -209,7 +209,7 @@ bool PartSearchPanel::eventFilter(QObject* watched, QEvent* event)
 {
     // Alt with a letter is a command of the window; it types nothing into a box, nor picks a list
     // entry by its first letter.
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->modifiers() == Qt::AltModifier)
+    if (PageControls::isAltKeyPress(event))
         return true;
     if (!isRightPress(event))
         return QWidget::eventFilter(watched, event);

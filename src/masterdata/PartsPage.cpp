@@ -567,7 +567,6 @@ void PartsPage::btnPostPartClick()
 bool PartsPage::pageKey(const QKeyEvent& event)
 {
     QWidget* sub = pcPart->currentWidget();
-    const bool alt = event.modifiers() == Qt::AltModifier;
     if (sub == TabSearch) {
         if (event.key() == Qt::Key_F2) {
             dbGridPart->setFocus();
@@ -578,20 +577,12 @@ bool PartsPage::pageKey(const QKeyEvent& event)
             dbGridPartDblClick();
             return true;
         }
-        if (alt && event.key() == Qt::Key_S) {
-            plPartSearch->ActionSearch->trigger();
-            return true;
-        }
-        if (alt && event.key() == Qt::Key_L) {
-            plPartSearch->ActionClear->trigger();
-            return true;
-        }
+        return PageControls::altCommand(event, {{Qt::Key_S, plPartSearch->ActionSearch}, {Qt::Key_L, plPartSearch->ActionClear}});
     } else if (sub == TabEdit && event.key() == Qt::Key_F2) {
         DBNavPartEdit->setFocus();
         return true;
-    } else if (sub == tsPartNew && alt && event.key() == Qt::Key_P) {
-        ActionDbPartPost->trigger();
-        return true;
+    } else if (sub == tsPartNew) {
+        return PageControls::altCommand(event, {{Qt::Key_P, ActionDbPartPost}});
     }
     return false;
 }
@@ -599,8 +590,7 @@ bool PartsPage::pageKey(const QKeyEvent& event)
 bool PartsPage::eventFilter(QObject* watched, QEvent* event)
 {
     // Alt with a letter is a command of the window; it types nothing into a box.
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->modifiers() == Qt::AltModifier
-        && qobject_cast<QLineEdit*>(watched))
+    if (PageControls::isAltKeyPress(event) && qobject_cast<QLineEdit*>(watched))
         return true;
     if (!isRightPress(event))
         return DatabasePage::eventFilter(watched, event);
