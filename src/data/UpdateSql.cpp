@@ -39,6 +39,34 @@ UpdateSql::UpdateSql(QObject* parent) : QObject(parent) {}
 
 UpdateSql::~UpdateSql() = default;
 
+QString UpdateSql::assignments(const QStringList& columns)
+{
+    QStringList set;
+    for (const QString& c : columns)
+        set << QStringLiteral("%1 = :%1").arg(c);
+    return set.join(QStringLiteral(", "));
+}
+
+QString UpdateSql::insertSql(const QString& table, const QStringList& columns, const QString& returning)
+{
+    QStringList params;
+    for (const QString& c : columns)
+        params << QLatin1Char(':') + c;
+    QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(QStringLiteral(", ")),
+                                                                       params.join(QStringLiteral(", ")));
+    if (!returning.isEmpty())
+        sql += QStringLiteral(" RETURNING ") + returning;
+    return sql;
+}
+
+void UpdateSql::setKeyedStatements(const QString& table, const QString& key, const QStringList& columns,
+                                   const QString& returning)
+{
+    setModifySql(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = :OLD_%3").arg(table, assignments(columns), key));
+    setInsertSql(insertSql(table, columns, returning));
+    setDeleteSql(QStringLiteral("DELETE FROM %1 WHERE %2 = :OLD_%2").arg(table, key));
+}
+
 void UpdateSql::setSql(Query::UpdateKind kind, const QString& sql)
 {
     auto command = std::make_unique<Command>();

@@ -20,6 +20,14 @@ public:
     void setDeleteSql(const QString& sql) { setSql(Query::UpdateKind::Delete, sql); }
     void setSql(Query::UpdateKind kind, const QString& sql);
     QString sql(Query::UpdateKind kind) const;
+    // Modify and delete of the row whose key column had that value; insert of the columns.
+    void setKeyedStatements(const QString& table, const QString& key, const QStringList& columns,
+                            const QString& returning = {});
+
+    // "A = :A, B = :B" for the columns.
+    static QString assignments(const QStringList& columns);
+    // "INSERT INTO table (A, B) VALUES (:A, :B)", with "RETURNING ..." when asked.
+    static QString insertSql(const QString& table, const QStringList& columns, const QString& returning = {});
 
     // Runs the statement for the kind with the values of the query's row being written, in the
     // query's connection and transaction.

@@ -5,6 +5,7 @@
 #include "data/Query.h"
 #include "data/SessionState.h"
 #include "data/WriteStyles.h"
+#include "masterdata/PageControls.h"
 #include "masterdata/PartSearchPanel.h"
 #include "masterdata/TfrmDatabase.h"
 #include "platform/Dialogs.h"
@@ -40,17 +41,11 @@ bool inside(const QWidget* w, const QWidget* area)
     return w && (w == area || area->isAncestorOf(w));
 }
 
-bool isEnter(const QKeyEvent& event)
-{
-    return event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
-}
+using PageControls::isEnter;
 
 DbGrid* grid(QWidget* parent, const char* name, const QString& hint, const QList<GridColumn>& columns)
 {
-    auto* g = new DbGrid(parent);
-    g->setObjectName(QString::fromLatin1(name));
-    g->setToolTip(hint);
-    g->setColumns(columns);
+    DbGrid* g = PageControls::hintedGrid(parent, name, hint, columns);
     g->setMinimumHeight(AlternatePartsPage::MinimumGridHeight);
     return g;
 }
@@ -113,19 +108,14 @@ QWidget* AlternatePartsPage::createGroupBar()
     row->setContentsMargins(0, 0, 0, 0);
     edAlt = new QLineEdit(bar);
     edAlt->setObjectName(QStringLiteral("edAlt"));
-    auto* label = new QLabel(QStringLiteral("&Alt Group:"), bar);
-    label->setBuddy(edAlt);
-    row->addWidget(label);
+    row->addWidget(PageControls::labelFor(QStringLiteral("&Alt Group:"), edAlt));
     row->addWidget(edAlt);
     connect(edAlt, &QLineEdit::textChanged, this, guarded([this] { edAltChange(); }));
 
     auto* atbDbAltPartsGroupSearch = new QToolBar(bar);
     atbDbAltPartsGroupSearch->setObjectName(QStringLiteral("atbDbAltPartsGroupSearch"));
-    const auto action = [&](const char* name, const QString& caption, auto handler) {
-        QAction* a = atbDbAltPartsGroupSearch->addAction(caption);
-        a->setObjectName(QString::fromLatin1(name));
-        connect(a, &QAction::triggered, this, guarded(handler));
-        return a;
+    const auto action = [&](const char* name, const QString& caption, const std::function<void()>& handler) {
+        return PageControls::addCommand(atbDbAltPartsGroupSearch, name, caption, handler);
     };
     ActionDbAltPartGroupSearch = action("ActionDbAltPartGroupSearch", QStringLiteral("Sea&rch"), [this] { btnAltSearchClick(); });
     ActionNewAltPart = action("ActionNewAltPart", QStringLiteral("&New"), [this] { ActionNewAltPartExecute(); });
@@ -151,19 +141,12 @@ void AlternatePartsPage::pageEnter()
         m_altPartData = std::make_unique<TDataModuleAltPart>(ConnectionParams::fromSession(m_form.session()));
     if (!TfrmDatabase::connectionCheck(m_altPartData->dbData.connected()))
         return;
-    // Marking the part goes with adding the member, in the same transaction.
-    m_linkQuery = std::make_unique<Query>(m_altPartData->dbData, QString::fromLatin1(LinkSql));
     dbGridAlt->setQuery(&m_altPartData->qryAlt);
     dbGridAltDetail->setQuery(&m_altPartData->qryAltDetail);
     dbGridAltParts->setQuery(&lookup.qryPart);
-    if (!m_panelWatched) {
-        connect(&lookup.qryManWide, &Query::rowsReset, Panel13, [this] { Panel13->fillLists(); });
-        m_panelWatched = true;
-    }
     if (m_form.session().autoSearchEnabled)
         btnAltSearchClick();
-    lookup.OpenManufacturers();
-    Panel13->fillLists();
+    Panel13->openLists();
 }
 
 bool AlternatePartsPage::pageLeave()
@@ -173,7 +156,6 @@ bool AlternatePartsPage::pageLeave()
         commitGroupEdit();
     dbGridAlt->setQuery(nullptr);
     dbGridAltDetail->setQuery(nullptr);
-    m_linkQuery.reset();
     m_altPartData.reset();
     return true;
 }
@@ -245,17 +227,7 @@ void AlternatePartsPage::ActionNewAltPartExecute()
         return;
     // Written by a statement of its own, so that the list (and a grid on it) never holds a row the
     // database has refused; a refusal is rolled back and shown.
-    QVariant id;
-    Query& insert = m_altPartData->Qry;
-    runWriteSequence(m_altPartData->dbData, nullptr, [&] {
-        insert.close();
-        insert.setSql(m_altPartData->UpdateAlt.sql(Query::UpdateKind::Insert));
-        insert.prepare();
-        insert.param(QStringLiteral("DESCRIPTION")).setAsString(name);
-        insert.execute();
-        id = insert.field(QStringLiteral("ID")).value();
-    });
-    insert.close();
+    const QVariant id = m_altPartData->NewAltGroup(name);
     // The new group becomes current by the ID the database gave it, not by a name that another
     // group may start with.
     Query& alt = m_altPartData->qryAlt;
@@ -314,7 +286,7 @@ void AlternatePartsPage::dbGridAltExit()
 
 void AlternatePartsPage::dbGridAltPartsDblClick()
 {
-    if (!m_altPartData || !m_linkQuery || !m_form.LookupData)
+    if (!m_altPartData || !m_form.LookupData)
         return;
     if (!commitGroupEdit())
         return;
@@ -328,22 +300,10 @@ void AlternatePartsPage::dbGridAltPartsDblClick()
         Dialogs::information(QString::fromLatin1(NoPartMessage));
         return;
     }
-    const QVariant un = part.field(QStringLiteral("UN")).value();
-    Query& insert = m_altPartData->Qry;
     try {
-        runWriteSequence(m_altPartData->dbData, nullptr, [&] {
-            insert.close();
-            insert.setSql(QString::fromLatin1(InsertItemSql));
-            insert.prepare();
-            insert.param(QStringLiteral("ALTID")).setValue(group);
-            insert.param(QStringLiteral("UN")).setValue(un);
-            insert.param(QStringLiteral("MANCODE")).setValue(part.field(QStringLiteral("MANUFACTURER")).value());
-            insert.param(QStringLiteral("MANGROUP")).setValue(part.field(QStringLiteral("MANDESC")).value());
-            insert.execute();
-            m_linkQuery->param(QStringLiteral("AltID")).setValue(group);
-            m_linkQuery->param(QStringLiteral("UN")).setValue(un);
-            m_linkQuery->execute();
-        });
+        m_altPartData->AddAltDetail(group, part.field(QStringLiteral("UN")).value(),
+                                    part.field(QStringLiteral("MANUFACTURER")).value(),
+                                    part.field(QStringLiteral("MANDESC")).value());
     } catch (const std::exception&) {
         Dialogs::error(QString::fromLatin1(InsertFailedMessage));
     }
@@ -378,23 +338,13 @@ bool AlternatePartsPage::pageKey(const QKeyEvent& event)
         }
         return false;
     }
-    if (event.modifiers() != Qt::AltModifier)
-        return false;
-    QAction* action = nullptr;
-    switch (event.key()) {
-    case Qt::Key_S: action = inPanel ? Panel13->ActionSearch : nullptr; break;
-    case Qt::Key_L: action = inPanel ? Panel13->ActionClear : ActionDeleteAltPartItem; break;
-    case Qt::Key_R: action = ActionDbAltPartGroupSearch; break;
-    case Qt::Key_N: action = inPanel ? nullptr : ActionNewAltPart; break;
-    case Qt::Key_E: action = ActionRenameAltPart; break;
-    case Qt::Key_D: action = inPanel ? nullptr : ActionDeleteAltPart; break;
-    case Qt::Key_H: action = ActionDbAltPartHelp; break;
-    default: break;
-    }
-    if (!action)
-        return false;
-    action->trigger();
-    return true;
+    return PageControls::altCommand(event, {{Qt::Key_S, inPanel ? Panel13->ActionSearch : nullptr},
+                                            {Qt::Key_L, inPanel ? Panel13->ActionClear : ActionDeleteAltPartItem},
+                                            {Qt::Key_R, ActionDbAltPartGroupSearch},
+                                            {Qt::Key_N, inPanel ? nullptr : ActionNewAltPart},
+                                            {Qt::Key_E, ActionRenameAltPart},
+                                            {Qt::Key_D, inPanel ? nullptr : ActionDeleteAltPart},
+                                            {Qt::Key_H, ActionDbAltPartHelp}});
 }
 
 bool AlternatePartsPage::eventFilter(QObject* watched, QEvent* event)
@@ -409,7 +359,7 @@ bool AlternatePartsPage::eventFilter(QObject* watched, QEvent* event)
     }
     // Alt with a letter is a command of the page: it types nothing into the box, and a grid does
     // not take it for a search that moves its current row (the command would then act on another).
-    if (event->type() == QEvent::KeyPress && key->modifiers() == Qt::AltModifier)
+    if (PageControls::isAltKeyPress(event))
         return true;
     return DatabasePage::eventFilter(watched, event);
 }

@@ -8,14 +8,12 @@ class PartSearchPanel;
 class QAction;
 class QLineEdit;
 class QSplitter;
-class Query;
 class TDataModuleAltPart;
 
 // The Alternate Parts page: alternate-part groups found by description, created, renamed (also in
 // their grid) and deleted, and catalogue parts added to the current group or removed from it. The
 // page works through a TDataModuleAltPart of its own, made when the page is entered and freed when
-// it is left. Adding a part writes the member and the part's ALTID in one transaction of that
-// module's attachment, so that neither is kept without the other.
+// it is left.
 class AlternatePartsPage : public DatabasePage {
     Q_OBJECT
 public:
@@ -37,9 +35,8 @@ public:
     void dbGridAltExit();
     void dbGridAltPartsDblClick();
 
-    // The page's module and the statement that marks a part with its group, while the page is active.
+    // The page's module, while the page is active.
     TDataModuleAltPart* AltPartData() const { return m_altPartData.get(); }
-    Query* AltPartLinkQuery() const { return m_linkQuery.get(); }
 
     QLineEdit* edAlt = nullptr;
     DbGrid *dbGridAlt = nullptr, *dbGridAltDetail = nullptr, *dbGridAltParts = nullptr;
@@ -50,9 +47,6 @@ public:
 
     static constexpr int HelpContext = 60;
     static constexpr int MinimumGridHeight = 40;
-    static constexpr const char* LinkSql = "Update Part Set AltID = :AltID Where UN = :UN";
-    static constexpr const char* InsertItemSql =
-        "Insert Into AltDetail (ALTID, UN, MANCODE, MANGROUP) Values (:ALTID, :UN, :MANCODE, :MANGROUP)";
     static constexpr const char* InsertFailedMessage = "Unable to Insert selected Item to this group";
     static constexpr const char* RenameFailedMessage = "Unable to Rename Group - Check it does not already exist";
     static constexpr const char* DeleteFailedMessage = "Unable to Delete Alternate Part Group";
@@ -71,6 +65,4 @@ private:
     QVariant currentGroup() const;
 
     std::unique_ptr<TDataModuleAltPart> m_altPartData;
-    std::unique_ptr<Query> m_linkQuery;
-    bool m_panelWatched = false;
 };

@@ -5,6 +5,7 @@
 #include "data/Money.h"
 #include "data/Query.h"
 #include "data/SessionState.h"
+#include "masterdata/PageControls.h"
 #include "masterdata/PartSearchPanel.h"
 #include "masterdata/PendingChanges.h"
 #include "masterdata/TDataModuleAssembly.h"
@@ -34,19 +35,13 @@ const PartSearchPanel::Names PanelNames{"Panel10",           "edCatalogueAss",  
                                         "rgCatAss",          "Code &No: Search:", "atbDbAssemblyPartSearch", "ActionDbAssemblyPartSearch",
                                         "ActionDbAssemblyPartClear"};
 
-bool isEnter(const QKeyEvent& event)
-{
-    return event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
-}
+using PageControls::isEnter;
 
 DbGrid* grid(QWidget* parent, const char* name, const QString& hint, const QList<GridColumn>& columns)
 {
-    auto* g = new DbGrid(parent);
-    g->setObjectName(QString::fromLatin1(name));
-    g->setToolTip(hint);
+    DbGrid* g = PageControls::hintedGrid(parent, name, hint, columns);
     g->setReadOnly(true);
     g->setSelectionBehavior(QAbstractItemView::SelectRows);
-    g->setColumns(columns);
     g->setMinimumHeight(AssembliesKitsPage::MinimumGridHeight);
     return g;
 }
@@ -59,9 +54,7 @@ AssembliesKitsPage::AssembliesKitsPage(TfrmDatabase& form, QWidget* parent) : Da
     auto* searchRow = new QHBoxLayout;
     edAssembly = new QLineEdit(this);
     edAssembly->setObjectName(QStringLiteral("edAssembly"));
-    auto* label = new QLabel(QStringLiteral("&Assembly:"), this);
-    label->setBuddy(edAssembly);
-    searchRow->addWidget(label);
+    searchRow->addWidget(PageControls::labelFor(QStringLiteral("&Assembly:"), edAssembly));
     searchRow->addWidget(edAssembly, 1);
     layout->addLayout(searchRow);
 
@@ -123,12 +116,7 @@ AssembliesKitsPage::~AssembliesKitsPage()
 QAction* AssembliesKitsPage::toolAction(const char* name, const QString& caption, const QString& hint,
                                         void (AssembliesKitsPage::*handler)())
 {
-    QAction* action = atbDbAssembly->addAction(caption);
-    action->setObjectName(QString::fromLatin1(name));
-    if (!hint.isEmpty())
-        action->setToolTip(hint);
-    connect(action, &QAction::triggered, this, guarded([this, handler] { (this->*handler)(); }));
-    return action;
+    return PageControls::addCommand(atbDbAssembly, name, caption, [this, handler] { (this->*handler)(); }, hint);
 }
 
 // --- page steps ---
@@ -139,10 +127,8 @@ void AssembliesKitsPage::pageEnter()
     if (!m_form.ensureLookupData())
         return;
     TDataModuleData& lookup = *m_form.LookupData;
-    if (dbGridAssParts->query() != &lookup.qryPart) {
+    if (dbGridAssParts->query() != &lookup.qryPart)
         dbGridAssParts->setQuery(&lookup.qryPart);
-        connect(&lookup.qryManWide, &Query::rowsReset, Panel10, [this] { Panel10->fillLists(); });
-    }
     if (!AssemblyData) {
         // A failed connection has been shown; the page stays unbound.
         AssemblyData = std::make_unique<TDataModuleAssembly>(ConnectionParams::fromSession(m_form.session()));
@@ -154,8 +140,7 @@ void AssembliesKitsPage::pageEnter()
     bind(true);
     if (m_form.session().autoSearchEnabled)
         AssemblyData->SearchAssemblies(edAssembly->text());
-    lookup.OpenManufacturers();
-    Panel10->fillLists();
+    Panel10->openLists();
 }
 
 bool AssembliesKitsPage::pageLeave()
@@ -331,24 +316,15 @@ bool AssembliesKitsPage::pageKey(const QKeyEvent& event)
             target->setFocus();
         return target != nullptr;
     }
-    if (event.modifiers() != Qt::AltModifier)
-        return false;
-    QAction* action = nullptr;
-    switch (event.key()) {
-    case Qt::Key_R: action = ActionDbAssemblySearch; break;
-    case Qt::Key_N: action = ActionNewAssembly; break;
-    case Qt::Key_Y: action = ActionDbAssemblyCopy; break;
-    case Qt::Key_E: action = ActionRenameAssembly; break;
     // Alt+D is not Del Ass: it is the description box's letter, and a key on the way to a search
     // box must never delete an assembly without asking.
-    case Qt::Key_L: action = ActionDeleteAssemblyItem; break;
-    case Qt::Key_I: action = ActionEditAssDetail; break;
-    case Qt::Key_H: action = ActionDbAssemblyHelp; break;
-    default: break;
-    }
-    if (action)
-        action->trigger();
-    return action != nullptr;
+    return PageControls::altCommand(event, {{Qt::Key_R, ActionDbAssemblySearch},
+                                            {Qt::Key_N, ActionNewAssembly},
+                                            {Qt::Key_Y, ActionDbAssemblyCopy},
+                                            {Qt::Key_E, ActionRenameAssembly},
+                                            {Qt::Key_L, ActionDeleteAssemblyItem},
+                                            {Qt::Key_I, ActionEditAssDetail},
+                                            {Qt::Key_H, ActionDbAssemblyHelp}});
 }
 
 bool AssembliesKitsPage::eventFilter(QObject* watched, QEvent* event)

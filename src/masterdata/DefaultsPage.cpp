@@ -4,6 +4,7 @@
 #include "data/DbGrid.h"
 #include "data/Query.h"
 #include "masterdata/DbNavigator.h"
+#include "masterdata/PageControls.h"
 #include "masterdata/PendingChanges.h"
 #include "masterdata/TfrmDatabase.h"
 #include "platform/Dialogs.h"
@@ -31,15 +32,15 @@ const QString AutoSearchName = QStringLiteral("AutoSearch");
 const QString ShowTotalsName = QStringLiteral("ShowTotalsInTsTakeoff");
 const QString GroupHint = QStringLiteral("Enter description to appear on markup page");
 
-// Settings flags: exactly "True" counts as set.
+// Settings flags: exactly "True" counts as set; unset, they are on.
 bool readFlag(const QString& name)
 {
-    return Settings().readString(DefaultSection, name, QStringLiteral("True")) == QStringLiteral("True");
+    return Settings().readBool(DefaultSection, name, true);
 }
 
 void writeFlag(const QString& name, bool value)
 {
-    Settings().writeString(DefaultSection, name, value ? QStringLiteral("True") : QStringLiteral("False"));
+    Settings().writeBool(DefaultSection, name, value);
 }
 
 QString groupLabel(int n)
@@ -256,9 +257,5 @@ bool DefaultsPage::pageLeave()
 
 bool DefaultsPage::pageKey(const QKeyEvent& event)
 {
-    if (event.modifiers() == Qt::AltModifier && event.key() == Qt::Key_H) {
-        ActionDbDefaultsHelp->trigger();
-        return true;
-    }
-    return false;
+    return PageControls::altCommand(event, {{Qt::Key_H, ActionDbDefaultsHelp}});
 }

@@ -6,7 +6,9 @@
 #include "data/Query.h"
 #include "data/SessionState.h"
 #include "masterdata/LookupBox.h"
+#include "masterdata/PageControls.h"
 #include "masterdata/PendingChanges.h"
+#include "masterdata/SupplierColumns.h"
 #include "masterdata/TDataModuleMan.h"
 #include "masterdata/TDataModulePartMaint.h"
 #include "masterdata/TfrmDatabase.h"
@@ -36,21 +38,6 @@
 
 namespace {
 
-QString supplierField(int i)
-{
-    return i == 0 ? QStringLiteral("SUPDEFAULTID") : QStringLiteral("SUP%1ID").arg(i);
-}
-
-QString discountField(int i)
-{
-    return i == 0 ? QStringLiteral("PDISC") : QStringLiteral("DISC%1").arg(i);
-}
-
-QString numberLabel(int i)
-{
-    return i == 0 ? QStringLiteral("&Default:") : i == 10 ? QStringLiteral("1&0:") : QStringLiteral("&%1:").arg(i);
-}
-
 QLabel* heading(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
@@ -58,12 +45,7 @@ QLabel* heading(const QString& text, QWidget* parent)
     return label;
 }
 
-QLabel* labelFor(const QString& text, QWidget* buddy)
-{
-    auto* label = new QLabel(text, buddy->parentWidget());
-    label->setBuddy(buddy);
-    return label;
-}
+using PageControls::labelFor;
 
 void hideAndDisable(std::initializer_list<QWidget*> widgets)
 {
@@ -90,11 +72,6 @@ Money percentage(const QString& label, const QString& text)
     return m;
 }
 
-bool isAltKey(const QKeyEvent& event, Qt::Key key)
-{
-    return event.modifiers() == Qt::AltModifier && event.key() == key;
-}
-
 }
 
 GlobalPartsSettingsPage::GlobalPartsSettingsPage(TfrmDatabase& form, QWidget* parent) : DatabasePage(form, parent)
@@ -102,11 +79,8 @@ GlobalPartsSettingsPage::GlobalPartsSettingsPage(TfrmDatabase& form, QWidget* pa
     auto* layout = new QVBoxLayout(this);
     auto* atbGlobalPartSettings = new QToolBar(this);
     atbGlobalPartSettings->setObjectName(QStringLiteral("atbGlobalPartSettings"));
-    const auto action = [&](const char* name, const QString& caption, auto handler) {
-        QAction* a = atbGlobalPartSettings->addAction(caption);
-        a->setObjectName(QString::fromLatin1(name));
-        connect(a, &QAction::triggered, this, guarded(handler));
-        return a;
+    const auto action = [&](const char* name, const QString& caption, const std::function<void()>& handler) {
+        return PageControls::addCommand(atbGlobalPartSettings, name, caption, handler);
     };
     ActionGlobalUpdate = action("ActionGlobalUpdate", QStringLiteral("&Update"), [this] { btnUpdateClick(); });
     ActionGlobalClearRange = action("ActionGlobalClearRange", QStringLiteral("&Clear Range"), [this] { btnClearRangesClick(); });
@@ -224,12 +198,12 @@ QWidget* GlobalPartsSettingsPage::createSettings()
         supplier->setMaxVisibleItems(10);
         auto* discount = new QLineEdit(box);
         discount->setObjectName(i == 0 ? QStringLiteral("dbEdDiscDefault") : QStringLiteral("dbEdDisc%1").arg(i));
-        m_binders << new LookupComboBinder(supplier, nullptr, supplierField(i), nullptr, QStringLiteral("ID"),
+        m_binders << new LookupComboBinder(supplier, nullptr, SupplierColumns::manSupplier(i), nullptr, QStringLiteral("ID"),
                                            QStringLiteral("NAME"))
-                  << new LineEditBinder(discount, nullptr, discountField(i));
+                  << new LineEditBinder(discount, nullptr, SupplierColumns::discount(i));
         suppliers << supplier;
         discounts << discount;
-        trade->addWidget(labelFor(numberLabel(i), supplier), i + 1, 0);
+        trade->addWidget(labelFor(SupplierColumns::rowLabel(i), supplier), i + 1, 0);
         trade->addWidget(supplier, i + 1, 1);
         trade->addWidget(discount, i + 1, 2);
     }
@@ -480,21 +454,17 @@ void GlobalPartsSettingsPage::btnClearSettingsClick()
 
 bool GlobalPartsSettingsPage::pageKey(const QKeyEvent& event)
 {
-    for (const auto& [key, action] : {std::pair{Qt::Key_U, ActionGlobalUpdate}, std::pair{Qt::Key_C, ActionGlobalClearRange},
-                                      std::pair{Qt::Key_A, ActionClearSettings}, std::pair{Qt::Key_H, ActionGlobalHelp}}) {
-        if (isAltKey(event, key)) {
-            action->trigger();
-            return true;
-        }
-    }
-    return false;
+    return PageControls::altCommand(event, {{Qt::Key_U, ActionGlobalUpdate},
+                                            {Qt::Key_C, ActionGlobalClearRange},
+                                            {Qt::Key_A, ActionClearSettings},
+                                            {Qt::Key_H, ActionGlobalHelp}});
 }
 
 bool GlobalPartsSettingsPage::eventFilter(QObject* watched, QEvent* event)
 {
     // Alt with a letter is a command of the page; it types nothing into a box, nor picks a list
     // entry (a supplier, a type) by its first letter.
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->modifiers() == Qt::AltModifier)
+    if (PageControls::isAltKeyPress(event))
         return true;
     if (watched != dbluManWideGPS)
         return DatabasePage::eventFilter(watched, event);

@@ -4,6 +4,7 @@
 #include "data/DbGrid.h"
 #include "data/WriteStyles.h"
 #include "masterdata/DbNavigator.h"
+#include "masterdata/PageControls.h"
 #include "masterdata/TfrmDatabase.h"
 #include "platform/ErrorHandling.h"
 #include "data/SessionState.h"
@@ -54,13 +55,7 @@ void ListPage::wireNavigator()
 
 bool ListPage::mailOrHelpKey(const QKeyEvent& event, QAction* help)
 {
-    if (event.modifiers() != Qt::AltModifier)
-        return false;
-    switch (event.key()) {
-    case Qt::Key_M: m_form.ActionDbEmail->trigger(); return true;
-    case Qt::Key_H: help->trigger(); return true;
-    default: return false;
-    }
+    return PageControls::altCommand(event, {{Qt::Key_M, m_form.ActionDbEmail}, {Qt::Key_H, help}});
 }
 
 QString ListPage::emailOf(const QLineEdit* box)
@@ -73,9 +68,7 @@ QLineEdit* ListPage::createSearchBox(QBoxLayout* layout, const char* name, std::
     auto* row = new QHBoxLayout;
     m_searchBox = new QLineEdit(this);
     m_searchBox->setObjectName(QString::fromLatin1(name));
-    auto* find = new QLabel(QStringLiteral("&Find"), this);
-    find->setBuddy(m_searchBox);
-    row->addWidget(find);
+    row->addWidget(PageControls::labelFor(QStringLiteral("&Find"), m_searchBox));
     row->addWidget(m_searchBox);
     layout->addLayout(row);
     connect(m_searchBox, &QLineEdit::textChanged, this, guarded([this, search](const QString& text) {
@@ -88,8 +81,7 @@ QLineEdit* ListPage::createSearchBox(QBoxLayout* layout, const char* name, std::
 
 bool ListPage::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_searchBox && event->type() == QEvent::MouseButtonPress
-        && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+    if (watched == m_searchBox && PageControls::isRightPress(event)) {
         m_searchBox->clear();
         return true;
     }

@@ -4,7 +4,9 @@
 #include "data/DataBinders.h"
 #include "data/DbGrid.h"
 #include "masterdata/DbNavigator.h"
+#include "masterdata/PageControls.h"
 #include "masterdata/PendingChanges.h"
+#include "masterdata/SupplierColumns.h"
 #include "masterdata/TDataModuleMan.h"
 #include "masterdata/TfrmDatabase.h"
 #include "platform/ErrorHandling.h"
@@ -42,18 +44,14 @@ ManufacturersPage::ManufacturersPage(TfrmDatabase& form, QWidget* parent) : List
 
     auto* body = new QHBoxLayout;
     auto* lists = new QVBoxLayout;
-    dbGridManWide = new DbGrid(this);
-    dbGridManWide->setObjectName(QStringLiteral("dbGridManWide"));
-    dbGridManWide->setToolTip(QStringLiteral("F2 to select"));
+    dbGridManWide = PageControls::hintedGrid(this, "dbGridManWide", QStringLiteral("F2 to select"),
+                                             {GridColumn{QStringLiteral("DESCRIPTION"), 220, QStringLiteral("Manufacturer")}});
     dbGridManWide->setReadOnly(true);
-    dbGridManWide->setColumns({GridColumn{QStringLiteral("DESCRIPTION"), 220, QStringLiteral("Manufacturer")}});
     dbNavManWide = new DbNavigator(DbNavigator::All, this);
     dbNavManWide->setObjectName(QStringLiteral("dbNavManWide"));
-    dbGridManRange = new DbGrid(this);
-    dbGridManRange->setObjectName(QStringLiteral("dbGridManRange"));
-    dbGridManRange->setToolTip(QStringLiteral("F3 to select"));
+    dbGridManRange = PageControls::hintedGrid(this, "dbGridManRange", QStringLiteral("F3 to select"),
+                                              {GridColumn{QStringLiteral("DESCRIPTION"), 220, QStringLiteral("Range Description")}});
     dbGridManRange->setReadOnly(true);
-    dbGridManRange->setColumns({GridColumn{QStringLiteral("DESCRIPTION"), 220, QStringLiteral("Range Description")}});
     dbNavManSub = new DbNavigator(DbNavigator::All, this);
     dbNavManSub->setObjectName(QStringLiteral("dbNavManSub"));
     lists->addWidget(dbGridManWide, 2);
@@ -112,18 +110,15 @@ QWidget* ManufacturersPage::createDetails()
     auto* trade = new QGridLayout;
     trade->addWidget(new QLabel(QStringLiteral("Supplier"), inner), 0, 1);
     trade->addWidget(new QLabel(QStringLiteral("Discount"), inner), 0, 2);
-    for (int i = 0; i <= 10; ++i) {
-        const QString sup = i == 0 ? QStringLiteral("SUPDEFAULTID") : QStringLiteral("SUP%1ID").arg(i);
-        const QString disc = i == 0 ? QStringLiteral("PDISC") : QStringLiteral("DISC%1").arg(i);
+    for (int i = 0; i < SupplierColumns::Rows; ++i) {
+        const QString sup = SupplierColumns::manSupplier(i);
         auto* box = new QComboBox(inner);
         box->setObjectName(QStringLiteral("dblu") + sup);
         m_switchBinders << new LookupComboBinder(box, nullptr, sup, nullptr, QStringLiteral("ID"), QStringLiteral("NAME"));
-        QLineEdit* discount = edit(m_switchBinders, disc);
+        QLineEdit* discount = edit(m_switchBinders, SupplierColumns::discount(i));
         if (i == 0)
             discount->setToolTip(QStringLiteral("Default Estimating Discount Entered in global updates"));
-        auto* label = new QLabel(i == 0 ? QStringLiteral("&Default:") : i == 10 ? QStringLiteral("1&0:") : QStringLiteral("&%1:").arg(i), inner);
-        label->setBuddy(box);
-        trade->addWidget(label, i + 1, 0);
+        trade->addWidget(PageControls::labelFor(SupplierColumns::rowLabel(i), box), i + 1, 0);
         trade->addWidget(box, i + 1, 1);
         trade->addWidget(discount, i + 1, 2);
     }
@@ -301,11 +296,7 @@ bool ManufacturersPage::pageKey(const QKeyEvent& event)
         focus->setFocus();
         return true;
     }
-    if (event.modifiers() == Qt::AltModifier && event.key() == Qt::Key_S) {
-        ActionDbManSearch->trigger();
-        return true;
-    }
-    return mailOrHelpKey(event, ActionDbManHelp);
+    return PageControls::altCommand(event, {{Qt::Key_S, ActionDbManSearch}}) || mailOrHelpKey(event, ActionDbManHelp);
 }
 
 QString ManufacturersPage::emailAddress() const

@@ -2,6 +2,8 @@
 
 #include "data/Query.h"
 #include "data/WriteStyles.h"
+#include "masterdata/LookupBox.h"
+#include "masterdata/PageControls.h"
 #include "masterdata/TfrmDatabase.h"
 #include "platform/ErrorHandling.h"
 #include "platform/UpperCaseInput.h"
@@ -29,28 +31,10 @@ QLineEdit* lineEdit(QWidget* parent, const char* name)
     return e;
 }
 
-QLabel* labelFor(const QString& text, QWidget* buddy)
-{
-    auto* label = new QLabel(text, buddy->parentWidget());
-    label->setBuddy(buddy);
-    return label;
-}
-
-// The key the box shows; null when it shows none (the empty first entry).
-QVariant keyOf(const QComboBox* box)
-{
-    return box->currentIndex() > 0 ? box->currentData() : QVariant();
-}
-
-void clearKey(QComboBox* box)
-{
-    box->setCurrentIndex(0);
-}
-
-bool isRightPress(QEvent* event)
-{
-    return event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton;
-}
+using LookupBox::keyOf;
+using LookupBox::setKey;
+using PageControls::isRightPress;
+using PageControls::labelFor;
 
 } // namespace
 
@@ -99,12 +83,8 @@ PartSearchPanel::PartSearchPanel(TfrmDatabase& form, const Names& names, QWidget
     auto* bar = m_toolBar = new QToolBar(this);
     bar->setObjectName(QString::fromLatin1(names.toolBar));
     bar->setOrientation(Qt::Vertical);
-    ActionSearch = bar->addAction(QStringLiteral("&Search"));
-    ActionSearch->setObjectName(QString::fromLatin1(names.search));
-    connect(ActionSearch, &QAction::triggered, this, guarded([this] { btnSearchPartClick(); }));
-    ActionClear = bar->addAction(QStringLiteral("C&lear"));
-    ActionClear->setObjectName(QString::fromLatin1(names.clear));
-    connect(ActionClear, &QAction::triggered, this, guarded([this] { btnAutoClearClick(); }));
+    ActionSearch = PageControls::addCommand(bar, names.search, QStringLiteral("&Search"), [this] { btnSearchPartClick(); });
+    ActionClear = PageControls::addCommand(bar, names.clear, QStringLiteral("C&lear"), [this] { btnAutoClearClick(); });
     panel->addWidget(bar);
 
     connect(edCatalogue, &QLineEdit::textChanged, this, guarded([this] { edCatalogueChange(); }));
@@ -134,19 +114,18 @@ void PartSearchPanel::addToolAction(QAction* action)
 
 void PartSearchPanel::fillLists()
 {
-    const Query& list = m_form.LookupData->qryManWide;
-    const QVariant chosen = keyOf(dbluManWide);
-    const QSignalBlocker blocked(dbluManWide);
-    dbluManWide->clear();
-    dbluManWide->addItem(QString());
-    if (list.active()) {
-        const QStringList names = list.fieldNames();
-        const int code = int(names.indexOf(QStringLiteral("CODE")));
-        const int text = int(names.indexOf(QStringLiteral("DESCRIPTION")));
-        for (int row = 0; row < list.recordCount(); ++row)
-            dbluManWide->addItem(list.value(row, text).toString(), list.value(row, code));
+    LookupBox::fill(dbluManWide, m_form.LookupData->qryManWide, QStringLiteral("CODE"), QStringLiteral("DESCRIPTION"));
+}
+
+void PartSearchPanel::openLists()
+{
+    TDataModuleData& data = *m_form.LookupData;
+    if (!m_listWatched) {
+        connect(&data.qryManWide, &Query::rowsReset, this, [this] { fillLists(); });
+        m_listWatched = true;
     }
-    dbluManWide->setCurrentIndex(chosen.isValid() ? std::max(0, dbluManWide->findData(chosen)) : 0);
+    data.OpenManufacturers();
+    fillLists();
 }
 
 bool PartSearchPanel::hasFocusInside() const
@@ -193,8 +172,8 @@ void PartSearchPanel::btnSearchPartClick()
 
 void PartSearchPanel::btnAutoClearClick()
 {
-    clearKey(dbluManSub);
-    clearKey(dbluManWide);
+    setKey(dbluManSub, {});
+    setKey(dbluManWide, {});
     edCatalogue->clear();
     edDescription->clear();
     edDescription_OR->clear();
@@ -208,7 +187,7 @@ void PartSearchPanel::edCatalogueChange()
 
 void PartSearchPanel::dbluManWideCloseUp()
 {
-    clearKey(dbluManSub);
+    setKey(dbluManSub, {});
     if (descriptionsEmptyAndStartsWith())
         m_form.doAutoSearch(dbluManWide);
 }
@@ -230,13 +209,13 @@ bool PartSearchPanel::eventFilter(QObject* watched, QEvent* event)
 {
     // Alt with a letter is a command of the window; it types nothing into a box, nor picks a list
     // entry by its first letter.
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->modifiers() == Qt::AltModifier)
+    if (PageControls::isAltKeyPress(event))
         return true;
     if (!isRightPress(event))
         return QWidget::eventFilter(watched, event);
     if (watched == dbluManWide) {
-        clearKey(dbluManSub);
-        clearKey(dbluManWide);
+        setKey(dbluManSub, {});
+        setKey(dbluManWide, {});
         runGuarded([this] { m_form.doAutoSearch(dbluManWide); });
     } else {
         static_cast<QLineEdit*>(watched)->clear();

@@ -47,6 +47,9 @@ public:
 
     // The manufacturer box from the lookup module's list, keeping the choice.
     void fillLists();
+    // Reads the lookup module's manufacturer list and fills the box from it; from then on the box
+    // follows every reading of the list.
+    void openLists();
     // Alt+S searches; Alt+L clears while the panel holds the focus. True when the key was used.
     bool panelKey(const QKeyEvent& event);
     bool hasFocusInside() const;
@@ -63,6 +66,7 @@ protected:
 
 private:
     QToolBar* m_toolBar = nullptr;
+    bool m_listWatched = false;
     void focusChanged(QWidget* old, QWidget* now);
     bool descriptionsEmptyAndStartsWith() const;
 

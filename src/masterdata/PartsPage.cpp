@@ -8,8 +8,11 @@
 #include "data/StoredProc.h"
 #include "data/WriteStyles.h"
 #include "masterdata/DbNavigator.h"
+#include "masterdata/LookupBox.h"
+#include "masterdata/PageControls.h"
 #include "masterdata/PartSearchPanel.h"
 #include "masterdata/PendingChanges.h"
+#include "masterdata/SupplierColumns.h"
 #include "masterdata/TfrmDatabase.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorHandling.h"
@@ -59,33 +62,11 @@ void checkGroup(const QString& label, const QVariant& value)
         throw AppError(groupMessage(label));
 }
 
-// A lookup box not bound to a row: an empty first entry (no choice), then the list's rows.
-void fillLookup(QComboBox* box, const Query& list, const QString& keyField, const QString& listField)
-{
-    const QVariant chosen = box->currentIndex() > 0 ? box->currentData() : QVariant();
-    const QSignalBlocker blocked(box);
-    box->clear();
-    box->addItem(QString());
-    if (list.active()) {
-        const QStringList names = list.fieldNames();
-        const int key = int(names.indexOf(keyField.toUpper()));
-        const int text = int(names.indexOf(listField.toUpper()));
-        for (int row = 0; row < list.recordCount(); ++row)
-            box->addItem(list.value(row, text).toString(), list.value(row, key));
-    }
-    box->setCurrentIndex(chosen.isValid() ? std::max(0, box->findData(chosen)) : 0);
-}
-
-// The key the box shows; null when it shows none.
-QVariant keyOf(const QComboBox* box)
-{
-    return box->currentIndex() > 0 ? box->currentData() : QVariant();
-}
-
-void setKey(QComboBox* box, const QVariant& key)
-{
-    box->setCurrentIndex(key.isValid() ? std::max(0, box->findData(key)) : 0);
-}
+using LookupBox::keyOf;
+using LookupBox::setKey;
+using PageControls::isEnter;
+using PageControls::isRightPress;
+using PageControls::labelFor;
 
 // The short description of the manufacturer group with that code, read from the list by key
 // rather than from its current row, which another panel may have moved.
@@ -108,16 +89,6 @@ Money boxMoney(const QString& label, const QLineEdit* box)
     return m;
 }
 
-bool isRightPress(QEvent* event)
-{
-    return event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton;
-}
-
-bool isEnter(const QKeyEvent& event)
-{
-    return event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
-}
-
 QLineEdit* upperCaseEdit(QWidget* parent, const char* name)
 {
     auto* e = new QLineEdit(parent);
@@ -131,27 +102,6 @@ QComboBox* lookupBox(QWidget* parent, const QString& name)
     auto* box = new QComboBox(parent);
     box->setObjectName(name);
     return box;
-}
-
-QLabel* labelFor(const QString& text, QWidget* buddy)
-{
-    auto* label = new QLabel(text, buddy->parentWidget());
-    label->setBuddy(buddy);
-    return label;
-}
-
-// The supplier list (index 0 the default) and discount columns.
-QString supplierColumn(int i)
-{
-    return i == 0 ? QStringLiteral("PREFSUP") : QStringLiteral("SUP%1").arg(i);
-}
-QString discountColumn(int i)
-{
-    return i == 0 ? QStringLiteral("PDISC") : QStringLiteral("DISC%1").arg(i);
-}
-QString supplierLabel(int i)
-{
-    return i == 0 ? QStringLiteral("&Default:") : i == 10 ? QStringLiteral("1&0:") : QStringLiteral("&%1:").arg(i);
 }
 
 } // namespace
@@ -185,12 +135,9 @@ QWidget* PartsPage::createBrowse()
     auto* page = new QWidget(pcPart);
     page->setObjectName(QStringLiteral("TabSearch"));
     auto* layout = new QVBoxLayout(page);
-    dbGridPart = new DbGrid(page);
-    dbGridPart->setObjectName(QStringLiteral("dbGridPart"));
-    dbGridPart->setToolTip(QStringLiteral("F2 to select"));
+    dbGridPart = PageControls::hintedGrid(page, "dbGridPart", QStringLiteral("F2 to select"), PartSearchPanel::resultColumns());
     dbGridPart->setReadOnly(true);
     dbGridPart->setSelectionBehavior(QAbstractItemView::SelectRows);
-    dbGridPart->setColumns(PartSearchPanel::resultColumns());
     connect(dbGridPart, &QAbstractItemView::doubleClicked, this, guarded([this] { dbGridPartDblClick(); }));
     layout->addWidget(dbGridPart, 1);
 
@@ -257,12 +204,12 @@ QWidget* PartsPage::createEdit()
                                                 "DBEdit50",  "DBEdit51", "DBEdit52", "DBEdit53", "DBEdit54"};
     auto* trade = new QGridLayout;
     trade->addWidget(new QLabel(QStringLiteral("Discount"), plPartEdit), 0, 2);
-    for (int i = 0; i <= 10; ++i) {
+    for (int i = 0; i < SupplierColumns::Rows; ++i) {
         QComboBox* box = lookup(i == 0 ? QStringLiteral("dbluSupDefault") : QStringLiteral("dbluSup%1").arg(i),
-                                supplierColumn(i), QStringLiteral("ID"), QStringLiteral("NAME"));
-        trade->addWidget(labelFor(supplierLabel(i), box), i + 1, 0);
+                                SupplierColumns::partSupplier(i), QStringLiteral("ID"), QStringLiteral("NAME"));
+        trade->addWidget(labelFor(SupplierColumns::rowLabel(i), box), i + 1, 0);
         trade->addWidget(box, i + 1, 1);
-        trade->addWidget(edit(discountNames[i], discountColumn(i)), i + 1, 2);
+        trade->addWidget(edit(discountNames[i], SupplierColumns::discount(i)), i + 1, 2);
     }
     grid->addLayout(trade, 0, 1);
 
@@ -335,13 +282,13 @@ QWidget* PartsPage::createNew()
 
     auto* trade = new QGridLayout;
     trade->addWidget(new QLabel(QStringLiteral("Discount"), page), 0, 2);
-    for (int i = 0; i <= 10; ++i) {
+    for (int i = 0; i < SupplierColumns::Rows; ++i) {
         QComboBox* box = lookupBox(page, i == 0 ? QStringLiteral("dbluNewSupDefault") : QStringLiteral("dbluNewSup%1").arg(i));
         auto* disc = new TKelmDigitEdit(page);
         disc->setObjectName(i == 0 ? QStringLiteral("edNewSupDiscDefault") : QStringLiteral("edNewSupDisc%1").arg(i));
         newSuppliers << box;
         newDiscounts << disc;
-        trade->addWidget(labelFor(supplierLabel(i), box), i + 1, 0);
+        trade->addWidget(labelFor(SupplierColumns::rowLabel(i), box), i + 1, 0);
         trade->addWidget(box, i + 1, 1);
         trade->addWidget(disc, i + 1, 2);
     }
@@ -353,9 +300,7 @@ QWidget* PartsPage::createNew()
     cbReset->setChecked(true);
     auto* atbNewPart = new QToolBar(page);
     atbNewPart->setObjectName(QStringLiteral("atbNewPart"));
-    ActionDbPartPost = atbNewPart->addAction(QStringLiteral("&Post"));
-    ActionDbPartPost->setObjectName(QStringLiteral("ActionDbPartPost"));
-    connect(ActionDbPartPost, &QAction::triggered, this, guarded([this] { btnPostPartClick(); }));
+    ActionDbPartPost = PageControls::addCommand(atbNewPart, "ActionDbPartPost", QStringLiteral("&Post"), [this] { btnPostPartClick(); });
     atbNewPart->addAction(ActionDbPartSearchHelp);
     bar->addWidget(cbReset);
     bar->addStretch();
@@ -417,9 +362,9 @@ void PartsPage::fillLists()
         return;
     TDataModuleData& data = *m_form.LookupData;
     plPartSearch->fillLists();
-    fillLookup(dbluNewManWide, data.qryManWide, QStringLiteral("CODE"), QStringLiteral("DESCRIPTION"));
+    LookupBox::fill(dbluNewManWide, data.qryManWide, QStringLiteral("CODE"), QStringLiteral("DESCRIPTION"));
     for (QComboBox* box : newSuppliers)
-        fillLookup(box, data.qrySupplier, QStringLiteral("ID"), QStringLiteral("NAME"));
+        LookupBox::fill(box, data.qrySupplier, QStringLiteral("ID"), QStringLiteral("NAME"));
 }
 
 // --- sub-pages ---
@@ -567,7 +512,7 @@ void PartsPage::btnPostPartClick()
     const Money fit2 = notNegative(boxMoney(QStringLiteral("Time2"), edNewFit2));
     const Money fit3 = notNegative(boxMoney(QStringLiteral("Time3"), edNewFit3));
     QList<Money> discounts;
-    for (int i = 0; i <= 10; ++i)
+    for (int i = 0; i < SupplierColumns::Rows; ++i)
         discounts << boxMoney(QStringLiteral("Discount %1").arg(i == 0 ? QStringLiteral("Default") : QString::number(i)),
                               newDiscounts.at(i));
     checkGroup(QStringLiteral("Mat Group"), edNewMatType->text());
@@ -606,9 +551,9 @@ void PartsPage::btnPostPartClick()
         insert.param(QStringLiteral("MATTYPE")).setAsInteger(edNewMatType->text().toInt());
         insert.param(QStringLiteral("LABTYPE")).setAsInteger(EdNewLabType->text().toInt());
         insert.param(QStringLiteral("TOM")).setAsString(edNewMeasure->text());
-        for (int i = 0; i <= 10; ++i) {
-            insert.param(supplierColumn(i)).setValue(keyOf(newSuppliers.at(i)));
-            insert.param(discountColumn(i)).setAsMoney(discounts.at(i));
+        for (int i = 0; i < SupplierColumns::Rows; ++i) {
+            insert.param(SupplierColumns::partSupplier(i)).setValue(keyOf(newSuppliers.at(i)));
+            insert.param(SupplierColumns::discount(i)).setAsMoney(discounts.at(i));
         }
         insert.execute();
     });
@@ -622,7 +567,6 @@ void PartsPage::btnPostPartClick()
 bool PartsPage::pageKey(const QKeyEvent& event)
 {
     QWidget* sub = pcPart->currentWidget();
-    const bool alt = event.modifiers() == Qt::AltModifier;
     if (sub == TabSearch) {
         if (event.key() == Qt::Key_F2) {
             dbGridPart->setFocus();
@@ -633,20 +577,12 @@ bool PartsPage::pageKey(const QKeyEvent& event)
             dbGridPartDblClick();
             return true;
         }
-        if (alt && event.key() == Qt::Key_S) {
-            plPartSearch->ActionSearch->trigger();
-            return true;
-        }
-        if (alt && event.key() == Qt::Key_L) {
-            plPartSearch->ActionClear->trigger();
-            return true;
-        }
+        return PageControls::altCommand(event, {{Qt::Key_S, plPartSearch->ActionSearch}, {Qt::Key_L, plPartSearch->ActionClear}});
     } else if (sub == TabEdit && event.key() == Qt::Key_F2) {
         DBNavPartEdit->setFocus();
         return true;
-    } else if (sub == tsPartNew && alt && event.key() == Qt::Key_P) {
-        ActionDbPartPost->trigger();
-        return true;
+    } else if (sub == tsPartNew) {
+        return PageControls::altCommand(event, {{Qt::Key_P, ActionDbPartPost}});
     }
     return false;
 }
@@ -654,8 +590,7 @@ bool PartsPage::pageKey(const QKeyEvent& event)
 bool PartsPage::eventFilter(QObject* watched, QEvent* event)
 {
     // Alt with a letter is a command of the window; it types nothing into a box.
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->modifiers() == Qt::AltModifier
-        && qobject_cast<QLineEdit*>(watched))
+    if (PageControls::isAltKeyPress(event) && qobject_cast<QLineEdit*>(watched))
         return true;
     if (!isRightPress(event))
         return DatabasePage::eventFilter(watched, event);

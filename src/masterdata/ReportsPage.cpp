@@ -2,6 +2,7 @@
 
 #include "data/DataBinders.h"
 #include "data/Query.h"
+#include "masterdata/PageControls.h"
 #include "masterdata/PendingChanges.h"
 #include "masterdata/TfrmDatabase.h"
 #include "platform/ErrorHandling.h"
@@ -191,11 +192,7 @@ bool ReportsPage::pageKey(const QKeyEvent& event)
         TreeView1->setFocus();
         return true;
     }
-    if (event.modifiers() == Qt::AltModifier && event.key() == Qt::Key_R) {
-        ActionDbReport->trigger();
-        return true;
-    }
-    return false;
+    return PageControls::altCommand(event, {{Qt::Key_R, ActionDbReport}});
 }
 
 QTextEdit* ReportsPage::activeEditor() const

@@ -1,6 +1,7 @@
 #include "masterdata/TDataModuleMan.h"
 
 #include "data/WriteStyles.h"
+#include "masterdata/SupplierColumns.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorHandling.h"
 #include "platform/Errors.h"
@@ -11,13 +12,12 @@ namespace {
 
 QStringList supplierAndDiscountColumns()
 {
-    QStringList c{QStringLiteral("SUPDEFAULTID")};
-    for (int i = 1; i <= 10; ++i)
-        c << QStringLiteral("SUP%1ID").arg(i);
-    c << QStringLiteral("PDISC");
-    for (int i = 1; i <= 10; ++i)
-        c << QStringLiteral("DISC%1").arg(i);
-    return c;
+    QStringList suppliers, discounts;
+    for (int row = 0; row < SupplierColumns::Rows; ++row) {
+        suppliers << SupplierColumns::manSupplier(row);
+        discounts << SupplierColumns::discount(row);
+    }
+    return suppliers + discounts;
 }
 
 const QStringList manColumns = QStringList{"CODE", "DESCRIPTION", "SHORTDESC"} + supplierAndDiscountColumns()
@@ -26,24 +26,17 @@ const QStringList manColumns = QStringList{"CODE", "DESCRIPTION", "SHORTDESC"} +
 const QStringList subColumns =
     QStringList{"CODE", "SUBCODE", "DESCRIPTION", "SHORTDESC"} + supplierAndDiscountColumns() + QStringList{"FAVORITE"};
 
-QString assignments(const QStringList& columns)
+// A new row's supplier or discount: the reserved supplier for every supplier, no discounts.
+QVariant newRowValue(const QString& supplierOrDiscount)
 {
-    QStringList sets;
-    for (const QString& c : columns)
-        sets << QStringLiteral("%1 = :%1").arg(c);
-    return sets.join(QStringLiteral(", "));
-}
-
-QString insertSql(const QString& table, const QStringList& columns)
-{
-    return QStringLiteral("INSERT INTO %1 (%2) VALUES (:%3)").arg(table, columns.join(", "), columns.join(", :"));
+    return supplierOrDiscount.startsWith(QLatin1String("SUP")) ? 1 : 0;
 }
 
 // The reserved supplier for every supplier, no discounts, not a favourite.
 void newRowDefaults(Query& q)
 {
     for (const QString& c : supplierAndDiscountColumns())
-        q.field(c).setValue(c.startsWith(QLatin1String("SUP")) ? 1 : 0);
+        q.field(c).setValue(newRowValue(c));
     q.field(QStringLiteral("FAVORITE")).setValue(0);
 }
 
@@ -81,12 +74,12 @@ TDataModuleMan::~TDataModuleMan()
 void TDataModuleMan::setUpWriting()
 {
     // A saved manufacturer keeps its code: its parts and ranges refer to it.
-    UpdateManWide.setModifySql(QStringLiteral("UPDATE MAN SET %1 WHERE CODE = :OLD_CODE").arg(assignments(manColumns.mid(1))));
-    UpdateManWide.setInsertSql(insertSql(QStringLiteral("MAN"), manColumns));
+    UpdateManWide.setModifySql(QStringLiteral("UPDATE MAN SET %1 WHERE CODE = :OLD_CODE").arg(UpdateSql::assignments(manColumns.mid(1))));
+    UpdateManWide.setInsertSql(UpdateSql::insertSql(QStringLiteral("MAN"), manColumns));
     UpdateManWide.setDeleteSql(QStringLiteral("DELETE FROM MAN WHERE CODE = :OLD_CODE"));
     UpdateManSub.setModifySql(QStringLiteral("UPDATE MANSUB SET %1 WHERE CODE = :OLD_CODE and\nSUBCODE = :OLD_SUBCODE")
-                                  .arg(assignments(subColumns)));
-    UpdateManSub.setInsertSql(insertSql(QStringLiteral("MANSUB"), subColumns));
+                                  .arg(UpdateSql::assignments(subColumns)));
+    UpdateManSub.setInsertSql(UpdateSql::insertSql(QStringLiteral("MANSUB"), subColumns));
     UpdateManSub.setDeleteSql(QStringLiteral("DELETE FROM MANSUB WHERE CODE = :OLD_CODE and SUBCODE = :OLD_SUBCODE"));
 
     qryManWide.setCachedUpdates(true);
@@ -243,24 +236,19 @@ void TDataModuleMan::writeNewManufacturer(Query& q)
     // The manufacturer and its default range in one transaction, the manufacturer first, so that
     // neither is written without the other.
     const QVariant code = q.field(QStringLiteral("CODE")).value();
-    dbData.startUnlessActive();
-    try {
+    runWriteSequence(dbData, nullptr, [&] {
         q.applyUpdates();
         const QVariant top = highest(QStringLiteral("Select SubCode From ManSub Where Code = :Code Order by SubCode"), code);
-        Query range(dbData, insertSql(QStringLiteral("MANSUB"), subColumns));
+        Query range(dbData, UpdateSql::insertSql(QStringLiteral("MANSUB"), subColumns));
         for (const QString& c : supplierAndDiscountColumns())
-            range.param(c).setValue(c.startsWith(QLatin1String("SUP")) ? 1 : 0);
+            range.param(c).setValue(newRowValue(c));
         range.param(QStringLiteral("CODE")).setValue(code);
         range.param(QStringLiteral("SUBCODE")).setAsInteger(top.isValid() && top.toLongLong() >= 0 ? top.toLongLong() + 1 : 0);
         range.param(QStringLiteral("DESCRIPTION")).setValue(q.field(QStringLiteral("DESCRIPTION")).value());
         range.param(QStringLiteral("SHORTDESC")).setValue(q.field(QStringLiteral("SHORTDESC")).value());
         range.param(QStringLiteral("FAVORITE")).setAsInteger(0);
         range.execute();
-        dbData.commit();
-    } catch (...) {
-        runGuarded([this] { dbData.rollback(); });
-        throw;
-    }
+    });
     q.commitUpdates();
     if (qryManSub.active()) {
         qryManSub.close();

@@ -20,13 +20,7 @@ TDataModuleSupplier::TDataModuleSupplier(const ConnectionParams& params, QObject
     : QObject(parent), qrySupplier(dbData, QString::fromLatin1(ListSql))
 {
     setObjectName(QStringLiteral("DataModuleSupplier"));
-    QStringList sets;
-    for (const QString& c : columns)
-        sets << QStringLiteral("%1 = :%1").arg(c);
-    UpdateSupplier.setModifySql(QStringLiteral("UPDATE SUPPLIER SET %1 WHERE ID = :OLD_ID").arg(sets.join(", ")));
-    UpdateSupplier.setInsertSql(
-        QStringLiteral("INSERT INTO SUPPLIER (%1) VALUES (:%2)").arg(columns.join(", "), columns.join(", :")));
-    UpdateSupplier.setDeleteSql(QStringLiteral("DELETE FROM SUPPLIER WHERE ID = :OLD_ID"));
+    UpdateSupplier.setKeyedStatements(QStringLiteral("SUPPLIER"), QStringLiteral("ID"), columns);
 
     qrySupplier.setCachedUpdates(true);
     qrySupplier.setUpdateSql(&UpdateSupplier);

@@ -3,6 +3,7 @@
 #include "data/DisplayFormat.h"
 #include "data/Money.h"
 #include "data/Query.h"
+#include "masterdata/PageControls.h"
 #include "masterdata/TDataModuleAssembly.h"
 #include "platform/Desktop.h"
 #include "platform/ErrorHandling.h"
@@ -36,10 +37,7 @@ QString shortest(const Field& field)
     return field.isNull() ? QString() : formatNumber(field.asMoney(), {}, QLocale::c());
 }
 
-bool isEnter(int key)
-{
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
+using PageControls::isEnter;
 
 } // namespace
 
@@ -60,9 +58,7 @@ TfrmAssDetail::TfrmAssDetail(TDataModuleAssembly& data, QWidget* parent) : QDial
         auto* e = new TKelmFloatEdit(this);
         e->setObjectName(QString::fromLatin1(name));
         e->setAllowNegative(false);
-        auto* label = new QLabel(caption, this);
-        label->setBuddy(e);
-        boxes->addRow(label, e);
+        boxes->addRow(PageControls::labelFor(caption, e), e);
         connect(e, &QLineEdit::textChanged, this, [this] { ItemChanged = true; });
         return e;
     };

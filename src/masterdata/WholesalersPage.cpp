@@ -3,6 +3,7 @@
 #include "data/ConnectionParams.h"
 #include "data/DbGrid.h"
 #include "masterdata/DbNavigator.h"
+#include "masterdata/PageControls.h"
 #include "masterdata/PendingChanges.h"
 #include "masterdata/TDataModuleSupplier.h"
 #include "masterdata/TfrmDatabase.h"
@@ -28,11 +29,9 @@ WholesalersPage::WholesalersPage(TfrmDatabase& form, QWidget* parent) : ListPage
 
     auto* body = new QHBoxLayout;
     auto* left = new QVBoxLayout;
-    dbGridSuppliers = grid = new DbGrid(this);
-    dbGridSuppliers->setObjectName(QStringLiteral("dbGridSuppliers"));
-    dbGridSuppliers->setToolTip(QStringLiteral("F2 to select"));
+    dbGridSuppliers = grid = PageControls::hintedGrid(this, "dbGridSuppliers", QStringLiteral("F2 to select"),
+                                                      {GridColumn{QStringLiteral("NAME"), 250, QStringLiteral("Supplier List")}});
     dbGridSuppliers->setReadOnly(true);
-    dbGridSuppliers->setColumns({GridColumn{QStringLiteral("NAME"), 250, QStringLiteral("Supplier List")}});
     DBNavSuppliers = navigator = new DbNavigator(DbNavigator::All, this);
     DBNavSuppliers->setObjectName(QStringLiteral("DBNavSuppliers"));
     DBNavSuppliers->setToolTip(QStringLiteral("F3 to select"));

@@ -1,5 +1,6 @@
 #include "shared/TDataModuleAltPart.h"
 
+#include "data/WriteStyles.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorHandling.h"
 
@@ -13,6 +14,7 @@ const QString AltDetailSql = QStringLiteral(
 const QString InsertAltDetailSql = QStringLiteral(
     "INSERT INTO ALTDETAIL (ALTID, MANCODE, UN, MANGROUP) VALUES (:ALTID, :MANCODE, :UN, :MANGROUP)");
 const QString DeleteAltDetailSql = QStringLiteral("Delete From AltDetail Where ALTID = :ALTID AND UN = :UN");
+const QString LinkPartSql = QStringLiteral("Update Part Set AltID = :AltID Where UN = :UN");
 
 } // namespace
 
@@ -72,24 +74,54 @@ void TDataModuleAltPart::RefreshAltDetail()
     qryAltDetail.open();
 }
 
+QVariant TDataModuleAltPart::NewAltGroup(const QString& description)
+{
+    QVariant id;
+    runWriteSequence(dbData, nullptr, [&] {
+        Qry.close();
+        Qry.setSql(UpdateAlt.sql(Query::UpdateKind::Insert));
+        Qry.prepare();
+        Qry.param(QStringLiteral("DESCRIPTION")).setAsString(description);
+        Qry.execute();
+        id = Qry.field(QStringLiteral("ID")).value();
+    });
+    Qry.close();
+    return id;
+}
+
+void TDataModuleAltPart::AddAltDetail(const QVariant& altId, const QVariant& un, const QVariant& manCode,
+                                      const QVariant& manGroup)
+{
+    runWriteSequence(dbData, nullptr, [&] {
+        Qry.close();
+        Qry.setSql(InsertAltDetailSql);
+        Qry.prepare();
+        Qry.param(QStringLiteral("ALTID")).setValue(altId);
+        Qry.param(QStringLiteral("UN")).setValue(un);
+        Qry.param(QStringLiteral("MANCODE")).setValue(manCode);
+        Qry.param(QStringLiteral("MANGROUP")).setValue(manGroup);
+        Qry.execute();
+        Query link(dbData, LinkPartSql);
+        link.param(QStringLiteral("AltID")).setValue(altId);
+        link.param(QStringLiteral("UN")).setValue(un);
+        link.execute();
+    });
+}
+
 void TDataModuleAltPart::DeleteAltDetail()
 {
     if (!qryAltDetail.active() || qryAltDetail.isEmpty())
         return;
     try {
-        dbData.startUnlessActive();
-        Qry.close();
-        Qry.setSql(DeleteAltDetailSql);
-        Qry.prepare();
-        Qry.param(QStringLiteral("ALTID")).setValue(qryAltDetail.field(QStringLiteral("ALTID")).value());
-        Qry.param(QStringLiteral("UN")).setValue(qryAltDetail.field(QStringLiteral("UN")).value());
-        Qry.execute();
-        dbData.commit();
-    } catch (const std::exception& e) {
-        runGuarded([this] {
-            if (dbData.inTransaction())
-                dbData.rollback();
+        runWriteSequence(dbData, nullptr, [this] {
+            Qry.close();
+            Qry.setSql(DeleteAltDetailSql);
+            Qry.prepare();
+            Qry.param(QStringLiteral("ALTID")).setValue(qryAltDetail.field(QStringLiteral("ALTID")).value());
+            Qry.param(QStringLiteral("UN")).setValue(qryAltDetail.field(QStringLiteral("UN")).value());
+            Qry.execute();
         });
+    } catch (const std::exception& e) {
         Dialogs::error(QStringLiteral("Unable to remove the selected part from this alternate-part group.\n")
                        + QString::fromUtf8(e.what()));
     }

@@ -22,6 +22,12 @@ public:
 
     // Reads the members of the group now current in qryAlt (none while it is closed or empty).
     void RefreshAltDetail();
+    // Creates a group of that description and commits; answers the ID the database gave it. A
+    // failure is rolled back and raised.
+    QVariant NewAltGroup(const QString& description);
+    // Adds the part to the group and marks the part with its group, in one transaction, so that
+    // neither is kept without the other, and commits. A failure is rolled back and raised.
+    void AddAltDetail(const QVariant& altId, const QVariant& un, const QVariant& manCode, const QVariant& manGroup);
     // Removes the current member from its group and commits. A failure is rolled back and told to
     // the user; the member stays and nothing is raised. The caller reads the members again.
     void DeleteAltDetail();

@@ -76,35 +76,6 @@ const QStringList PartCatalogueColumns{
     QStringLiteral("DISC9"),        QStringLiteral("DISC10"),     QStringLiteral("TOM"),
 };
 
-QString insertSql(const QString& table, const QStringList& columns, const QString& returning = {})
-{
-    QStringList params;
-    for (const QString& c : columns)
-        params << QLatin1Char(':') + c;
-    QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(QStringLiteral(", ")),
-                                                                       params.join(QStringLiteral(", ")));
-    if (!returning.isEmpty())
-        sql += QStringLiteral(" RETURNING ") + returning;
-    return sql;
-}
-
-QString assignments(const QStringList& columns)
-{
-    QStringList set;
-    for (const QString& c : columns)
-        set << QStringLiteral("%1 = :%1").arg(c);
-    return set.join(QStringLiteral(", "));
-}
-
-// Update and delete keyed by the old value of one column; insert of the given columns.
-void setKeyedStatements(UpdateSql& update, const QString& table, const QString& key, const QStringList& columns,
-                        const QString& returning = {})
-{
-    update.setModifySql(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = :OLD_%3").arg(table, assignments(columns), key));
-    update.setInsertSql(insertSql(table, columns, returning));
-    update.setDeleteSql(QStringLiteral("DELETE FROM %1 WHERE %2 = :OLD_%2").arg(table, key));
-}
-
 } // namespace
 
 TDataModuleData::TDataModuleData(const ConnectionParams& params, QObject* parent)
@@ -161,10 +132,10 @@ void TDataModuleData::setUpWriting()
     useCachedWriting(qryDefaultView);
 
     // Parts: written when the owner applies them.
-    UpdatePart.setInsertSql(insertSql(QStringLiteral("PART"), QStringList{QStringLiteral("UN")} + PartCatalogueColumns
+    UpdatePart.setInsertSql(UpdateSql::insertSql(QStringLiteral("PART"), QStringList{QStringLiteral("UN")} + PartCatalogueColumns
                                                                    + QStringList{QStringLiteral("MAINTAINED"), QStringLiteral("FAVORITE")}));
     UpdatePart.setModifySql(QStringLiteral("UPDATE PART SET %1 WHERE UN = :OLD_UN")
-                                .arg(assignments(PartCatalogueColumns + QStringList{QStringLiteral("FAVORITE"), QStringLiteral("ITEM_TYPE"),
+                                .arg(UpdateSql::assignments(PartCatalogueColumns + QStringList{QStringLiteral("FAVORITE"), QStringLiteral("ITEM_TYPE"),
                                                                                     QStringLiteral("AGREED_PRICE")})));
     UpdatePart.setDeleteSql(QStringLiteral("DELETE FROM PART WHERE UN = :OLD_UN"));
     qryPart.setCachedUpdates(true);
@@ -175,17 +146,17 @@ void TDataModuleData::setUpWriting()
     qryAssDetail.setCachedUpdates(true);
     qryAssDetail.onUpdateRecord = [](Query&, Query::UpdateKind) { return Query::UpdateAction::Applied; };
 
-    setKeyedStatements(UpdateDefSection, QStringLiteral("DEFAULTSECTIONS"), QStringLiteral("NAME"), {QStringLiteral("NAME")});
+    UpdateDefSection.setKeyedStatements(QStringLiteral("DEFAULTSECTIONS"), QStringLiteral("NAME"), {QStringLiteral("NAME")});
     qryDefSection.setUpdateSql(&UpdateDefSection);
     useCachedWriting(qryDefSection);
 
-    setKeyedStatements(UpdateJob_Status, QStringLiteral("JOB_STATUS"), QStringLiteral("DESCRIPTION"),
+    UpdateJob_Status.setKeyedStatements(QStringLiteral("JOB_STATUS"), QStringLiteral("DESCRIPTION"),
                        {QStringLiteral("DESCRIPTION")}, QStringLiteral("ID"));
     qryJob_Status.setUpdateSql(&UpdateJob_Status);
     useCachedWriting(qryJob_Status);
 
     // The database numbers new data sheets.
-    setKeyedStatements(UpdateDataSheet_Lookup, QStringLiteral("ATTACHMENT_LOOKUP"), QStringLiteral("ID"),
+    UpdateDataSheet_Lookup.setKeyedStatements(QStringLiteral("ATTACHMENT_LOOKUP"), QStringLiteral("ID"),
                        {QStringLiteral("DESCRIPTION"), QStringLiteral("FILENAME"), QStringLiteral("HYPERLINK")},
                        QStringLiteral("ID"));
     qryDataSheet_Lookup.setUpdateSql(&UpdateDataSheet_Lookup);
@@ -225,7 +196,7 @@ Query::UpdateAction TDataModuleData::qryDefaultViewUpdateRecord(Query& query, Qu
         }
         if (changed.isEmpty())
             return Query::UpdateAction::Applied;
-        UpdateDefault.setModifySql(QStringLiteral("UPDATE DEFAULTS SET ") + assignments(changed));
+        UpdateDefault.setModifySql(QStringLiteral("UPDATE DEFAULTS SET ") + UpdateSql::assignments(changed));
     }
     UpdateDefault.apply(query, kind);
     return Query::UpdateAction::Applied;

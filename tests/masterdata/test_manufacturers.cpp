@@ -43,6 +43,12 @@ class TestManufacturers : public MasterDataTest {
     QStringList manufacturers() { return rows(QStringLiteral("select CODE, DESCRIPTION, SHORTDESC from MAN order by CODE")); }
     QStringList ranges() { return rows(QStringLiteral("select CODE, SUBCODE, DESCRIPTION, SHORTDESC, FAVORITE from MANSUB order by CODE, SUBCODE")); }
 
+    // A rule of the database that refuses one range name, so that a default range fails on the server.
+    void prepareDatabase() override
+    {
+        runSql(m_db->params(), {QStringLiteral("ALTER TABLE MANSUB ADD CONSTRAINT CK_TEST_REFUSED CHECK (DESCRIPTION <> 'Refused Range')")});
+    }
+
     void prepareTest() override
     {
         runSql(m_db->params(), {QStringLiteral("DELETE FROM MAN"),
@@ -115,6 +121,18 @@ private slots:
         QVERIFY(manufacturers().contains(QStringLiteral("9001|Westbury Lighting Systems|Westbury Lighti")));
         QVERIFY(ranges().contains(QStringLiteral("9001|0|Westbury Lighting Systems|Westbury Lighti|0")));
         QCOMPARE(m->qryManSub.recordCount(), 1);   // the range list shows the new manufacturer's range
+    }
+
+    void refusedDefaultRangeKeepsNeitherManufacturerNorRange()
+    {
+        const QStringList manBefore = manufacturers();
+        const QStringList rangesBefore = ranges();
+        auto m = openModule();
+        QVERIFY(!postNew(*m, QStringLiteral("Refused Range")));
+        QCOMPARE(Dialogs::shownTexts().size(), 1);   // the database's refusal
+        QCOMPARE(manufacturers(), manBefore);
+        QCOMPARE(ranges(), rangesBefore);
+        QVERIFY(!m->dbData.inTransaction());
     }
 
     void duplicateSubRangeDropsUnsavedRangeChanges()

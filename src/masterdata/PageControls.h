@@ -1,0 +1,39 @@
+#pragma once
+#include "platform/GridLayout.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <initializer_list>
+#include <utility>
+
+class DbGrid;
+class QEvent;
+class QKeyEvent;
+class QAction;
+class QLabel;
+class QToolBar;
+class QWidget;
+
+// Small builders and key tests that the pages of the Database window share.
+namespace PageControls {
+
+// A label beside the box it names; its & letter moves the focus to the box.
+QLabel* labelFor(const QString& text, QWidget* buddy);
+// A grid with its object name, the hint that names its function key, and its columns.
+DbGrid* hintedGrid(QWidget* parent, const char* name, const QString& hint, const QList<GridColumn>& columns);
+// A command at the end of the tool bar: its object name, caption and hint, running the handler
+// through the guarded error display.
+QAction* addCommand(QToolBar* bar, const char* name, const QString& caption, const std::function<void()>& handler,
+                    const QString& hint = {});
+// Alt with a letter: triggers the command listed for the letter. False (the key unused) for any
+// other key, an unlisted letter or a letter whose command is null.
+bool altCommand(const QKeyEvent& event, std::initializer_list<std::pair<int, QAction*>> commands);
+// A key press with Alt alone, which the pages keep from typing into a box or searching a list.
+bool isAltKeyPress(const QEvent* event);
+bool isEnter(int key);
+bool isEnter(const QKeyEvent& event);
+bool isRightPress(const QEvent* event);
+
+}
