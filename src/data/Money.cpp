@@ -343,7 +343,12 @@ Money Money::operator*(Money other) const
 
 Money Money::operator/(Money other) const
 {
-    if (other.m_raw == 0)
+    return mulDiv(*this, Money(1), other);
+}
+
+Money Money::mulDiv(Money value, Money numerator, Money denominator)
+{
+    if (denominator.m_raw == 0)
         throw MoneyError(QStringLiteral("Division by zero."));
-    return fromRaw(checked(divideHalfEven(static_cast<__int128>(m_raw) * Unit, other.m_raw)));
+    return fromRaw(checked(divideHalfEven(static_cast<__int128>(value.m_raw) * numerator.m_raw, denominator.m_raw)));
 }

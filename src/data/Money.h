@@ -71,6 +71,10 @@ public:
     Money operator-(Money other) const;
     Money operator*(Money other) const;
     Money operator/(Money other) const;   // division by zero is a MoneyError
+    // value x numerator / denominator with one half-even rounding to four places, as the database's
+    // MONEY_MULDIV has it (percentages, shares, quantities rescaled); a zero denominator or a result
+    // beyond money's range is a MoneyError.
+    static Money mulDiv(Money value, Money numerator, Money denominator);
     Money& operator+=(Money other) { return *this = *this + other; }
     Money& operator-=(Money other) { return *this = *this - other; }
     Money& operator*=(Money other) { return *this = *this * other; }

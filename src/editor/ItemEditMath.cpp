@@ -34,12 +34,6 @@ Money linkedDiscount(Money trade, Money cost)
     return halfUp(100 * Money::Unit * (__int128(trade.raw()) - cost.raw()), trade.raw(), Money::Places);
 }
 
-Money scaled(Money value, Money numerator, Money denominator)
-{
-    return Money::fromRaw(
-        Money::checked(Money::divideHalfEven(__int128(value.raw()) * numerator.raw(), denominator.raw())));
-}
-
 Money scaledHalfUp(Money value, Money numerator, Money denominator, int places)
 {
     return halfUp(__int128(value.raw()) * numerator.raw(), denominator.raw(), places);
@@ -49,7 +43,7 @@ Money originalTime(Money time, Money adjustment)
 {
     if (adjustment.isZero())
         return time;
-    return scaled(time, Money(100), Money(100) + adjustment);
+    return Money::mulDiv(time, Money(100), Money(100) + adjustment);
 }
 
 Money perGroupUnit(Money qty, Money billQty)
@@ -59,7 +53,7 @@ Money perGroupUnit(Money qty, Money billQty)
 
 Money regrouped(Money qty, Money oldBillQty, Money billQty)
 {
-    return oldBillQty > Money() ? scaled(qty, billQty, oldBillQty) : qty * billQty;
+    return oldBillQty > Money() ? Money::mulDiv(qty, billQty, oldBillQty) : qty * billQty;
 }
 
 } // namespace ItemEditMath

@@ -9,8 +9,6 @@ namespace ItemEditMath {
 Money linkedCost(Money trade, Money discount);
 // 100 - cost x 100 / trade, half up at four decimals (the linked Discount box); trade must not be 0.
 Money linkedDiscount(Money trade, Money cost);
-// value x numerator / denominator, half-even at four decimals; denominator must not be 0.
-Money scaled(Money value, Money numerator, Money denominator);
 // value x numerator / denominator, half up at `places` decimals; denominator must not be 0.
 Money scaledHalfUp(Money value, Money numerator, Money denominator, int places);
 // The original time behind a time shown under a section's adjustment in percent.

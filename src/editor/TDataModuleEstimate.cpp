@@ -322,7 +322,7 @@ QStringList TDataModuleEstimate::labourTypeNames() const
 
 Money TDataModuleEstimate::percentOf(Money amount, Money percentage)
 {
-    return ItemEditMath::scaled(amount, percentage, Money(100));
+    return Money::mulDiv(amount, percentage, Money(100));
 }
 
 Money TDataModuleEstimate::adjustedTime(Money time, Money adjustment)
@@ -368,7 +368,7 @@ void TDataModuleEstimate::SetItemPriceFromPart(int Split, int SupplierChoice, Mo
         return;
     item(QStringLiteral("ACTUALCOST")).setAsMoney(agreed);
     if (actualTrade > Money()) {
-        item(QStringLiteral("DISC")).setAsMoney(Money(100) - ItemEditMath::scaled(agreed, Money(100), actualTrade));
+        item(QStringLiteral("DISC")).setAsMoney(Money(100) - Money::mulDiv(agreed, Money(100), actualTrade));
     } else {
         item(QStringLiteral("ACTUALTRADE")).setAsMoney(agreed);
         item(QStringLiteral("DISC")).setAsMoney(Money());

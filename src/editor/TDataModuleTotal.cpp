@@ -203,9 +203,7 @@ QString TDataModuleTotal::spreadCode(const QString& typed)
 
 Money TDataModuleTotal::percentOf(Money base, Money percentage)
 {
-    // One half-even rounding of base x p / 100 from the raw values (ten-thousandths each).
-    const __int128 product = static_cast<__int128>(base.raw()) * percentage.round(2).raw();
-    return Money::fromRaw(Money::checked(Money::divideHalfEven(product, static_cast<__int128>(Money::Unit) * 100)));
+    return Money::mulDiv(base, percentage.round(2), Money(100));
 }
 
 QString TDataModuleTotal::noCostMessage(const QString& code)

@@ -114,8 +114,7 @@ void TfrmInvoice::FormCreate()
 
 Money TfrmInvoice::taxOf(Money net, Money percent)
 {
-    return Money::fromRaw(Money::checked(Money::divideHalfEven(static_cast<__int128>(net.raw()) * percent.raw(),
-                                                               static_cast<__int128>(100) * Money::Unit)));
+    return Money::mulDiv(net, percent, Money(100));
 }
 
 void TfrmInvoice::ActionUpdateExecute()

@@ -10,31 +10,11 @@
 #include <QClipboard>
 #include <QScopedValueRollback>
 
-namespace {
-
-QString modifySql(const QString& table, const QStringList& columns)
-{
-    QStringList sets;
-    for (const QString& c : columns)
-        sets << QStringLiteral("%1 = :%1").arg(c);
-    return QStringLiteral("update %1 set %2 where ID = :OLD_ID").arg(table, sets.join(QStringLiteral(", ")));
-}
-
-QString insertSql(const QString& table, const QStringList& columns)
-{
-    return QStringLiteral("insert into %1 (%2) values (:%3) returning ID")
-        .arg(table, columns.join(QStringLiteral(", ")), columns.join(QStringLiteral(", :")));
-}
-
-} // namespace
-
 AddressBook::AddressBook(const Definition& definition, QObject* parent)
     : QObject(parent), dbData(), list(dbData), lookup(dbData), m_def(definition)
 {
     const QString table = QString::fromLatin1(m_def.table);
-    update.setModifySql(modifySql(table, m_def.columns));
-    update.setInsertSql(insertSql(table, m_def.columns));
-    update.setDeleteSql(QStringLiteral("delete from %1 where ID = :OLD_ID").arg(table));
+    update.setKeyedStatements(table, QStringLiteral("ID"), m_def.columns, QStringLiteral("ID"));
 
     list.setSql(QString::fromLatin1(m_def.listSql));
     list.setCachedUpdates(true);

@@ -24,6 +24,8 @@ private slots:
     void formatLocale();
     void arithmetic_data();
     void arithmetic();
+    void mulDiv_data();
+    void mulDiv();
     void overflow_data();
     void overflow();
     void fromScaled_data();
@@ -197,6 +199,37 @@ void TestMoney::arithmetic()
         default: return x / y;
         }
     };
+    if (result == QLatin1String("-")) {
+        QVERIFY_THROWS_EXCEPTION(MoneyError, run());
+        return;
+    }
+    QCOMPARE(run().toString(), result);
+}
+
+// One rounding of the exact product and quotient, whatever the size of the product.
+void TestMoney::mulDiv_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("numerator");
+    QTest::addColumn<QString>("denominator");
+    QTest::addColumn<QString>("result");   // "-": a MoneyError
+    QTest::newRow("percentage") << "12.345" << "2.5" << "100" << "0.3086";
+    QTest::newRow("half to even down") << "0.0001" << "1" << "2" << "0.0000";
+    QTest::newRow("half to even up") << "0.0003" << "1" << "2" << "0.0002";
+    QTest::newRow("negative half") << "-0.0003" << "1" << "2" << "-0.0002";
+    QTest::newRow("share") << "150" << "649.127" << "2255.4164" << "43.1712";
+    QTest::newRow("product beyond 64 bits") << "900000000000" << "900000000000" << "900000000000" << "900000000000.0000";
+    QTest::newRow("result beyond range") << "900000000000" << "900000000000" << "0.0001" << "-";
+    QTest::newRow("zero denominator") << "1" << "1" << "0" << "-";
+}
+
+void TestMoney::mulDiv()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, numerator);
+    QFETCH(QString, denominator);
+    QFETCH(QString, result);
+    const auto run = [&] { return Money::mulDiv(Money::parse(value), Money::parse(numerator), Money::parse(denominator)); };
     if (result == QLatin1String("-")) {
         QVERIFY_THROWS_EXCEPTION(MoneyError, run());
         return;
