@@ -95,8 +95,8 @@ void TfrmSectionFitAdj::OKBtnClick()
         p.param(QStringLiteral("ESTIMATE")).setAsString(data.EstimateNo);
         p.param(QStringLiteral("SECTIONNO")).setAsInteger(sectionNo);
         p.param(QStringLiteral("SUBSECTIONNO")).setAsInteger(0);
-        p.param(QStringLiteral("PERCENTAGE")).setAsMoney(Money::fromDouble(edAdj->Value()));
-        p.param(QStringLiteral("NEW_TIME")).setAsMoney(Money::fromDouble(edTime->Value()));
+        p.param(QStringLiteral("PERCENTAGE")).setAsMoney(boxMoney(edAdj));
+        p.param(QStringLiteral("NEW_TIME")).setAsMoney(boxMoney(edTime));
         p.param(QStringLiteral("USE")).setAsString(rgSet->checkedId() == Percentage ? QStringLiteral("P")
                                                                                    : QStringLiteral("T"));
     });
