@@ -7,6 +7,14 @@
 
 namespace {
 
+// A template text or expression as a message quotes it: up to a readable length, since a damaged
+// one may run to many pages on one line.
+QString quoted(const QString& text)
+{
+    constexpr qsizetype Readable = 80;
+    return text.size() > Readable ? text.left(Readable) + QStringLiteral("...") : text;
+}
+
 struct Token {
     enum class Type { End, Number, String, QuotedName, Identifier, Symbol };
     Type type = Type::End;
@@ -82,12 +90,9 @@ public:
         return t;
     }
 
-    // The expression is quoted up to a readable length: a damaged one may run to many pages.
     ReportError error(qsizetype position, const QString& what) const
     {
-        constexpr qsizetype Quoted = 80;
-        const QString quoted = m_text.size() > Quoted ? m_text.left(Quoted) + QStringLiteral("...") : m_text;
-        return ReportError(QStringLiteral("Error in expression \"%1\" at position %2: %3").arg(quoted).arg(position + 1).arg(what));
+        return ReportError(QStringLiteral("Error in expression \"%1\" at position %2: %3").arg(quoted(m_text)).arg(position + 1).arg(what));
     }
 
 private:
@@ -565,7 +570,7 @@ ReportValue Expression::evaluate(EvalContext& context) const
     } catch (const ReportError&) {
         throw;
     } catch (const AppError& e) {
-        throw ReportError(QStringLiteral("%1 in expression \"%2\"").arg(e.message(), m_text));
+        throw ReportError(QStringLiteral("%1 in expression \"%2\"").arg(e.message(), quoted(m_text)));
     }
 }
 
@@ -605,7 +610,9 @@ TemplateText TemplateText::parse(const QString& text)
         literal += text.mid(pos, open - pos);
         const qsizetype close = placeholderEnd(text, open);
         if (close < 0)
-            throw ReportError(QStringLiteral("Missing \"]\" in the text \"%1\"").arg(text));
+            throw ReportError(QStringLiteral("Missing \"]\" in the text \"%1\" for the \"[\" at position %2")
+                                  .arg(quoted(text.mid(open)))
+                                  .arg(open + 1));
         Part part;
         part.literal = literal;
         literal.clear();

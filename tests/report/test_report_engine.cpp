@@ -555,6 +555,9 @@ private slots:
         QTest::newRow("signs 100,000 deep") << inSummary(repeated("-", 100000) + "1") << "at position 257: nested more than 256";
         QTest::newRow("NOT 50,000 times") << inSummary(repeated("NOT ", 50000) + "TRUE") << "nested more than 256";
         QTest::newRow("calls 5,000 deep") << inSummary(repeated("IF(", 5000) + "1" + repeated(",1,1)", 5000)) << "nested more than 256";
+        QTest::newRow("a placeholder of 5,000 characters left open")
+            << inSummary(QStringLiteral("frdsSOR.\"DESCRIPTION\"") + repeated(" + 'x'", 700)).replace("]</text>", "</text>")
+            << "Missing \"]\" in the text \"[frdsSOR.\"DESCRIPTION\" + 'x'";
         QTest::newRow("a sum of 100,000 terms") << inSummary(QStringLiteral("1") + repeated("+1", 100000)) << "nested more than 256";
         QTest::newRow("groups 20,000 deep")
             << report(QStringLiteral("<master dataset='rows'>") + repeated("<group condition='[1]'>", 20000) + repeated("</group>", 20000)
