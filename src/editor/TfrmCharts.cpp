@@ -50,7 +50,8 @@ const PageInfo Pages[TfrmCharts::PageCount] = {
     {"Selected Section", "DBChartCostUpliftSelection", " Selected Section", " Selected Section.svg"},
 };
 
-// The bars of both bar charts, in their order: caption, SECTIONMARKUP column, colour.
+// The bars of both bar charts, in their order: caption, SECTIONMARKUP column, colour. Every colour
+// shows on the white plot and in the legend's swatches.
 struct BarInfo {
     const char* name;
     const char* column;
@@ -59,7 +60,7 @@ struct BarInfo {
 const BarInfo Bars[] = {
     {"Mat Cost", "TOTALMATCOST", Qt::green},         {"Mat Uplift", "TOTALMATUPLIFT", Qt::yellow},
     {"Time Cost", "TOTALFITCOST", Qt::blue},         {"Time Uplift", "TOTALFITUPLIFT", Qt::red},
-    {"Dispersed Cost", "PRELIM_TOTAL", Qt::white},   {"Non-Dispersed Cost", "PSUMS", Qt::gray},
+    {"Dispersed Cost", "PRELIM_TOTAL", Qt::darkCyan}, {"Non-Dispersed Cost", "PSUMS", Qt::gray},
     {"Additional %", "MCDCOST", Qt::magenta},
 };
 

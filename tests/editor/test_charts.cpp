@@ -113,6 +113,7 @@ private slots:
     void barChartsFollowTheMarkupRows();
     void legendsShowEveryEntryWhole();
     void onlyWideSlicesCarryTheirPercentage();
+    void everyBarStandsOutFromThePlot();
 
 private:
     // Sections 1 "Ground floor" (material, fitting and commissioning, no maintenance) and 2
@@ -528,6 +529,41 @@ void TestCharts::onlyWideSlicesCarryTheirPercentage()
                     QVERIFY(middle - previousMarked >= 36 - 1e-9);
                 previousMarked = middle;
             }
+        }
+    }
+}
+
+// Each of the seven bars, and its swatch in the legend, is drawn in a colour that shows on the
+// plot: far from the chart's background, and found in the page as drawn.
+void TestCharts::everyBarStandsOutFromThePlot()
+{
+    const QString estimate = createEstimate();
+    auto dm = module(estimate);
+    auto charts = filledWindow(*dm);
+    for (int page : {TfrmCharts::BreakdownPage, TfrmCharts::SelectedSectionPage}) {
+        charts->PageControl1->setCurrentIndex(page);
+        auto* view = qobject_cast<QChartView*>(charts->PageControl1->widget(page));
+        QCoreApplication::processEvents();
+        const QImage drawn = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QChart* chart = view->chart();
+        const QColor background = chart->backgroundBrush().color();
+        auto* series = static_cast<QAbstractBarSeries*>(chart->series().value(0));
+        QVERIFY(series && series->count() == 7);
+        const QList<QLegendMarker*> swatches = chart->legend()->markers(series);
+        QCOMPARE(swatches.size(), 7);
+        for (int i = 0; i < 7; ++i) {
+            const QColor colour = series->barSets().at(i)->color();
+            const QString name = series->barSets().at(i)->label();
+            const int distance = std::max({std::abs(colour.red() - background.red()), std::abs(colour.green() - background.green()),
+                                           std::abs(colour.blue() - background.blue())});
+            QVERIFY2(distance >= 64, qPrintable(QStringLiteral("page %1: \"%2\" is %3 on %4").arg(page).arg(name, colour.name(), background.name())));
+            QCOMPARE(swatches.at(i)->brush().color(), colour);
+            int pixels = 0;
+            for (int y = 0; y < drawn.height(); ++y) {
+                const auto* line = reinterpret_cast<const QRgb*>(drawn.constScanLine(y));
+                pixels += int(std::count(line, line + drawn.width(), colour.rgb()));
+            }
+            QVERIFY2(pixels >= 20, qPrintable(QStringLiteral("page %1: \"%2\" not drawn").arg(page).arg(name)));
         }
     }
 }
