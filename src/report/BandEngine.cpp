@@ -536,7 +536,7 @@ private:
             line.text = TextMeasure::elide(lines.at(i), f.metrics, inner);
             line.rect = QRectF(0, i * f.lineHeight, inner, f.lineHeight);
         }
-        placeText(o, r, f.font, std::move(placed), out);
+        placeText(o, r, f.font, std::move(placed), out, text);
     }
 
     // RTF laid out at the box's inner width with its own fonts, colours, paragraphs and bullets.
@@ -558,7 +558,8 @@ private:
 
     // A text item of the lines (placed from 0,0 inside the padding) in the box, grown when the
     // object grows and aligned vertically as it asks.
-    void placeText(const ReportObject& o, const QRectF& r, const QFont& font, std::vector<TextLine> lines, BandLayout& out)
+    void placeText(const ReportObject& o, const QRectF& r, const QFont& font, std::vector<TextLine> lines, BandLayout& out,
+                   const QString& whole = QString())
     {
         const double block = lines.empty() ? 0 : lines.back().rect.bottom();
         const double height = o.grow ? std::max(r.height(), block + 2 * o.padding) : r.height();
@@ -580,6 +581,7 @@ private:
         item.frameColor = o.lineColor;
         item.fill = o.fill;
         item.lines = std::move(lines);
+        item.whole = whole;
         out.height = std::max(out.height, item.rect.bottom());
         out.items.emplace_back(std::move(item));
     }
@@ -673,6 +675,8 @@ private:
                 rest.items.push_back(std::move(item));
                 continue;
             }
+            // Each part holds only its own lines.
+            text->whole.clear();
             TextItem tail = *text;
             tail.lines.assign(text->lines.begin() + static_cast<std::ptrdiff_t>(fitting), text->lines.end());
             text->lines.resize(fitting);

@@ -9,8 +9,9 @@
 namespace {
 
 // Comma-separated values (RFC 4180, UTF-8): a record per printed line of every band (titles,
-// headers, data, footers, summary) in print order, a field per column of the report, a text of
-// several lines kept whole in its field.
+// headers, data, footers, summary) in print order, a field per column of the report, every text
+// whole in its field: not cut where the print cuts it at its box, nor broken where the print wraps
+// it, its own line breaks kept.
 class CsvExporter : public ReportExporter {
 public:
     CsvExporter() : ReportExporter(ExportFormat::Csv) {}

@@ -173,7 +173,8 @@ PreparedReport::Position PreparedReport::find(const QString& text, const Positio
 namespace {
 
 constexpr quint32 FileMagic = 0x4250524Eu;   // "BPRN"
-constexpr quint16 FileVersion = 1;
+constexpr quint16 FileVersion = 2;
+constexpr quint16 FirstVersionWithWholeTexts = 2;
 
 void writeLines(QDataStream& s, const std::vector<TextLine>& lines)
 {
@@ -193,6 +194,7 @@ void writeItem(QDataStream& s, const PageItem& item)
                        s << t.rect << t.font << t.color << qint32(t.horizontal.toInt()) << qint32(t.frameSides) << t.frameWidth
                          << t.frameColor << t.fill;
                        writeLines(s, t.lines);
+                       s << t.whole;
                    },
                    [&](const LineItem& l) { s << l.from << l.to << l.width << l.color; },
                    [&](const RectItem& r) { s << r.rect << r.lineWidth << r.color << r.fill; },
@@ -235,7 +237,7 @@ std::vector<TextLine> readLines(QDataStream& s)
     return lines;
 }
 
-bool readItem(QDataStream& s, PageItem& item)
+bool readItem(QDataStream& s, quint16 version, PageItem& item)
 {
     quint8 kind = 0;
     s >> kind;
@@ -247,6 +249,8 @@ bool readItem(QDataStream& s, PageItem& item)
         t.horizontal = Qt::Alignment::fromInt(horizontal);
         t.frameSides = sides;
         t.lines = readLines(s);
+        if (version >= FirstVersionWithWholeTexts)
+            s >> t.whole;
         item = std::move(t);
         return true;
     }
@@ -303,7 +307,7 @@ PreparedReport PreparedReport::load(const QString& path)
     quint32 magic = 0;
     quint16 version = 0;
     s >> magic >> version;
-    if (magic != FileMagic || version != FileVersion)
+    if (magic != FileMagic || version < 1 || version > FileVersion)
         throw ReportError(QStringLiteral("The file %1 is not a prepared report").arg(path));
     PreparedReport report;
     s >> report.title;
@@ -318,7 +322,7 @@ PreparedReport PreparedReport::load(const QString& path)
         page.orientation = orientation == QPageLayout::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
         readCount(s, [&] {
             PageItem item;
-            if (!readItem(s, item))
+            if (!readItem(s, version, item))
                 return false;
             page.items.push_back(std::move(item));
             return true;

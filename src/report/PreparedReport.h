@@ -40,6 +40,10 @@ struct TextItem {
     double frameWidth = 0.2;
     QColor frameColor = Qt::black;
     QColor fill;                // invalid: none
+    // The text the lines were laid out from, whole, where the lines may show it wrapped or cut at
+    // the box's edge: plain text only, empty for rich text and for the parts of a text cut
+    // between pages. What a cell of a comma-separated file holds.
+    QString whole;
 };
 
 struct LineItem {

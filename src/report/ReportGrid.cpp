@@ -22,6 +22,19 @@ PlacedLine placed(const TextItem& item, const TextLine& line)
     return p;
 }
 
+// An item's text whole: the text it was laid out from where the item keeps it (not wrapped, not
+// cut at the box), else its lines joined by line breaks.
+QString wholeText(const TextItem& item)
+{
+    QString text = item.whole;
+    if (!text.isEmpty())
+        return text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
+    for (const TextLine& line : item.lines)
+        text += line.text + u'\n';
+    text.chop(1);
+    return text;
+}
+
 std::vector<PlacedLine> placedLines(const ReportPage& page, Take take)
 {
     std::vector<PlacedLine> out;
@@ -36,8 +49,7 @@ std::vector<PlacedLine> placedLines(const ReportPage& page, Take take)
             }
         } else {
             PlacedLine whole = placed(*text, text->lines.front());
-            for (size_t i = 1; i < text->lines.size(); ++i)
-                whole.text += u'\n' + text->lines[i].text;
+            whole.text = wholeText(*text);
             while (whole.text.endsWith(u'\n'))   // a block's unused lines
                 whole.text.chop(1);
             if (!whole.text.isEmpty())

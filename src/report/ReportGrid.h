@@ -20,8 +20,8 @@ struct PlacedLine {
 // Lines of one page that stand on the same printed line, left to right.
 using Row = std::vector<PlacedLine>;
 
-// What is laid out: every printed line, or every text item whole (its lines joined by line
-// breaks, placed by its first line), whichever band printed it.
+// What is laid out: every printed line, or every text item whole (the text it was laid out from,
+// neither wrapped nor cut at its box, placed by its first line), whichever band printed it.
 enum class Take { Lines, Items };
 
 // A page's rows, top to bottom: a line joins a row when its top lies within half a line of the

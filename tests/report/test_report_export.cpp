@@ -284,6 +284,34 @@ private slots:
             QCOMPARE(strings(rows[i]).join(u'|'), expected[i]);
     }
 
+    // A text the print cuts at its box ("…") or wraps over lines is whole in its field, also in a
+    // prepared report saved and loaded again.
+    void csvHoldsTextsWholeWherePrintCutsOrWrapsThem()
+    {
+        const QString text = QStringLiteral("Cable tray 300 mm, heavy duty return flange, hot dip galvanised, with couplers and brackets");
+        auto rows = dataSet({"NAME"}, {{text}});
+        Report report;
+        report.loadFromText(ReportTestData::report(QStringLiteral(R"(
+          <master dataset='rows'>
+            <band type='MasterData' name='MasterData1' height='5'>
+              <text x='0' y='0' width='40' height='5'>[rows."NAME"]</text>
+              <text x='50' y='0' width='40' height='5' wrap='true' grow='true'>[rows."NAME"]</text>
+            </band>
+          </master>)")));
+        report.setDataSet(QStringLiteral("rows"), rows.get());
+        report.prepare();
+        QTemporaryDir dir;
+        const QStringList printed = report.pages().pages.front().lines();
+        QVERIFY2(printed.first().endsWith(QChar(0x2026)) && printed.size() > 3, qPrintable(printed.join(u'|')));
+        const QString saved = dir.filePath(QStringLiteral("r.brp"));
+        report.pages().save(saved);
+        for (const PreparedReport& pages : {report.pages(), PreparedReport::load(saved)}) {
+            const QJsonArray records = csvRows(ReportExport::exportReport(pages, ExportFormat::Csv, dir.filePath(QStringLiteral("c")), false), u',');
+            QCOMPARE(records.size(), 1);
+            QCOMPARE(strings(records[0]), (QStringList{text, text}));
+        }
+    }
+
     // Every band's printed lines are records, in the order printed: the figures of footers and
     // the summary (an invoice's net, tax and total) are no less part of the report than its rows.
     void csvHoldsEveryBandInPrintOrder()
