@@ -8,7 +8,7 @@
    cumulative rounding, so that every printed line, section and estimate total adds up exactly.
 
    Internal steps:
-     REPORT_RATE             EXT per unit of a quantity, 0 for none;
+     REPORT_RATE             EXT per unit of a quantity, 0 for a quantity of 0, none without one;
      REPORT_SECTION_AMOUNTS  the four amounts of each section, in cents;
      REPORT_SECTION_RATES    R_SECTION of an estimate for a user;
      REPORT_ITEM_WEIGHTS     (a view) every item with the weights of the sharing;
@@ -22,9 +22,10 @@ CREATE FUNCTION REPORT_RATE (EXT NUMERIC(18,4), QTY NUMERIC(18,4))
 RETURNS NUMERIC(18,4) DETERMINISTIC
 AS
 BEGIN
-  IF (EXT IS NULL) THEN
+  /* An amount without a quantity (a section's own amount) has no rate, as a text line has none. */
+  IF (EXT IS NULL OR QTY IS NULL) THEN
     RETURN NULL;
-  IF (COALESCE(QTY, 0) = 0) THEN
+  IF (QTY = 0) THEN
     RETURN 0;
   RETURN MONEY_MULDIV(EXT, 1, QTY);
 END^
@@ -405,10 +406,10 @@ BEGIN
             JOIN SECTIONMARKUP M ON M.ESTIMATE = :ESTIMATE AND M.SECTIONNO = S.SECTION_NO) T;
 END^
 
-/* A row per line outside a group, text lines included, as the unit rates; a row per group
-   (GROUPID above 0) at the place of its first line, named by its BILLNAME, with the sums of its
-   lines and QTY = R(BILLQTY x k); the row of a section without a priced line as in the unit
-   rates. The unit rates are prepared first (SOR, R_SECTION and R_SUBSECTION), and the groups add
+/* A row per line outside a group, text lines included, as the unit rates; a row per group (the
+   lines of one section with the same GROUPID above 0) at the place of its first line, named by
+   its BILLNAME, with the sums of its lines and QTY = R(BILLQTY x k); the row of a section without
+   a priced line as in the unit rates. The unit rates are prepared first (SOR, R_SECTION and R_SUBSECTION), and the groups add
    up their rows. */
 CREATE PROCEDURE CALCULATE_GROUP_RATES (ESTIMATE VARCHAR(10), USERID VARCHAR(30), MIN_DESC SMALLINT)
 AS
@@ -430,18 +431,19 @@ BEGIN
                          IIF(I.GROUPID > 0, NULL, U.UN) AS UN, U.QTY, U.SECTION_NAME,
                          U.SUBSECTION_NAME, COALESCE(I.GROUPID, 0) AS GROUPID, I.BILLNAME, I.BILLQTY,
                          COALESCE(I.SUBSECTIONQTY, 0) * COALESCE(I.SECTIONQTY, 0) AS COPIES,
-                         /* A group by its ID, a line alone, a section's own row by its number. */
-                         ROW_NUMBER() OVER (PARTITION BY
-                             IIF(I.GROUPID > 0, I.GROUPID, COALESCE(-1 - U.INDEXID, -3000000000 - U.SECTION_NO))
+                         /* A group is its section and its ID (two sections may use the same ID),
+                            a line stands alone, a section's own row is the section's. */
+                         ROW_NUMBER() OVER (PARTITION BY U.SECTION_NO,
+                             IIF(I.GROUPID > 0, I.GROUPID, COALESCE(-1 - U.INDEXID, -3000000000))
                                             ORDER BY U.SECTION_NO, U.INDEXID) AS N,
-                         SUM(U.EXT_MAT_RATE) OVER (PARTITION BY
-                             IIF(I.GROUPID > 0, I.GROUPID, COALESCE(-1 - U.INDEXID, -3000000000 - U.SECTION_NO))) AS G_M,
-                         SUM(U.EXT_LAB_RATE) OVER (PARTITION BY
-                             IIF(I.GROUPID > 0, I.GROUPID, COALESCE(-1 - U.INDEXID, -3000000000 - U.SECTION_NO))) AS G_L,
-                         SUM(U.EXT_COM_RATE) OVER (PARTITION BY
-                             IIF(I.GROUPID > 0, I.GROUPID, COALESCE(-1 - U.INDEXID, -3000000000 - U.SECTION_NO))) AS G_C,
-                         SUM(U.EXT_MAINT_RATE) OVER (PARTITION BY
-                             IIF(I.GROUPID > 0, I.GROUPID, COALESCE(-1 - U.INDEXID, -3000000000 - U.SECTION_NO))) AS G_R
+                         SUM(U.EXT_MAT_RATE) OVER (PARTITION BY U.SECTION_NO,
+                             IIF(I.GROUPID > 0, I.GROUPID, COALESCE(-1 - U.INDEXID, -3000000000))) AS G_M,
+                         SUM(U.EXT_LAB_RATE) OVER (PARTITION BY U.SECTION_NO,
+                             IIF(I.GROUPID > 0, I.GROUPID, COALESCE(-1 - U.INDEXID, -3000000000))) AS G_L,
+                         SUM(U.EXT_COM_RATE) OVER (PARTITION BY U.SECTION_NO,
+                             IIF(I.GROUPID > 0, I.GROUPID, COALESCE(-1 - U.INDEXID, -3000000000))) AS G_C,
+                         SUM(U.EXT_MAINT_RATE) OVER (PARTITION BY U.SECTION_NO,
+                             IIF(I.GROUPID > 0, I.GROUPID, COALESCE(-1 - U.INDEXID, -3000000000))) AS G_R
                     FROM SOR U
                     LEFT JOIN ITEM I
                       ON I.ESTIMATE = U.ESTIMATE AND I.SECTIONNO = U.SECTION_NO

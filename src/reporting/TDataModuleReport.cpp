@@ -27,8 +27,13 @@ const QString RatesOrder = QStringLiteral(" ORDER BY SECTION_NO, INDEXID");
 const QString SectionRatesSql = QStringLiteral(
     "Select * From R_Section S WHERE S.ESTIMATE = :ESTIMATE AND S.USERID = :USERID Order by S.SectionNo");
 const QString PSumsSql = QStringLiteral("SELECT * From PSUM WHERE ESTIMATE = :ESTIMATE Order by SectionNo");
+// The customer documents print the non-dispersed sums to the cent and add them up as printed: the
+// sums rounded as the documents show figures (halves away from zero), so that with the sections'
+// amounts, whole cents, they make the price as the Markup tab shows it (docs/pricing-model.md §15).
+const QString PrintedSumsColumn = QStringLiteral("ROUND(PSUMS, 2)");
 const QString EstimateTotalsSql = QStringLiteral(
-    "Select ESTIMATE, PSUMS, MCD, MCDCOST FROM SECTIONMARKUP WHERE ESTIMATE = :ESTIMATE And SectionNo = 0");
+    "Select ESTIMATE, %1 AS PSUMS, MCD, MCDCOST FROM SECTIONMARKUP WHERE ESTIMATE = :ESTIMATE And SectionNo = 0")
+                                      .arg(PrintedSumsColumn);
 
 const QString MarkupOverviewSql = [] {
     QString sql = QStringLiteral("SELECT S.*");
@@ -76,8 +81,8 @@ const QString DataSheetLookupSql =
 const QString HasItemsSql = QStringLiteral("SELECT FIRST 1 1 FROM ITEM WHERE ESTIMATE = :ESTIMATE");
 const QString InvoiceNetSql = QStringLiteral(
     "SELECT (SELECT COALESCE(SUM(EXT_MAT_LAB_RATE), 0) FROM R_SECTION WHERE ESTIMATE = :ESTIMATE AND USERID = :USERID) "
-    "+ COALESCE((SELECT PSUMS FROM SECTIONMARKUP WHERE ESTIMATE = :ESTIMATE AND SECTIONNO = 0), 0) AS NET "
-    "FROM RDB$DATABASE");
+    "+ COALESCE((SELECT %1 FROM SECTIONMARKUP WHERE ESTIMATE = :ESTIMATE AND SECTIONNO = 0), 0) AS NET "
+    "FROM RDB$DATABASE").arg(PrintedSumsColumn);
 const QString ClientEmailSql = QStringLiteral("SELECT CLIENT_EMAIL FROM HEADER WHERE ESTIMATE = :ESTIMATE");
 const QString ClearMaterialSql = QStringLiteral("DELETE FROM MATERIAL WHERE USERID = :USERID");
 

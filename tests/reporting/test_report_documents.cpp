@@ -1,13 +1,17 @@
-// What the printed documents hold, read back by other programs: every export of the invoice and
-// the quotation carries the figures their summaries print (the comma-separated file, read by
-// python3's csv module, the same net, tax, sums and total as the text export and the PDF; the
-// other formats read by the readers of the export tests), and a text line of the section cost
-// detail prints its text alone.
+// What the printed documents hold, read back by other programs: every export of the invoice, the
+// quotation and the section rates carries the figures their summaries print (the comma-separated
+// file, read by python3's csv module, the same net, tax, sums and total as the text export and the
+// PDF; the other formats read by the readers of the export tests), and those figures are the price
+// the Markup tab shows, also with fixed sums of half a cent; the rate schedules print a long
+// description whole and their files carry it whole, each kind of figure in one column; a text line
+// of the section cost detail prints its text alone.
 #include "EstimateReport.h"
 #include "WorkedExample.h"
 #include "PdfText.h"
 #include "TestSupport.h"
 
+#include "data/DisplayFormat.h"
+#include "data/Query.h"
 #include "report/Report.h"
 #include "report/ReportExport.h"
 #include "reporting/ReportLayoutSettings.h"
@@ -28,17 +32,19 @@
 
 namespace {
 
+enum class Fields { Filled, All };
+
 // The records of a CSV file as python3's csv module reads them, each with its empty fields left
-// out.
-QList<QStringList> csvRecords(const QString& path)
+// out, or with every field in its column.
+QList<QStringList> csvRecords(const QString& path, Fields fields = Fields::Filled)
 {
     QProcess p;
     p.start(QStringLiteral("/usr/bin/python3"),
             {QStringLiteral("-c"),
              QStringLiteral("import csv, json, sys\n"
                             "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
-                            "    print(json.dumps([[c for c in r if c] for r in csv.reader(f, strict=True)]))"),
-             path});
+                            "    print(json.dumps([[c for c in r if c or sys.argv[2] == 'all'] for r in csv.reader(f, strict=True)]))"),
+             path, fields == Fields::All ? QStringLiteral("all") : QStringLiteral("filled")});
     p.waitForFinished(60000);
     QList<QStringList> out;
     for (const QJsonValue& record : QJsonDocument::fromJson(p.readAllStandardOutput()).array()) {
@@ -120,6 +126,8 @@ private slots:
     void initTestCase();
     void summaryFiguresInEveryExport_data();
     void summaryFiguresInEveryExport();
+    void rateSchedulesKeepTextsWholeAndFiguresInColumns_data();
+    void rateSchedulesKeepTextsWholeAndFiguresInColumns();
     void sectionCostDetailPrintsNoFiguresOnTextLines();
 
 private:
@@ -130,7 +138,12 @@ private:
     std::unique_ptr<Pricing::Workbench> m_bench;
     std::unique_ptr<TDataModuleReport> m_module;
     QTemporaryDir m_dir;
+    QString m_price;   // as the Markup tab shows it
 };
+
+// Longer than any rate schedule's description column.
+const QString LongDescription =
+    QStringLiteral("Cable tray 300 mm, heavy duty return flange, hot dip galvanised, couplers, brackets, ending here");
 
 void TestReportDocuments::initTestCase()
 {
@@ -138,11 +151,20 @@ void TestReportDocuments::initTestCase()
     TestSupport::scriptDialogs();
     m_bench = Pricing::openWorkbench(QStringLiteral("DX"));
     const QString number = writeWorkedExample(*m_bench);
+    // A fixed sum of half a cent below 0: it is printed as -100.01 and counted so.
+    Pricing::Estimate estimate(m_bench->connection(), number);
+    estimate.addPsum(1, Money::parse("-720.005"));
+    Query describe(m_bench->connection(), QStringLiteral("UPDATE ITEM SET DESCRIPTION = :D WHERE ESTIMATE = :E AND INDEXID = "
+                                                      "(SELECT MIN(INDEXID) FROM ITEM WHERE ESTIMATE = :E AND ITEM_TYPE <> 'T')"));
+    describe.param("D").setAsString(LongDescription);
+    describe.param("E").setAsString(number);
+    describe.execute();
     m_bench->connection().executeImmediate("UPDATE DEFAULTS SET VATRATE = 17.5, INVOICENO = 7, AUTOINVOICENO = 0");
     m_bench->connection().commit();
     m_module = std::make_unique<TDataModuleReport>(m_bench->params(), QStringLiteral("ANN"));
     m_module->EstimateNo = number;
     m_module->ReCalcEstimate();
+    m_price = formatNumber(estimate.row(0)["GROSSSELLTOTAL"], MoneyFormat, QLocale());
 }
 
 void TestReportDocuments::prepare(Report& report, const QString& node, int stateIndex, QStringList* invoiceAmounts)
@@ -168,6 +190,7 @@ void TestReportDocuments::summaryFiguresInEveryExport_data()
     QTest::addColumn<QStringList>("labels");
     QTest::newRow("invoice") << "Invoice" << QStringList{"Net amount", "Tax at", "Total"};
     QTest::newRow("quotation") << "Quotation" << QStringList{"Non-dispersed sums", "Total"};
+    QTest::newRow("section rates") << "Section Rates" << QStringList{"Non-dispersed sums", "Total"};
 }
 
 void TestReportDocuments::summaryFiguresInEveryExport()
@@ -177,7 +200,7 @@ void TestReportDocuments::summaryFiguresInEveryExport()
     const bool invoice = node == u"Invoice";
     Report report;
     QStringList invoiceAmounts;
-    prepare(report, node, invoice ? 151 : 137, invoice ? &invoiceAmounts : nullptr);
+    prepare(report, node, invoice ? 151 : node == u"Quotation" ? 137 : 131, invoice ? &invoiceAmounts : nullptr);
 
     const QString pdf = m_dir.filePath(node + ".pdf");
     report.exportPdf(pdf);
@@ -198,8 +221,60 @@ void TestReportDocuments::summaryFiguresInEveryExport()
             QVERIFY2(texts.filter(figure).size() >= 1,
                      qPrintable(QStringLiteral("%1 not in the %2 export: %3").arg(figure).arg(int(format)).arg(texts.join(" | "))));
     }
-    if (invoice)
+    // The price: the net of the invoice, the total of the others; the printed lines make it.
+    QCOMPARE(figures.at(invoice ? 0 : 1), m_price);
+    if (invoice) {
         QCOMPARE(figures, invoiceAmounts);
+        const Money net = Money::parse(QString(figures.at(0)).remove(u','));
+        QCOMPARE(figures.at(1), shown(TfrmInvoice::taxOf(net, Money::parse("17.5"))));
+        QCOMPARE(figures.at(2), shown(net + Money::parse(QString(figures.at(1)).remove(u','))));
+    }
+}
+
+void TestReportDocuments::rateSchedulesKeepTextsWholeAndFiguresInColumns_data()
+{
+    QTest::addColumn<QString>("node");
+    QTest::addColumn<int>("stateIndex");
+    for (const auto& [node, stateIndex] : {std::pair{"Unit Rates", 114}, std::pair{"Unit Rates - Item and Time", 113},
+                                           std::pair{"Unit Rates - Item Only", 116}, std::pair{"Unit Rates - Time Only", 117},
+                                           std::pair{"Assembly Rates", 121}})
+        QTest::newRow(node) << QString::fromLatin1(node) << stateIndex;
+}
+
+// A description too long for its column wraps in print and stands whole in its field; the line
+// totals, the section totals and the total share a column.
+void TestReportDocuments::rateSchedulesKeepTextsWholeAndFiguresInColumns()
+{
+    QFETCH(QString, node);
+    QFETCH(int, stateIndex);
+    Report report;
+    prepare(report, node, stateIndex);
+    const QString pdf = m_dir.filePath(node + ".pdf");
+    report.exportPdf(pdf);
+    const QString printedText = pdfText(pdf);
+    QVERIFY2(printedText.contains(QStringLiteral("ending here")) && !printedText.contains(QChar(0x2026)), qPrintable(printedText));
+
+    const QList<QStringList> csv = csvRecords(ReportExport::exportReport(report.pages(), ExportFormat::Csv, m_dir.filePath(node), false), Fields::All);
+    const auto lastFilled = [](const QStringList& record) {
+        for (qsizetype i = record.size() - 1; i >= 0; --i) {
+            if (!record.at(i).isEmpty())
+                return int(i);
+        }
+        return -1;
+    };
+    int lineColumn = -1;
+    QList<int> totalColumns;
+    Money figure;
+    for (const QStringList& record : csv) {
+        if (record.contains(LongDescription))
+            lineColumn = lastFilled(record);
+        else if ((record.contains(QStringLiteral("Section total")) || record.contains(QStringLiteral("Total")))
+                 && Money::tryParse(QString(record.value(lastFilled(record))).remove(u','), figure))
+            totalColumns << lastFilled(record);   // not the column heading
+    }
+    QVERIFY2(lineColumn >= 0, "the description is not whole in any record");
+    QCOMPARE(totalColumns.size(), 3);   // two sections and the estimate
+    QCOMPARE(totalColumns, QList<int>(3, lineColumn));
 }
 
 // The costing list shows a text line's text and nothing in its figure columns; so does the
@@ -213,7 +288,7 @@ void TestReportDocuments::sectionCostDetailPrintsNoFiguresOnTextLines()
     for (const QStringList& record : csv) {
         if (record.contains(QStringLiteral("A line of text")))
             textLine << record;
-        else if (record.size() == 4)   // quantity, unit cost, cost and hours of an item line
+        else if (record.size() - record.count(LongDescription) == 4)   // quantity, unit cost, cost and hours of an item line
             figureLines << record;
     }
     QCOMPARE(textLine, QList<QStringList>{QStringList{QStringLiteral("A line of text")}});

@@ -2,16 +2,20 @@
 // program: every document that totals the whole estimate states its price (the Markup reports'
 // GROSSSELLTOTAL of row 0, to the cent), the rate schedules that price less the non-dispersed sums,
 // and the printed lines of each add up to its printed totals exactly. On the pricing model's
-// worked example and on generated estimates with commissioning, maintenance and dispersed costs.
+// worked example, also with non-dispersed sums of half a cent, and on generated estimates with
+// commissioning, maintenance and dispersed costs. The price is the Markup tab's figure.
 #include "CostedEstimate.h"
 #include "WorkedExample.h"
 #include "TestSupport.h"
 
+#include "data/DisplayFormat.h"
 #include "data/Query.h"
 #include "report/Report.h"
 #include "reporting/ReportLayoutSettings.h"
 #include "reporting/TDataModuleReport.h"
+#include "reporting/TfrmInvoice.h"
 
+#include <QAction>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -22,10 +26,11 @@ using namespace Pricing;
 
 namespace {
 
-// A figure as the documents print it: to the cent, halves away from zero.
-Money printed(Money m) { return Money::parse(m.toString(2)); }
-
 Money figure(const QString& text) { return Money::parse(QString(text).remove(',')); }
+
+// A figure as the Markup tab shows it and the documents print it: to the cent, halves away from
+// zero.
+Money printed(Money m) { return figure(formatNumber(m, MoneyFormat, QLocale::c())); }
 
 // The PDF's text line by line, as pdftotext lays it out, ligatures read back as their letters.
 QStringList pdfLines(const QString& path)
@@ -71,6 +76,8 @@ Money single(const QStringList& lines, const QString& pattern)
 
 const QString SectionLine = QStringLiteral("^\\s*\\d+\\s+(Ground floor|Upper floors|Floor \\d+)\\s");
 const QString ItemLine = QStringLiteral("^\\s*Line \\d+\\s");
+const QString OtherKinds = QStringLiteral("^\\s*(Commissioning|Maintenance)\\s+[-\\d]");
+const QString GrandTotal = QStringLiteral("^\\s*Total\\s+[-\\d]");
 
 }
 
@@ -82,6 +89,7 @@ private slots:
     void documentsStateThePrice();
     void aKindWithoutAmountPrintsNoLine();
     void sectionWithoutPricedLinesKeepsItsAmount();
+    void groupsOfTwoSectionsWithOneIdStayApart();
 
 private:
     QStringList print(int stateIndex, const QString& node);
@@ -98,14 +106,22 @@ void TestReportTotals::initTestCase()
 {
     TestSupport::scriptDialogs();
     m_bench = openWorkbench(QStringLiteral("RS"));
+    m_bench->connection().executeImmediate("UPDATE DEFAULTS SET VATRATE = 17.5, AUTOINVOICENO = 0");
+    m_bench->connection().commit();
     m_module = std::make_unique<TDataModuleReport>(m_bench->params(), QStringLiteral("ANN"));
 }
 
 void TestReportTotals::documentsStateThePrice_data()
 {
     QTest::addColumn<quint32>("seed");   // 0: the worked example
+    // A fixed sum added to the worked example's 620.00, so that the fixed sums come to the row's.
+    QTest::addColumn<QString>("fixedSum");
     for (quint32 seed : {0u, 3u, 7u, 11u})
-        QTest::newRow(seed ? qPrintable(QStringLiteral("generated %1").arg(seed)) : "worked example") << seed;
+        QTest::newRow(seed ? qPrintable(QStringLiteral("generated %1").arg(seed)) : "worked example") << seed << QString();
+    // Fixed sums of half a cent: printed to the cent, rounded away from zero.
+    QTest::newRow("fixed sums -100.005") << 0u << "-720.005";
+    QTest::newRow("fixed sums 100.005") << 0u << "-519.995";
+    QTest::newRow("fixed sums 100.015") << 0u << "-519.985";   // the tax of the exact net would print a cent less
 }
 
 QStringList TestReportTotals::print(int stateIndex, const QString& node)
@@ -120,12 +136,9 @@ QStringList TestReportTotals::print(int stateIndex, const QString& node)
     report.setMainDataSet(set.mainDataSet);
     report.setVariable("Company", QStringLiteral("Acme Electrical"));
     if (kind == ReportKind::Invoice) {
-        const Money net = m_module->invoiceNetAmount();
-        const Money tax = Money::mulDiv(net, Money::parse("17.5"), Money(100));
-        report.setVariable("VatRate", QStringLiteral("17.5"));
-        report.setVariable("NetAmount", net);
-        report.setVariable("VatAmount", tax);
-        report.setVariable("TotalAmount", net + tax);
+        TfrmInvoice dialog(*m_module);
+        dialog.ActionUpdate->trigger();
+        dialog.setReportVariables(report);
     }
     ReportLayoutSettings layout;
     layout.setDocumentVariables(report, false);
@@ -152,9 +165,12 @@ QMap<QString, Money> TestReportTotals::prepare(const QString& number, const QStr
 void TestReportTotals::documentsStateThePrice()
 {
     QFETCH(quint32, seed);
+    QFETCH(QString, fixedSum);
     QString number;
     if (seed == 0) {
         number = writeWorkedExample(*m_bench);
+        if (!fixedSum.isEmpty())
+            Estimate(m_bench->connection(), number).addPsum(1, Money::parse(fixedSum));
     } else {
         number = m_bench->nextNumber();
         Estimate estimate(m_bench->connection(), number);
@@ -164,7 +180,7 @@ void TestReportTotals::documentsStateThePrice()
     const Money price = printed(row0["GROSSSELLTOTAL"]);
     const Money sums = printed(row0["PSUMS"]);
     QVERIFY(row0["TOTALCOMCOST"] > Money() && row0["TOTALMAINTCOST"] > Money());
-    if (seed == 0)
+    if (seed == 0 && fixedSum.isEmpty())
         QCOMPARE(price, Money::parse("3748.87"));
 
     // The customer documents: the sections' lines and the non-dispersed sums make the price.
@@ -177,11 +193,14 @@ void TestReportTotals::documentsStateThePrice()
         QCOMPARE(single(text, QStringLiteral("Non-dispersed sums")), sums);
         QVERIFY2(sectionLines + sums == price, qPrintable(tag));
         if (stateIndex == 151) {
+            // The net as printed, its tax, and their sum.
             const Money net = single(text, QStringLiteral("Net amount"));
+            const Money tax = single(text, QStringLiteral("Tax at"));
             QVERIFY2(net == price, qPrintable(tag));
-            QCOMPARE(single(text, QStringLiteral("^\\s*Total\\s")), net + single(text, QStringLiteral("Tax at")));
+            QVERIFY2(tax == printed(TfrmInvoice::taxOf(net, Money::parse("17.5"))), qPrintable(tag));
+            QCOMPARE(single(text, QStringLiteral("^\\s*Total\\s")), net + tax);
         } else {
-            QVERIFY2(single(text, QStringLiteral("^\\s*Total\\s+[-\\d]")) == price, qPrintable(tag));
+            QVERIFY2(single(text, GrandTotal) == price, qPrintable(tag));
         }
     }
 
@@ -197,12 +216,21 @@ void TestReportTotals::documentsStateThePrice()
         const QString extras = QStringLiteral("^\\s*(Material|Labour|Commissioning|Maintenance)\\s+[-\\d]");
         const QList<Money> others = amounts(text, extras);
         const QList<Money> sectionTotals = amounts(text, QStringLiteral("Section total"));
-        const Money grandTotal = single(text, QStringLiteral("^\\s*Total\\s+[-\\d]"));
+        const Money grandTotal = single(text, GrandTotal);
         QVERIFY2(grandTotal == price - sums, qPrintable(tag));
         QVERIFY2(total(sectionTotals) == grandTotal, qPrintable(tag));
         // The summary repeats the section footers' other kinds: each counts once.
         QVERIFY2(total(amounts(text, ItemLine)) + total(others) / Money(2) == grandTotal, qPrintable(tag));
         QVERIFY2(others.size() >= 4, qPrintable(tag));   // commissioning and maintenance in a section and in all
+    }
+
+    // The schedules without quantities print commissioning and maintenance as the others do.
+    for (const auto& [stateIndex, node, full] : {std::tuple{115, QStringLiteral("Unit Rates - Without Qty"), 114},
+                                                 std::tuple{122, QStringLiteral("Assembly Rates - Without Qty"), 121}}) {
+        const QList<Money> withQuantities = amounts(print(full, node.left(node.indexOf(QStringLiteral(" - ")))), OtherKinds);
+        const QStringList text = print(stateIndex, node);
+        QVERIFY2(withQuantities.size() >= 4, qPrintable(node));
+        QVERIFY2(amounts(text, OtherKinds) == withQuantities, qPrintable(node + QStringLiteral(", estimate ") + number));
     }
 }
 
@@ -218,7 +246,8 @@ void TestReportTotals::aKindWithoutAmountPrintsNoLine()
 }
 
 // A section of notes that carries a dispersed cost of its own: the rate schedules give it a line
-// of its own, so that they still add up to the price.
+// of its own, so that they still add up to the price. The line has no quantity and no rate of its
+// own beside its amount; the schedules without quantities show the amount as its rate.
 void TestReportTotals::sectionWithoutPricedLinesKeepsItsAmount()
 {
     const QString number = writeWorkedExample(*m_bench);
@@ -232,13 +261,44 @@ void TestReportTotals::sectionWithoutPricedLinesKeepsItsAmount()
     }
     const QMap<QString, Money> row0 = prepare(number, QStringLiteral("GROUPID = 0"));
     const Money price = printed(row0["GROSSSELLTOTAL"]) - printed(row0["PSUMS"]);
+    const QString ownLine = QStringLiteral("^\\s*Preliminaries\\s+[-\\d]");
+    QList<Money> ownAmounts;
     for (const auto& [stateIndex, node] : {std::pair{114, QStringLiteral("Unit Rates")},
                                            std::pair{121, QStringLiteral("Assembly Rates")}}) {
         const QStringList text = print(stateIndex, node);
-        QVERIFY2(single(text, QStringLiteral("^\\s*Total\\s+[-\\d]")) == price, qPrintable(node));
-        // The cost and its share of the additional percentage.
-        QVERIFY2(single(text, QStringLiteral("^\\s*Preliminaries\\s+[-\\d]")) > Money(500), qPrintable(node));
+        QVERIFY2(single(text, GrandTotal) == price, qPrintable(node));
+        // The cost and its share of the additional percentage, and no figure beside it.
+        ownAmounts << single(text, ownLine);
+        QVERIFY2(ownAmounts.last() > Money(500), qPrintable(node));
+        QVERIFY2(text.filter(QRegularExpression(ownLine)).first().contains(
+                     QRegularExpression(QStringLiteral("^\\s*Preliminaries\\s+[\\d,]+\\.\\d\\d$"))),
+                 qPrintable(node + ": " + text.filter(QRegularExpression(ownLine)).first()));
     }
+    QCOMPARE(ownAmounts.first(), ownAmounts.last());
+    for (const auto& [stateIndex, node] : {std::pair{115, QStringLiteral("Unit Rates - Without Qty")},
+                                           std::pair{122, QStringLiteral("Assembly Rates - Without Qty")}}) {
+        const QStringList own = print(stateIndex, node).filter(QRegularExpression(ownLine));
+        QCOMPARE(own.size(), 1);
+        QCOMPARE(figure(own.first().section(QRegularExpression(QStringLiteral("\\s+")), -1)), ownAmounts.first());
+    }
+}
+
+// Two sections whose groups share an ID (Edit Item stores the ID typed): each section's assembly
+// holds its own lines, so the Assembly Rates' sections cost what the Unit Rates' do.
+void TestReportTotals::groupsOfTwoSectionsWithOneIdStayApart()
+{
+    const QString number = writeWorkedExample(*m_bench);
+    prepare(number, QStringLiteral("GROUPID = 1, BILLQTY = 1, "
+                                   "BILLNAME = IIF(SECTIONNO = 1, 'Panel board', 'Cable run')"));
+    const QStringList units = print(114, QStringLiteral("Unit Rates"));
+    const QStringList assemblies = print(121, QStringLiteral("Assembly Rates"));
+    const QList<Money> sections = amounts(units, QStringLiteral("Section total"));
+    QCOMPARE(sections.size(), 2);
+    QCOMPARE(amounts(assemblies, QStringLiteral("Section total")), sections);
+    // An assembly a section: its lines' material and labour.
+    const QList<Money> lines = amounts(units, ItemLine);
+    QCOMPARE(amounts(assemblies, QStringLiteral("^\\s*Panel board\\s")), QList<Money>{lines.at(0) + lines.at(1)});
+    QCOMPARE(amounts(assemblies, QStringLiteral("^\\s*Cable run\\s")), QList<Money>{lines.at(2) + lines.at(3)});
 }
 
 QTEST_MAIN(TestReportTotals)
