@@ -2,9 +2,12 @@
 // 1,000 and 10,000 items in 20 sections with dispersed costs: an assembly of 50 lines appended to a
 // section (time per line) and a paste of 1,000 items appended (time per item), each in its one
 // transaction. The running totals make both independent of the estimate's size; the ratio of the
-// two estimates shows it. The paste is also set against the least that writing the same lines can
-// cost: one INSERT ... SELECT of the clipboard's lines and one SECTION_ADD_TO_TOTALS, in a
-// transaction of their own (the larger ratio of the two estimates is printed).
+// two estimates shows it. The assembly is also inserted at the cursor, before the section's first
+// line, so that nearly every line of the estimate moves up to make room: set against the assembly
+// appended, that shows what the room costs. The paste is also set against the least that writing
+// the same lines can cost: one INSERT ... SELECT of the clipboard's lines and one
+// SECTION_ADD_TO_TOTALS, in a transaction of their own (the larger ratio of the two estimates is
+// printed).
 // Run: bench_costing [folder for the database]   (default: a temporary folder; BENCH_COSTING.FDB)
 #include "BenchEstimates.h"
 #include "data/Query.h"
@@ -40,6 +43,7 @@ void execute(Connection& db, const QString& sql, const QString& estimate = QStri
 
 struct Times {
     double perLine = 0;
+    double atCursorPerLine = 0;
     double perItem = 0;
     double setBasedPerItem = 0;
 };
@@ -109,6 +113,12 @@ Times measure(const ConnectionParams& params, Connection& db, const QString& est
     timer.start();
     ItemWrite::run(data, [&] { ItemWrite::insertAssembly(data, QStringLiteral("Bench kit"), Money(2), true, lines, false); });
     t.perLine = msSince(timer) / AssemblyLines;
+    data.qryItem.first();
+    timer.restart();
+    ItemWrite::run(data, [&] { ItemWrite::insertAssembly(data, QStringLiteral("Bench kit"), Money(2), true, lines, true); });
+    t.atCursorPerLine = msSince(timer) / AssemblyLines;
+    if (!runningTotalsAgree(db, estimate))
+        throw std::runtime_error("the stored totals differ from RECALC_ESTIMATE after the assembly at the cursor");
     timer.restart();
     ItemWrite::pasteFromClipboard(data, User, false, false);
     t.perItem = msSince(timer) / PastedItems;
@@ -147,6 +157,11 @@ int main(int argc, char** argv)
         std::printf("assembly of %d lines appended: 1,000 items %.2f ms per line, 10,000 items %.2f ms per line\n",
                     AssemblyLines, small.perLine, large.perLine);
         std::printf("ratio assembly insert 10,000 / 1,000: %.2f (goal <= 1.5)\n", large.perLine / small.perLine);
+        std::printf("assembly of %d lines at the cursor (before the section's first line): 1,000 items %.2f ms per "
+                    "line, 10,000 items %.2f ms per line\n",
+                    AssemblyLines, small.atCursorPerLine, large.atCursorPerLine);
+        std::printf("ratio assembly at the cursor to appended, 10,000 items: %.2f (goal <= 2)\n",
+                    large.atCursorPerLine / large.perLine);
         std::printf("paste of %d items appended: 1,000 items %.3f ms per item, 10,000 items %.3f ms per item\n",
                     PastedItems, small.perItem, large.perItem);
         std::printf("ratio paste 10,000 / 1,000: %.2f (goal <= 1.5)\n", large.perItem / small.perItem);
