@@ -1641,22 +1641,19 @@ BEGIN
   DUMMY = RDB$SET_CONTEXT('USER_TRANSACTION', NAME, ID);
 END^
 
-/* Frees INDEXID CURSORID for an item inserted at the cursor: every item of the estimate from
-   CURSORID on moves up by one. Firebird checks the key row by row, so the highest moves first. */
-CREATE PROCEDURE SPINC_ITEM_INDEXID (ESTIMATE VARCHAR(10), CURSORID INTEGER)
+/* Frees INDEXIDs CURSORID to CURSORID + LINES - 1 for lines inserted at the cursor: every item of
+   the estimate from CURSORID on moves up by LINES (1 when not given) in one statement, made once
+   for all the lines of an insert, so that its work grows with the estimate once and not once per
+   line. The key is checked row by row, so the highest line moves first and none collides. */
+CREATE PROCEDURE SPINC_ITEM_INDEXID (ESTIMATE VARCHAR(10), CURSORID INTEGER, LINES INTEGER = 1)
 AS
-DECLARE S INTEGER;
-DECLARE SS INTEGER;
-DECLARE I INTEGER;
 BEGIN
   EXECUTE PROCEDURE ESTIMATE_LOCK(:ESTIMATE);
-  FOR SELECT SECTIONNO, SUBSECTIONNO, INDEXID FROM ITEM
-       WHERE ESTIMATE = :ESTIMATE AND INDEXID >= :CURSORID
-       ORDER BY INDEXID DESC
-        INTO :S, :SS, :I
-  DO
-    UPDATE ITEM SET INDEXID = INDEXID + 1
-     WHERE ESTIMATE = :ESTIMATE AND SECTIONNO = :S AND SUBSECTIONNO = :SS AND INDEXID = :I;
+  LINES = COALESCE(LINES, 1);
+  IF (LINES > 0) THEN
+    UPDATE ITEM SET INDEXID = INDEXID + :LINES
+     WHERE ESTIMATE = :ESTIMATE AND INDEXID >= :CURSORID
+     ORDER BY ESTIMATE DESC, INDEXID DESC;
 END^
 
 /* A GROUPID that no item of the estimate uses, nor any given out before in this transaction. */

@@ -1,10 +1,13 @@
 // Measures the costing list's bulk writes through the routines its commands call, on estimates of
 // 1,000 and 10,000 items in 20 sections with dispersed costs: an assembly of 50 lines appended to a
-// section (time per line) and a paste of 1,000 items appended (time per item), each in its one
-// transaction. The running totals make both independent of the estimate's size; the ratio of the
-// two estimates shows it. The paste is also set against the least that writing the same lines can
-// cost: one INSERT ... SELECT of the clipboard's lines and one SECTION_ADD_TO_TOTALS, in a
-// transaction of their own (the larger ratio of the two estimates is printed).
+// section (time per line, median of 5) and a paste of 1,000 items appended (time per item), each in
+// its one transaction. The running totals make both independent of the estimate's size; the ratio
+// of the two estimates shows it. The assembly is also inserted at the cursor, before the section's
+// first line, so that nearly every line of the estimate moves up to make room (median of 5, after
+// the appended ones): set against the assembly appended, that shows what the room costs. The
+// paste is also set against the least that writing the same lines can cost: one INSERT ... SELECT
+// of the clipboard's lines and one SECTION_ADD_TO_TOTALS, in a transaction of their own (the larger
+// ratio of the two estimates is printed).
 // Run: bench_costing [folder for the database]   (default: a temporary folder; BENCH_COSTING.FDB)
 #include "BenchEstimates.h"
 #include "data/Query.h"
@@ -24,10 +27,17 @@
 namespace {
 
 constexpr int AssemblyLines = 50;
+constexpr int AssemblyRuns = 5;
 constexpr int PastedItems = 1000;
 const QString User = QStringLiteral("BENCH");
 
 double msSince(const QElapsedTimer& timer) { return static_cast<double>(timer.nsecsElapsed()) / 1e6; }
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
 
 void execute(Connection& db, const QString& sql, const QString& estimate = QString())
 {
@@ -40,6 +50,7 @@ void execute(Connection& db, const QString& sql, const QString& estimate = QStri
 
 struct Times {
     double perLine = 0;
+    double atCursorPerLine = 0;
     double perItem = 0;
     double setBasedPerItem = 0;
 };
@@ -104,12 +115,27 @@ Times measure(const ConnectionParams& params, Connection& db, const QString& est
     for (int i = 1; i <= AssemblyLines; ++i)
         lines.append({QStringLiteral("BC%1").arg(i), Money::parse(QStringLiteral("1.5")), Money::parse("0.25"),
                       Money::parse("0.1"), Money()});
+    // Appended first: an insert at the cursor leaves the moved lines' old versions behind, which the
+    // next writes that meet them clear away (as the next insert at the cursor does here).
+    QList<double> appended, atCursor;
+    for (const bool cursor : {false, true}) {
+        for (int run = 0; run < AssemblyRuns; ++run) {
+            data.OpenItems();   // the list read again, as the window does after an insert at the cursor
+            QElapsedTimer timer;
+            timer.start();
+            ItemWrite::run(data, [&] {
+                ItemWrite::insertAssembly(data, QStringLiteral("Bench kit"), Money(2), true, lines, cursor);
+            });
+            (cursor ? atCursor : appended) << msSince(timer) / AssemblyLines;
+        }
+    }
+    if (!runningTotalsAgree(db, estimate))
+        throw std::runtime_error("the stored totals differ from RECALC_ESTIMATE after the assemblies");
     Times t;
+    t.perLine = median(appended);
+    t.atCursorPerLine = median(atCursor);
     QElapsedTimer timer;
     timer.start();
-    ItemWrite::run(data, [&] { ItemWrite::insertAssembly(data, QStringLiteral("Bench kit"), Money(2), true, lines, false); });
-    t.perLine = msSince(timer) / AssemblyLines;
-    timer.restart();
     ItemWrite::pasteFromClipboard(data, User, false, false);
     t.perItem = msSince(timer) / PastedItems;
     t.setBasedPerItem = setBasedInsertMs(db, estimate) / PastedItems;
@@ -144,9 +170,14 @@ int main(int argc, char** argv)
 
         std::printf("Costing list benchmark: embedded Firebird, forced writes on, %d sections, dispersed costs\n",
                     Sections);
-        std::printf("assembly of %d lines appended: 1,000 items %.2f ms per line, 10,000 items %.2f ms per line\n",
-                    AssemblyLines, small.perLine, large.perLine);
+        std::printf("assembly of %d lines appended (median of %d): 1,000 items %.2f ms per line, 10,000 items %.2f ms per line\n",
+                    AssemblyLines, AssemblyRuns, small.perLine, large.perLine);
         std::printf("ratio assembly insert 10,000 / 1,000: %.2f (goal <= 1.5)\n", large.perLine / small.perLine);
+        std::printf("assembly of %d lines at the cursor, before the section's first line (median of %d): 1,000 items "
+                    "%.2f ms per line, 10,000 items %.2f ms per line\n",
+                    AssemblyLines, AssemblyRuns, small.atCursorPerLine, large.atCursorPerLine);
+        std::printf("ratio assembly at the cursor to appended, 10,000 items: %.2f (goal <= 2)\n",
+                    large.atCursorPerLine / large.perLine);
         std::printf("paste of %d items appended: 1,000 items %.3f ms per item, 10,000 items %.3f ms per item\n",
                     PastedItems, small.perItem, large.perItem);
         std::printf("ratio paste 10,000 / 1,000: %.2f (goal <= 1.5)\n", large.perItem / small.perItem);

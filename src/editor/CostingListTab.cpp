@@ -27,6 +27,7 @@
 #include "platform/GridLayout.h"
 #include "platform/KeyTable.h"
 #include "platform/Settings.h"
+#include "platform/WaitNotice.h"
 #include "shared/PartSearchSql.h"
 #include "shared/TDataModuleData.h"
 #include "shared/TKelmFloatEdit.h"
@@ -856,7 +857,8 @@ void TfrmEstimate::btnInsertAssemblyClick()
     const bool atCursor = EstimateData->InsertAtCursor;
     const QVariant line = atCursor ? EstimateData->qryItem.bookmark() : QVariant();
     {
-        WaitCursor wait;
+        // At the cursor the estimate's later lines move to make room, which grows with the estimate.
+        const WaitNotice wait(this, QStringLiteral("Adding the assembly..."));
         const bool written = ItemWrite::runShown(*EstimateData, [&] {
             CurrentGroupID = ItemWrite::insertAssembly(*EstimateData, name, qty, cbRnd->isChecked(), lines, atCursor);
         });

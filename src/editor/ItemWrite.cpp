@@ -9,6 +9,8 @@
 #include "editor/TDataModuleEstimate.h"
 #include "platform/ErrorHandling.h"
 
+#include <algorithm>
+
 namespace ItemWrite {
 
 bool isTextLine(const QVariant& itemType)
@@ -51,6 +53,17 @@ void takeStoredSection(TDataModuleEstimate& data)
     adjust("MAINTTIME", "ORGMAINTTIME", section.maintAdj);
 }
 
+// The new row's index, estimate and section.
+void fillNewLine(TDataModuleEstimate& data)
+{
+    item(data, "INDEXID").setAsInteger(data.NewIndexID);
+    item(data, "ESTIMATE").setAsString(data.EstimateNo);
+    item(data, "SECTIONNO").setAsInteger(data.currentSectionNo());
+    item(data, "SECTIONQTY").setAsInteger(data.storedSection(data.currentSectionNo()).qty);
+    item(data, "SUBSECTIONNO").setAsInteger(0);
+    item(data, "SUBSECTIONQTY").setAsInteger(1);
+}
+
 int runForId(StoredProc& proc, const QString& estimate, const char* output)
 {
     if (!proc.prepared())
@@ -58,6 +71,27 @@ int runForId(StoredProc& proc, const QString& estimate, const char* output)
     proc.param(QStringLiteral("ESTIMATE")).setAsString(estimate);
     proc.execute();
     return static_cast<int>(proc.field(QString::fromLatin1(output)).asInteger());
+}
+
+// The next line of an insert of several, behind the line started before it: before the cursor line
+// (`beforeLine`) in the room the first line made for all of them, else appended.
+void startFollowingLine(TDataModuleEstimate& data, bool beforeLine)
+{
+    Query& q = data.qryItem;
+    // Read before every line, as before every insert.
+    const int nextId = runForId(data.spGetNextItemID, data.EstimateNo, "ID");
+    if (beforeLine) {
+        data.NewIndexID = static_cast<int>(item(data, "INDEXID").asInteger()) + 1;
+        q.next();
+        if (q.eof())
+            q.append();
+        else
+            q.insert();
+    } else {
+        data.NewIndexID = nextId;
+        q.append();
+    }
+    fillNewLine(data);
 }
 
 // qryPart made the look-up of one part by its key, prepared once for all the lines of an assembly.
@@ -167,16 +201,17 @@ void remove(TDataModuleEstimate& data)
     data.qryItem.deleteRecord();
 }
 
-int reserveIndex(TDataModuleEstimate& data, bool atCursor, bool behind)
+int reserveIndex(TDataModuleEstimate& data, bool atCursor, int lines)
 {
     const int nextId = runForId(data.spGetNextItemID, data.EstimateNo, "ID");
     if (!atCursor || data.qryItem.isEmpty())
         return data.NewIndexID = nextId;
-    data.NewIndexID = static_cast<int>(item(data, "INDEXID").asInteger()) + (behind ? 1 : 0);
+    data.NewIndexID = static_cast<int>(item(data, "INDEXID").asInteger());
     StoredProc makeRoom(data.dbEstimate, QStringLiteral("SPINC_ITEM_INDEXID"));
     makeRoom.prepare();
     makeRoom.param(QStringLiteral("ESTIMATE")).setAsString(data.EstimateNo);
     makeRoom.param(QStringLiteral("CURSORID")).setAsInteger(data.NewIndexID);
+    makeRoom.param(QStringLiteral("LINES")).setAsInteger(lines);
     makeRoom.execute();
     return data.NewIndexID;
 }
@@ -186,26 +221,15 @@ int nextGroupId(TDataModuleEstimate& data)
     return runForId(data.GetNextItemGroupID, data.EstimateNo, "NEW_GROUPID");
 }
 
-void startNewLine(TDataModuleEstimate& data, bool atCursor, bool behind)
+void startNewLine(TDataModuleEstimate& data, bool atCursor, int lines)
 {
     Query& q = data.qryItem;
-    reserveIndex(data, atCursor, behind);
-    if (atCursor && !q.isEmpty()) {
-        if (behind)
-            q.next();
-        if (q.eof())
-            q.append();
-        else
-            q.insert();
-    } else {
+    reserveIndex(data, atCursor, lines);
+    if (atCursor && !q.isEmpty())
+        q.insert();
+    else
         q.append();
-    }
-    item(data, "INDEXID").setAsInteger(data.NewIndexID);
-    item(data, "ESTIMATE").setAsString(data.EstimateNo);
-    item(data, "SECTIONNO").setAsInteger(data.currentSectionNo());
-    item(data, "SECTIONQTY").setAsInteger(data.storedSection(data.currentSectionNo()).qty);
-    item(data, "SUBSECTIONNO").setAsInteger(0);
-    item(data, "SUBSECTIONQTY").setAsInteger(1);
+    fillNewLine(data);
 }
 
 void addToAssembly(Connection& db, int assemblyId, const AssemblyLine& line)
@@ -227,17 +251,25 @@ int insertAssembly(TDataModuleEstimate& data, const QString& name, Money qty, bo
     if (data.currentSectionNo() == 0)
         throw DbError(QStringLiteral("The estimate has no section to add the assembly to."));
     const int groupId = nextGroupId(data);
-    bool behind = false;
+    const auto inserted = [](const AssemblyLine& line) { return line.qty > Money(); };
+    const int count = static_cast<int>(std::count_if(lines.begin(), lines.end(), inserted));
+    // At the cursor the first line makes room for them all: the later lines of the estimate move
+    // once, however many lines the assembly has.
+    const bool beforeLine = atCursor && !data.qryItem.isEmpty();
+    bool first = true;
     for (const AssemblyLine& line : lines) {
-        if (line.qty <= Money())
+        if (!inserted(line))
             continue;
         // The parts list stays as searched when no line is inserted.
-        if (!behind)
+        if (first)
             preparePartLookup(data);
         openPart(data, line.un);
         const auto part = [&](const char* n) -> Field& { return data.qryPart.field(QString::fromLatin1(n)); };
-        startNewLine(data, atCursor, behind);
-        behind = true;
+        if (first)
+            startNewLine(data, beforeLine, count);
+        else
+            startFollowingLine(data, beforeLine);
+        first = false;
         item(data, "GROUPID").setAsInteger(groupId);
         item(data, "BILLNAME").setAsString(name);
         item(data, "BILLQTY").setAsMoney(qty);

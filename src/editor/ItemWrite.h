@@ -51,19 +51,19 @@ void post(TDataModuleEstimate& data);
 void remove(TDataModuleEstimate& data);
 
 // Within run: the INDEXID of a new line of the current section, also kept as NewIndexID. After the
-// estimate's last line, or, at the cursor, that of the current line (`behind` false) or the one after
-// it (`behind` true), the lines from there on renumbered to make room; at the cursor on an empty list
-// the line goes after the last.
-int reserveIndex(TDataModuleEstimate& data, bool atCursor, bool behind = false);
+// estimate's last line, or, at the cursor, that of the current line, the lines from there on moved up
+// in one statement to make room for the `lines` new lines of the insert; at the cursor on an empty
+// list the line goes after the last.
+int reserveIndex(TDataModuleEstimate& data, bool atCursor, int lines = 1);
 
 // Within run: a new group id of the estimate (it writes nothing).
 int nextGroupId(TDataModuleEstimate& data);
 
-// Within run: starts a new line of the current section in the item query and sets its INDEXID.
-// Appended after the estimate's last line, or, at the cursor, before the current line (`behind`
-// false) or behind it (`behind` true, for the further lines of one insert, the line inserted before
-// being current); at the cursor on an empty list the line is appended.
-void startNewLine(TDataModuleEstimate& data, bool atCursor, bool behind = false);
+// Within run: starts a new line of the current section in the item query and sets its INDEXID:
+// appended after the estimate's last line, or, at the cursor, before the current line, with room
+// made there for all `lines` lines of the insert at once; at the cursor on an empty list the line
+// is appended.
+void startNewLine(TDataModuleEstimate& data, bool atCursor, int lines = 1);
 
 // One line of an assembly as it is to be inserted (its on-screen values).
 struct AssemblyLine {
@@ -78,7 +78,8 @@ void addToAssembly(Connection& db, int assemblyId, const AssemblyLine& line);
 // Within run: the lines of an assembly, in order, each as a new line of the current section with
 // the assembly's name, one new group id and `qty` assemblies; lines of quantity 0 or less are
 // skipped; with `round`, quantities of lines not measured in metres ("M") are rounded up to whole
-// numbers. A line whose part is gone fails the whole insert with an error naming the part.
+// numbers. At the cursor the lines go before the current line, the room for all of them made at
+// once. A line whose part is gone fails the whole insert with an error naming the part.
 // Returns the group id given to the lines.
 int insertAssembly(TDataModuleEstimate& data, const QString& name, Money qty, bool round,
                    const QList<AssemblyLine>& lines, bool atCursor);

@@ -342,7 +342,8 @@ private slots:
         QVERIFY(w->edDescription->text().isEmpty());
     }
 
-    // Enter released on an assembly inserts it in one go, appended and then at the cursor.
+    // Enter released on an assembly inserts it in one go, appended and then at the cursor, the wait
+    // shown meanwhile.
     void assemblyInsertByKeys()
     {
         openWith({{"1", "2"}, {"3", "1.5"}});
@@ -361,10 +362,12 @@ private slots:
         checkTotals();
 
         // At the cursor on the second line: the new lines come before it, and the list returns there.
+        // The later lines of the estimate move to make room, so the wait shows while it is written.
         w->EstimateData->qryItem.setRecNo(1);
         const qint64 cursor = w->EstimateData->qryItem.field("INDEXID").asInteger();
         w->Insert1Click();
-        QTest::keyClick(w->edAssembly, Qt::Key_A, Qt::AltModifier);
+        QCOMPARE(fx->statusLines([&] { QTest::keyClick(w->edAssembly, Qt::Key_A, Qt::AltModifier); }),
+                 (QStringList{"Adding the assembly... (busy)", QString()}));
         QCOMPARE(lines(), 6);
         QVERIFY(!w->EstimateData->InsertAtCursor);
         QCOMPARE(w->EstimateData->qryItem.recNo(), 1);

@@ -299,18 +299,65 @@ private slots:
         }
     }
 
+    // The lines of the estimate in line order: "section:INDEXID:name", the name the assembly's for its
+    // lines and the letter `names` gives an older line by its ID_NO.
+    QStringList lineOrder(const QMap<qint64, QString>& names)
+    {
+        Query q(bench.connection(), "SELECT SECTIONNO, INDEXID, ID_NO, BILLNAME FROM ITEM WHERE ESTIMATE = :E "
+                                    "ORDER BY INDEXID");
+        q.param("E").setAsString(estimate);
+        q.open();
+        QStringList lines;
+        for (; !q.eof(); q.next())
+            lines << QStringLiteral("%1:%2:%3").arg(q.field("SECTIONNO").asString(), q.field("INDEXID").asString(),
+                                                     names.value(q.field("ID_NO").asInteger(),
+                                                                 q.field("BILLNAME").asString()));
+        bench.connection().rollback();
+        return lines;
+    }
+
     // The assembly's lines: quantities per assembly, rounding, the skipped line, the group and the
-    // section's time adjustment; at the cursor the new lines take the cursor's place in order.
+    // section's time adjustment; at the cursor (the first, a middle or the last line of the section)
+    // the new lines take the cursor's place in order and every later line of the estimate, another
+    // section's too, follows them.
+    void assemblyLinesAndPositions_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QStringList>("expected");
+        // Section 1 holds a, b and c; x, in section 2, was added between b and c.
+        QTest::newRow("first") << 0
+                               << QStringList{"1:1:Board", "1:2:Board", "1:3:Board", "1:4:a", "1:5:b", "2:6:x",
+                                              "1:7:c"};
+        QTest::newRow("middle") << 1
+                                << QStringList{"1:1:a", "1:2:Board", "1:3:Board", "1:4:Board", "1:5:b", "2:6:x",
+                                               "1:7:c"};
+        QTest::newRow("last") << 2
+                              << QStringList{"1:1:a", "1:2:b", "2:3:x", "1:4:Board", "1:5:Board", "1:6:Board",
+                                             "1:7:c"};
+    }
     void assemblyLinesAndPositions()
     {
+        QFETCH(int, row);
+        QFETCH(QStringList, expected);
         newEstimate(true);
         addPart(false);
         addPart(false);
-        data->qryItem.setRecNo(1);
+        toSection(2);
+        addPart(false);
+        QMap<qint64, QString> names{{data->qryItem.field("ID_NO").asInteger(), "x"}};
+        toSection(1);
+        addPart(false);
+        for (int r = 0; r < 3; ++r) {
+            data->qryItem.setRecNo(r);
+            names[data->qryItem.field("ID_NO").asInteger()] = QString(QChar('a' + r));
+        }
+        data->qryItem.setRecNo(row);
         const int cursor = static_cast<int>(data->qryItem.field("INDEXID").asInteger());
         ItemWrite::run(*data, [&] {
             ItemWrite::insertAssembly(*data, "Board", m("3"), true, assemblyLines(), true);
         });
+        QCOMPARE(lineOrder(names), expected);
+        checkTotals("assembly");
         data->OpenItems();
         struct Expected {
             const char* un;
@@ -319,31 +366,52 @@ private slots:
             const char* orgFit;
             const char* tom;
         };
-        const QList<Expected> expected = {{"IW1", "3.5", "0.2764", "0.2513", ""},
-                                          {"IW1", "6", "0.55", "0.5", "E"},
-                                          {"IW2", "4.5", "0.3666", "0.3333", "M"},
-                                          {"IW3", "2", "0.275", "0.25", "E"},
-                                          {"IW1", "3.5", "0.2764", "0.2513", ""}};
-        QCOMPARE(data->qryItem.recordCount(), expected.size());
+        const QList<Expected> added = {{"IW1", "6", "0.55", "0.5", "E"},
+                                       {"IW2", "4.5", "0.3666", "0.3333", "M"},
+                                       {"IW3", "2", "0.275", "0.25", "E"}};
+        QCOMPARE(data->qryItem.recordCount(), 3 + added.size());
         QSet<qint64> groups;
-        for (int r = 0; r < expected.size(); ++r) {
-            data->qryItem.setRecNo(r);
+        for (int r = 0; r < added.size(); ++r) {
+            data->qryItem.setRecNo(row + r);
             Query& i = data->qryItem;
-            QCOMPARE(i.field("UN").asString(), QString(expected[r].un));
-            QCOMPARE(i.field("QTY").asMoney(), m(expected[r].qty));
-            QCOMPARE(i.field("FIT").asMoney(), m(expected[r].fit));
-            QCOMPARE(i.field("ORGFIT").asMoney(), m(expected[r].orgFit));
-            QCOMPARE(i.field("TOM").asString(), QString(expected[r].tom));
-            if (r >= 1 && r <= 3) {
-                QCOMPARE(i.field("INDEXID").asInteger(), qint64(cursor + r - 1));
-                QCOMPARE(i.field("BILLQTY").asMoney(), m("3"));
-                QCOMPARE(i.field("BILLNAME").asString(), QString("Board"));
-                groups << i.field("GROUPID").asInteger();
-            }
+            QCOMPARE(i.field("UN").asString(), QString(added[r].un));
+            QCOMPARE(i.field("QTY").asMoney(), m(added[r].qty));
+            QCOMPARE(i.field("FIT").asMoney(), m(added[r].fit));
+            QCOMPARE(i.field("ORGFIT").asMoney(), m(added[r].orgFit));
+            QCOMPARE(i.field("TOM").asString(), QString(added[r].tom));
+            QCOMPARE(i.field("INDEXID").asInteger(), qint64(cursor + r));
+            QCOMPARE(i.field("BILLQTY").asMoney(), m("3"));
+            QCOMPARE(i.field("BILLNAME").asString(), QString("Board"));
+            groups << i.field("GROUPID").asInteger();
         }
         QCOMPARE(groups.size(), 1);
         QVERIFY(*groups.begin() > 0);
-        checkTotals("assembly");
+    }
+
+    // At the cursor the room for all the assembly's lines is made at once: each later line of the
+    // estimate is moved once, not once per assembly line (counted in the rows the write updates,
+    // not in time), and the totals equal a full recalculation.
+    void assemblyAtCursorMovesEachLaterLineOnce()
+    {
+        newEstimate(true);
+        bench.connection().executeImmediate(
+             QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 60) DO BEGIN INSERT INTO "
+                            "ITEM (ESTIMATE, SECTIONNO, SUBSECTIONNO, INDEXID, SECTIONQTY, SUBSECTIONQTY, UN, "
+                            "ITEM_TYPE, QTY, ACTUALTRADE, ACTUALCOST, FIT, ORGFIT, MATTYPE, LABTYPE) VALUES ('%1', "
+                            "MOD(:I, 2) + 1, 0, :I, MOD(:I, 2) + 2, 1, 'IW1', 'N', MOD(:I, 7) + 1, 10.5, 9.1875, "
+                            "0.275, 0.25, 2, 3); I = I + 1; END END")
+                 .arg(estimate));
+        est().recalc();
+        bench.connection().commit();
+        data->RefreshTotals();
+        data->OpenItems();
+        data->qryItem.setRecNo(10);   // section 1's 11th line, INDEXID 22: it and the 38 after it move
+        const qint64 before = Pricing::itemUpdatesOf(data->dbEstimate);
+        ItemWrite::run(*data, [&] {
+            ItemWrite::insertAssembly(*data, "Board", m("3"), true, assemblyLines(), true);
+        });
+        QCOMPARE(Pricing::itemUpdatesOf(data->dbEstimate) - before, qint64(39));
+        checkTotals("assembly at the cursor");
     }
 
     // A copy stores the quantity per group unit, and the line's own quantity without a group quantity.

@@ -417,6 +417,20 @@ qint64 attachmentOf(Connection& connection)
     return id;
 }
 
+qint64 itemUpdatesOf(Connection& connection)
+{
+    connection.commit();
+    Query q(connection, "SELECT COALESCE(SUM(R.MON$RECORD_UPDATES), 0) AS N FROM MON$ATTACHMENTS A "
+                        "JOIN MON$TABLE_STATS T ON T.MON$STAT_ID = A.MON$STAT_ID "
+                        "JOIN MON$RECORD_STATS R ON R.MON$STAT_ID = T.MON$RECORD_STAT_ID "
+                        "WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION AND T.MON$TABLE_NAME = 'ITEM'");
+    q.open();
+    const qint64 updates = q.field("N").asInteger();
+    q.close();
+    connection.commit();
+    return updates;
+}
+
 void waitUntilBusy(Connection& watcher, qint64 attachment)
 {
     for (int tries = 0; tries < 500; ++tries) {

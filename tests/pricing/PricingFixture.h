@@ -141,6 +141,11 @@ private:
 qint64 attachmentOf(Connection& connection);
 void waitUntilBusy(Connection& watcher, qint64 attachment);
 
+// How many ITEM rows the connection's attachment has updated so far. What the connection holds is
+// committed first and the read is made in a transaction of its own (the monitoring tables hold one
+// snapshot per transaction): the difference over a write counts the lines it moved, not its time.
+qint64 itemUpdatesOf(Connection& connection);
+
 // The worked example's estimate up to its lines (see workedSettings()).
 void startWorkedExample(Estimate& estimate);
 
