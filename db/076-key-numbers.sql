@@ -2,10 +2,12 @@
 
    A manufacturer's code and a wholesaler's ID outlive their row: parts keep the manufacturer code
    they carry and name wholesalers by ID, and so do manufacturers and ranges (their default and ten
-   suppliers) and estimate lines (their part's manufacturer and supplier). A freed number handed out again would make the new row take all of those over. So
-   the numbers come from sequences that only go up: each call raises its sequence to IN_USE, the
-   highest number that the caller found still in use (the rows and every reference to them), and
-   draws the next one. A number once handed out is never handed out again, even after everything
+   suppliers), alternate-part members (the manufacturer a group lists them under) and estimate lines
+   (their part's manufacturer and supplier). A freed number handed out again would make the new row
+   take all of those over. So the numbers come from sequences that only go up: each call raises its
+   sequence to IN_USE, the highest number that the caller found still in use (the rows and every
+   reference to them: MAN, PART, ALTDETAIL and ITEM for a code; SUPPLIER, MAN, MANSUB, PART and ITEM
+   for an ID), and draws the next one. A number once handed out is never handed out again, even after everything
    that used it is gone.
 
    The raise and the draw are one increment of the sequence (never less than 1), so two users

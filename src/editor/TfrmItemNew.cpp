@@ -406,7 +406,7 @@ void TfrmItemNew::storePart(Money qty)
                       QStringLiteral(") is not Unique. It must be unique, please enter a new code."));
     from("UN").setAsString(QStringLiteral("SP%1").arg(n));
     item("UN").setAsString(from("UN").asString());
-    from("CARTONCOST").setAsMoney(partCartonCost(from("NET2").asMoney(), from("PDISC").asMoney()));
+    showPartCosts(data.qryPart);
     data.qryPart.post();
     TfrmItemInsert::addToBuild(window, from("UN").asString(), qty, from("FIT1").asMoney());
 }

@@ -36,6 +36,21 @@ qint64 draw(Connection& connection, const QString& procedure, qint64 inUse)
     return next.field(next.outputNames().value(0)).asInteger();
 }
 
+// The rows besides MAN that name a manufacturer by its code, with what the user is told they are.
+// Estimate lines keep the manufacturer of their part, and the material lists name it by that code
+// after the part or the manufacturer has gone; an alternate-part member's manufacturer is the one
+// the group lists it under and the one SET_ALT_PARTS matches it by.
+struct CodeUsers {
+    const char* table;
+    const char* column;
+    const char* what;
+};
+const CodeUsers ManufacturerCodeUsers[] = {
+    {"PART", "MANUFACTURER", "part(s)"},
+    {"ALTDETAIL", "MANCODE", "alternate-part member(s)"},
+    {"ITEM", "MAN", "estimate line(s)"},
+};
+
 QStringList supplierColumns(QString (*column)(int))
 {
     QStringList columns;
@@ -48,11 +63,10 @@ QStringList supplierColumns(QString (*column)(int))
 
 qint64 manufacturerCodeInUse(Connection& connection)
 {
-    // Estimate lines keep the manufacturer and supplier of their part: the material lists name them
-    // by these numbers after the part or the manufacturer has gone.
-    return highestOfAll(connection, {highestOf(QStringLiteral("MAN"), {QStringLiteral("CODE")}),
-                                     highestOf(QStringLiteral("PART"), {QStringLiteral("MANUFACTURER")}),
-                                     highestOf(QStringLiteral("ITEM"), {QStringLiteral("MAN")})});
+    QStringList highest{highestOf(QStringLiteral("MAN"), {QStringLiteral("CODE")})};
+    for (const CodeUsers& users : ManufacturerCodeUsers)
+        highest << highestOf(QString::fromLatin1(users.table), {QString::fromLatin1(users.column)});
+    return highestOfAll(connection, highest);
 }
 
 qint64 nextManufacturerCode(Connection& connection, qint64 inUse)
@@ -71,12 +85,20 @@ qint64 nextSupplierId(Connection& connection)
     return draw(connection, QStringLiteral("SPGET_NEXT_SUPPLIER_ID"), inUse);
 }
 
-qint64 partsCarrying(Connection& connection, qint64 code)
+QString manufacturerCodeUsers(Connection& connection, qint64 code)
 {
-    Query query(connection, QStringLiteral("SELECT COUNT(*) FROM PART WHERE MANUFACTURER = :CODE"));
-    query.param(QStringLiteral("CODE")).setAsInteger(code);
-    query.open();
-    return query.field(0).asInteger();
+    QStringList counts;
+    for (const CodeUsers& users : ManufacturerCodeUsers) {
+        Query query(connection, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = :CODE").arg(QString::fromLatin1(users.table),
+                                                                                                QString::fromLatin1(users.column)));
+        query.param(QStringLiteral("CODE")).setAsInteger(code);
+        query.open();
+        if (const qint64 n = query.field(0).asInteger())
+            counts << QStringLiteral("%1 %2").arg(n).arg(QString::fromLatin1(users.what));
+    }
+    if (counts.size() > 1)
+        counts.last().prepend(QStringLiteral("and "));
+    return counts.join(counts.size() > 2 ? QStringLiteral(", ") : QStringLiteral(" "));
 }
 
 }

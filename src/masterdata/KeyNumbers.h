@@ -1,5 +1,5 @@
 #pragma once
-#include <QtGlobal>
+#include <QString>
 
 class Connection;
 
@@ -12,7 +12,8 @@ class Connection;
 // Every call reads in the connection's transaction, started unless one is active.
 namespace KeyNumbers {
 
-// The highest manufacturer code in use: of the manufacturers and of the codes parts carry (0: none).
+// The highest manufacturer code in use: of the manufacturers and of the codes that parts,
+// alternate-part members and estimate lines name (0: none).
 qint64 manufacturerCodeInUse(Connection& connection);
 
 // A new manufacturer's code: above `inUse` and above every code handed out before.
@@ -22,7 +23,8 @@ qint64 nextManufacturerCode(Connection& connection, qint64 inUse);
 // manufacturer, a range or a part, and above every ID handed out before.
 qint64 nextSupplierId(Connection& connection);
 
-// How many parts carry the manufacturer code.
-qint64 partsCarrying(Connection& connection, qint64 code);
+// What still names the manufacturer code besides MAN, for the user: "2 part(s) and 1 estimate
+// line(s)"; empty when nothing does.
+QString manufacturerCodeUsers(Connection& connection, qint64 code);
 
 }

@@ -336,7 +336,8 @@ void PartsPage::pageEnter()
                                                                         : &data.qrySupplier);
             }
         }
-        // Whatever posts a part, the cost and times are never negative and the groups are known ones.
+        // Whatever posts a part, the cost and times are never negative and the groups are known ones;
+        // the list shows the costs that the database figures from the prices.
         data.qryPart.beforePost = [this](Query& q) { clampAndCheck(q); };
         connect(&data.qryManWide, &Query::rowsReset, this, [this] { fillLists(); });
         connect(&data.qrySupplier, &Query::rowsReset, this, [this] { fillLists(); });
@@ -449,6 +450,7 @@ void PartsPage::clampAndCheck(Query& part)
     }
     checkGroup(QStringLiteral("Mat Group"), part.field(QStringLiteral("MATTYPE")).value());
     checkGroup(QStringLiteral("Lab/Time Group"), part.field(QStringLiteral("LABTYPE")).value());
+    showPartCosts(part);
 }
 
 void PartsPage::reopenRangesOfPart()
@@ -579,7 +581,6 @@ void PartsPage::btnPostPartClick()
         insert.param(QStringLiteral("CATALOGUE")).setAsString(catalogue);
         insert.param(QStringLiteral("DESCRIPTION")).setAsString(edNewDescription->text());
         insert.param(QStringLiteral("NET2")).setAsMoney(net2);
-        insert.param(QStringLiteral("CARTONCOST")).setAsMoney(partCartonCost(net2, discounts.at(0)));
         insert.param(QStringLiteral("FIT1")).setAsMoney(fit1);
         insert.param(QStringLiteral("FIT2")).setAsMoney(fit2);
         insert.param(QStringLiteral("FIT3")).setAsMoney(fit3);

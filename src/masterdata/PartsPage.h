@@ -75,10 +75,10 @@ public:
     static constexpr const char* InsertPartSql =
         "Insert into PART (UN, MANDESC, MANUFACTURER, Range, CATALOGUE, DESCRIPTION, NET2, FIT1, FIT2, FIT3, "
         "MATTYPE, TOM, PREFSUP, PDISC, SUP1, DISC1, SUP2, DISC2, SUP3, DISC3, SUP4, DISC4, SUP5, DISC5, SUP6, "
-        "DISC6, SUP7, DISC7, SUP8, DISC8, SUP9, DISC9, SUP10, DISC10, LABTYPE, CARTONCOST) Values (:UN, :MANDESC, "
+        "DISC6, SUP7, DISC7, SUP8, DISC8, SUP9, DISC9, SUP10, DISC10, LABTYPE) Values (:UN, :MANDESC, "
         ":MANUFACTURER, :Range, :CATALOGUE, :DESCRIPTION, :NET2, :FIT1, :FIT2, :FIT3, :MATTYPE, :TOM, :PREFSUP, "
         ":PDISC, :SUP1, :DISC1, :SUP2, :DISC2, :SUP3, :DISC3, :SUP4, :DISC4, :SUP5, :DISC5, :SUP6, :DISC6, "
-        ":SUP7, :DISC7, :SUP8, :DISC8, :SUP9, :DISC9, :SUP10, :DISC10, :LABTYPE, :CARTONCOST)";
+        ":SUP7, :DISC7, :SUP8, :DISC8, :SUP9, :DISC9, :SUP10, :DISC10, :LABTYPE)";
 
     // The assemblies ("A") and alternate-part groups ("G") that use the part :UN, by name.
     static constexpr const char* PartUsersSql =

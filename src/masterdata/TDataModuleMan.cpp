@@ -220,10 +220,11 @@ void TDataModuleMan::qryManWideBeforePost(Query& q)
         code.setValue(code.oldValue());
     if (IsNewManufacturer && manufacturerExists(code.value(), description.asString()))
         cancelManufacturer(DuplicateMessage);
-    // The parts of a deleted manufacturer keep its code: a new one must not take them over.
+    // What a deleted manufacturer's code still names keeps it: a new one must not take it over.
     if (IsNewManufacturer && typed) {
-        if (const qint64 parts = KeyNumbers::partsCarrying(dbData, code.asInteger()))
-            cancelManufacturer(QString::fromLatin1(CodeCarriedMessage).arg(code.asInteger()).arg(parts));
+        const QString users = KeyNumbers::manufacturerCodeUsers(dbData, code.asInteger());
+        if (!users.isEmpty())
+            cancelManufacturer(QString::fromLatin1(CodeCarriedMessage).arg(code.asInteger()).arg(users));
     }
     if (shortDesc.asString().isEmpty())
         shortDesc.setAsString(description.asString().left(15));

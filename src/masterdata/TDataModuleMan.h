@@ -51,8 +51,8 @@ public:
     static constexpr const char* MissingCodeMessage = "Missing Manufacturer Code! Input Cancelled";
     // %1 the code typed, %2 how many parts carry it.
     static constexpr const char* CodeCarriedMessage =
-        "Manufacturer Code %1 is still carried by %2 part(s) of a deleted manufacturer. Enter a Code that no part "
-        "carries. Input Cancelled";
+        "Manufacturer Code %1 is still used by %2 of a deleted manufacturer. Enter a Code that nothing uses. "
+        "Input Cancelled";
     static constexpr const char* DuplicateMessage =
         "Can not enter duplicate records! Retry using a Unique Description and Code for the Manufacturer. Input Cancelled";
     static constexpr const char* NoShortDescMessage = "No Short Description Entered. Input Cancelled";

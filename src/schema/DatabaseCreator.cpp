@@ -50,6 +50,30 @@ void applyScript(Connection& db, const QString& path)
     }
 }
 
+// Applies the scripts in order on an attachment of their own, dropped again whatever happens.
+void applyScripts(const ConnectionParams& target, const QStringList& scripts)
+{
+    Connection db(target);
+    try {
+        db.connect();
+        for (const QString& script : scripts)
+            applyScript(db, script);
+        db.disconnect();
+    } catch (...) {
+        try {
+            db.disconnect();
+        } catch (const AppError&) {
+            // The original failure is what the user needs to see.
+        }
+        throw;
+    }
+}
+
+QString updateDir(const QString& schemaDir)
+{
+    return schemaDir + QStringLiteral("/update");
+}
+
 }
 
 ConnectionParams DatabaseCreator::ownerTarget(const QString& path)
@@ -81,6 +105,7 @@ void DatabaseCreator::create(const Options& options)
     QStringList scripts = scriptFiles(schemaDir);
     if (scripts.isEmpty())
         throw AppError(QStringLiteral("No database scripts (*.sql) were found in %1.").arg(schemaDir));
+    scripts += scriptFiles(updateDir(schemaDir));
     if (options.demo) {
         const QStringList demo = scriptFiles(schemaDir + QStringLiteral("/demo"));
         if (demo.isEmpty())
@@ -103,21 +128,23 @@ void DatabaseCreator::create(const Options& options)
     } catch (const AppError& e) {
         throw AppError(QStringLiteral("Unable to create the database %1:\n%2").arg(path, e.message()));
     }
-    Connection db(options.target);
     try {
-        db.connect();
-        for (const QString& script : scripts)
-            applyScript(db, script);
-        db.disconnect();
+        applyScripts(options.target, scripts);
     } catch (...) {
-        try {
-            db.disconnect();
-        } catch (const AppError&) {
-            // The original failure is what the user needs to see.
-        }
         // A half-made database is of no use to anyone; only a local file can be removed here.
         if (local)
             QFile::remove(path);
         throw;
     }
+}
+
+void DatabaseCreator::update(const ConnectionParams& target, const QString& schemaDir)
+{
+    const QString dir = updateDir(schemaDir.isEmpty() ? defaultSchemaDir() : schemaDir);
+    const QStringList scripts = scriptFiles(dir);
+    if (scripts.isEmpty())
+        throw AppError(QStringLiteral("No update scripts (*.sql) were found in %1.").arg(dir));
+    if (target.embedded() && !QFileInfo::exists(target.path))
+        throw AppError(QStringLiteral("The database %1 does not exist.").arg(target.path));
+    applyScripts(target, scripts);
 }

@@ -5,9 +5,13 @@
 #include <QStringList>
 
 // Creates a new estimating database from the project's DDL: the numbered *.sql files of the schema
-// folder, applied in the order of their names, each statement committed on its own. The database
-// is created with forced writes by the administrative user KELMDBA, which therefore owns it.
-// With the demonstration catalogue, the *.sql files of the folder's demo/ sub-folder follow.
+// folder, applied in the order of their names, each statement committed on its own, then those of
+// its update/ sub-folder. The database is created with forced writes by the administrative user
+// KELMDBA, which therefore owns it. With the demonstration catalogue, the *.sql files of the
+// folder's demo/ sub-folder follow.
+//
+// The scripts of update/ are re-runnable: applied again to an existing database they bring it up
+// to date (update()) and leave a database that is up to date as it is.
 //
 // The program, the tests and the command-line tool all create databases through this class.
 class DatabaseCreator {
@@ -31,4 +35,10 @@ public:
     // failure the unfinished file is removed and an AppError names the script, the line and the
     // server's message.
     static void create(const Options& options);
+
+    // Applies the re-runnable scripts (the update/ sub-folder of schemaDir, default
+    // defaultSchemaDir()) to an existing database, as its owner (target: see ownerTarget()). A
+    // failing statement stops there with an AppError naming the script and the line; the
+    // statements before it stay, and running the update again completes it.
+    static void update(const ConnectionParams& target, const QString& schemaDir = {});
 };

@@ -1,6 +1,8 @@
-// brenvo-createdb: creates a new estimating database from the DDL beside the program.
+// brenvo-createdb: creates a new estimating database from the DDL beside the program, or brings an
+// existing one up to date (--update: the re-runnable scripts of db/update, as its owner KELMDBA).
 //
 //   brenvo-createdb [path] [--demo] [--if-missing] [--server ADDRESS]
+//   brenvo-createdb [path] --update [--server ADDRESS]
 //
 // Without a path the database is the default one, <application data>/Valdorian/Data/KELMEST.FDB.
 // The administrative passwords come from BRENVO_SYSDBA_PASSWORD and BRENVO_KELMDBA_PASSWORD when set
@@ -59,9 +61,13 @@ int main(int argc, char* argv[])
                                     QStringLiteral("Create the database through this Firebird server (the path is then "
                                                    "the path on the server)."),
                                     QStringLiteral("address"));
+    const QCommandLineOption update(QStringLiteral("update"),
+                                    QStringLiteral("Bring an existing database up to date instead of creating one "
+                                                   "(it may be run again at any time)."));
     parser.addOption(demo);
     parser.addOption(ifMissing);
     parser.addOption(server);
+    parser.addOption(update);
     parser.process(app);
 
     QTextStream out(stdout);
@@ -69,6 +75,10 @@ int main(int argc, char* argv[])
     const QStringList paths = parser.positionalArguments();
     if (paths.size() > 1) {
         err << "Give at most one database path.\n";
+        return 2;
+    }
+    if (parser.isSet(update) && (parser.isSet(demo) || parser.isSet(ifMissing))) {
+        err << "--demo and --if-missing are for a new database; give them without --update.\n";
         return 2;
     }
 
@@ -92,6 +102,17 @@ int main(int argc, char* argv[])
     options.target.password = passwordFor(options.target.user);
     options.demo = parser.isSet(demo);
 
+    if (parser.isSet(update)) {
+        try {
+            DatabaseCreator::update(options.target);
+        } catch (const AppError& e) {
+            err << e.message() << '\n';
+            return 1;
+        }
+        keepGivenPassword(options.target.user);
+        out << "The database " << options.target.path << " is up to date.\n";
+        return 0;
+    }
     if (serverAddress.isEmpty() && parser.isSet(ifMissing) && QFileInfo::exists(options.target.path)) {
         out << "The database " << options.target.path << " exists already.\n";
         return 0;

@@ -59,12 +59,13 @@ const QString CatalogueExistsSql = QStringLiteral(
 
 // The catalogue data of a part that its update object writes: everything the Parts page edits,
 // with the prices, packs, times, types and suppliers. The insert adds UN, MAINTAINED and FAVORITE;
-// the modify adds FAVORITE, ITEM_TYPE and AGREED_PRICE.
+// the modify adds FAVORITE, ITEM_TYPE and AGREED_PRICE. The costs are not among them: the database
+// figures them from the prices on every write (PART_COST).
 const QStringList PartCatalogueColumns{
     QStringLiteral("MANUFACTURER"), QStringLiteral("RANGE"),      QStringLiteral("MANDESC"),
     QStringLiteral("CATALOGUE"),    QStringLiteral("DESCRIPTION"), QStringLiteral("COMMODITY"),
     QStringLiteral("NET1"),         QStringLiteral("NET2"),       QStringLiteral("PKQTY"),
-    QStringLiteral("SPLITPKQTY"),   QStringLiteral("CARTONCOST"), QStringLiteral("SPLITCARTONCOST"),
+    QStringLiteral("SPLITPKQTY"),
     QStringLiteral("FIT1"),         QStringLiteral("FIT2"),       QStringLiteral("FIT3"),
     QStringLiteral("COMTIME"),      QStringLiteral("MAINTTIME"),  QStringLiteral("MATTYPE"),
     QStringLiteral("LABTYPE"),      QStringLiteral("PREFSUP"),    QStringLiteral("PDISC"),

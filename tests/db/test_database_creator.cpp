@@ -1,6 +1,7 @@
 // The creation routine itself: what it refuses, what it leaves behind when a script fails, the
 // demonstration catalogue, and the brenvo-createdb command that the run command uses.
 #include "TestDatabase.h"
+#include "TestSql.h"
 #include "TestSupport.h"
 #include "data/Connection.h"
 #include "data/Statement.h"
@@ -33,6 +34,16 @@ void copySchemaWith(const QString& dir, const QString& extraName, const QByteArr
     file.write(extra);
 }
 
+// Runs brenvo-createdb: its exit code and all it printed.
+QPair<int, QString> run(const QStringList& args)
+{
+    QProcess process;
+    process.start(TestSupport::binDir() + "/brenvo-createdb", args);
+    if (!process.waitForFinished(120000))
+        return {-1, QStringLiteral("did not finish")};
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError())};
+}
+
 }
 
 class TestDatabaseCreator : public QObject {
@@ -43,6 +54,7 @@ private slots:
     void existingFileIsNotTouched();
     void demoCatalogue();
     void createdbCommand();
+    void updateCommandCorrectsAnOlderDatabase();
 };
 
 void TestDatabaseCreator::initTestCase()
@@ -112,19 +124,10 @@ void TestDatabaseCreator::demoCatalogue()
 // leaves it alone.
 void TestDatabaseCreator::createdbCommand()
 {
-    const QString program = TestSupport::binDir() + "/brenvo-createdb";
-    QVERIFY(QFileInfo::exists(program));
+    QVERIFY(QFileInfo::exists(TestSupport::binDir() + "/brenvo-createdb"));
     const QString path = defaultDatabasePath();
     QFile::remove(path);
 
-    const auto run = [&](const QStringList& args) {
-        QProcess process;
-        process.start(program, args);
-        if (!process.waitForFinished(120000))
-            return QPair<int, QString>(-1, QStringLiteral("did not finish"));
-        return QPair<int, QString>(process.exitCode(),
-                                   QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError()));
-    };
 
     const auto first = run({"--if-missing", "--demo"});
     QVERIFY2(first.first == 0, qPrintable(first.second));
@@ -158,6 +161,53 @@ void TestDatabaseCreator::createdbCommand()
     db.connect();
     QCOMPARE(count(db, "SELECT COUNT(*) FROM PART"), 0);
     db.disconnect();
+}
+
+// A database made before the part-cost rule, holding the costs that price changes left behind:
+// brenvo-createdb --update corrects them and from then on the database keeps them; run again, it
+// changes nothing. A missing database is named, not created.
+void TestDatabaseCreator::updateCommandCorrectsAnOlderDatabase()
+{
+    TestDatabase older(true);
+    const auto costs = [&] {
+        return TestSql::readRows(older.params(), "SELECT UN, NET1, NET2, PDISC, CARTONCOST, SPLITCARTONCOST FROM PART "
+                                                 "WHERE UN IN ('DEMO0003', 'DEMO0004') ORDER BY UN");
+    };
+    {
+        Connection db(older.params());
+        db.connect();
+        db.executeImmediate("DROP TRIGGER PART_COSTS");
+        db.executeImmediate("DROP FUNCTION PART_COST");
+        db.commit();
+        // A global update of +10 % and an edit of the net price, as they were written before.
+        db.executeImmediate("UPDATE PART SET NET1 = 7.095, NET2 = 6.578 WHERE UN = 'DEMO0003'");
+        db.executeImmediate("UPDATE PART SET NET2 = 1.25 WHERE UN = 'DEMO0004'");
+        db.commit();
+        db.disconnect();
+    }
+    QCOMPARE(costs(), (QStringList{"DEMO0003|7.0950|6.5780|40.0000|3.5880|3.8700", "DEMO0004|1.2200|1.2500|40.0000|0.6540|0.7320"}));
+
+    for (int pass = 0; pass < 2; ++pass) {
+        const auto updated = run({older.path(), "--update"});
+        QVERIFY2(updated.first == 0, qPrintable(updated.second));
+        QVERIFY2(updated.second.contains("is up to date"), qPrintable(updated.second));
+        QCOMPARE(costs(), (QStringList{"DEMO0003|7.0950|6.5780|40.0000|3.9468|4.2570", "DEMO0004|1.2200|1.2500|40.0000|0.7500|0.7320"}));
+    }
+    {
+        Connection db(older.params());
+        db.connect();
+        db.executeImmediate("UPDATE PART SET PDISC = 50 WHERE UN = 'DEMO0004'");
+        db.commit();
+        db.disconnect();
+    }
+    QCOMPARE(costs().value(1), QStringLiteral("DEMO0004|1.2200|1.2500|50.0000|0.6250|0.6100"));
+
+    QTemporaryDir dir;
+    const auto missing = run({dir.filePath("none.fdb"), "--update"});
+    QVERIFY2(missing.first == 1 && missing.second.contains("does not exist"), qPrintable(missing.second));
+    QVERIFY(!QFileInfo::exists(dir.filePath("none.fdb")));
+    const auto mixed = run({older.path(), "--update", "--demo"});
+    QCOMPARE(mixed.first, 2);
 }
 
 QTEST_GUILESS_MAIN(TestDatabaseCreator)

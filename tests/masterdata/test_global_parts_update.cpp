@@ -77,6 +77,7 @@ private slots:
     void refusedBeforeAnythingIsWritten();
     void updatesOnlyTheChosenManufacturer();
     void priceChangeRoundsOnceHalfEven();
+    void costsFollowPricesAndDiscount();
     void onlySupervisorUpdates_data();
     void onlySupervisorUpdates();
     void manufacturerRowSavedAfterTheParts();
@@ -311,6 +312,30 @@ void TestGlobalPartsUpdate::priceChangeRoundsOnceHalfEven()
     m_module->dbData.commit();
     QCOMPARE(rows(*m_conn, QStringLiteral("SELECT UN, NET1, NET2 FROM PART WHERE MANUFACTURER = 10 ORDER BY UN")),
              (QStringList{"A1|10.0000|10.0000", "A2|3.5000|3.5000", "A3|2.1001|2.1001"}));
+}
+
+// The costs the parts searches show follow the raised prices and the new default discount: each
+// price less the discount, one half-even rounding of the stored price (NET2 for the carton cost,
+// NET1 for the split pack's). Parts of other manufacturers keep theirs.
+void TestGlobalPartsUpdate::costsFollowPricesAndDiscount()
+{
+    const QString costs = QStringLiteral("SELECT UN, NET2, PDISC, CARTONCOST, SPLITCARTONCOST FROM PART ORDER BY UN");
+    TGlobalUpdateParams p;
+    p.ManCode = 10;
+    p.PriceChange = Money(10);
+    p.PDisc = Money(40);
+    QCOMPARE(m_module->UpdateParts(p), qint64(3));
+    m_module->dbData.commit();
+    QCOMPARE(rows(*m_conn, costs), (QStringList{"A1|11.0000|40.0000|6.6000|6.6000", "A2|3.6666|40.0000|2.2000|2.2000",
+                                                "A3|2.2001|40.0000|1.3201|1.3201", "B1|10.0000|1.5000|9.8500|9.8500"}));
+    m_conn->commit();
+    // The discount alone: 3.6666 less 25 % is 2.74995, a tie that goes to the even 2.7500.
+    p.PriceChange = Money();
+    p.PDisc = Money(25);
+    QCOMPARE(m_module->UpdateParts(p), qint64(3));
+    m_module->dbData.commit();
+    QCOMPARE(rows(*m_conn, costs), (QStringList{"A1|11.0000|25.0000|8.2500|8.2500", "A2|3.6666|25.0000|2.7500|2.7500",
+                                                "A3|2.2001|25.0000|1.6501|1.6501", "B1|10.0000|1.5000|9.8500|9.8500"}));
 }
 
 void TestGlobalPartsUpdate::onlySupervisorUpdates_data()

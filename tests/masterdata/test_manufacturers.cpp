@@ -51,7 +51,8 @@ class TestManufacturers : public MasterDataTest {
 
     void prepareTest() override
     {
-        runSql(m_db->params(), {QStringLiteral("DELETE FROM ITEM"), QStringLiteral("DELETE FROM PART"), QStringLiteral("DELETE FROM MAN"),
+        runSql(m_db->params(), {QStringLiteral("DELETE FROM ITEM"), QStringLiteral("DELETE FROM PART"), QStringLiteral("DELETE FROM ALT"),
+                                QStringLiteral("DELETE FROM MAN"),
                                 QStringLiteral("ALTER SEQUENCE GEN_MAN_CODE RESTART WITH 0"),
                                 QStringLiteral("INSERT INTO MAN (CODE, DESCRIPTION, SHORTDESC) VALUES (9000, 'Specials', 'Specials')"),
                                 QStringLiteral("INSERT INTO MANSUB (CODE, SUBCODE, DESCRIPTION, SHORTDESC) VALUES (9000, 0, 'Specials', 'Specials')"),
@@ -83,8 +84,29 @@ private slots:
             << 0 << QStringLiteral("9601") << QString();
         QTest::newRow("parts carry a higher code") << QStringList{"INSERT INTO PART (UN, MANUFACTURER) VALUES ('G1', 9500)"} << 0
                                                    << QStringLiteral("9501") << QString();
-        QTest::newRow("typed code that parts carry")
-            << deletedWithParts << 9001 << QString() << QString::fromLatin1(TDataModuleMan::CodeCarriedMessage).arg(9001).arg(2);
+        // Alternate-part members and estimate lines keep a deleted manufacturer's code as parts do:
+        // the group lists its member under it, and old material lists name it by it.
+        const QString member = QStringLiteral("INSERT INTO ALTDETAIL (ALTID, MANCODE, UN) VALUES (1, %1, 'G1')");
+        const QString line = QStringLiteral("INSERT INTO ITEM (ESTIMATE, SECTIONNO, INDEXID, ID_NO, TOTALCOST, TOTALFITTIME, "
+                                            "TOTALCOMTIME, TOTALMAINTTIME, TOTALEXTENDEDQTY, MAN) VALUES ('K1', 1, %2, %2, 0, 0, 0, "
+                                            "0, 0, %1)");
+        const QString group = QStringLiteral("INSERT INTO ALT (ID, DESCRIPTION) VALUES (1, 'Lamps')");
+        QTest::newRow("an alternate-part member names a higher code")
+            << QStringList{group, member.arg(9700)} << 0 << QStringLiteral("9701") << QString();
+        const auto refused = [](const QString& users) {
+            return QString::fromLatin1(TDataModuleMan::CodeCarriedMessage).arg(9001).arg(users);
+        };
+        QTest::newRow("typed code that parts carry") << deletedWithParts << 9001 << QString() << refused("2 part(s)");
+        QTest::newRow("typed code that only estimate lines name")
+            << QStringList{line.arg(9001).arg(1)} << 9001 << QString() << refused("1 estimate line(s)");
+        QTest::newRow("typed code that only an alternate-part member names")
+            << QStringList{group, member.arg(9001)} << 9001 << QString() << refused("1 alternate-part member(s)");
+        QTest::newRow("typed code that all of them name")
+            << deletedWithParts + QStringList{group, member.arg(9001), line.arg(9001).arg(1), line.arg(9001).arg(2)} << 9001
+            << QString() << refused("2 part(s), 1 alternate-part member(s), and 2 estimate line(s)");
+        QTest::newRow("typed code that estimate lines name beside parts")
+            << QStringList{"INSERT INTO PART (UN, MANUFACTURER) VALUES ('G1', 9001)", line.arg(9001).arg(1)} << 9001
+            << QString() << refused("1 part(s) and 1 estimate line(s)");
         QTest::newRow("typed code of a manufacturer") << QStringList{"INSERT INTO PART (UN, MANUFACTURER) VALUES ('G1', 9000)"} << 9000
                                                       << QString() << QString::fromLatin1(TDataModuleMan::DuplicateMessage);
     }

@@ -75,6 +75,17 @@ class TestPartsPage : public MasterDataTest {
         typeInto(parts().edCatalogue, code);
     }
 
+    // The Cost that the list shows for the current part, as shown.
+    QString shownCost()
+    {
+        const QList<GridColumn> columns = parts().dbGridPart->columns();
+        int column = 0;
+        while (column < columns.size() && columns.at(column).fieldName != QLatin1String("CARTONCOST"))
+            ++column;
+        QueryModel* model = parts().dbGridPart->queryModel();
+        return model->data(model->index(qryPart().recNo(), column)).toString();
+    }
+
     void prepareTest() override
     {
         runSql(m_db->params(),
@@ -350,6 +361,38 @@ private slots:
                                 QStringLiteral("INSERT INTO ASSDETAIL (ASSID, UN, QTY) VALUES (1, 'P1', 1)")});
         QVERIFY(!runGuarded([&] { m_window->LookupData->SavePartEdit(); }));
         QCOMPARE(rows("select count(*) from PART where UN = 'P1'"), QStringList{"1"});
+    }
+
+    // The Cost that the list shows and the database keeps follows every change of the price or the
+    // discount: a global update, and an edit of either, which the list shows as soon as it is
+    // written.
+    void costFollowsEveryPriceChange()
+    {
+        runSql(m_db->params(), {QStringLiteral("UPDATE PART SET NET2 = 5.98, PDISC = 40, CARTONCOST = 3.588 WHERE UN = 'P1'")});
+        TDataModulePartMaint colleague(m_db->params());
+        TGlobalUpdateParams update;
+        update.ManCode = 100;
+        update.PriceChange = Money(10);
+        QCOMPARE(colleague.GlobalUpdate(update, QStringLiteral("SUPERVISOR"), {}), std::optional<qint64>(1));
+        searchCode(QStringLiteral("AB1"));
+        QCOMPARE(listed(), QStringList{"P1"});
+        QCOMPARE(rows("select NET2, CARTONCOST from PART where UN = 'P1'"), QStringList{"6.5780|3.9468"});
+        QCOMPARE(shownCost(), QStringLiteral("3.9468"));
+
+        ctrlKey(*m_window, 'E');
+        typeInto(child("EditNet2"), QStringLiteral("1.25"));
+        parts().DBNavPartEdit->click(DbNavigator::Post);
+        QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join('\n')));
+        QCOMPARE(rows("select NET2, CARTONCOST from PART where UN = 'P1'"), QStringList{"1.2500|0.7500"});
+        QCOMPARE(shownCost(), QStringLiteral("0.75"));
+
+        typeInto(child("EditPDisc"), QStringLiteral("50"));
+        parts().DBNavPartEdit->click(DbNavigator::Post);
+        QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join('\n')));
+        QCOMPARE(rows("select PDISC, CARTONCOST from PART where UN = 'P1'"), QStringList{"50.0000|0.6250"});
+        QCOMPARE(shownCost(), QStringLiteral("0.625"));
+        searchCode(QStringLiteral("AB1"));
+        QCOMPARE(shownCost(), QStringLiteral("0.625"));
     }
 
     // A part made by New Part carries its carton cost, which the searches show as its cost: the
