@@ -1,5 +1,6 @@
 #include "platform/KeyTable.h"
 
+#include "platform/Dialogs.h"
 #include "platform/ErrorHandling.h"
 
 #include <QApplication>
@@ -25,6 +26,15 @@ int KeyTable::altLetter(const QKeyEvent* event)
         event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     const int key = event->key();
     return held == Qt::AltModifier && key >= Qt::Key_A && key <= Qt::Key_Z ? key : 0;
+}
+
+std::function<void()> KeyTable::askingFirst(std::function<QString()> question, std::function<void()> command)
+{
+    return [question = std::move(question), command = std::move(command)] {
+        const QString text = question();
+        if (text.isEmpty() || Dialogs::confirm(text, Dialogs::Yes | Dialogs::No, Dialogs::No) == Dialogs::Yes)
+            command();
+    };
 }
 
 std::function<void()> KeyTable::commandOf(const QKeyEvent* event) const

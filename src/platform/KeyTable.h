@@ -37,6 +37,12 @@ public:
     // Any other key released whose press the window saw.
     std::function<void(QKeyEvent* event)> released;
 
+    // A table command that would lose data at once (a delete), for a key that is easily pressed on
+    // the way to something else: it asks first, Yes or No with No the default, and runs only on
+    // Yes. The question is made as the key acts; an empty one (nothing to lose) runs the command
+    // without asking.
+    static std::function<void()> askingFirst(std::function<QString()> question, std::function<void()> command);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

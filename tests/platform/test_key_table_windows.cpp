@@ -3,6 +3,7 @@
 // down; Alt with a letter of the table is the table's alone and types nothing; Alt with a letter
 // that no control takes types nothing either; a press that another window took is not the window's.
 #include "platform/KeyTable.h"
+#include "platform/Dialogs.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -137,6 +138,27 @@ private slots:
         QTest::keyRelease(w.box, Qt::Key_S, Qt::NoModifier);
         QCOMPARE(w.acted.size(), 2);
         QCOMPARE(w.box->text(), QString());
+    }
+
+    // A command that deletes asks first when the key reaches it: No, the default, runs nothing;
+    // Yes runs it; with nothing to lose it runs without a question.
+    void deleteReachedByAKeyAsksFirst()
+    {
+        QString question = QStringLiteral("Delete \"Site supervision\"?");
+        int deleted = 0;
+        const std::function<void()> command = KeyTable::askingFirst([&] { return question; }, [&] { ++deleted; });
+        Dialogs::clearScript();
+        command();
+        QCOMPARE(deleted, 0);
+        QCOMPARE(Dialogs::shownTexts(), QStringList{question});
+        Dialogs::queueAnswer(int(Dialogs::Yes));
+        command();
+        QCOMPARE(deleted, 1);
+        Dialogs::clearScript();
+        question.clear();
+        command();
+        QCOMPARE(deleted, 2);
+        QVERIFY(Dialogs::shownTexts().isEmpty());
     }
 };
 
