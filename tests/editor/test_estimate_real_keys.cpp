@@ -11,10 +11,13 @@
 #include "editor/TDataModuleTotal.h"
 #include "editor/TfrmEstimate.h"
 #include "platform/Dialogs.h"
+#include "register/TfrmEstSelect.h"
 #include "shell/TfrmMain.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
@@ -256,6 +259,58 @@ private slots:
         QCOMPARE(storedCosts(qPrintable(table)), 0);
         QVERIFY(showTab(TfrmEstimate::MarkupTab));
         QCOMPARE(w->TotalData->qryMarkup.field(total).asMoney(), Money());
+        checkTotals();
+    }
+
+    // A maximised window left for a second estimate, opened with Ctrl+O while the caret is in a box
+    // of the Markup tab, runs the box's exit step (the value typed is written and shown formatted),
+    // and a click back on the window, or the second window closing, puts the caret in that box
+    // again. Tried several times: whether the open dialog has gone before the new window takes the
+    // focus varies from try to try.
+    void leftWindowKeepsItsBox()
+    {
+        const QString second = fx->createEstimate({1});
+        {
+            Query started(db(), QStringLiteral("UPDATE HEADER SET DATESTART = CURRENT_DATE WHERE ESTIMATE = :E"));
+            started.param("E").setAsString(second);
+            started.execute();
+            db().commit();
+        }
+        QVERIFY(showTab(TfrmEstimate::MarkupTab));
+        MarkupEdit* rate = box("DBEditRate1");
+        auto* first = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+        QVERIFY(first);
+        for (int attempt = 0; attempt < 6; ++attempt) {
+            const QString typed = QString::number(30 + attempt);
+            first->showMaximized();   // as the user had both windows; the second opens maximised
+            clickInto(rate);
+            RealInput::type(typed);
+            RealInput::whenModal([&](QWidget* dialog) {
+                auto* select = qobject_cast<TfrmEstSelect*>(dialog);
+                QVERIFY(select);
+                select->edEstimate->setText(second);
+                select->btnSearchClick();
+                RealInput::tap(QStringLiteral("Return"));
+            });
+            RealInput::chord({QStringLiteral("ctrl")}, QStringLiteral("o"));
+            QTRY_VERIFY(fx->main().findEstimateWindow(second));
+            QMdiSubWindow* other = fx->main().findEstimateWindow(second);
+            QTRY_COMPARE(fx->main().mdiArea()->activeSubWindow(), other);
+            RealInput::settle(300);
+            const QString context = QStringLiteral("attempt %1").arg(attempt + 1);
+            QVERIFY2(w->TotalData->qryMarkup.field("L1RATE").asMoney() == Money::parse(typed), qPrintable(context));
+            QVERIFY2(rate->text() == w->TotalData->qryMarkup.field("L1RATE").displayText(),
+                     qPrintable(context + ": " + rate->text()));
+
+            RealInput::click(first, QPoint(first->width() / 2, 6));
+            QTRY_COMPARE(fx->main().mdiArea()->activeSubWindow(), first);
+            QTRY_VERIFY2(QApplication::focusWidget() == rate, qPrintable(context + ": " + focusName()));
+            other->close();
+            QTRY_VERIFY(!fx->main().findEstimateWindow(second));
+            QTRY_COMPARE(fx->main().mdiArea()->activeSubWindow(), first);
+            QTRY_VERIFY2(QApplication::focusWidget() == rate, qPrintable(context + ": " + focusName()));
+        }
+        QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join(" | ")));
         checkTotals();
     }
 };

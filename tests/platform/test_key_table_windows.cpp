@@ -7,10 +7,27 @@
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTest>
+
+// Counts the times a box is left: a focus-out for another control, not for a dialog or a menu.
+struct ExitCounter : QObject {
+    explicit ExitCounter(QWidget* box) { box->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusOut) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            count += reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+        }
+        return false;
+    }
+    int count = 0;
+};
 
 class TestKeyTableWindows : public QObject {
     Q_OBJECT
@@ -159,6 +176,56 @@ private slots:
         command();
         QCOMPARE(deleted, 2);
         QVERIFY(Dialogs::shownTexts().isEmpty());
+    }
+
+    // Two child windows of one main window. A dialog opened from the first takes the focus from its
+    // box (no exit step), and the second window becomes the active one before the dialog has gone:
+    // the box is still told it was left, once. Activating the first again gives the box the focus.
+    void windowLeftWhileADialogHadTheFocus()
+    {
+        QWidget main;
+        auto* area = new QMdiArea(&main);
+        area->resize(600, 400);
+        const auto child = [area](QLineEdit*& box) {
+            auto* page = new QWidget;
+            box = new QLineEdit(page);
+            new QLineEdit(page);   // the page's first control, where the focus goes by default
+            box->move(0, 40);
+            QMdiSubWindow* sub = area->addSubWindow(page);
+            sub->show();
+            return sub;
+        };
+        QLineEdit *box = nullptr, *otherBox = nullptr;
+        QMdiSubWindow* first = child(box);
+        auto* keeper = new KeptWindowFocus(first->widget());
+        connect(first, &QMdiSubWindow::aboutToActivate, keeper, &KeptWindowFocus::activated);
+        connect(area, &QMdiArea::subWindowActivated, keeper, [keeper, first](QMdiSubWindow* active) {
+            if (active && active != first)
+                keeper->left();
+        });
+        QMdiSubWindow* second = child(otherBox);
+        main.show();
+        QVERIFY(TestSupport::activate(&main));
+        area->setActiveSubWindow(first);
+        box->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), box);
+        ExitCounter exits(box);
+        QTest::keyClicks(box, QStringLiteral("30"));
+
+        QLineEdit dialog;
+        dialog.show();
+        QVERIFY(TestSupport::activate(&dialog));
+        QCOMPARE(exits.count, 0);
+        area->setActiveSubWindow(second);
+        dialog.close();
+        QVERIFY(TestSupport::activate(&main));
+        QCOMPARE(exits.count, 1);
+        QVERIFY(!box->hasFocus());
+
+        area->setActiveSubWindow(first);
+        QTRY_COMPARE(QApplication::focusWidget(), box);
+        area->setActiveSubWindow(second);
+        QCOMPARE(exits.count, 2);   // left with the focus: once more
     }
 };
 
