@@ -14,6 +14,7 @@
 #include "platform/Desktop.h"
 #include "platform/ErrorHandling.h"
 #include "platform/GridLayout.h"
+#include "platform/KeyTable.h"
 #include "platform/Settings.h"
 
 #include <QAction>
@@ -138,7 +139,8 @@ TfrmEstimate::Tab TfrmEstimate::createPrelimsPSumsTab()
     tab.leave = &TfrmEstimate::PrelimsPSumsTabLeave;
     tab.resize = &TfrmEstimate::PrelimsPSumsTabResize;
     tab.keyUp = &TfrmEstimate::PrelimsPSumsTabKeyUp;
-    // Its Alt letters are its own: Alt+L deletes a dispersed cost rather than showing the Letter tab.
+    // Its Alt letters are its own: Alt+L deletes a dispersed cost (once the user says so) rather than
+    // showing the Letter tab.
     tab.altCommand = &TfrmEstimate::PrelimsPSumsTabAltCommand;
     tab.loadLayout = &TfrmEstimate::PrelimsPSumsTabLoadLayout;
     tab.saveLayout = &TfrmEstimate::PrelimsPSumsTabSaveLayout;
@@ -183,13 +185,29 @@ bool TfrmEstimate::PrelimsPSumsTabKeyUp(QKeyEvent* event)
 
 std::function<void()> TfrmEstimate::PrelimsPSumsTabAltCommand(int letter)
 {
-    const QList<std::pair<int, QAction*>> keys{{Qt::Key_A, ActionAddPrelim}, {Qt::Key_I, ActionEditPrelim},
-                                               {Qt::Key_L, ActionDeletePrelim}, {Qt::Key_S, ActionAddPSum},
-                                               {Qt::Key_U, ActionEditPSum}, {Qt::Key_M, ActionDeletePSum}};
-    for (const auto& [key, action] : keys)
-        if (key == letter)
-            return [action = action] { action->trigger(); };
-    return {};
+    const auto trigger = [](QAction* action) { return [action] { action->trigger(); }; };
+    // Alt+L and Alt+M are also the letters of the Letter and Markup tabs: a delete they reach asks
+    // first, naming the cost, so that a key pressed on the way to another tab loses nothing.
+    const auto deleting = [this, trigger](QAction* action, Query TDataModuleTotal::*list, const char* kind) {
+        return KeyTable::askingFirst(
+            [this, list, kind] {
+                const Query* rows = TotalData ? &(TotalData->*list) : nullptr;
+                if (!rows || !rows->active() || rows->isEmpty())
+                    return QString();
+                return QStringLiteral("Delete the %1 \"%2\"?")
+                    .arg(QString::fromLatin1(kind), rows->field(QStringLiteral("DESCRIPTION")).asString());
+            },
+            trigger(action));
+    };
+    switch (letter) {
+    case Qt::Key_A: return trigger(ActionAddPrelim);
+    case Qt::Key_I: return trigger(ActionEditPrelim);
+    case Qt::Key_L: return deleting(ActionDeletePrelim, &TDataModuleTotal::qryPrelim, "dispersed (hidden) cost");
+    case Qt::Key_S: return trigger(ActionAddPSum);
+    case Qt::Key_U: return trigger(ActionEditPSum);
+    case Qt::Key_M: return deleting(ActionDeletePSum, &TDataModuleTotal::qryPSum, "non-dispersed (displayed) cost");
+    default: return {};
+    }
 }
 
 void TfrmEstimate::PrelimsPSumsTabEnter()

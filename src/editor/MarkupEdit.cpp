@@ -47,8 +47,8 @@ void MarkupEdit::focusInEvent(QFocusEvent* event)
 {
     const bool entering = event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
     // The plain value goes in before the edit takes the focus, so that a box reached with Tab has
-    // it selected and what is typed replaces it. Text typed before a write that failed stays, so
-    // that leaving again retries it.
+    // it selected and what is typed replaces it. Typed text that is no number yet stays when the
+    // box takes the focus back, for the user to correct.
     if (entering && !m_typed)
         setValue(fieldValue());
     TKelmCurrEdit::focusInEvent(event);

@@ -540,8 +540,14 @@ void TfrmEstimate::MarkupEditExit(MarkupEdit* box)
         box->load();
         return;
     }
-    // A failure leaves the entry value and the typed text, so that the next Enter or exit retries.
-    box->write(currentSectionOf(TotalData->qryMarkup), *typed);
+    try {
+        box->write(currentSectionOf(TotalData->qryMarkup), *typed);
+    } catch (...) {
+        // A refused value does not stay in the box: it shows the stored one again (the entry value
+        // is still that), and the user may type anew.
+        box->load();
+        throw;
+    }
     ReopenMarkup();
     // What the database made of the value (a rate to two places, a gross sell up to rounding) is
     // what the next change is measured against.

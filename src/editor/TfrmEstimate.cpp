@@ -231,9 +231,15 @@ void TfrmEstimate::showEvent(QShowEvent* event)
     if (m_activationWatched || !sub || !sub->mdiArea())
         return;
     m_activationWatched = true;
+    // Moving between estimate windows leaves the box the user was in as leaving it for another
+    // box would, and comes back to it.
+    m_windowFocus = new KeptWindowFocus(this);
+    connect(sub, &QMdiSubWindow::aboutToActivate, m_windowFocus, &KeptWindowFocus::activated);
     connect(sub->mdiArea(), &QMdiArea::subWindowActivated, this, [this, sub](QMdiSubWindow* active) {
         if (active == sub)
             runGuarded([this] { FormActivate(); });
+        else if (active)
+            m_windowFocus->left();
     });
     if (sub->mdiArea()->activeSubWindow() == sub || !sub->mdiArea()->activeSubWindow())
         runGuarded([this] { FormActivate(); });

@@ -10,6 +10,7 @@
 
 class DbGrid;
 class EstimatePage;
+class KeptWindowFocus;
 class MarkupEdit;
 class QAction;
 class QCheckBox;
@@ -342,4 +343,6 @@ private:
     int m_currentTab = SectionsTab;
     bool m_switchingQuietly = false;
     bool m_activationWatched = false;
+    // The box that had the focus when another estimate window was activated.
+    KeptWindowFocus* m_windowFocus = nullptr;
 };

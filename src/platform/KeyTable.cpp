@@ -1,9 +1,11 @@
 #include "platform/KeyTable.h"
 
+#include "platform/Dialogs.h"
 #include "platform/ErrorHandling.h"
 
 #include <QApplication>
 #include <QChildEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 
 KeyTable::KeyTable(QWidget* window) : QObject(window), m_window(window)
@@ -25,6 +27,15 @@ int KeyTable::altLetter(const QKeyEvent* event)
         event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     const int key = event->key();
     return held == Qt::AltModifier && key >= Qt::Key_A && key <= Qt::Key_Z ? key : 0;
+}
+
+std::function<void()> KeyTable::askingFirst(std::function<QString()> question, std::function<void()> command)
+{
+    return [question = std::move(question), command = std::move(command)] {
+        const QString text = question();
+        if (text.isEmpty() || Dialogs::confirm(text, Dialogs::Yes | Dialogs::No, Dialogs::No) == Dialogs::Yes)
+            command();
+    };
 }
 
 std::function<void()> KeyTable::commandOf(const QKeyEvent* event) const
@@ -103,4 +114,56 @@ KeptFocus::~KeptFocus()
 {
     if (m_focus && QApplication::focusWidget() != m_focus && m_focus->isVisible() && m_focus->isEnabled())
         m_focus->setFocus(Qt::OtherFocusReason);
+}
+
+KeptWindowFocus::KeptWindowFocus(QWidget* window) : QObject(window), m_window(window)
+{
+    // Only a box the user can see: as a window is hidden for a moment (made normal from maximised
+    // when another one comes up), Qt hands the focus on to the next control, which is not the user's.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && now != m_box && now->isVisible() && m_window->isAncestorOf(now))
+            follow(now);
+    });
+}
+
+void KeptWindowFocus::follow(QWidget* box)
+{
+    if (m_box)
+        m_box->removeEventFilter(this);
+    m_box = box;
+    m_exitPending = true;
+    box->installEventFilter(this);
+}
+
+bool KeptWindowFocus::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_box) {
+        if (event->type() == QEvent::FocusIn) {
+            m_exitPending = true;
+        } else if (event->type() == QEvent::FocusOut) {
+            // A box left for a dialog or a menu is still the user's: its exit step is to come.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            m_exitPending = reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void KeptWindowFocus::left()
+{
+    if (!m_box || !m_exitPending)
+        return;
+    if (m_box->hasFocus()) {
+        m_box->clearFocus();
+        return;
+    }
+    // The focus went from a dialog straight to the other window: the box is told it was left.
+    QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
+    QCoreApplication::sendEvent(m_box, &out);
+}
+
+void KeptWindowFocus::activated()
+{
+    if (m_box && m_box->isVisible() && m_box->isEnabled() && QApplication::focusWidget() != m_box)
+        m_box->setFocus(Qt::OtherFocusReason);
 }

@@ -37,6 +37,12 @@ public:
     // Any other key released whose press the window saw.
     std::function<void(QKeyEvent* event)> released;
 
+    // A table command that would lose data at once (a delete), for a key that is easily pressed on
+    // the way to something else: it asks first, Yes or No with No the default, and runs only on
+    // Yes. The question is made as the key acts; an empty one (nothing to lose) runs the command
+    // without asking.
+    static std::function<void()> askingFirst(std::function<QString()> question, std::function<void()> command);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -61,4 +67,30 @@ public:
 
 private:
     QPointer<QWidget> m_focus;
+};
+
+// The box of a window that the user leaves for another window of the program (another child
+// window of the main window): the window keeps the box that had the focus last, the box's exit
+// step runs as the window is left (its focus-out, which a dialog in between may have taken with
+// it: the window is then left while it is not the active one), and the box gets the focus back
+// when the window is activated again.
+class KeptWindowFocus : public QObject {
+    Q_OBJECT
+public:
+    explicit KeptWindowFocus(QWidget* window);
+
+    // Another window has become the active one.
+    void left();
+    // The window is being activated, before the focus goes to its first control.
+    void activated();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void follow(QWidget* box);
+
+    QWidget* m_window;
+    QPointer<QWidget> m_box;
+    bool m_exitPending = false;   // the box has had the focus since it was last left
 };

@@ -99,6 +99,19 @@ private:
 
     void activate() { DialogDriver::activate(&fx->main()); }
 
+    // Alt with the delete letter on the grid, answered Yes: the question names the cost.
+    void deleteByKey(DbGrid* grid, Qt::Key key)
+    {
+        const QString description = grid->query()->field("DESCRIPTION").asString();
+        grid->setFocus();
+        Dialogs::queueAnswer(int(Dialogs::Yes));
+        QTest::keyClick(grid, key, Qt::AltModifier);
+        QCOMPARE(Dialogs::shownTexts().size(), 1);
+        QVERIFY2(Dialogs::shownTexts().first().contains(QStringLiteral("\"%1\"").arg(description)),
+                 qPrintable(Dialogs::shownTexts().first()));
+        Dialogs::clearScript();
+    }
+
     // Another attachment changes the row and holds it; our writes must not wait for it.
     void holdRow(const QString& sql)
     {
@@ -228,8 +241,7 @@ private slots:
     {
         QFETCH(Qt::Key, deleteKey);
         DbGrid* grid = deleteKey == Qt::Key_L ? w->GridPrelim : w->GridPSum;
-        grid->setFocus();
-        QTest::keyClick(grid, deleteKey, Qt::AltModifier);
+        deleteByKey(grid, deleteKey);
         QCOMPARE(grid->model()->rowCount(), 0);
         QVERIFY(w->PrelimsChanged || w->PSumsChanged);
         QVERIFY(!fx->recalcDifferences(estimate).isEmpty());   // the totals still hold the deleted cost
@@ -332,17 +344,16 @@ private slots:
         QCOMPARE(dialogs, 1);
         QVERIFY(!w->PSumsChanged);
         activate();
-        w->GridPSum->setFocus();
-        QTest::keyClick(w->GridPSum, Qt::Key_M, Qt::AltModifier);
+        deleteByKey(w->GridPSum, Qt::Key_M);
         QCOMPARE(w->GridPSum->model()->rowCount(), 0);
         QVERIFY(w->PSumsChanged && !w->PrelimsChanged);
-        QTest::keyClick(w->GridPSum, Qt::Key_M, Qt::AltModifier);   // the list is empty now
+        QTest::keyClick(w->GridPSum, Qt::Key_M, Qt::AltModifier);   // the list is empty now: nothing to ask
+        QVERIFY(Dialogs::shownTexts().isEmpty());
         QVERIFY(w->PSumsChanged);
         QCOMPARE(onDialog(w->GridPrelim, Qt::Key_A, [](QWidget* d) { QTest::keyClick(d, Qt::Key_Escape); }),
                  QString("TfrmPrelimEdit"));
         QVERIFY(!w->PrelimsChanged);
-        w->GridPrelim->setFocus();
-        QTest::keyClick(w->GridPrelim, Qt::Key_L, Qt::AltModifier);
+        deleteByKey(w->GridPrelim, Qt::Key_L);
         QCOMPARE(w->pcEstimate->currentIndex(), int(TfrmEstimate::PrelimsPSumsTab));
         QCOMPARE(w->GridPrelim->model()->rowCount(), 0);
         QVERIFY(w->PrelimsChanged);

@@ -11,10 +11,13 @@
 #include "editor/TDataModuleTotal.h"
 #include "editor/TfrmEstimate.h"
 #include "platform/Dialogs.h"
+#include "register/TfrmEstSelect.h"
 #include "shell/TfrmMain.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
@@ -65,7 +68,7 @@ public:
     TestEstimateRealKeys() : EstimateWindowTest(QStringLiteral("RK")) {}
 
 private:
-    // One section with a line of material and labour type 1.
+    // One section with a line of material and labour type 1, a dispersed and a non-dispersed cost.
     void createEstimate()
     {
         estimate = fx->createEstimate({1});
@@ -73,8 +76,27 @@ private:
         Pricing::Item line = Pricing::line(1, 1, "3", "10", "10", "0.5", "0", "0", 1, 1);
         e.insertItem(line);
         updateItem(line.indexId, "BILLNAME = 'Kit', BILLQTY = 1, ORGFIT = FIT");
+        e.addPrelim(0, QStringLiteral("A"), Money(), Money(150));
+        e.addPsum(0, Money(500));
         e.recalc();
         db().commit();
+    }
+
+    // The tab by its Alt letter: Mar&kup or &Dispersed/Gen Costs.
+    bool showTab(int index)
+    {
+        RealInput::chord({QStringLiteral("alt")}, QLatin1String(index == TfrmEstimate::MarkupTab ? "k" : "d"));
+        return QTest::qWaitFor([&] { return w->pcEstimate->currentIndex() == index; });
+    }
+
+    int storedCosts(const char* table)
+    {
+        Query q(db(), QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ESTIMATE = :E").arg(QString::fromLatin1(table)));
+        q.param("E").setAsString(estimate);
+        q.open();
+        const int n = static_cast<int>(q.field(0).asInteger());
+        db().rollback();
+        return n;
     }
 
     void prepareTest() override
@@ -178,6 +200,118 @@ private slots:
         QTRY_COMPARE(focusName(), QString("GridItem"));
         RealInput::tap(QStringLiteral("F3"));
         QTRY_COMPARE(focusName(), QString("edAssembly"));
+    }
+
+    // Alt+L and Alt+M are the tab's delete letters and the Letter and Markup tabs' letters: a
+    // delete they reach asks first, No the default. Enter keeps the cost and the totals; Yes
+    // deletes it, and the totals follow on the Markup tab.
+    void keyReachedDeleteAsksFirst_data()
+    {
+        QTest::addColumn<QString>("letter");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("total");   // the Markup tab's figure of the cost
+        QTest::addColumn<QString>("description");
+        QTest::newRow("Alt+L, a dispersed cost") << "l" << "PRELIM" << "PRELIM_TOTAL" << "Dispersed";
+        QTest::newRow("Alt+M, a non-dispersed cost") << "m" << "PSUM" << "PSUMS" << "Fixed sum";
+    }
+
+    void keyReachedDeleteAsksFirst()
+    {
+        QFETCH(QString, letter);
+        QFETCH(QString, table);
+        QFETCH(QString, total);
+        QFETCH(QString, description);
+        Dialogs::setScripted(false);
+        QVERIFY(showTab(TfrmEstimate::MarkupTab));
+        const Money before = w->TotalData->qryMarkup.field(total).asMoney();
+        QVERIFY(before != Money());
+        QVERIFY(showTab(TfrmEstimate::PrelimsPSumsTab));
+        DbGrid* grid = table == "PRELIM" ? w->GridPrelim : w->GridPSum;
+        RealInput::click(grid->viewport(), grid->visualRect(grid->model()->index(0, 0)).center());
+        QTRY_VERIFY(grid->hasFocus());
+
+        // Answered with Enter, as a person who meant the tab answers it.
+        QString question;
+        RealInput::whenModal([&](QWidget* box) {
+            question = qobject_cast<QMessageBox*>(box)->text();
+            RealInput::tap(QStringLiteral("Return"));
+        });
+        RealInput::chord({QStringLiteral("alt")}, letter);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        RealInput::settle();
+        QVERIFY2(question.contains(QStringLiteral("\"%1\"").arg(description)), qPrintable(question));
+        QCOMPARE(w->pcEstimate->currentIndex(), int(TfrmEstimate::PrelimsPSumsTab));
+        QCOMPARE(grid->model()->rowCount(), 1);
+        QCOMPARE(storedCosts(qPrintable(table)), 1);
+        QVERIFY(showTab(TfrmEstimate::MarkupTab));
+        QCOMPARE(w->TotalData->qryMarkup.field(total).asMoney(), before);
+
+        // Yes deletes it.
+        QVERIFY(showTab(TfrmEstimate::PrelimsPSumsTab));
+        RealInput::click(grid->viewport(), grid->visualRect(grid->model()->index(0, 0)).center());
+        QTRY_VERIFY(grid->hasFocus());
+        RealInput::whenModal([](QWidget* box) {
+            RealInput::click(qobject_cast<QMessageBox*>(box)->button(QMessageBox::Yes));
+        });
+        RealInput::chord({QStringLiteral("alt")}, letter);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QTRY_COMPARE(grid->model()->rowCount(), 0);
+        QCOMPARE(storedCosts(qPrintable(table)), 0);
+        QVERIFY(showTab(TfrmEstimate::MarkupTab));
+        QCOMPARE(w->TotalData->qryMarkup.field(total).asMoney(), Money());
+        checkTotals();
+    }
+
+    // A maximised window left for a second estimate, opened with Ctrl+O while the caret is in a box
+    // of the Markup tab, runs the box's exit step (the value typed is written and shown formatted),
+    // and a click back on the window, or the second window closing, puts the caret in that box
+    // again. Tried several times: whether the open dialog has gone before the new window takes the
+    // focus varies from try to try.
+    void leftWindowKeepsItsBox()
+    {
+        const QString second = fx->createEstimate({1});
+        {
+            Query started(db(), QStringLiteral("UPDATE HEADER SET DATESTART = CURRENT_DATE WHERE ESTIMATE = :E"));
+            started.param("E").setAsString(second);
+            started.execute();
+            db().commit();
+        }
+        QVERIFY(showTab(TfrmEstimate::MarkupTab));
+        MarkupEdit* rate = box("DBEditRate1");
+        auto* first = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+        QVERIFY(first);
+        for (int attempt = 0; attempt < 6; ++attempt) {
+            const QString typed = QString::number(30 + attempt);
+            first->showMaximized();   // as the user had both windows; the second opens maximised
+            clickInto(rate);
+            RealInput::type(typed);
+            RealInput::whenModal([&](QWidget* dialog) {
+                auto* select = qobject_cast<TfrmEstSelect*>(dialog);
+                QVERIFY(select);
+                select->edEstimate->setText(second);
+                select->btnSearchClick();
+                RealInput::tap(QStringLiteral("Return"));
+            });
+            RealInput::chord({QStringLiteral("ctrl")}, QStringLiteral("o"));
+            QTRY_VERIFY(fx->main().findEstimateWindow(second));
+            QMdiSubWindow* other = fx->main().findEstimateWindow(second);
+            QTRY_COMPARE(fx->main().mdiArea()->activeSubWindow(), other);
+            RealInput::settle(300);
+            const QString context = QStringLiteral("attempt %1").arg(attempt + 1);
+            QVERIFY2(w->TotalData->qryMarkup.field("L1RATE").asMoney() == Money::parse(typed), qPrintable(context));
+            QVERIFY2(rate->text() == w->TotalData->qryMarkup.field("L1RATE").displayText(),
+                     qPrintable(context + ": " + rate->text()));
+
+            RealInput::click(first, QPoint(first->width() / 2, 6));
+            QTRY_COMPARE(fx->main().mdiArea()->activeSubWindow(), first);
+            QTRY_VERIFY2(QApplication::focusWidget() == rate, qPrintable(context + ": " + focusName()));
+            other->close();
+            QTRY_VERIFY(!fx->main().findEstimateWindow(second));
+            QTRY_COMPARE(fx->main().mdiArea()->activeSubWindow(), first);
+            QTRY_VERIFY2(QApplication::focusWidget() == rate, qPrintable(context + ": " + focusName()));
+        }
+        QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join(" | ")));
+        checkTotals();
     }
 };
 

@@ -400,22 +400,38 @@ private slots:
         checkTotals();
     }
 
-    // A refused write shows the server's text and keeps what was typed; leaving the box tries again.
-    void refusedWriteKeepsTheTypedText()
+    // A refused value shows the refusal and goes: the box shows the stored value again, so that
+    // it never shows what is not stored, and leaving it writes and refuses nothing more.
+    void refusedValueIsPutBackToTheStoredOne_data()
     {
-        clickSection(2);
+        QTest::addColumn<int>("section");
+        QTest::addColumn<QString>("boxName");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("profit on a section without labour cost") << 2 << "DBEditLabProfit2" << "L2UPLIFT" << "10";
+        QTest::newRow("a rate too large to store") << 0 << "DBEditRate1" << "L1RATE" << "99999999999";
+    }
+
+    void refusedValueIsPutBackToTheStoredOne()
+    {
+        QFETCH(int, section);
+        QFETCH(QString, boxName);
+        QFETCH(QString, column);
+        QFETCH(QString, typed);
+        if (section != 0)
+            clickSection(section);
         const Snapshot before = storedEstimate().snapshot();
         db().rollback();
-        MarkupEdit* profit = box("DBEditLabProfit2");
-        typeInto(profit, "10");
-        QTest::keyClick(profit, Qt::Key_Return);
+        const Money value = stored(section, column);
+        MarkupEdit* edit = box(boxName);
+        typeInto(edit, typed);
+        QTest::keyClick(edit, Qt::Key_Return);
         QCOMPARE(Dialogs::shownTexts().size(), 1);
-        QVERIFY2(Dialogs::shownTexts().first().contains("cost", Qt::CaseInsensitive),
-                 qPrintable(Dialogs::shownTexts().first()));
-        QCOMPARE(profit->text(), QString("10"));
-        QTest::keyClick(profit, Qt::Key_Tab);
-        QCOMPARE(Dialogs::shownTexts().size(), 2);
-        QCOMPARE(profit->text(), QString("10"));
+        QCOMPARE(edit->typedValue(), std::optional<Money>(value));
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QCOMPARE(Dialogs::shownTexts().size(), 1);
+        QCOMPARE(edit->text(), w->TotalData->qryMarkup.field(column).displayText());
+        QCOMPARE(stored(section, column), value);
         const QStringList diffs = differences(before, storedEstimate().snapshot());
         db().rollback();
         QVERIFY2(diffs.isEmpty(), qPrintable(diffs.join("\n")));

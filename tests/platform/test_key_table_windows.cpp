@@ -3,13 +3,31 @@
 // down; Alt with a letter of the table is the table's alone and types nothing; Alt with a letter
 // that no control takes types nothing either; a press that another window took is not the window's.
 #include "platform/KeyTable.h"
+#include "platform/Dialogs.h"
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTest>
+
+// Counts the times a box is left: a focus-out for another control, not for a dialog or a menu.
+struct ExitCounter : QObject {
+    explicit ExitCounter(QWidget* box) { box->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusOut) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            count += reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+        }
+        return false;
+    }
+    int count = 0;
+};
 
 class TestKeyTableWindows : public QObject {
     Q_OBJECT
@@ -137,6 +155,77 @@ private slots:
         QTest::keyRelease(w.box, Qt::Key_S, Qt::NoModifier);
         QCOMPARE(w.acted.size(), 2);
         QCOMPARE(w.box->text(), QString());
+    }
+
+    // A command that deletes asks first when the key reaches it: No, the default, runs nothing;
+    // Yes runs it; with nothing to lose it runs without a question.
+    void deleteReachedByAKeyAsksFirst()
+    {
+        QString question = QStringLiteral("Delete \"Site supervision\"?");
+        int deleted = 0;
+        const std::function<void()> command = KeyTable::askingFirst([&] { return question; }, [&] { ++deleted; });
+        Dialogs::clearScript();
+        command();
+        QCOMPARE(deleted, 0);
+        QCOMPARE(Dialogs::shownTexts(), QStringList{question});
+        Dialogs::queueAnswer(int(Dialogs::Yes));
+        command();
+        QCOMPARE(deleted, 1);
+        Dialogs::clearScript();
+        question.clear();
+        command();
+        QCOMPARE(deleted, 2);
+        QVERIFY(Dialogs::shownTexts().isEmpty());
+    }
+
+    // Two child windows of one main window. A dialog opened from the first takes the focus from its
+    // box (no exit step), and the second window becomes the active one before the dialog has gone:
+    // the box is still told it was left, once. Activating the first again gives the box the focus.
+    void windowLeftWhileADialogHadTheFocus()
+    {
+        QWidget main;
+        auto* area = new QMdiArea(&main);
+        area->resize(600, 400);
+        const auto child = [area](QLineEdit*& box) {
+            auto* page = new QWidget;
+            box = new QLineEdit(page);
+            new QLineEdit(page);   // the page's first control, where the focus goes by default
+            box->move(0, 40);
+            QMdiSubWindow* sub = area->addSubWindow(page);
+            sub->show();
+            return sub;
+        };
+        QLineEdit *box = nullptr, *otherBox = nullptr;
+        QMdiSubWindow* first = child(box);
+        auto* keeper = new KeptWindowFocus(first->widget());
+        connect(first, &QMdiSubWindow::aboutToActivate, keeper, &KeptWindowFocus::activated);
+        connect(area, &QMdiArea::subWindowActivated, keeper, [keeper, first](QMdiSubWindow* active) {
+            if (active && active != first)
+                keeper->left();
+        });
+        QMdiSubWindow* second = child(otherBox);
+        main.show();
+        QVERIFY(TestSupport::activate(&main));
+        area->setActiveSubWindow(first);
+        box->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), box);
+        ExitCounter exits(box);
+        QTest::keyClicks(box, QStringLiteral("30"));
+
+        QLineEdit dialog;
+        dialog.show();
+        QVERIFY(TestSupport::activate(&dialog));
+        QCOMPARE(exits.count, 0);
+        area->setActiveSubWindow(second);
+        dialog.close();
+        QVERIFY(TestSupport::activate(&main));
+        QCOMPARE(exits.count, 1);
+        QVERIFY(!box->hasFocus());
+
+        area->setActiveSubWindow(first);
+        QTRY_COMPARE(QApplication::focusWidget(), box);
+        area->setActiveSubWindow(second);
+        QCOMPARE(exits.count, 2);   // left with the focus: once more
     }
 };
 
