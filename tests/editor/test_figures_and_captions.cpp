@@ -1,17 +1,34 @@
 // What the estimate window shows as the user reads it: every figure of its grids in the one display
-// rule of its kind (money, price, quantity, time, percentage).
+// rule of its kind (money, price, quantity, time, percentage), and every dialog wide enough for its
+// whole caption in the title bar.
 #include "EditorFixture.h"
 #include "GridFigures.h"
 #include "TotalsCheck.h"
 
 #include "data/DbGrid.h"
 #include "editor/TDataModuleTotal.h"
+#include "editor/TfrmEstAgreedItemPrice.h"
+#include "editor/TfrmEstDiscLevel.h"
+#include "editor/TfrmEstDiscPref.h"
 #include "editor/TfrmEstimate.h"
+#include "editor/TfrmItemAssNew.h"
+#include "editor/TfrmItemNew.h"
+#include "editor/TfrmItemText.h"
+#include "editor/TfrmPSumEdit.h"
+#include "editor/TfrmPrelimEdit.h"
+#include "editor/TfrmReplace.h"
+#include "editor/TfrmSectionEdit.h"
+#include "editor/TfrmSectionFitAdj.h"
+#include "editor/TfrmSectionInsert.h"
 #include "shell/TfrmMain.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
+#include <functional>
+#include <memory>
 
 using GridFigures::Kind;
 using TotalsCheck::exec;
@@ -93,6 +110,17 @@ private:
         QCOMPARE(w->GridAssDetail->model()->rowCount(), 2);
     }
 
+    // The narrowest a window can be with its caption whole: the caption in the bold face title bars
+    // use, and beside it an icon and three buttons about a line high and wide each, with the
+    // spacing between them and the frame's edges, three lines' height more.
+    static int captionWidth(const QWidget* window)
+    {
+        QFont font = QApplication::font();
+        font.setBold(true);
+        const QFontMetrics metrics(font);
+        return metrics.horizontalAdvance(window->windowTitle()) + 7 * metrics.height();
+    }
+
 private slots:
     // Each column of figures shows every cell in its kind's rule, and the figures that came out
     // differently ("2.5", "1234.5", "0.98", "0.6615", "32.5", "14.2") read as their neighbours do.
@@ -127,6 +155,38 @@ private slots:
             for (const QString& text : e.shown)
                 QVERIFY2(shown.contains(text), qPrintable(QStringLiteral("%1.%2 shows %3, not %4")
                                                               .arg(e.grid->objectName(), e.field, shown.join(" | "), text)));
+        }
+    }
+
+    // The estimate window's dialogs open wide enough for their captions; before, the window
+    // manager cut "Enter Line Text" and "Add Non Dispersed Cost" in the middle.
+    void dialogCaptionsShownWhole()
+    {
+        w->pcEstimate->setCurrentIndex(TfrmEstimate::PrelimsPSumsTab);
+        QVERIFY(w->TotalData);
+        const std::function<QDialog*()> dialogs[] = {
+            [&] { return new TfrmItemText(*w); },
+            [&] { return new TfrmPrelimEdit(*w, nullptr); },
+            [&] { return new TfrmPrelimEdit(*w, &w->TotalData->qryPrelim); },
+            [&] { return new TfrmPSumEdit(*w, nullptr); },
+            [&] { return new TfrmPSumEdit(*w, &w->TotalData->qryPSum); },
+            [&] { return new TfrmItemNew(*w); },
+            [&] { return new TfrmItemAssNew(*w); },
+            [&] { return new TfrmReplace(*w); },
+            [&] { return new TfrmSectionInsert(*w); },
+            [&] { return new TfrmSectionEdit(*w); },
+            [&] { return new TfrmSectionFitAdj(*w); },
+            [&] { return new TfrmEstDiscLevel(*w); },
+            [&] { return new TfrmEstDiscPref(*w); },
+            [&] { return new TfrmEstSpecialItemPrice(*w); },
+        };
+        for (const auto& make : dialogs) {
+            std::unique_ptr<QDialog> dialog(make());
+            dialog->show();
+            QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+            QVERIFY2(dialog->width() >= captionWidth(dialog.get()),
+                     qPrintable(QStringLiteral("%1: %2 wide, its caption needs %3")
+                                    .arg(dialog->windowTitle()).arg(dialog->width()).arg(captionWidth(dialog.get()))));
         }
     }
 };

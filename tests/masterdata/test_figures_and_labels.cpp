@@ -1,5 +1,5 @@
 // The Database window as the user reads it: the parts lists show each kind of figure by its one
-// display rule.
+// display rule, and every label of every page is shown whole, with no "&" standing in its text.
 #include "GridFigures.h"
 #include "MasterDataFixture.h"
 #include "TestSql.h"
@@ -8,6 +8,11 @@
 #include "masterdata/AssembliesKitsPage.h"
 #include "masterdata/PartSearchPanel.h"
 #include "masterdata/PartsPage.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
 
 using namespace MasterDataFixture;
 using GridFigures::Kind;
@@ -21,6 +26,22 @@ const QMap<QString, Kind> Kinds{
     {"dbGridAssParts.CARTONCOST", Kind::Price}, {"dbGridAssParts.FIT1", Kind::Time},
     {"dbGridAssDetail.QTY", Kind::Quantity}, {"dbGridAssDetail.FIT", Kind::Time},
 };
+
+// The text a label shows: its "&" marks a letter when the label has a buddy, and "&&" stands for
+// one "&".
+QString shownText(const QLabel* label)
+{
+    QString text = label->text();
+    if (label->buddy())
+        text.replace(QRegularExpression(QStringLiteral("&(.)")), QStringLiteral("\\1"));
+    return text;
+}
+
+// Whether the text holds an "&" that is no "&&".
+bool hasMnemonic(const QString& text)
+{
+    return QString(text).remove(QStringLiteral("&&")).contains(u'&');
+}
 
 }
 
@@ -38,6 +59,31 @@ class TestFiguresAndLabels : public MasterDataTest {
                 QStringLiteral("INSERT INTO ASS (NAME) VALUES ('Boiler')"),
                 QStringLiteral("INSERT INTO ASSDETAIL (ASSID, UN, QTY, FIT, AVAILABLE) SELECT ID, 'F1', 2.5, 2.625, 1 FROM ASS"),
                 QStringLiteral("INSERT INTO ASSDETAIL (ASSID, UN, QTY, FIT, AVAILABLE) SELECT ID, 'F2', 1, 6.75, 1 FROM ASS")});
+    }
+
+    // Every label of the page shown whole in its own font, and none showing an "&". A label that
+    // wraps its words needs room for its longest word and the height of all its lines.
+    QStringList labelFaults(QWidget* page)
+    {
+        QStringList faults;
+        for (const QLabel* label : page->findChildren<QLabel*>()) {
+            if (!label->isVisibleTo(m_window.get()) || label->textFormat() == Qt::RichText || label->text().isEmpty())
+                continue;
+            const QString shown = shownText(label);
+            if (hasMnemonic(shown))
+                faults << QStringLiteral("\"%1\" shows its \"&\"").arg(label->text());
+            const QFontMetrics metrics(label->font());
+            int needed = 0;
+            for (const QString& piece : label->wordWrap() ? shown.split(u' ') : QStringList{shown})
+                needed = std::max(needed, metrics.horizontalAdvance(piece));
+            const QRect room = label->contentsRect();
+            if (room.width() < needed)
+                faults << QStringLiteral("\"%1\" cut: %2 of %3 pixels wide").arg(label->text()).arg(room.width()).arg(needed);
+            const int lines = label->wordWrap() ? metrics.boundingRect(room, Qt::TextWordWrap, shown).height() : metrics.height();
+            if (room.height() < lines)
+                faults << QStringLiteral("\"%1\" cut: %2 of %3 pixels high").arg(label->text()).arg(room.height()).arg(lines);
+        }
+        return faults;
     }
 
 private slots:
@@ -67,6 +113,41 @@ private slots:
         grids << kits.dbGridAssParts << kits.dbGridAssDetail;
         const QStringList wrong = GridFigures::wrongFigures(grids, Kinds);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
+    }
+
+    // Each page at the window's first size: every label and heading whole, the Global Parts
+    // Settings' "D&iscount" a letter that reaches the default discount.
+    void everyLabelShownWhole_data()
+    {
+        QTest::addColumn<char>("key");
+        QTest::addColumn<int>("page");
+        QTest::newRow("Defaults") << 'D' << int(TfrmDatabase::Defaults);
+        QTest::newRow("Global Parts Settings") << 'G' << int(TfrmDatabase::GlobalPartsSettings);
+        QTest::newRow("Parts") << 'P' << int(TfrmDatabase::Parts);
+        QTest::newRow("Wholesalers") << 'W' << int(TfrmDatabase::Wholesalers);
+        QTest::newRow("Manufacturers") << 'M' << int(TfrmDatabase::Manufacturers);
+        QTest::newRow("Customers") << 'C' << int(TfrmDatabase::Customers);
+        QTest::newRow("Kits/Assemblies") << 'K' << int(TfrmDatabase::AssembliesKits);
+        QTest::newRow("Alternate Parts") << 'A' << int(TfrmDatabase::AlternateParts);
+    }
+    void everyLabelShownWhole()
+    {
+        QFETCH(char, key);
+        QFETCH(int, page);
+        openOn(key, TfrmDatabase::Page(page));
+        QWidget* shown = m_window->page(TfrmDatabase::Page(page));
+        const QStringList faults = labelFaults(shown);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+    }
+
+    void discountHeadingReachesTheDefaultDiscount()
+    {
+        openOn('G', TfrmDatabase::GlobalPartsSettings);
+        QWidget* page = m_window->page(TfrmDatabase::GlobalPartsSettings);
+        auto* discount = page->findChild<QLineEdit*>(QStringLiteral("dbEdDiscDefault"));
+        QVERIFY(discount);
+        altKey(*m_window, Qt::Key_I);
+        QCOMPARE(QApplication::focusWidget(), discount);
     }
 };
 
