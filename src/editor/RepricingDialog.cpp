@@ -30,6 +30,8 @@ void RepricingDialog::arrange(QLayout* controls, const QString& actionText, cons
     ActionHelp = addHelp(bar, "ActionHelp", helpContext, QStringLiteral("Alt+H"));
     auto* layout = new QVBoxLayout(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    // The fixed size follows the controls; the caption asks for its own width in the title bar.
+    layout->addStrut(titleBarWidth(this));
     layout->addLayout(controls);
     layout->addWidget(bar);
     previewKeys();

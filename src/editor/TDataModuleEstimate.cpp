@@ -8,6 +8,7 @@
 #include "platform/Dialogs.h"
 #include "platform/ErrorHandling.h"
 #include "shared/EstimateChangeMark.h"
+#include "shared/PartSearchSql.h"
 
 #include <QDateTime>
 #include <memory>
@@ -284,7 +285,7 @@ void TDataModuleEstimate::setUpFields()
         {"TOTALMAINTTIME", "", TimeFormat},
         {"TOTALEXTENDEDQTY", "", QuantityFormat},
         {"BILLNAME", "Bill/Group Name", {}},
-        {"BILLQTY", "Bill/Group Qty", {}},
+        {"BILLQTY", "Bill/Group Qty", QuantityFormat},
         {"INDEXID", "Index", {}},
         {"MAN", "ManCode", {}},
         {"CAT", "Catalogue", {}},
@@ -313,6 +314,9 @@ void TDataModuleEstimate::setUpFields()
     qryTotal.defineField(QStringLiteral("TRADE")).setDisplayFormat(MoneyFormat);
     qryTotal.defineField(QStringLiteral("COST")).setDisplayFormat(MoneyFormat);
     qryTotal.defineField(QStringLiteral("FITTIME")).setDisplayFormat(TimeFormat);
+    setPartFigureFormats(qryPart);
+    for (const char* name : {"QTY", "BILLQTY"})
+        qryClipBoardView.defineField(QString::fromLatin1(name)).setDisplayFormat(QuantityFormat);
 
     Field& useSubSections = qrySection.defineField(QStringLiteral("USESUBSECTIONS"));
     useSubSections.setDisplayLabel(QStringLiteral("Sub Sections"));

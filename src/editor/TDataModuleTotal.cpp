@@ -114,7 +114,8 @@ TDataModuleTotal::TDataModuleTotal(const ConnectionParams& params, QObject* pare
     qryPrelim.setCachedUpdates(true);
     qryPrelim.setKeyFields({"PRELIM.ESTIMATE", "PRELIM.SECTIONNO", "PRELIM.ID"});
     qryPrelim.setUpdateSql(&UpdatePrelim);
-    qryPrelim.defineField("PERCENTAGE").setDisplayFormat(TwoPlaces);
+    qryPrelim.defineField("PERCENTAGE").setDisplayFormat(PercentageFormat);
+    qryPrelim.defineField("COST").setDisplayFormat(MoneyFormat);
     qryPrelim.defineField("COST").setEditFormat(TwoPlaces);
     qryPrelim.beforePost = [this](Query& q) { qryPrelimBeforePost(q); };
     qryPrelim.afterPost = [this](Query&) { OpenPrelims(); };
@@ -122,6 +123,7 @@ TDataModuleTotal::TDataModuleTotal(const ConnectionParams& params, QObject* pare
     qryPSum.setCachedUpdates(true);
     qryPSum.setKeyFields({"PSUM.ESTIMATE", "PSUM.SECTIONNO", "PSUM.ID"});
     qryPSum.setUpdateSql(&UpdatePSum);
+    qryPSum.defineField("COST").setDisplayFormat(MoneyFormat);
     qryPSum.defineField("COST").setEditFormat(TwoPlaces);
     qryPSum.beforePost = [this](Query& q) { qryPSumBeforePost(q); };
     qryPSum.afterPost = [this](Query&) { OpenPSums(); };

@@ -98,6 +98,9 @@ QWidget* DefaultsPage::createGroups()
                             QStringLiteral("EditLabourRate"), QStringLiteral("EditLabUplift")};
     for (int c = 0; c < columns.size(); ++c) {
         auto* heading = new QLabel(headings[c], box);
+        // In a narrow window a long heading takes a second line rather than losing its end.
+        heading->setWordWrap(true);
+        heading->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
         grid->addWidget(heading, 0, c + 1);
         for (int n = 1; n <= 10; ++n) {
             const bool description = c == 0 || c == 2;

@@ -191,7 +191,9 @@ QWidget* GlobalPartsSettingsPage::createSettings()
 
     auto* trade = new QGridLayout;
     trade->addWidget(new QLabel(QStringLiteral("Suppliers:"), box), 0, 1);
-    trade->addWidget(new QLabel(QStringLiteral("D&iscount"), box), 0, 2);
+    // The heading's letter reaches the default discount; without a buddy it would show its "&".
+    auto* discountHeading = new QLabel(QStringLiteral("D&iscount"), box);
+    trade->addWidget(discountHeading, 0, 2);
     for (int i = 0; i <= TGlobalUpdateParams::SupplierCount; ++i) {
         auto* supplier = new QComboBox(box);
         supplier->setObjectName(i == 0 ? QStringLiteral("dbluSupplierDefault") : QStringLiteral("dbluSupplier%1").arg(i));
@@ -208,6 +210,7 @@ QWidget* GlobalPartsSettingsPage::createSettings()
         trade->addWidget(supplier, i + 1, 1);
         trade->addWidget(discount, i + 1, 2);
     }
+    discountHeading->setBuddy(discounts.first());
     grid->addLayout(trade, 1, 1);
     grid->setColumnStretch(2, 1);
     grid->setRowStretch(2, 1);

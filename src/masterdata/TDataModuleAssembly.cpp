@@ -1,6 +1,7 @@
 #include "masterdata/TDataModuleAssembly.h"
 
 #include "data/WriteStyles.h"
+#include "shared/PartSearchSql.h"
 #include "shared/TDataModuleData.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorHandling.h"
@@ -46,8 +47,7 @@ TDataModuleAssembly::TDataModuleAssembly(const ConnectionParams& params, QObject
     qryAss.defineField(QStringLiteral("NAME")).setDisplayLabel(QStringLiteral("Assembly Name"));
     qryAssDetail.defineField(QStringLiteral("QTY")).setDisplayLabel(QStringLiteral("Qty"));
     qryAssDetail.defineField(QStringLiteral("FIT")).setDisplayLabel(QStringLiteral("Fit"));
-    for (const char* name : {"FIT", "COM", "MAINT"})
-        qryAssDetail.defineField(QString::fromLatin1(name)).setDisplayFormat(QStringLiteral("0.000"));
+    setAssemblyLineFormats(qryAssDetail);
     qryAssDetail.defineField(QStringLiteral("DESCRIPTION")).setDisplayLabel(QStringLiteral("Description"));
     connect(&qryAss, &Query::currentRowChanged, this, [this] { runGuarded([this] { dsAssDataChange(); }); });
     connectDataModule(dbData, params);

@@ -1,5 +1,7 @@
 #include "platform/WindowBounds.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -28,4 +30,15 @@ QRect clientWorkArea(const QWidget* window)
     const QRect frame = window->frameGeometry();
     return primaryWorkArea().adjusted(client.left() - frame.left(), client.top() - frame.top(),
                                       client.right() - frame.right(), client.bottom() - frame.bottom());
+}
+
+int titleBarWidth(const QWidget* window)
+{
+    QFont font = QApplication::font();
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    // The icon and three buttons are about a line high and wide each; their spacing and the
+    // frame's edges take about three lines more.
+    constexpr int ButtonsAndMargins = 7;
+    return metrics.horizontalAdvance(window->windowTitle()) + ButtonsAndMargins * metrics.height();
 }

@@ -24,3 +24,8 @@ QRect primaryWorkArea();
 // stays inside the primary screen's work area: the work area less the window's frame. A window not
 // shown yet has no frame, and gets the whole work area.
 QRect clientWorkArea(const QWidget* window);
+
+// The width a top-level window needs for its whole title to stand in the title bar, beside the
+// window's icon and its minimise, maximise and close buttons. Window managers draw titles in a bold
+// face of the desktop font; a narrower window has its title cut short in the middle.
+int titleBarWidth(const QWidget* window);

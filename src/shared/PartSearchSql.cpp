@@ -1,5 +1,6 @@
 #include "shared/PartSearchSql.h"
 
+#include "data/DisplayFormat.h"
 #include "data/Query.h"
 #include "platform/TextUtils.h"
 
@@ -88,4 +89,22 @@ void PartSearchSql::open(Query& query, const QString& orderBy) const
         query.param(name).setValue(value);
     query.prepare();
     query.open();
+}
+
+void setPartFigureFormats(Query& parts)
+{
+    for (const char* price : {"NET1", "NET2", "CARTONCOST", "SPLITCARTONCOST", "AGREED_PRICE"})
+        parts.defineField(QString::fromLatin1(price)).setDisplayFormat(PriceFormat);
+    parts.defineField(QStringLiteral("PDISC")).setDisplayFormat(PercentageFormat);
+    for (int n = 1; n <= 10; ++n)
+        parts.defineField(QStringLiteral("DISC%1").arg(n)).setDisplayFormat(PercentageFormat);
+    for (const char* time : {"FIT1", "FIT2", "FIT3", "COMTIME", "MAINTTIME"})
+        parts.defineField(QString::fromLatin1(time)).setDisplayFormat(TimeFormat);
+}
+
+void setAssemblyLineFormats(Query& lines)
+{
+    lines.defineField(QStringLiteral("QTY")).setDisplayFormat(QuantityFormat);
+    for (const char* time : {"FIT", "COM", "MAINT"})
+        lines.defineField(QString::fromLatin1(time)).setDisplayFormat(TimeFormat);
 }

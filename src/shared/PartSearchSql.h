@@ -33,3 +33,11 @@ struct PartSearchSql {
     // prepares and opens it.
     void open(Query& query, const QString& orderBy = QString()) const;
 };
+
+// Gives a parts query's figures the display format of their kind, so that every list of parts shows
+// prices, discounts and times as the costing list does: trade prices and costs with three decimals,
+// discounts as percentages, fitting, commissioning and maintenance times with three or four.
+void setPartFigureFormats(Query& parts);
+
+// The same for the lines of an assembly (ASSDETAIL with the part's description): quantities and times.
+void setAssemblyLineFormats(Query& lines);

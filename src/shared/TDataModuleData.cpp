@@ -198,6 +198,8 @@ void TDataModuleData::setUpDisplay()
     };
     qryPart.defineField(QStringLiteral("CARTONCOST")).setReadOnly(true);
     qryPart.defineField(QStringLiteral("SPLITCARTONCOST")).setReadOnly(true);
+    setPartFigureFormats(qryPart);
+    setAssemblyLineFormats(qryAssDetail);
 
     Field& fileName = qryDataSheet_Lookup.defineField(QStringLiteral("FILENAME"));
     fileName.setDisplayLabel(QStringLiteral("File and Location"));

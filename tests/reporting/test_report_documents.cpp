@@ -129,6 +129,7 @@ private slots:
     void rateSchedulesKeepTextsWholeAndFiguresInColumns_data();
     void rateSchedulesKeepTextsWholeAndFiguresInColumns();
     void sectionCostDetailPrintsNoFiguresOnTextLines();
+    void sectionCostDetailShowsHoursAsTime();
 
 private:
     // The report of the node, prepared on the worked example as a run prepares it; an invoice
@@ -293,6 +294,35 @@ void TestReportDocuments::sectionCostDetailPrintsNoFiguresOnTextLines()
     }
     QCOMPARE(textLine, QList<QStringList>{QStringList{QStringLiteral("A line of text")}});
     QCOMPARE(figureLines.size(), Pricing::workedItems().size());   // the item lines keep their figures
+}
+
+// Hours are a time wherever they stand: each line's and each section's with three or four
+// decimals, as the costing list shows them, and a section's sum is the sum of its lines as printed
+// (it was rounded to two decimals beside lines of four).
+void TestReportDocuments::sectionCostDetailShowsHoursAsTime()
+{
+    Report report;
+    prepare(report, QStringLiteral("Section Cost Detail"), 35);
+    const QList<QStringList> csv = csvRecords(ReportExport::exportReport(report.pages(), ExportFormat::Csv, m_dir.filePath("hours"), false));
+    const QRegularExpression time(QStringLiteral("^\\d+\\.\\d{3,4}$"));
+    QStringList lines, sums;
+    Money section;
+    const QRegularExpression number(QStringLiteral("^[\\d,]+\\.\\d+$"));
+    for (const QStringList& record : csv) {
+        if (!number.match(record.last()).hasMatch())
+            continue;   // headings and texts
+        if (record.size() == 4) {   // quantity, unit cost, cost and hours of an item line
+            lines << record.last();
+            section += Money::parse(record.last());
+        } else if (record.size() == 2) {   // a section's cost and hours
+            sums << record.last();
+            QCOMPARE(Money::parse(record.last()), section);
+            section = Money();
+        }
+    }
+    QCOMPARE(sums.size(), 2);
+    for (const QString& hours : lines + sums)
+        QVERIFY2(time.match(hours).hasMatch(), qPrintable(hours + " among " + (lines + sums).join(" | ")));
 }
 
 QTEST_MAIN(TestReportDocuments)
