@@ -35,6 +35,11 @@ QVariant parameterValue(const Query& query, const QString& name)
 
 } // namespace
 
+RowChangedError::RowChangedError(const QString& message, const QStringList& keyFields, const QVariantList& key)
+    : AppError(message), keyFields(keyFields), key(key)
+{
+}
+
 UpdateSql::UpdateSql(QObject* parent) : QObject(parent) {}
 
 UpdateSql::~UpdateSql() = default;
@@ -59,10 +64,44 @@ QString UpdateSql::insertSql(const QString& table, const QStringList& columns, c
     return sql;
 }
 
+QStringList UpdateSql::changedColumns(const Query& query, const QStringList& candidates)
+{
+    QStringList changed;
+    for (const QString& name : candidates) {
+        const Field* f = query.findField(name);
+        if (f && f->bound() && !f->calculated() && f->value() != f->oldValue())
+            changed << name;
+    }
+    return changed;
+}
+
+QString UpdateSql::changedMeanwhileText(const QString& row)
+{
+    return QStringLiteral("%1 has been changed or deleted by another user since the list was read: your change was "
+                          "not saved.\rThe list has been read again; make your change again if it is still needed.")
+        .arg(row);
+}
+
+void UpdateSql::setGuardedModify(const QString& table, const QStringList& keys, const QStringList& columns)
+{
+    m_guard = std::make_unique<Guard>(Guard{table, keys, columns});
+    m_guardedCommands.clear();
+    m_commands[static_cast<size_t>(Query::UpdateKind::Modify)].reset();
+}
+
+void UpdateSql::nameRows(const QString& kind, const QString& nameField)
+{
+    m_refusal = [kind, nameField](const Query& query) {
+        const Field* name = nameField.isEmpty() ? nullptr : query.findField(nameField);
+        const QString value = name && name->bound() ? name->oldValue().toString().trimmed() : QString();
+        return changedMeanwhileText(value.isEmpty() ? kind : kind + QLatin1Char(' ') + value);
+    };
+}
+
 void UpdateSql::setKeyedStatements(const QString& table, const QString& key, const QStringList& columns,
                                    const QString& returning)
 {
-    setModifySql(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = :OLD_%3").arg(table, assignments(columns), key));
+    setGuardedModify(table, {key}, columns);
     setInsertSql(insertSql(table, columns, returning));
     setDeleteSql(QStringLiteral("DELETE FROM %1 WHERE %2 = :OLD_%2").arg(table, key));
 }
@@ -73,6 +112,8 @@ void UpdateSql::setSql(Query::UpdateKind kind, const QString& sql)
     command->sql = sql;
     command->parsed = ParsedSql::parse(sql);
     m_commands[static_cast<size_t>(kind)] = std::move(command);
+    if (kind == Query::UpdateKind::Modify)
+        m_guard.reset();   // a statement of the caller's own replaces the guarded one
 }
 
 QString UpdateSql::sql(Query::UpdateKind kind) const
@@ -81,21 +122,91 @@ QString UpdateSql::sql(Query::UpdateKind kind) const
     return command ? command->sql : QString();
 }
 
+void UpdateSql::run(Command& command, Query& query)
+{
+    Connection& connection = query.connection();
+    if (!command.statement || !command.statement->prepared() || command.preparedOn != &connection) {
+        command.statement = std::make_unique<Statement>(connection);
+        command.statement->prepare(command.parsed.sql, command.parsed.positions);
+        command.preparedOn = &connection;
+    }
+    Statement& st = *command.statement;
+    for (int i = 0; i < command.parsed.positions.size(); ++i)
+        st.setInput(i, parameterValue(query, command.parsed.positions.at(i)));
+    st.execute();
+}
+
+QStringList UpdateSql::guardedCandidates(const Query& query) const
+{
+    QStringList candidates = m_guard->columns;
+    if (candidates.isEmpty()) {
+        candidates = query.fieldNames();
+        for (const QString& key : m_guard->keys)
+            candidates.removeAll(key);
+    }
+    return candidates;
+}
+
+QString UpdateSql::asReadCondition(const QStringList& columns) const
+{
+    QStringList asRead;
+    for (const QString& k : m_guard->keys)
+        asRead << QStringLiteral("%1 = :OLD_%1").arg(k);
+    for (const QString& c : columns)
+        asRead << QStringLiteral("(%1 IS NOT DISTINCT FROM :OLD_%1 OR %1 IS NOT DISTINCT FROM :%1)").arg(c);
+    return asRead.join(QStringLiteral(" AND "));
+}
+
+void UpdateSql::refuse(const Query& query) const
+{
+    QVariantList key;
+    for (const QString& k : m_guard->keys)
+        key << query.field(k).oldValue();
+    throw RowChangedError(m_refusal ? m_refusal(query) : changedMeanwhileText(QStringLiteral("The row")), m_guard->keys, key);
+}
+
+void UpdateSql::applyGuarded(Query& query)
+{
+    const QStringList changed = changedColumns(query, guardedCandidates(query));
+    if (changed.isEmpty())
+        return;
+    std::unique_ptr<Command>& command = m_guardedCommands[changed.join(QLatin1Char(','))];
+    if (!command) {
+        command = std::make_unique<Command>();
+        command->sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(m_guard->table, assignments(changed), asReadCondition(changed));
+        command->parsed = ParsedSql::parse(command->sql);
+    }
+    run(*command, query);
+    if (command->statement->rowsAffected() == 0)
+        refuse(query);
+}
+
+void UpdateSql::checkAsRead(Query& query, const QStringList& columns)
+{
+    if (!m_guard)
+        throw DbError(QStringLiteral("The update object has no guarded modify statement."));
+    QStringList checked = columns;
+    for (const QString& c : changedColumns(query, guardedCandidates(query)))
+        if (!checked.contains(c))
+            checked << c;
+    Command command;
+    command.sql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(m_guard->table, asReadCondition(checked));
+    command.parsed = ParsedSql::parse(command.sql);
+    run(command, query);
+    if (command.statement->fetch() && command.statement->output(0).toLongLong() > 0)
+        return;
+    refuse(query);
+}
+
 void UpdateSql::apply(Query& query, Query::UpdateKind kind)
 {
+    if (kind == Query::UpdateKind::Modify && m_guard)
+        return applyGuarded(query);
     Command* command = m_commands[static_cast<size_t>(kind)].get();
     if (!command || command->sql.trimmed().isEmpty())
         throw DbError(QStringLiteral("The update object has no %1 statement.").arg(QLatin1String(kindName(kind))));
-    Connection& connection = query.connection();
-    if (!command->statement || !command->statement->prepared() || command->preparedOn != &connection) {
-        command->statement = std::make_unique<Statement>(connection);
-        command->statement->prepare(command->parsed.sql, command->parsed.positions);
-        command->preparedOn = &connection;
-    }
-    Statement& st = *command->statement;
-    for (int i = 0; i < command->parsed.positions.size(); ++i)
-        st.setInput(i, parameterValue(query, command->parsed.positions.at(i)));
-    st.execute();
+    run(*command, query);
+    const Statement& st = *command->statement;
     // A change keyed by the row's old values that finds no row would otherwise vanish without a
     // word: the row was changed or deleted by another user since it was read.
     if (kind != Query::UpdateKind::Insert && st.rowsAffected() == 0)
@@ -110,4 +221,6 @@ void UpdateSql::unprepare()
     for (auto& command : m_commands)
         if (command)
             command->statement.reset();
+    for (auto& [columns, command] : m_guardedCommands)
+        command->statement.reset();
 }

@@ -1,9 +1,22 @@
 #pragma once
 #include "data/Query.h"
+#include "platform/Errors.h"
 
 #include <QObject>
 #include <array>
+#include <functional>
+#include <map>
 #include <memory>
+
+// A change refused because its row no longer holds what was read in a column the change writes:
+// another user changed that column, or deleted the row, since the list was read. Nothing of it was
+// written. The row's key as read tells where to find it again once the list has been read again.
+class RowChangedError : public AppError {
+public:
+    RowChangedError(const QString& message, const QStringList& keyFields, const QVariantList& key);
+    QStringList keyFields;
+    QVariantList key;
+};
 
 // The insert, modify and delete statements that write a query's changed rows. A parameter named like
 // a field takes the field's new value; one named OLD_ followed by a field's name takes the value the
@@ -20,9 +33,31 @@ public:
     void setDeleteSql(const QString& sql) { setSql(Query::UpdateKind::Delete, sql); }
     void setSql(Query::UpdateKind kind, const QString& sql);
     QString sql(Query::UpdateKind kind) const;
-    // Modify and delete of the row whose key column had that value; insert of the columns.
+    // Modify (guarded, below) and delete of the row whose key column had that value; insert of the
+    // columns.
     void setKeyedStatements(const QString& table, const QString& key, const QStringList& columns,
                             const QString& returning = {});
+
+    // The rule for two users editing one row: a modify writes only the columns among `columns` (every
+    // field but the keys when empty) whose value differs from the one read, and only while the row,
+    // found by the keys' values as read, still holds in each of them what was read (or already what
+    // is written). A row changed or deleted meanwhile is refused with RowChangedError; nothing
+    // changed writes nothing. The statement is made per write, for the columns changed.
+    void setGuardedModify(const QString& table, const QStringList& keys, const QStringList& columns = {});
+    // The refusal names the row: `kind` and, when given, the value `nameField` was read with
+    // ("Manufacturer Acme"). setRefusal gives a whole text of the caller's own instead.
+    void nameRows(const QString& kind, const QString& nameField = {});
+    void setRefusal(std::function<QString(const Query&)> refusal) { m_refusal = std::move(refusal); }
+    // The refusal's text for a row so named.
+    static QString changedMeanwhileText(const QString& row);
+
+    // For a write made by other means (a global update takes the row's values): whether the row being
+    // edited still holds in the database what was read in each of `columns` and in every column
+    // the user changed; RowChangedError, named as the modify's refusal, when not.
+    void checkAsRead(Query& query, const QStringList& columns);
+
+    // The columns among `candidates` whose value in the row being written differs from the one read.
+    static QStringList changedColumns(const Query& query, const QStringList& candidates);
 
     // "A = :A, B = :B" for the columns.
     static QString assignments(const QStringList& columns);
@@ -36,5 +71,21 @@ public:
 
 private:
     struct Command;
+    struct Guard {
+        QString table;
+        QStringList keys;
+        QStringList columns;
+    };
+    void applyGuarded(Query& query);
+    QStringList guardedCandidates(const Query& query) const;
+    // "K = :OLD_K AND (C IS NOT DISTINCT FROM :OLD_C OR C IS NOT DISTINCT FROM :C) ..."
+    QString asReadCondition(const QStringList& columns) const;
+    [[noreturn]] void refuse(const Query& query) const;
+    // Prepares the command on the query's connection unless it is, binds the row's values, runs it.
+    static void run(Command& command, Query& query);
+
     std::array<std::unique_ptr<Command>, 3> m_commands;
+    std::unique_ptr<Guard> m_guard;
+    std::map<QString, std::unique_ptr<Command>> m_guardedCommands;   // by the columns they write
+    std::function<QString(const Query&)> m_refusal;
 };

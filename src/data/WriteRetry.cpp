@@ -1,6 +1,8 @@
 #include "data/WriteRetry.h"
 
 #include "data/Connection.h"
+#include "data/Query.h"
+#include "data/UpdateSql.h"
 #include "data/WriteStyles.h"
 
 #include <QElapsedTimer>
@@ -11,11 +13,22 @@ namespace {
 constexpr long UserException = 335544517;   // an exception raised by a procedure or trigger
 constexpr long LockTimeout = 335544510;     // lock time-out on wait transaction
 
-const QString ConflictText = QStringLiteral(
-    "Another user was changing this estimate at the same moment, and the change could not be saved. Nothing of it "
-    "was saved: please make it again.");
-
 } // namespace
+
+QString conflictText(WriteKind kind)
+{
+    switch (kind) {
+    case WriteKind::Part:
+        return QStringLiteral("Another user was changing this part at the same moment, and your change could not be "
+                              "saved yet. It is kept as you made it: save it again, or cancel it.");
+    case WriteKind::MasterData:
+        return QStringLiteral("Another user was changing this entry at the same moment, and your change could not be "
+                              "saved yet. It is kept as you made it: save it again, or cancel it.");
+    default:
+        return QStringLiteral("Another user was changing this estimate at the same moment, and the change could not "
+                              "be saved. Nothing of it was saved: please make it again.");
+    }
+}
 
 bool isPassingConflict(const DbError& error)
 {
@@ -37,7 +50,7 @@ DbError inWords(const DbError& error)
 }
 
 void retryConflicts(const std::function<void()>& attempt, const std::function<void()>& beforeRetry, int attempts,
-                    int lockTimeoutSeconds)
+                    int lockTimeoutSeconds, WriteKind kind)
 {
     constexpr int MostFreeAttempts = 10;
     int counted = 0;
@@ -56,15 +69,36 @@ void retryConflicts(const std::function<void()>& attempt, const std::function<vo
             if (timedOut || attempts <= 1 || ++free > MostFreeAttempts)
                 ++counted;
             if (counted >= attempts)
-                throw DbError(ConflictText, e.codes(), e.sqlCode());
+                throw DbError(conflictText(kind), e.codes(), e.sqlCode());
         }
         if (beforeRetry)
             beforeRetry();
     }
 }
 
-void runWriteRetrying(Connection& connection, const std::function<void()>& steps)
+void runWriteRetrying(Connection& connection, const std::function<void()>& steps, WriteKind kind)
 {
     retryConflicts([&] { runWriteSequence(connection, nullptr, steps); }, {}, WriteAttempts,
-                   connection.lockTimeoutSeconds());
+                   connection.lockTimeoutSeconds(), kind);
+}
+
+void saveRetrying(Query& list, WriteKind kind)
+{
+    try {
+        retryConflicts([&list] { postAndApply(list); }, {}, WriteAttempts, list.connection().lockTimeoutSeconds(), kind);
+    } catch (const RowChangedError& refused) {
+        list.cancelUpdates();
+        if (list.active()) {
+            list.refresh();
+            list.locate(refused.keyFields.join(QLatin1Char(';')), refused.key);
+        }
+        throw;
+    }
+}
+
+void useRetriedWriting(Query& list, WriteKind kind)
+{
+    list.setCachedUpdates(true);
+    list.afterPost = [kind](Query& q) { saveRetrying(q, kind); };
+    list.beforeClose = [kind](Query& q) { saveRetrying(q, kind); };
 }

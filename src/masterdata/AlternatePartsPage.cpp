@@ -4,6 +4,7 @@
 #include "data/DbGrid.h"
 #include "data/Query.h"
 #include "data/SessionState.h"
+#include "data/UpdateSql.h"
 #include "data/WriteStyles.h"
 #include "masterdata/PageControls.h"
 #include "masterdata/PartSearchPanel.h"
@@ -182,6 +183,9 @@ bool AlternatePartsPage::commitGroupEdit()
     try {
         commitLive(alt);
         return true;
+    } catch (const RowChangedError& e) {
+        Dialogs::error(e.message());   // the list shows the colleague's change
+        return false;
     } catch (const std::exception&) {
         Dialogs::error(QString::fromLatin1(RenameFailedMessage));
         return false;

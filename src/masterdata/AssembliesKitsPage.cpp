@@ -5,6 +5,7 @@
 #include "data/Money.h"
 #include "data/Query.h"
 #include "data/SessionState.h"
+#include "data/UpdateSql.h"
 #include "masterdata/MultiLineTabs.h"
 #include "masterdata/PageControls.h"
 #include "masterdata/PartSearchPanel.h"
@@ -249,9 +250,12 @@ bool AssembliesKitsPage::hasCurrentAssembly() const
 
 void AssembliesKitsPage::reportFailure(const char* message, const std::function<void()>& write)
 {
-    // The module has rolled back and shows what the database holds; the page's message says it all.
+    // The module has rolled back and shows what the database holds; the page's message says it all,
+    // unless a colleague's change since the list was read is the reason: that message names the row.
     try {
         write();
+    } catch (const RowChangedError& e) {
+        Dialogs::error(e.message());
     } catch (const std::exception&) {
         Dialogs::error(QString::fromLatin1(message));
     }

@@ -446,8 +446,10 @@ void GlobalPartsSettingsPage::btnUpdateClick()
         return;
     }
     const TGlobalUpdateParams p = CollectUpdateParams();
-    keepEmptiedDiscounts();
     TDataModuleMan& man = *m_form.ManData;
+    // The parts are to get what this window read: not when a colleague has changed it since.
+    man.CheckRowAsRead(rbSubRange->isChecked() ? man.qryManSub : man.qryManWide);
+    keepEmptiedDiscounts();
     std::optional<qint64> count;
     {
         // A large catalogue takes a while: the wait is shown.

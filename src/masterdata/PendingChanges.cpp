@@ -1,7 +1,8 @@
 #include "masterdata/PendingChanges.h"
 
 #include "data/Query.h"
-#include "data/WriteStyles.h"
+#include "data/UpdateSql.h"
+#include "data/WriteRetry.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
 
@@ -11,9 +12,13 @@ bool saveOrDiscardPending(const QList<Query*>& lists)
         if (!list || !list->active())
             continue;
         try {
-            postAndApply(*list);
+            saveRetrying(*list);
         } catch (const Abort&) {
             return false;   // the user was told already; the change is there to correct
+        } catch (const RowChangedError& e) {
+            // Dropped, and the list shows what the colleague saved: back to it, to make it again.
+            Dialogs::error(e.message());
+            return false;
         } catch (const std::exception& e) {
             const QString text = QStringLiteral("A change could not be saved:\r%1\r\r"
                                                 "Discard the change? Choose No to go back and correct it.")

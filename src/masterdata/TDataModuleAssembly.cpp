@@ -21,9 +21,6 @@ const QString InsertAssDetailSql = QStringLiteral(
     "Select Cast(:ASSID As Integer), P.UN, Cast(:QTY As D_QTY4), Cast(:FIT As D_TIME3), Cast(:COM As D_TIME3), "
     "Cast(:MAINT As D_TIME3), Cast(:AVAILABLE As D_FLAG) From Part P Where P.UN = :UN");
 const QString DeleteAssDetailSql = QStringLiteral("Delete From AssDetail Where ASSID = :ASSID AND UN = :UN ");
-const QString UpdateAssDetailSql = QStringLiteral(
-    "Update AssDetail SET QTY = :QTY, FIT = :FIT "
-    "WHERE ASSID = :ASSID AND UN = :UN");
 
 // Reads a list again after a failed write; the failed write is the error to report.
 void rereadQuietly(const std::function<void()>& reread)
@@ -43,7 +40,14 @@ TDataModuleAssembly::TDataModuleAssembly(const ConnectionParams& params, QObject
       spCopyAssembly(dbData, QStringLiteral("SPCOPYASSEMBLY")),
       Qry(dbData)
 {
+    UpdateAss.setKeyedStatements(QStringLiteral("ASS"), QStringLiteral("ID"), {QStringLiteral("NAME")}, QStringLiteral("ID"));
+    UpdateAss.nameRows(QStringLiteral("Assembly"), QStringLiteral("NAME"));
+    qryAss.setUpdateSql(&UpdateAss);
     qryAss.setKeyFields({QStringLiteral("ASS.ID")});
+    UpdateAssLine.setGuardedModify(QStringLiteral("ASSDETAIL"), {QStringLiteral("ASSID"), QStringLiteral("UN")},
+                                   {QStringLiteral("QTY"), QStringLiteral("FIT")});
+    UpdateAssLine.nameRows(QStringLiteral("The assembly line of"), QStringLiteral("DESCRIPTION"));
+    qryAssDetail.setUpdateSql(&UpdateAssLine);
     qryAss.defineField(QStringLiteral("NAME")).setDisplayLabel(QStringLiteral("Assembly Name"));
     qryAssDetail.defineField(QStringLiteral("QTY")).setDisplayLabel(QStringLiteral("Qty"));
     qryAssDetail.defineField(QStringLiteral("FIT")).setDisplayLabel(QStringLiteral("Fit"));
@@ -224,16 +228,20 @@ void TDataModuleAssembly::UpdateAssDetail(int assId, const QString& un, Money qt
         qryAssDetail.locate(QStringLiteral("ASSID;UN"), {assId, un});
     };
     try {
+        // The line as the list read it is the guard: the post writes what differs from it.
+        if (!qryAssDetail.locate(QStringLiteral("ASSID;UN"), {assId, un}))
+            throw AppError(UpdateSql::changedMeanwhileText(QStringLiteral("The assembly line")));
         runWriteSequence(dbData, nullptr, [&] {
-            Qry.setSql(UpdateAssDetailSql);
-            Qry.param(QStringLiteral("QTY")).setAsMoney(qty);
-            Qry.param(QStringLiteral("FIT")).setAsMoney(fit);
-            Qry.param(QStringLiteral("ASSID")).setAsInteger(assId);
-            Qry.param(QStringLiteral("UN")).setAsString(un);
-            Qry.execute();
+            qryAssDetail.edit();
+            qryAssDetail.field(QStringLiteral("QTY")).setAsMoney(qty);
+            qryAssDetail.field(QStringLiteral("FIT")).setAsMoney(fit);
+            qryAssDetail.post();
         });
     } catch (...) {
-        rereadQuietly(reread);
+        rereadQuietly([&] {
+            qryAssDetail.cancel();
+            reread();
+        });
         throw;
     }
     reread();

@@ -3,13 +3,16 @@
 #include "data/Money.h"
 #include "data/Query.h"
 #include "data/StoredProc.h"
+#include "data/UpdateSql.h"
 
 #include <QObject>
 
 // The assemblies (kits) and their lines, on an attachment of its own. qryAss is live, keyed by the
 // assembly's ID: a rename or delete posts straight into the connection's transaction and its owner
 // commits. Whenever another assembly becomes current, its lines are read again (RefreshAssDetail).
-// The lines are written through Qry only.
+// Lines are added and removed through Qry; a line's quantity and time are written by posting the
+// line. A rename and a line's edit write by the rule for two users (UpdateSql::setGuardedModify):
+// a refusal (RowChangedError) names the assembly or the part, and the list is read again.
 class TDataModuleAssembly : public QObject {
     Q_OBJECT
 public:
@@ -46,8 +49,9 @@ public:
     // Adds a part to the current assembly and commits, then reads the lines again. Without a current
     // assembly nothing is written; a failure is rolled back, shown and raised again.
     void AddAssDetail(const QString& un, Money qty, Money fit, Money com, Money maint);
-    // Writes the quantity and time of one line and commits. Whether it succeeds or fails, the lines
-    // are read again with that line current; a failure is rolled back and raised again.
+    // Writes the quantity and time of one line, as far as they differ from what the list read, and
+    // commits. Whether it succeeds or fails, the lines are read again with that line current; a
+    // failure is rolled back and raised again.
     void UpdateAssDetail(int assId, const QString& un, Money qty, Money fit);
 
     // The ID of the current assembly; 0 when there is none.
@@ -57,6 +61,8 @@ public:
     static constexpr const char* NoAssemblyMessage = "There is no assembly selected: search for one or create one first.";
 
     Connection dbData;
+    UpdateSql UpdateAss;
+    UpdateSql UpdateAssLine;
     Query qryAss;
     Query qryAssDetail;
     StoredProc spCopyAssembly;

@@ -1,5 +1,6 @@
 #include "masterdata/TDataModuleMan.h"
 
+#include "data/WriteRetry.h"
 #include "data/WriteStyles.h"
 #include "masterdata/KeyNumbers.h"
 #include "masterdata/SupplierColumns.h"
@@ -74,12 +75,14 @@ TDataModuleMan::~TDataModuleMan()
 
 void TDataModuleMan::setUpWriting()
 {
-    // A saved manufacturer keeps its code: its parts and ranges refer to it.
-    UpdateManWide.setModifySql(QStringLiteral("UPDATE MAN SET %1 WHERE CODE = :OLD_CODE").arg(UpdateSql::assignments(manColumns.mid(1))));
+    // A saved manufacturer keeps its code: its parts and ranges refer to it. An edit writes by the
+    // rule for two users: what a colleague changed meanwhile in other columns stays.
+    UpdateManWide.setGuardedModify(QStringLiteral("MAN"), {QStringLiteral("CODE")}, manColumns.mid(1));
+    UpdateManWide.nameRows(QStringLiteral("Manufacturer"), QStringLiteral("DESCRIPTION"));
     UpdateManWide.setInsertSql(UpdateSql::insertSql(QStringLiteral("MAN"), manColumns));
     UpdateManWide.setDeleteSql(QStringLiteral("DELETE FROM MAN WHERE CODE = :OLD_CODE"));
-    UpdateManSub.setModifySql(QStringLiteral("UPDATE MANSUB SET %1 WHERE CODE = :OLD_CODE and\nSUBCODE = :OLD_SUBCODE")
-                                  .arg(UpdateSql::assignments(subColumns)));
+    UpdateManSub.setGuardedModify(QStringLiteral("MANSUB"), {QStringLiteral("CODE"), QStringLiteral("SUBCODE")}, subColumns);
+    UpdateManSub.nameRows(QStringLiteral("Range"), QStringLiteral("DESCRIPTION"));
     UpdateManSub.setInsertSql(UpdateSql::insertSql(QStringLiteral("MANSUB"), subColumns));
     UpdateManSub.setDeleteSql(QStringLiteral("DELETE FROM MANSUB WHERE CODE = :OLD_CODE and SUBCODE = :OLD_SUBCODE"));
 
@@ -100,11 +103,11 @@ void TDataModuleMan::setUpWriting()
     qryManWide.beforePost = [this](Query& q) { qryManWideBeforePost(q); };
     qryManSub.beforePost = [this](Query& q) { qryManSubBeforePost(q); };
     qryManWide.afterPost = [this](Query& q) { qryManWideAfterPost(q); };
-    qryManSub.afterPost = [](Query& q) { applyPendingUpdates(q); };
+    qryManSub.afterPost = [](Query& q) { saveRetrying(q); };
     qryManWide.afterCancel = [this](Query&) { IsNewManufacturer = false; };
     qryManWide.afterDelete = [this](Query& q) { qryManWideAfterDelete(q); };
-    qryManWide.beforeClose = [](Query& q) { postAndApply(q); };
-    qryManSub.beforeClose = [](Query& q) { postAndApply(q); };
+    qryManWide.beforeClose = [](Query& q) { saveRetrying(q); };
+    qryManSub.beforeClose = [](Query& q) { saveRetrying(q); };
 }
 
 void TDataModuleMan::reopen(Query& q, const QString& sql)
@@ -241,7 +244,7 @@ void TDataModuleMan::qryManWideAfterPost(Query& q)
         writeNewManufacturer(q);
         return;
     }
-    applyPendingUpdates(q);
+    saveRetrying(q);
 }
 
 void TDataModuleMan::writeNewManufacturer(Query& q)
@@ -303,6 +306,23 @@ void TDataModuleMan::qryManWideAfterDelete(Query& q)
     if (qryManSub.active()) {
         qryManSub.close();
         qryManSub.open();
+    }
+}
+
+void TDataModuleMan::CheckRowAsRead(Query& row)
+{
+    if (!row.active() || row.isEmpty() || row.state() == Query::State::Insert)
+        return;
+    try {
+        row.updateSql()->checkAsRead(row, supplierAndDiscountColumns());
+    } catch (const RowChangedError& refused) {
+        for (Query* q : {&qryManSub, &qryManWide}) {
+            q->cancel();
+            q->cancelUpdates();
+        }
+        row.refresh();
+        row.locate(refused.keyFields.join(QLatin1Char(';')), refused.key);
+        throw;
     }
 }
 

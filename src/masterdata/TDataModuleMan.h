@@ -13,7 +13,9 @@
 // code is not changed. Deleting a manufacturer takes its ranges with it, written at once.
 //
 // Every post is written at once in a transaction of its own; a refused write is rolled back, its
-// error raised to the caller (who shows it) and the change stays pending.
+// error raised to the caller (who shows it) and the change stays pending. An edit writes by the rule
+// for two users (UpdateSql::setGuardedModify): only the columns changed, only while they hold what
+// was read; otherwise the change is dropped, the list read again and RowChangedError raised.
 class TDataModuleMan : public QObject {
     Q_OBJECT
 public:
@@ -32,6 +34,11 @@ public:
     // The manufacturer list reopened with the manufacturers whose description starts with text (any
     // letter case); all when text is empty.
     void SearchManufacturers(const QString& text);
+    // Before a global update takes the suppliers and discounts of `row` (the manufacturer or the
+    // range being shown): when another user has changed any of them, or a column this user changed,
+    // since the list was read, the pending manufacturer and range edits are dropped, the list read
+    // again on that row and RowChangedError raised, so that nothing is written.
+    void CheckRowAsRead(Query& row);
     // Gives every range of the manufacturer being edited this short description (each range written).
     void PushShortDescToRanges(const QString& shortDesc);
 

@@ -1,6 +1,6 @@
 #include "masterdata/TDataModuleSupplier.h"
 
-#include "data/WriteStyles.h"
+#include "data/WriteRetry.h"
 #include "masterdata/KeyNumbers.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorHandling.h"
@@ -22,6 +22,7 @@ TDataModuleSupplier::TDataModuleSupplier(const ConnectionParams& params, QObject
 {
     setObjectName(QStringLiteral("DataModuleSupplier"));
     UpdateSupplier.setKeyedStatements(QStringLiteral("SUPPLIER"), QStringLiteral("ID"), columns);
+    UpdateSupplier.nameRows(QStringLiteral("Wholesaler"), QStringLiteral("NAME"));
 
     qrySupplier.setCachedUpdates(true);
     qrySupplier.setUpdateSql(&UpdateSupplier);
@@ -36,11 +37,11 @@ TDataModuleSupplier::TDataModuleSupplier(const ConnectionParams& params, QObject
     qrySupplier.afterInsert = [this](Query& q) { q.field(QStringLiteral("ID")).setValue(NextSupplierID); };
     qrySupplier.beforeDelete = [this](Query&) { refuseReservedDelete(); };
     qrySupplier.afterPost = [this](Query& q) {
-        applyPendingUpdates(q);
+        saveRetrying(q);
         dbData.commit();
     };
     qrySupplier.beforeClose = [this](Query& q) {
-        postAndApply(q);
+        saveRetrying(q);
         dbData.commit();
     };
 
@@ -93,7 +94,7 @@ void TDataModuleSupplier::reopen(const QString& sql)
 
 void TDataModuleSupplier::qrySupplierBeforeInsert(Query& q)
 {
-    postAndApply(q);
+    saveRetrying(q);
     dbData.commit();
     NextSupplierID = int(KeyNumbers::nextSupplierId(dbData));
     reopen(QStringLiteral("SELECT S.* FROM SUPPLIER S ORDER BY S.NAME"));

@@ -3,6 +3,7 @@
 #include "data/DisplayFormat.h"
 #include "data/Money.h"
 #include "data/Query.h"
+#include "data/UpdateSql.h"
 #include "masterdata/PageControls.h"
 #include "masterdata/TDataModuleAssembly.h"
 #include "platform/Desktop.h"
@@ -144,7 +145,12 @@ void TfrmAssDetail::SaveItem()
     // Both boxes are read before anything is written.
     const Money qty = typed(edQty, QStringLiteral("quantity"));
     const Money fit = typed(edFit, QStringLiteral("time"));
-    m_data.UpdateAssDetail(ItemAssID, ItemUN, qty, fit);
+    try {
+        m_data.UpdateAssDetail(ItemAssID, ItemUN, qty, fit);
+    } catch (const RowChangedError&) {
+        FormShow();   // what the line holds now, the colleague's change with it
+        throw;
+    }
     FormShow();
 }
 

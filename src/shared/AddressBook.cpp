@@ -1,7 +1,7 @@
 #include "shared/AddressBook.h"
 
 #include "data/DbError.h"
-#include "data/WriteStyles.h"
+#include "data/WriteRetry.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorHandling.h"
 #include "platform/Errors.h"
@@ -15,6 +15,7 @@ AddressBook::AddressBook(const Definition& definition, QObject* parent)
 {
     const QString table = QString::fromLatin1(m_def.table);
     update.setKeyedStatements(table, QStringLiteral("ID"), m_def.columns, QStringLiteral("ID"));
+    update.nameRows(QString::fromLatin1(m_def.rowKind), QStringLiteral("NAME"));
 
     list.setSql(QString::fromLatin1(m_def.listSql));
     list.setCachedUpdates(true);
@@ -81,7 +82,7 @@ void AddressBook::listBeforePost(Query& q)
 
 void AddressBook::listAfterPost(Query& q)
 {
-    applyPendingUpdates(q);
+    saveRetrying(q);
     dbData.commit();
     if (m_def.refreshAfterPost && q.active() && !q.updatesPending())
         q.refresh();
@@ -89,7 +90,7 @@ void AddressBook::listAfterPost(Query& q)
 
 void AddressBook::listBeforeClose(Query& q)
 {
-    postAndApply(q);
+    saveRetrying(q);
 }
 
 void AddressBook::listBeforeDelete(Query& q)
@@ -192,10 +193,13 @@ bool AddressBook::saveOrDiscardPending()
     if (!list.active())
         return true;
     try {
-        postAndApply(list);
+        saveRetrying(list);
         return true;
     } catch (const Abort&) {
         // The user was told already; the change is still there to correct or cancel.
+    } catch (const RowChangedError& e) {
+        // Dropped, and the list shows the other user's change: back to it, to make the change again.
+        Dialogs::error(e.message());
     } catch (const std::exception& e) {
         const QString text = QStringLiteral("A change to the address book could not be saved:\r%1\r\r"
                                             "Discard the change? Choose No to go back and correct it.")

@@ -15,7 +15,8 @@
 // Every posted (or cancelled) change is applied at once in a transaction of its own. A write that
 // fails is rolled back, its error is raised to the caller (who shows it) and the change stays pending,
 // so that the user can correct it and post again, or cancel it; saveOrDiscardPending() settles such a
-// change before a window closes.
+// change before a window closes. An edit writes only the columns changed, and is refused (the list
+// read again) when another user changed one of them since the list was read.
 class AddressBook : public QObject {
     Q_OBJECT
 public:
@@ -61,6 +62,7 @@ public:
     };
     struct Definition {
         const char* table;        // CUSTOMER or SITE
+        const char* rowKind;      // "Customer" or "Site", naming an entry in messages
         const char* listSql;      // every entry ordered by name
         const char* allSql;       // the same, as the empty search reopens it
         const char* searchSql;    // with the parameter Name

@@ -25,7 +25,8 @@ TDataModuleAltPart::TDataModuleAltPart(const ConnectionParams& params, QObject* 
     : QObject(parent), qryAlt(dbData, AltSql), qryAltDetail(dbData, AltDetailSql), Qry(dbData, InsertAltDetailSql)
 {
     UpdateAlt.setInsertSql(QStringLiteral("INSERT INTO ALT (DESCRIPTION) VALUES (:DESCRIPTION) RETURNING ID"));
-    UpdateAlt.setModifySql(QStringLiteral("UPDATE ALT SET DESCRIPTION = :DESCRIPTION WHERE ID = :OLD_ID"));
+    UpdateAlt.setGuardedModify(QStringLiteral("ALT"), {QStringLiteral("ID")}, {QStringLiteral("DESCRIPTION")});
+    UpdateAlt.nameRows(QStringLiteral("Alternate-part group"), QStringLiteral("DESCRIPTION"));
     UpdateAlt.setDeleteSql(QStringLiteral("DELETE FROM ALT WHERE ID = :OLD_ID"));
     qryAlt.setUpdateSql(&UpdateAlt);
     qryAlt.setKeyFields({QStringLiteral("ID")});

@@ -9,6 +9,7 @@ AddressBook::Definition customerBook()
 {
     return {
         "CUSTOMER",
+        "Customer",
         "select C.* from Customer C Order By C.Name",
         "Select * from Customer Order By Name ",
         "SELECT * FROM Customer WHERE \nUPPER(Name) Starting With UPPER(:Name)\nORDER BY Name",

@@ -3,7 +3,6 @@
 
 #include "data/SqlValue.h"
 #include "data/WriteRetry.h"
-#include "data/WriteStyles.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorHandling.h"
 #include "platform/Errors.h"
@@ -82,18 +81,6 @@ const QStringList PartCatalogueColumns{
 const QStringList PartModifyColumns = PartCatalogueColumns
     + QStringList{QStringLiteral("FAVORITE"), QStringLiteral("ITEM_TYPE"), QStringLiteral("AGREED_PRICE")};
 
-// The columns among `candidates` whose value in the row being written differs from the one read.
-QStringList changedColumns(const Query& query, const QStringList& candidates)
-{
-    QStringList changed;
-    for (const QString& name : candidates) {
-        const Field* f = query.findField(name);
-        if (f && f->bound() && !f->calculated() && f->value() != f->oldValue())
-            changed << name;
-    }
-    return changed;
-}
-
 } // namespace
 
 TDataModuleData::TDataModuleData(const ConnectionParams& params, QObject* parent)
@@ -141,18 +128,25 @@ void TDataModuleData::setUpWriting()
 {
     qryDefault.setCachedUpdates(true);
 
-    // The defaults row: only the columns changed since the row was read are written (modify
-    // statement made per write), so that a running number that another user advanced meanwhile
-    // is not set back.
+    // The defaults row, by the rule for two users: a running number that another user advanced
+    // meanwhile is not set back, and a setting another user changed is not overwritten unseen.
+    UpdateDefault.setGuardedModify(QStringLiteral("DEFAULTS"), {QStringLiteral("UN")});
+    UpdateDefault.nameRows(QStringLiteral("The defaults row"));
     UpdateDefault.setDeleteSql(QStringLiteral("DELETE FROM DEFAULTS WHERE UN = :OLD_UN"));
     qryDefaultView.setUpdateSql(&UpdateDefault);
-    qryDefaultView.onUpdateRecord = [this](Query& q, Query::UpdateKind kind) { return qryDefaultViewUpdateRecord(q, kind); };
-    useCachedWriting(qryDefaultView);
+    useRetriedWriting(qryDefaultView);
 
     // Parts: written when the owner applies them.
     UpdatePart.setInsertSql(UpdateSql::insertSql(QStringLiteral("PART"), QStringList{QStringLiteral("UN")} + PartCatalogueColumns
                                                                    + QStringList{QStringLiteral("MAINTAINED"), QStringLiteral("FAVORITE")}));
-    // The modify statement is made per write (qryPartUpdateRecord).
+    // A part edit writes by the rule for two users (qryPartUpdateRecord).
+    UpdatePart.setGuardedModify(QStringLiteral("PART"), {QStringLiteral("UN")}, PartModifyColumns);
+    UpdatePart.setRefusal([](const Query& q) {
+        return QStringLiteral("Part %1 has been changed by another user, or by a global update, since the list was "
+                              "read: your change was not saved.\rThe list has been read again; make your change "
+                              "again if it is still needed.")
+            .arg(q.field(QStringLiteral("CATALOGUE")).oldValue().toString());
+    });
     // A part that an assembly or an alternate-part group took up meanwhile is not deleted (the
     // delete finds no row and is refused): their lines would point at nothing.
     UpdatePart.setDeleteSql(QStringLiteral("DELETE FROM PART WHERE UN = :OLD_UN "
@@ -167,20 +161,23 @@ void TDataModuleData::setUpWriting()
     qryAssDetail.onUpdateRecord = [](Query&, Query::UpdateKind) { return Query::UpdateAction::Applied; };
 
     UpdateDefSection.setKeyedStatements(QStringLiteral("DEFAULTSECTIONS"), QStringLiteral("NAME"), {QStringLiteral("NAME")});
+    UpdateDefSection.nameRows(QStringLiteral("Default section"), QStringLiteral("NAME"));
     qryDefSection.setUpdateSql(&UpdateDefSection);
-    useCachedWriting(qryDefSection);
+    useRetriedWriting(qryDefSection);
 
     UpdateJob_Status.setKeyedStatements(QStringLiteral("JOB_STATUS"), QStringLiteral("DESCRIPTION"),
                        {QStringLiteral("DESCRIPTION")}, QStringLiteral("ID"));
+    UpdateJob_Status.nameRows(QStringLiteral("Job status"), QStringLiteral("DESCRIPTION"));
     qryJob_Status.setUpdateSql(&UpdateJob_Status);
-    useCachedWriting(qryJob_Status);
+    useRetriedWriting(qryJob_Status);
 
     // The database numbers new data sheets.
     UpdateDataSheet_Lookup.setKeyedStatements(QStringLiteral("ATTACHMENT_LOOKUP"), QStringLiteral("ID"),
                        {QStringLiteral("DESCRIPTION"), QStringLiteral("FILENAME"), QStringLiteral("HYPERLINK")},
                        QStringLiteral("ID"));
+    UpdateDataSheet_Lookup.nameRows(QStringLiteral("Data sheet"), QStringLiteral("DESCRIPTION"));
     qryDataSheet_Lookup.setUpdateSql(&UpdateDataSheet_Lookup);
-    useCachedWriting(qryDataSheet_Lookup);
+    useRetriedWriting(qryDataSheet_Lookup);
 
     // The quotation texts: one row, edited in place and applied by its owner.
     UpdateQuote.setModifySql(QStringLiteral("UPDATE QUOTE SET LETTER_TEXT = :LETTER_TEXT, TERMS_HEADER = :TERMS_HEADER, "
@@ -207,47 +204,16 @@ void TDataModuleData::setUpDisplay()
     fileName.onGetText = [](const Field& f) { return leftCharacters(f.asString(), 1024); };
 }
 
-Query::UpdateAction TDataModuleData::qryDefaultViewUpdateRecord(Query& query, Query::UpdateKind kind)
-{
-    if (kind == Query::UpdateKind::Modify) {
-        QStringList columns = query.fieldNames();
-        columns.removeAll(QStringLiteral("UN"));
-        const QStringList changed = changedColumns(query, columns);
-        if (changed.isEmpty())
-            return Query::UpdateAction::Applied;
-        UpdateDefault.setModifySql(QStringLiteral("UPDATE DEFAULTS SET ") + UpdateSql::assignments(changed));
-    }
-    UpdateDefault.apply(query, kind);
-    return Query::UpdateAction::Applied;
-}
-
 // A part edit writes only the columns the user changed, and only while each of them still holds
 // what was read: what another user or a global update changed meanwhile is never set back, and a
-// change to a column that was changed meanwhile is refused (PartChangedError). A part without a key
+// change to a column that was changed meanwhile is refused (RowChangedError). A part without a key
 // cannot be told apart from other such rows: its modification is dropped rather than written. Any
 // failure is raised to the owner applying the updates.
 Query::UpdateAction TDataModuleData::qryPartUpdateRecord(Query& query, Query::UpdateKind kind)
 {
-    if (kind != Query::UpdateKind::Modify) {
-        query.applyUpdate(kind);
+    if (kind == Query::UpdateKind::Modify && query.field(QStringLiteral("UN")).asString().isEmpty())
         return Query::UpdateAction::Applied;
-    }
-    const Field& un = query.field(QStringLiteral("UN"));
-    const QStringList changed = changedColumns(query, PartModifyColumns);
-    if (un.asString().isEmpty() || changed.isEmpty())
-        return Query::UpdateAction::Applied;
-    QStringList asRead{QStringLiteral("UN = :OLD_UN")};
-    for (const QString& c : changed)
-        asRead << QStringLiteral("%1 IS NOT DISTINCT FROM :OLD_%1").arg(c);
-    Query write(dbData, QStringLiteral("UPDATE PART SET %1 WHERE %2").arg(UpdateSql::assignments(changed), asRead.join(QStringLiteral(" AND "))));
-    for (const QString& name : write.paramNames()) {
-        const bool old = name.startsWith(QLatin1String("OLD_"));
-        const Field& f = query.field(old ? name.mid(4) : name);
-        write.param(name).setValue(old ? f.oldValue() : f.value());
-    }
-    write.execute();
-    if (write.rowsAffected() == 0)
-        throw PartChangedError(un.oldValue().toString(), query.field(QStringLiteral("CATALOGUE")).oldValue().toString());
+    query.applyUpdate(kind);
     return Query::UpdateAction::Applied;
 }
 
@@ -257,24 +223,13 @@ PartGoneError::PartGoneError(const QString& un)
 {
 }
 
-PartChangedError::PartChangedError(const QString& un, const QString& catalogue)
-    : AppError(QStringLiteral("Part %1 has been changed by another user, or by a global update, since the list was "
-                              "read: your change was not saved.\rThe list has been read again; make your change "
-                              "again if it is still needed.").arg(catalogue)),
-      un(un)
-{
-}
-
 void TDataModuleData::SavePartEdit()
 {
     try {
         // A global update or a colleague's save still running holds the row: the save waits it out,
         // and then finds the columns it guards changed or not.
-        retryConflicts([this] { postAndApply(qryPart); }, {}, WriteAttempts, dbData.lockTimeoutSeconds());
-    } catch (const PartChangedError& e) {
-        qryPart.cancelUpdates();
-        qryPart.refresh();
-        qryPart.locate(QStringLiteral("UN"), {e.un});
+        saveRetrying(qryPart, WriteKind::Part);
+    } catch (const RowChangedError& e) {
         Dialogs::error(e.message());
     }
 }

@@ -7,14 +7,6 @@
 
 #include <QObject>
 
-// A part save refused because a column it writes was changed by another user (or by a global
-// update) since the list was read, or the part was deleted meanwhile.
-class PartChangedError : public AppError {
-public:
-    PartChangedError(const QString& un, const QString& catalogue);
-    QString un;
-};
-
 // A part added to an assembly or an alternate-part group that another user deleted from the
 // catalogue after the list was read.
 class PartGoneError : public AppError {
@@ -56,8 +48,9 @@ public:
 
     // Posts a pending part edit and writes it: only the columns the user changed, and only while
     // each of them still holds what was read. A save refused because the part was changed meanwhile
-    // (PartChangedError) drops the edit, reads the list again (staying on the part) and says so;
-    // any other refusal is raised and the edit stays to be corrected.
+    // (RowChangedError) drops the edit, reads the list again (staying on the part) and says so;
+    // any other refusal (a colleague holding the part past the retries, too) is raised and the edit
+    // stays to be saved again or corrected.
     void SavePartEdit();
 
     void OpenManufacturers();
@@ -98,6 +91,5 @@ private:
     QList<Query*> queries();
     // Reads the lines of the assembly now current in qryAss.
     void ReopenAssemblyDetails();
-    Query::UpdateAction qryDefaultViewUpdateRecord(Query& query, Query::UpdateKind kind);
     Query::UpdateAction qryPartUpdateRecord(Query& query, Query::UpdateKind kind);
 };

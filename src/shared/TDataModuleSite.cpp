@@ -6,6 +6,7 @@ AddressBook::Definition siteBook()
 {
     return {
         "SITE",
+        "Site",
         "select * from Site Order By Name",
         "Select * from Site Order By Name ",
         "SELECT * FROM Site WHERE \nUPPER(Name) Starting With UPPER(:Name)\nORDER BY Name",

@@ -401,7 +401,9 @@ void TestDataModuleData::defaultsWriteOnlyChangedColumns()
                                                  "NEXTESTIMATENO || '|' || INVOICENO || '|' || CREDITNO FROM DEFAULTS")),
              QStringLiteral("Sparks & Co|17.50|null|42|7|3"));
 
-    // A number the user does change is written.
+    // A number the user does change is written, once the row has been read with the other user's
+    // numbers (changed since the first reading, the save would be refused).
+    data.qryDefaultView.refresh();
     data.qryDefaultView.edit();
     data.qryDefaultView.field(QStringLiteral("INVOICENO")).setAsInteger(100);
     data.qryDefaultView.post();
