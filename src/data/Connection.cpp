@@ -47,6 +47,10 @@ private:
 
 void addCredentials(ParamBlock& dpb, const ConnectionParams& params)
 {
+    // Every text of the block, the file name included, is UTF-8 as it stands: without this flag the
+    // client library converts them from the process's character set, which fails for a name with
+    // any non-ASCII character where the locale is not UTF-8 (a job started by cron, env -i).
+    dpb.addString(isc_dpb_utf8_filename, QString());
     if (!params.user.isEmpty())
         dpb.addString(isc_dpb_user_name, params.user);
     if (!params.password.isEmpty())

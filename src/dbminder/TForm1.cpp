@@ -116,11 +116,17 @@ TForm1::TForm1(const QStringList& parameters, Display display, QWidget* parent)
     TimerEndApp->setInterval(2000);
     buildWindow();
     connectHandlers();
+    // An unattended run has nobody to answer a box, with or without a window: every message, a
+    // refusal or an error that escaped a handler alike, goes to the status bar and the job's log.
+    if (m_unattended)
+        Dialogs::setUnattended([this](const QString& text) { warnOnStatusBar(QString(text).replace(u'\r', u' ')); });
     FormCreate();
 }
 
 TForm1::~TForm1()
 {
+    if (m_unattended)
+        Dialogs::setUnattended({});
     // Destroying a visible window moves the focus one last time; the handlers must not run on a
     // half-destroyed window then.
     cbProtocol->removeEventFilter(this);
@@ -347,7 +353,7 @@ void TForm1::FormCreate()
     try {
         CheckClientLibrary();
     } catch (const std::exception& e) {
-        showError(QString::fromUtf8(e.what()));
+        Dialogs::error(QString::fromUtf8(e.what()));
     }
 
     if (edStatusMsgFile->text().isEmpty())
@@ -365,10 +371,6 @@ void TForm1::reportLeftOverRestoreCopies()
         return;
     const QString text = QStringLiteral("A restore over the database \"%1\" did not finish. The database as it was before that restore is kept in:\r%2")
                              .arg(edDatabase->text(), copies.join(u'\r'));
-    if (m_headless || m_unattended) {
-        warnOnStatusBar(QString(text).replace(u'\r', u' '));
-        return;
-    }
     Dialogs::warning(text);
 }
 
@@ -570,7 +572,7 @@ void TForm1::BitBtn2Click()
     if (!file.isEmpty() && QFileInfo(file).isFile())
         openUrl(QUrl::fromLocalFile(file));
     else
-        showInformation(file + QStringLiteral(" Not Found") + QStringLiteral("\r") + QStringLiteral("If you have not run the Backup, it may not exist yet"));
+        Dialogs::information(file + QStringLiteral(" Not Found") + QStringLiteral("\r") + QStringLiteral("If you have not run the Backup, it may not exist yet"));
 }
 
 void TForm1::cbOverwriteDatabaseOnRestoreClick()
@@ -622,7 +624,7 @@ void TForm1::checkServiceOption(const QString& operation)
                                 "the last good one, so a backup that failed would leave none.");
     else
         return;
-    showInformation(reason + QStringLiteral("\r") + QStringLiteral("This ") + operation + QStringLiteral(" will continue without the service option."));
+    Dialogs::information(reason + QStringLiteral("\r") + QStringLiteral("This ") + operation + QStringLiteral(" will continue without the service option."));
     cbUseService->setChecked(false);
 }
 
@@ -636,9 +638,6 @@ bool TForm1::locateGbak()
     }
     const QString found = QStandardPaths::findExecutable(QStringLiteral("gbak"));
     if (found.isEmpty()) {
-        // Even an unattended run with a window shows this and stays open: no run can work until
-        // someone installs gbak.
-        report(QStringLiteral("gbak not found"));
         Dialogs::error(QStringLiteral("gbak not found"));
         return false;
     }
@@ -660,19 +659,20 @@ void TForm1::btnBackupClick()
     if (FBusy)
         return;
     m_lastBackupSucceeded = false;
-    StatusBar1->clearMessage();
-    checkServiceOption(QStringLiteral("Backup"));
-    if (!locateGbak())
-        return;
-    // From here an unattended run closes its window however the backup went, also when it is refused
-    // before it begins: a window left open would keep every later run from starting.
+    // An unattended run closes its window however the backup went, also when it is refused before it
+    // begins (gbak missing, no backup file named): a window left open would keep every later run from
+    // starting.
     const auto endRun = qScopeGuard([this] {
         if (m_unattended && !m_headless)
             TimerEndApp->start();
     });
+    StatusBar1->clearMessage();
+    checkServiceOption(QStringLiteral("Backup"));
+    if (!locateGbak())
+        return;
     setUpGbakConnection();
     if (edBackup->text().isEmpty() || edBackup->text() == UnknownBackupPath) {
-        showError(QStringLiteral("Restore Path and File Name Not Set!\rSet Path and Filename First; Aborting Procedure"));
+        Dialogs::error(QStringLiteral("Restore Path and File Name Not Set!\rSet Path and Filename First; Aborting Procedure"));
         return;
     }
     Gbak->request.DataBaseFiles = {TovBddFile(edDatabase->text())};
@@ -689,7 +689,7 @@ void TForm1::btnBackupClick()
     options.Verbose = !options.StatutMessageFile.isEmpty();
     Gbak->setOpBackup(options);
     if (const QString problem = Gbak->backupFolderProblem(); !problem.isEmpty()) {
-        showError(problem);
+        Dialogs::error(problem);
         return;
     }
 
@@ -920,24 +920,6 @@ void TForm1::report(const QString& text) const
 {
     if (m_headless || m_unattended)
         std::fprintf(stderr, "dbminder: %s\n", text.toLocal8Bit().constData());
-}
-
-// An unattended run has nobody to answer a box, with or without a window: its messages go to the
-// status bar and its log instead.
-void TForm1::showError(const QString& text)
-{
-    if (m_unattended)
-        warnOnStatusBar(QString(text).replace(u'\r', u' '));
-    else
-        Dialogs::error(text);
-}
-
-void TForm1::showInformation(const QString& text)
-{
-    if (m_unattended)
-        warnOnStatusBar(QString(text).replace(u'\r', u' '));
-    else
-        Dialogs::information(text);
 }
 
 bool TForm1::askYesNo(bool warning, const QString& text)

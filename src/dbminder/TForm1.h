@@ -100,9 +100,7 @@ private:
     void warnOnStatusBar(const QString& text);   // also on standard error in an unattended run
     void setBusy(bool busy);
 
-    // Messages: dialogs with a window, standard error without one.
-    void showError(const QString& text);
-    void showInformation(const QString& text);
+    // A question; an unattended run takes No without asking.
     bool askYesNo(bool warning, const QString& text);
     void report(const QString& text) const;
 

@@ -639,8 +639,11 @@ bool TovIbGbak::run(GbakOperation operation)
 
     m_launcher->ApplicationName = programPath();
     m_launcher->Arguments = command.arguments;
+    // gbak takes the file names in its arguments, which are UTF-8, in the character set of its locale:
+    // run from cron or env -i that is ASCII, and a name with any other character fails.
     m_launcher->Environment = {{QStringLiteral("ISC_USER"), command.userName},
-                               {QStringLiteral("ISC_PASSWORD"), command.password}};
+                               {QStringLiteral("ISC_PASSWORD"), command.password},
+                               {QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8")}};
     m_launcher->setShowWindow(ShowProcess ? TShow::SHOW : TShow::HIDE);
     m_launcher->Wait = true;
     m_launcher->PrivateFiles = true;

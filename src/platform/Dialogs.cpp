@@ -19,6 +19,7 @@ struct State {
     QQueue<QVariant> answers;
     QList<Dialogs::Shown> shown;
     std::function<void(const Dialogs::Shown&)> onShow;
+    std::function<void(const QString&)> unattended;
 };
 
 State& state()
@@ -79,6 +80,12 @@ const QList<QPair<Dialogs::Button, QMessageBox::StandardButton>>& buttonMap()
     return map;
 }
 
+// Whether a dialog gives its negative answer at once instead of waiting for the user.
+bool answersAtOnce()
+{
+    return state().terminating || state().unattended;
+}
+
 // The answer a dialog gives when it may not wait for the user.
 Dialogs::Button negativeAnswer(Dialogs::Buttons buttons)
 {
@@ -92,7 +99,7 @@ Dialogs::Button negativeAnswer(Dialogs::Buttons buttons)
 QString runFileDialog(bool save, const Dialogs::FileOptions& o, QString* chosenFilter = nullptr)
 {
     const Dialogs::Kind kind = save ? Dialogs::Kind::SaveFile : Dialogs::Kind::OpenFile;
-    if (state().terminating)
+    if (answersAtOnce())
         return {};
     const QString preselected = o.selectedFilter.isEmpty() ? o.filter.section(QStringLiteral(";;"), 0, 0) : o.selectedFilter;
     if (state().scripted) {
@@ -125,7 +132,9 @@ void Dialogs::information(const QString& text) { message(Kind::Information, text
 
 Dialogs::Button Dialogs::message(Kind kind, const QString& text, Buttons buttons, Button defaultButton)
 {
-    if (state().terminating)
+    if (state().unattended)
+        state().unattended(text);
+    if (answersAtOnce())
         return negativeAnswer(buttons);
     if (state().scripted) {
         const auto a = scriptedAnswer(kind, text, captionFor(kind));
@@ -144,7 +153,7 @@ Dialogs::Button Dialogs::message(Kind kind, const QString& text, Buttons buttons
 
 bool Dialogs::inputQuery(const QString& caption, const QString& prompt, QString& value)
 {
-    if (state().terminating)
+    if (answersAtOnce())
         return false;
     if (state().scripted) {
         const auto a = scriptedAnswer(Kind::InputQuery, prompt, caption);
@@ -174,7 +183,7 @@ QString Dialogs::saveFile(const FileOptions& options, QString* chosenFilter)
 
 bool Dialogs::print(QPrinter* printer)
 {
-    if (state().terminating)
+    if (answersAtOnce())
         return false;
     if (state().scripted) {
         const auto a = scriptedAnswer(Kind::Print, QString(), QStringLiteral("Print"));
@@ -186,7 +195,7 @@ bool Dialogs::print(QPrinter* printer)
 
 bool Dialogs::chooseColor(QColor& color)
 {
-    if (state().terminating)
+    if (answersAtOnce())
         return false;
     if (state().scripted) {
         const auto a = scriptedAnswer(Kind::Color, QString(), QStringLiteral("Color"));
@@ -207,6 +216,7 @@ bool Dialogs::chooseColor(QColor& color)
 void Dialogs::setParent(QWidget* parent) { state().parent = parent; }
 void Dialogs::setTerminating(bool terminating) { state().terminating = terminating; }
 bool Dialogs::terminating() { return state().terminating; }
+void Dialogs::setUnattended(std::function<void(const QString&)> report) { state().unattended = std::move(report); }
 void Dialogs::setScripted(bool scripted) { state().scripted = scripted; }
 bool Dialogs::scripted() { return state().scripted; }
 void Dialogs::queueAnswer(const QVariant& answer) { state().answers.enqueue(answer); }

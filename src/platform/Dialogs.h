@@ -64,6 +64,11 @@ public:
     static void setTerminating(bool terminating);
     static bool terminating();
 
+    // An unattended run, which nobody watches: no dialog waits for an answer. Every message is handed
+    // to report instead and takes its negative answer; input and file dialogs are cancelled. An empty
+    // function ends it.
+    static void setUnattended(std::function<void(const QString& text)> report);
+
     // Scripting for tests. While scripted nothing is shown: each dialog records what it would show and
     // takes the next queued answer: a Button (as int) for messages; for input dialogs a QString (OK
     // with that text) or a null QVariant (Cancel); for file dialogs the chosen path (empty: cancelled), or for a save dialog

@@ -4,11 +4,33 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <clocale>
+#include <langinfo.h>
 #include <pwd.h>
 #include <unistd.h>
 
+namespace {
+
+// The client library converts file names between the process's character set and UTF-8, and the
+// embedded engine converts them back to open the file: a process started without a UTF-8 locale (a
+// cron job, env -i) cannot name a file with any non-ASCII character. Qt takes every file name to be
+// UTF-8 already; the character set follows it. Only the character set changes: numbers, money and
+// dates keep the user's own formats.
+void useUtf8CharacterSet()
+{
+    if (qstricmp(nl_langinfo(CODESET), "UTF-8") != 0)
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+} // namespace
+
 QString setupFirebirdEnvironment(const QString& programDir)
 {
+    // The application object sets the locale from the environment when it is created: one created
+    // after this call gets the UTF-8 character set back at once.
+    useUtf8CharacterSet();
+    if (!QCoreApplication::instance())
+        qAddPreRoutine(useUtf8CharacterSet);
     const QByteArray current = qgetenv("FIREBIRD");
     if (!current.isEmpty())
         return QString::fromLocal8Bit(current);

@@ -9,6 +9,7 @@
 #include <QLockFile>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QWindowStateChangeEvent>
 #include <QWidget>
 #include <memory>
 
@@ -25,36 +26,73 @@ QString guardName()
     return QString::fromLatin1(hash);
 }
 
+// The socket on which the registered instance listens for later starts.
+QString serverName()
+{
+    return instanceGuardFolder() + u'/' + guardName() + QStringLiteral(".sock");
+}
+
+// The state the registered window had before it was last minimised. The window system's reports
+// while a window is being minimised pass through states it never had (a maximised window is reported
+// neither minimised nor maximised for a moment, then minimised only, without its maximised state), so
+// only changes between states that are not minimised count.
+class StateBeforeMinimised : public QObject {
+public:
+    explicit StateBeforeMinimised(QWidget* window) : QObject(window), m_state(window->windowState() & ~Qt::WindowMinimized)
+    {
+        window->installEventFilter(this);
+    }
+    Qt::WindowStates state() const { return m_state; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::WindowStateChange) {
+            const Qt::WindowStates now = static_cast<QWidget*>(watched)->windowState();
+            const Qt::WindowStates before = static_cast<QWindowStateChangeEvent*>(event)->oldState();
+            if (!(now & Qt::WindowMinimized) && !(before & Qt::WindowMinimized))
+                m_state = now;
+        }
+        return false;
+    }
+
+private:
+    Qt::WindowStates m_state;
+};
+
 struct Registration {
     std::unique_ptr<QLockFile> lock;
     std::unique_ptr<QLocalServer> server;
     QPointer<QWidget> window;
+    QPointer<StateBeforeMinimised> windowState;
 };
 Registration* g_registration = nullptr;
 
 // A minimised window comes back in the state it had: maximised stays maximised.
-void restore(QWidget* w)
+void restore(QWidget* w, Qt::WindowStates state)
 {
     if (w && w->isVisible() && w->isMinimized())
-        w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+        w->setWindowState(state);
 }
 
 // The window the user is to see: a modal dialog (the logon dialog during start-up) stands in front
 // of the registered window. A window not shown yet is left hidden.
 void bringToFront(QWidget* registered)
 {
-    restore(registered);
+    if (registered && g_registration && g_registration->windowState)
+        restore(registered, g_registration->windowState->state());
     QWidget* front = QApplication::activeModalWidget();
     if (!front)
         front = registered;
     if (!front || !front->isVisible())
         return;
-    restore(front);
+    if (front != registered)
+        restore(front, front->windowState() & ~Qt::WindowMinimized);
     front->raise();
     front->activateWindow();
 }
 
-bool askRunningInstanceToRaise(const QString& serverName)
+bool askToRaise(const QString& serverName)
 {
     QLocalSocket socket;
     socket.connectToServer(serverName);
@@ -83,8 +121,7 @@ bool IsPreviousInstance(int maximumCount)
         g_registration = new Registration;
         g_registration->lock = std::move(lock);
         if (slot == 0) {
-            const QString serverName = dir + u'/' + name + QStringLiteral(".sock");
-            QLocalServer::removeServer(serverName);
+            QLocalServer::removeServer(serverName());
             g_registration->server = std::make_unique<QLocalServer>();
             QLocalServer* server = g_registration->server.get();
             QObject::connect(server, &QLocalServer::newConnection, server, [server] {
@@ -96,13 +133,18 @@ bool IsPreviousInstance(int maximumCount)
                     QObject::connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
                 }
             });
-            server->listen(serverName);
+            server->listen(serverName());
         }
         qAddPostRoutine(releaseInstance);
         return false;
     }
-    askRunningInstanceToRaise(dir + u'/' + name + QStringLiteral(".sock"));
+    askRunningInstanceToRaise();
     return true;
+}
+
+bool askRunningInstanceToRaise()
+{
+    return askToRaise(serverName());
 }
 
 QString instanceGuardFolder()
@@ -112,8 +154,11 @@ QString instanceGuardFolder()
 
 void setInstanceWindow(QWidget* window)
 {
-    if (g_registration)
-        g_registration->window = window;
+    if (!g_registration)
+        return;
+    g_registration->window = window;
+    delete g_registration->windowState;
+    g_registration->windowState = window ? new StateBeforeMinimised(window) : nullptr;
 }
 
 void releaseInstance()

@@ -18,5 +18,9 @@ QString instanceGuardFolder();
 // The window that a later start brings to the front (restored when minimised).
 void setInstanceWindow(QWidget* window);
 
+// What a later start does: asks the registered instance of this program file to bring its window
+// to the front. False when no instance answered.
+bool askRunningInstanceToRaise();
+
 // Releases this instance's registration (done automatically at exit; tests call it directly).
 void releaseInstance();

@@ -36,6 +36,7 @@ bool addUser(const QString& server, const QString& sysdbaPassword, const QString
     isc_svc_handle service = 0;
     QByteArray attach;
     attach.append(char(isc_spb_version)).append(char(isc_spb_current_version));
+    appendShort(attach, isc_spb_utf8_filename, QByteArray());   // the texts below are UTF-8 as they stand
     appendShort(attach, isc_spb_user_name, QByteArrayLiteral("SYSDBA"));
     appendShort(attach, isc_spb_password, sysdbaPassword.toUtf8());
     attach.append(char(isc_spb_connect_timeout)).append(char(4));

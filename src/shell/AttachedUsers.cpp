@@ -44,6 +44,7 @@ QByteArray parameterBuffer(const QString& userName, const QString& password)
         dpb.append(char(value.size()));
         dpb.append(value);
     };
+    add(char(isc_dpb_utf8_filename), QByteArray());   // the name and every text here are UTF-8
     add(char(isc_dpb_user_name), userName.toUtf8());
     add(char(isc_dpb_password), password.toUtf8());
     QByteArray timeout(4, '\0');

@@ -1,5 +1,20 @@
 #include "shell/StartupRules.h"
 
+#include <QRegularExpression>
+
+namespace {
+
+// A word for a POSIX shell: as it is when nothing in it is special there, otherwise in single quotes.
+QString shellWord(const QString& text)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_@%+=:,./-]+$"));
+    if (plain.match(text).hasMatch())
+        return text;
+    return u'\'' + QString(text).replace(QStringLiteral("'"), QStringLiteral("'\\''")) + u'\'';
+}
+
+}
+
 namespace StartupRules {
 
 void applyCommandLine(SessionState& session, const QStringList& arguments)
@@ -15,11 +30,18 @@ bool needsDatabasePrompt(const QString& serverAddress, bool fileExists)
     return local && !fileExists;
 }
 
-LogonDecision decideLogon(bool usersExist, bool userGiven)
+QString createDatabaseHint(const QString& databasePath, const QString& programDir)
 {
+    return QStringLiteral("\r\rNo database file was found at %1\rTo create one there, run:\r%2 %3")
+        .arg(databasePath, shellWord(programDir + QStringLiteral("/brenvo-createdb")), shellWord(databasePath));
+}
+
+LogonDecision decideLogon(ServerUsers users, bool userGiven)
+{
+    const bool listed = users == ServerUsers::Listed;
     if (userGiven)
-        return {usersExist, Logon::CommandLineUser};
-    return {usersExist, usersExist ? Logon::LogonDialog : Logon::BuiltInUser};
+        return {listed, Logon::CommandLineUser};
+    return {listed, users == ServerUsers::None ? Logon::BuiltInUser : Logon::LogonDialog};
 }
 
 }

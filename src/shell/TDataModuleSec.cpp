@@ -49,8 +49,12 @@ bool TDataModuleSec::LoadSecurityUsers()
     } catch (const DbError& e) {
         // An unreadable security database counts as one without users.
         UserNames.clear();
-        if (e.databaseUnreachable() && !dbSecurity.params().embedded())
-            Unreachable = e;
+        if (!dbSecurity.params().embedded()) {
+            if (e.databaseUnreachable())
+                Unreachable = e;
+            else
+                Unreadable = true;
+        }
     } catch (const std::exception&) {
         UserNames.clear();
     }

@@ -16,13 +16,18 @@ public:
     TDataModuleSec(const TDataModuleSec&) = delete;
     TDataModuleSec& operator=(const TDataModuleSec&) = delete;
 
-    // Fills UserNames; true when it holds at least one name. Any error gives an empty list.
+    // Fills UserNames; true when it holds at least one name. Any error gives an empty list (and, through
+    // a server, sets Unreachable or Unreadable).
     bool LoadSecurityUsers();
     QStringList UserNames;
     // Set when the read failed because the estimating database could not be reached through the
     // server at all (no such database, a server that refused or never answered): then there is no
     // telling whether users exist, and nothing else will reach the database either.
     std::optional<DbError> Unreachable;
+    // Set when the server answered but would not let the users be read: a workstation without the
+    // administrative credentials, or with ones the server refuses. Then nothing says which users exist,
+    // and only the server's own check of a user's name and password can.
+    bool Unreadable = false;
 
     // Where and as whom the users are read.
     static ConnectionParams securityParams(const SessionState& session);

@@ -1,5 +1,6 @@
 #include "shell/TfrmLog.h"
 
+#include "data/DbError.h"
 #include "platform/AdminCredentials.h"
 #include "platform/Application.h"
 #include "platform/Desktop.h"
@@ -191,14 +192,22 @@ void TfrmLog::postToSelf(void (TfrmLog::*handler)())
                               Qt::QueuedConnection);
 }
 
+QString TfrmLog::connectionString() const
+{
+    return AttachedUsersConnectionString(m_session.serverProtocol, m_session.serverAddress, m_session.databasePath);
+}
+
 void TfrmLog::WMStartLogon()
 {
     try {
         try {
-            AttachedUsers = KelmFbUsers->ListAttachedUsers(
-                AttachedUsersConnectionString(m_session.serverProtocol, m_session.serverAddress, m_session.databasePath),
-                QStringLiteral("KELMDBA"), AdminCredentials::password(QStringLiteral("KELMDBA")));
+            AttachedUsers = KelmFbUsers->ListAttachedUsers(connectionString(), QStringLiteral("KELMDBA"),
+                                                           AdminCredentials::password(QStringLiteral("KELMDBA")));
         } catch (const std::exception&) {
+            // Where the server's users could not be read either, the logon itself asks the server
+            // (serverAcceptsLogon); nothing is listed here.
+            if (SecurityData->Unreadable)
+                return;
             Dialogs::error(QString::fromLatin1(DatabaseLogonErrorMessage));
             terminateApplication();
             throw;
@@ -237,15 +246,10 @@ bool TfrmLog::checkUser()
     const auto guard = qScopeGuard([this] { m_checkingUser = false; });
     const QString name = edUser->text();
     if (AttachedUserNames(AttachedUsers).contains(name)) {
-        Dialogs::information(QStringLiteral("User '") + name + QStringLiteral("' is already logged on to the database. ")
-                             + QStringLiteral("Only one database connection, per user, is allowed.") + u'\r'
-                             + QStringLiteral("If you require concurrent access you may be able to logon as different user, ")
-                             + QStringLiteral("or create a new user name and log on as that user.")
-                             + QStringLiteral("Alternatively, close the other session Logged on as ") + name);
-        edUser->setFocus();
+        refuseAttachedUser(name);
         return false;
     }
-    if (!SecurityData->UserNames.contains(name)) {
+    if (!SecurityData->Unreadable && !SecurityData->UserNames.contains(name)) {
         Dialogs::information(QStringLiteral("'") + name + QStringLiteral("' is not a valid User Name. ") + u'\r'
                              + QStringLiteral("See your administrator to obtain a valid User Name."));
         edUser->setFocus();
@@ -253,6 +257,38 @@ bool TfrmLog::checkUser()
     }
     fillSavedLogon(name);
     edPassword->setFocus();
+    return true;
+}
+
+void TfrmLog::refuseAttachedUser(const QString& name)
+{
+    Dialogs::information(QStringLiteral("User '") + name + QStringLiteral("' is already logged on to the database. ")
+                         + QStringLiteral("Only one database connection, per user, is allowed.") + u'\r'
+                         + QStringLiteral("If you require concurrent access you may be able to logon as different user, ")
+                         + QStringLiteral("or create a new user name and log on as that user.")
+                         + QStringLiteral("Alternatively, close the other session Logged on as ") + name);
+    edUser->setFocus();
+}
+
+// Without the server's user list the server itself checks the name and the password, by attaching
+// as that user; a refusal is shown in its own words and the dialog stays. The one connection per user
+// is then checked with what every user may see: its own other attachments.
+bool TfrmLog::serverAcceptsLogon()
+{
+    const QString name = edUser->text();
+    QStringList own;
+    try {
+        own = ListAttachedUsers(connectionString(), name, edPassword->text());
+    } catch (const DbError& e) {
+        Dialogs::error(e.message());
+        edPassword->setFocus();
+        edPassword->selectAll();
+        return false;
+    }
+    if (AttachedUserNames(own).contains(name)) {
+        refuseAttachedUser(name);
+        return false;
+    }
     return true;
 }
 
@@ -276,6 +312,9 @@ void TfrmLog::ActionLogonExecute()
     // With the focus still in the user box the name has not been checked yet.
     if (focusWidget() == edUser && !checkUser())
         return;
+    // Missing entries are asked about when the dialog closes.
+    if (SecurityData->Unreadable && entriesComplete() && !serverAcceptsLogon())
+        return;
     accept();
 }
 
@@ -295,7 +334,7 @@ void TfrmLog::done(int result)
 bool TfrmLog::FormCloseQuery()
 {
     bool canClose = true;
-    if (edUser->text().isEmpty() || edPassword->text().isEmpty() || edRole->currentText().isEmpty()) {
+    if (!entriesComplete()) {
         if (Dialogs::message(Dialogs::Kind::Error, QString::fromLatin1(MustEnterMessage), Dialogs::Yes | Dialogs::No,
                              Dialogs::Yes)
             == Dialogs::Yes)
@@ -308,6 +347,11 @@ bool TfrmLog::FormCloseQuery()
     m_session.sessionRole = edRole->currentText().left(SessionState::MaxRole);
     saveLogon();
     return canClose;
+}
+
+bool TfrmLog::entriesComplete() const
+{
+    return !edUser->text().isEmpty() && !edPassword->text().isEmpty() && !edRole->currentText().isEmpty();
 }
 
 QString TfrmLog::logonDefaultsSection(const QString& userName)

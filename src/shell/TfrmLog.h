@@ -68,6 +68,10 @@ private:
     // The two checks of leaving the user box and, when they pass, the saved password and role;
     // true when the name may log on.
     bool checkUser();
+    void refuseAttachedUser(const QString& name);
+    bool serverAcceptsLogon();
+    QString connectionString() const;
+    bool entriesComplete() const;
     void fillSavedLogon(const QString& userName);
     void saveLogon();
     void postToSelf(void (TfrmLog::*handler)());

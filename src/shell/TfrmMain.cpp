@@ -108,6 +108,8 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
     setCentralWidget(m_mdi);
     createActions();
     createMenus();
+    m_activationPending.setSingleShot(true);
+    connect(&m_activationPending, &QTimer::timeout, this, [this] { activateOnceSettled(); });
     resize(StartupRules::DefaultSize);
     const QRect area = primaryWorkArea();
     move(area.center() - rect().center());
@@ -252,10 +254,12 @@ void TfrmMain::promptForDatabase()
     odFDB.fileName = QStringLiteral("KELMEST.FDB");
     odFDB.defaultSuffix = QStringLiteral("FDB");
     odFDB.filter = QStringLiteral("Firebird database (*.FDB *.fdb);;All files (*)");
-    Dialogs::error(QStringLiteral("Database Not Found. Set path to Database 'KELMEST.FDB' before proceeding."));
+    // A first start has no database yet: say where it was looked for and how to make one there.
+    const QString hint = StartupRules::createDatabaseHint(m_session.databasePath, m_session.appDir);
+    Dialogs::error(QStringLiteral("Database Not Found. Set path to Database 'KELMEST.FDB' before proceeding.") + hint);
     const QString chosen = Dialogs::openFile(odFDB);
     if (chosen.isEmpty()) {
-        Dialogs::error(QStringLiteral("Database Not Set. Aborting"));
+        Dialogs::error(QStringLiteral("Database Not Set. Aborting") + hint);
         terminateApplication();
     } else {
         m_session.databasePath = chosen;
@@ -290,20 +294,25 @@ std::unique_ptr<QWidget> TfrmMain::showFirstContact() const
 
 void TfrmMain::logOn()
 {
-    bool usersExist = false;
+    StartupRules::ServerUsers users = StartupRules::ServerUsers::None;
+    std::optional<DbError> unreachable;
     {
+        // The notice goes with the server's answer, before anything is said about it.
         const std::unique_ptr<QWidget> notice = showFirstContact();
         TDataModuleSec security(m_session);
-        usersExist = security.LoadSecurityUsers();
-        if (security.Unreachable) {
-            // One message, and no second wait on a server that did not answer the first time.
-            Dialogs::error(security.Unreachable->serverDidNotAnswer() ? security.Unreachable->message()
-                                                                      : QString::fromLatin1(ErrorLoggingOnMessage));
-            terminateApplication();
-            return;
-        }
+        if (security.LoadSecurityUsers())
+            users = StartupRules::ServerUsers::Listed;
+        else if (security.Unreadable)
+            users = StartupRules::ServerUsers::Unreadable;
+        unreachable = security.Unreachable;
     }
-    const auto decision = StartupRules::decideLogon(usersExist, !m_session.sessionUser.isEmpty());
+    if (unreachable) {
+        // One message, and no second wait on a server that did not answer the first time.
+        Dialogs::error(unreachable->serverDidNotAnswer() ? unreachable->message() : QString::fromLatin1(ErrorLoggingOnMessage));
+        terminateApplication();
+        return;
+    }
+    const auto decision = StartupRules::decideLogon(users, !m_session.sessionUser.isEmpty());
     if (decision.countAttachedUsers)
         CountConnectedUsers(m_session.serverProtocol, m_session.serverAddress, m_session.databasePath);
     switch (decision.logon) {
@@ -367,8 +376,10 @@ void TfrmMain::FormClose()
 void TfrmMain::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        m_stateChanged.start();
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        runGuarded([this] { FormActivate(); });
+        activateOnceSettled();
 }
 
 void TfrmMain::showEvent(QShowEvent* event)
@@ -377,6 +388,23 @@ void TfrmMain::showEvent(QShowEvent* event)
     // Showing the window activates it; without a window manager no activation follows, so the
     // rectangle is applied here as well.
     if (!event->spontaneous())
+        activateOnceSettled();
+}
+
+// A window manager that restores a maximised window from minimised reports it, for a moment, as
+// neither minimised nor maximised, and may activate it in that moment: taken for a normal window it
+// would be put back to the start-up rectangle. So an activation that follows a change of the
+// window's state closely waits until the state has held for a while.
+void TfrmMain::activateOnceSettled()
+{
+    constexpr qint64 SettleMs = 200;
+    const qint64 since = m_stateChanged.isValid() ? m_stateChanged.elapsed() : SettleMs;
+    if (since < SettleMs) {
+        m_activationPending.start(int(SettleMs - since));
+        return;
+    }
+    m_activationPending.stop();
+    if (isVisible())
         runGuarded([this] { FormActivate(); });
 }
 

@@ -2,8 +2,10 @@
 #include "platform/WindowBounds.h"
 #include "data/SessionState.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
+#include <QTimer>
 
 class QAction;
 class QMdiArea;
@@ -79,6 +81,7 @@ private:
     std::unique_ptr<QWidget> showFirstContact() const;
     void logOn();
     void readSavedBounds();
+    void activateOnceSettled();
     void openEstimateWindow();
     void cascadeWhenSeveral();
 
@@ -88,4 +91,6 @@ private:
     QAction* m_databaseMenuAction = nullptr;
     QList<QAction*> m_childMenuActions;
     bool m_adjustingGeometry = false;
+    QElapsedTimer m_stateChanged;   // since the window's state last changed
+    QTimer m_activationPending;     // an activation waiting for the state to settle
 };

@@ -1,5 +1,6 @@
 // The dbminder program itself: the unattended backup with and without a display, and a second start.
 #include "DbMinderTestSupport.h"
+#include "RealDisplay.h"
 #include "TestSupport.h"
 #include "platform/FirebirdEnvironment.h"
 #include "platform/InstanceGuard.h"
@@ -68,6 +69,9 @@ private slots:
     void unattendedWithUnreachableDisplayRunsWithoutWindow_data();
     void unattendedWithUnreachableDisplayRunsWithoutWindow();
     void unattendedWithDisplayBacksUpAndCloses();
+    void cronEnvironmentBacksUpNonAsciiPaths();
+    void windowWithoutGbakEndsTheRunWithoutABox_data();
+    void windowWithoutGbakEndsTheRunWithoutABox();
     void passwordToUnverifiedServerIsLogged();
     void secondStartEnds();
     void backupFolderMustBeWritable_data();
@@ -227,6 +231,70 @@ void TestDbMinderProgram::unattendedWithDisplayBacksUpAndCloses()
     QVERIFY2(!run.errors.contains(QStringLiteral("dbminder:")), qPrintable(run.errors));
     QVERIFY(QFileInfo(path(QStringLiteral("SHOWN.FBK"))).size() > 0);
     QVERIFY(QFile::exists(Settings().readString("gbak", "StatusMsgFile")));
+}
+
+// cron starts a job with next to nothing in its environment: no LANG, so the C locale and its ASCII
+// character set. A database and a backup in a folder whose name has other characters are backed up
+// all the same, silently.
+void TestDbMinderProgram::cronEnvironmentBacksUpNonAsciiPaths()
+{
+    const QString folder = path(QStringLiteral("Bäckerei Zoë"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString db = folder + QStringLiteral("/KELMEST.FDB");
+    const QString backup = folder + QStringLiteral("/Sicherung März.FBK");
+    createDatabase(db, 4);
+    const QString home = path(QStringLiteral("home"));
+    Settings settings(home + QStringLiteral("/.config/Valdorian/Brenvale.ini"));
+    settings.writeString("Database", "KelmEst", db);
+    settings.writeString("gbak", "BackupPath", backup);
+
+    QProcessEnvironment cron;
+    cron.insert(QStringLiteral("HOME"), home);
+    cron.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+    const Run run = runProgram({QStringLiteral("backup")}, cron);
+    QVERIFY(run.ended);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
+    QVERIFY2(!run.errors.contains(QStringLiteral("dbminder:")), qPrintable(run.errors));
+    QVERIFY(QFileInfo(backup).size() > 0);
+    QVERIFY(QFile::exists(settings.readString("gbak", "StatusMsgFile")));
+}
+
+void TestDbMinderProgram::windowWithoutGbakEndsTheRunWithoutABox_data()
+{
+    QTest::addColumn<bool>("realDisplay");
+    QTest::newRow("offscreen window") << false;
+    QTest::newRow("window under a window manager") << true;
+}
+
+// A run with a window finds no gbak: the refusal goes to the job's log, the window closes and the
+// run fails, rather than a box waiting for an answer while every later run is refused as "already
+// running".
+void TestDbMinderProgram::windowWithoutGbakEndsTheRunWithoutABox()
+{
+    QFETCH(bool, realDisplay);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QByteArray savedDisplay = qgetenv("DISPLAY");
+    const QByteArray savedPlatform = qgetenv("QT_QPA_PLATFORM");
+    std::unique_ptr<RealDisplay> display;
+    if (realDisplay) {
+        display = std::make_unique<RealDisplay>();
+        qputenv("DISPLAY", savedDisplay);   // for this test's child only
+        qputenv("QT_QPA_PLATFORM", savedPlatform);
+        QVERIFY2(display->started(), qPrintable(display->failure()));
+        env.insert(QStringLiteral("DISPLAY"), display->display());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    } else {
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    }
+    const QString db = path(QStringLiteral("NOGBAK.FDB"));
+    createDatabase(db, 1);
+    storeSettings(db, path(QStringLiteral("NOGBAK.FBK")));
+    env.insert(QStringLiteral("PATH"), m_dir->path());   // gbak is nowhere on it
+    const Run run = runProgram({QStringLiteral("backup")}, env);
+    QVERIFY2(run.ended, "the run waited on a box");
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.errors.contains(QStringLiteral("dbminder: gbak not found\n")), qPrintable(run.errors));
+    QVERIFY(!QFile::exists(path(QStringLiteral("NOGBAK.FBK"))));
 }
 
 // The mail server offers STARTTLS with a certificate nobody signed: the report goes encrypted, and

@@ -96,7 +96,7 @@ private slots:
 
     void unattendedBackupClosesTheWindow();
     void unattendedErrorsStayOnThePanel();
-    void unattendedWithoutGbakStaysOpen();
+    void unattendedWithoutGbakClosesWithoutABox();
     void busyWindowRefusesToClose();
     void closingWithoutDatabasePath_data();
     void closingWithoutDatabasePath();
@@ -789,18 +789,19 @@ void TestDbMinderWindow::unattendedErrorsStayOnThePanel()
     QVERIFY(Dialogs::shown().isEmpty());                // not raised in an unattended run
 }
 
-void TestDbMinderWindow::unattendedWithoutGbakStaysOpen()
+// No gbak anywhere: an unattended run cannot wait for someone to read a box, nor stay open and keep
+// every later run from starting. The refusal stands in the status bar, and the window closes.
+void TestDbMinderWindow::unattendedWithoutGbakClosesWithoutABox()
 {
     const QByteArray savedPath = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(m_dir->path()));
     auto form = newForm({QStringLiteral("backup")});
     form->show();
-    QTRY_COMPARE(Dialogs::shownTexts(), QStringList{QStringLiteral("gbak not found")});
+    QTRY_COMPARE(child<QStatusBar>(*form, "StatusBar1")->currentMessage(), QStringLiteral("gbak not found"));
     qputenv("PATH", savedPath);
-    const QList<QTimer*> timers = form->findChildren<QTimer*>();
-    QVERIFY(std::none_of(timers.cbegin(), timers.cend(), [](QTimer* t) { return t->isActive(); }));
-    QVERIFY(form->isVisible());
-    form->close();
+    QVERIFY(Dialogs::shown().isEmpty());
+    QVERIFY(!form->lastBackupSucceeded());
+    QTRY_VERIFY_WITH_TIMEOUT(!form->isVisible(), 30000);
 }
 
 // While gbak runs the window stays responsive, but it neither closes nor starts a second run.

@@ -12,6 +12,7 @@
 #include "shell/StartupRules.h"
 #include "shell/TfrmMain.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -72,20 +73,26 @@ private slots:
 
     void logonDecision_data()
     {
-        QTest::addColumn<bool>("usersExist");
+        QTest::addColumn<int>("users");
         QTest::addColumn<bool>("userGiven");
         QTest::addColumn<bool>("count");
         QTest::addColumn<int>("logon");
-        QTest::newRow("users, none given") << true << false << true << int(Logon::LogonDialog);
-        QTest::newRow("users, given") << true << true << true << int(Logon::CommandLineUser);
-        QTest::newRow("no users, none given") << false << false << false << int(Logon::BuiltInUser);
-        QTest::newRow("no users, given") << false << true << false << int(Logon::CommandLineUser);
+        const int listed = int(ServerUsers::Listed);
+        const int none = int(ServerUsers::None);
+        const int unreadable = int(ServerUsers::Unreadable);
+        QTest::newRow("users, none given") << listed << false << true << int(Logon::LogonDialog);
+        QTest::newRow("users, given") << listed << true << true << int(Logon::CommandLineUser);
+        QTest::newRow("no users, none given") << none << false << false << int(Logon::BuiltInUser);
+        QTest::newRow("no users, given") << none << true << false << int(Logon::CommandLineUser);
+        // Nobody can count the attachments; the server checks the logon itself.
+        QTest::newRow("unreadable, none given") << unreadable << false << false << int(Logon::LogonDialog);
+        QTest::newRow("unreadable, given") << unreadable << true << false << int(Logon::CommandLineUser);
     }
     void logonDecision()
     {
-        QFETCH(bool, usersExist);
+        QFETCH(int, users);
         QFETCH(bool, userGiven);
-        const LogonDecision d = decideLogon(usersExist, userGiven);
+        const LogonDecision d = decideLogon(ServerUsers(users), userGiven);
         QTEST(d.countAttachedUsers, "count");
         QTEST(int(d.logon), "logon");
     }
@@ -134,20 +141,33 @@ private slots:
     }
 
     // No database file: the user is asked for one; cancelling ends the program, and every later dialog
-    // of the sequence returns at once without being shown.
+    // of the sequence returns at once without being shown. Both messages name the file looked for and
+    // the command that creates it, and that command does.
     void cancelledDatabasePromptTerminates()
     {
         QTemporaryDir dir;
-        Settings().writeString("Database", "KelmEst", dir.filePath("missing.fdb"));
+        const QString missing = dir.filePath("Bäckerei's estimates/KELMEST.FDB");
+        Settings().writeString("Database", "KelmEst", missing);
         Dialogs::queueAnswer(Dialogs::Ok);
         Dialogs::queueAnswer(QString());   // the open dialog is cancelled
         TfrmMain main;
         main.FormCreate({});
         QVERIFY(applicationTerminating());
-        QCOMPARE(Dialogs::shownTexts(), (QStringList{
-            "Database Not Found. Set path to Database 'KELMEST.FDB' before proceeding.", "KELMEST.FDB",
-            "Database Not Set. Aborting"}));
+        const QStringList shown = Dialogs::shownTexts();
+        QCOMPARE(shown.size(), 3);
+        const QString hint = "\r\rNo database file was found at " + missing + "\rTo create one there, run:\r";
+        QVERIFY2(shown[0].startsWith("Database Not Found. Set path to Database 'KELMEST.FDB' before proceeding." + hint), qPrintable(shown[0]));
+        QCOMPARE(shown[1], QStringLiteral("KELMEST.FDB"));
         QCOMPARE(Dialogs::shown().at(1).kind, Dialogs::Kind::OpenFile);
+        QVERIFY2(shown[2].startsWith("Database Not Set. Aborting" + hint), qPrintable(shown[2]));
+
+        const QString command = shown[2].section(u'\r', -1);
+        QVERIFY2(command.startsWith(TestSupport::binDir() + "/brenvo-createdb "), qPrintable(command));
+        QProcess shell;
+        shell.start("/bin/sh", {"-c", command});
+        QVERIFY(shell.waitForFinished(120000));
+        QVERIFY2(shell.exitCode() == 0, shell.readAllStandardError().constData());
+        QVERIFY(QFileInfo(missing).size() > 0);
     }
 
     void chosenDatabaseIsKept()

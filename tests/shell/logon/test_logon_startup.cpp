@@ -231,6 +231,65 @@ private slots:
         detachOtherProcess(*alice);
     }
 
+    // A workstation without the administrative credentials cannot read the server's users: the
+    // logon dialog is shown all the same, and the server's check of the name and password decides.
+    void withoutAdminCredentialsTheDialogIsShown()
+    {
+        QVERIFY(QFile::remove(AdminCredentials::filePath()));
+        LogonDriver driver([](TfrmLog& dialog) {
+            typeLogon(dialog, QStringLiteral("ALICE"), QStringLiteral("alice-pw"), QStringLiteral("SUPERVISOR"));
+            dialog.ActionLogon->trigger();
+        });
+        TfrmMain main;
+        formCreate(main, {});
+        QVERIFY(driver.shown());
+        QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join(u'|')));
+        QVERIFY(!applicationTerminating());
+        QCOMPARE(main.session().sessionUser, QStringLiteral("ALICE"));
+        QCOMPARE(main.session().sessionRole, QStringLiteral("SUPERVISOR"));
+    }
+
+    // There the server refuses a wrong password in its own words and the dialog stays for another
+    // try; a user attached elsewhere is refused by what that user may see of its own attachments.
+    void withoutAdminCredentialsTheServerChecksTheLogon()
+    {
+        QVERIFY(QFile::remove(AdminCredentials::filePath()));
+        auto alice = server->attachFromOtherProcess(database, QStringLiteral("ALICE"), QStringLiteral("alice-pw"));
+        QStringList afterWrongPassword;
+        QStringList afterAttachedUser;
+        LogonDriver driver([&](TfrmLog& dialog) {
+            typeLogon(dialog, QStringLiteral("ALICE"), QStringLiteral("not-alice"), QStringLiteral("SUPERVISOR"));
+            dialog.ActionLogon->trigger();
+            afterWrongPassword = Dialogs::shownTexts();
+            if (!dialog.isVisible())
+                return;
+            dialog.edPassword->setText(QStringLiteral("alice-pw"));
+            dialog.ActionLogon->trigger();
+            afterAttachedUser = Dialogs::shownTexts().mid(afterWrongPassword.size());
+            if (!dialog.isVisible())
+                return;
+            const qint64 pid = alice->processId();
+            detachOtherProcess(*alice);
+            const ConnectionParams owner = server->params(database, QStringLiteral("KELMDBA"), server->kelmdbaPassword());
+            QTest::qWaitFor([&] { return attachmentsOfProcess(owner, pid) == 0; });
+            dialog.ActionLogon->trigger();
+        });
+        TfrmMain main;
+        formCreate(main, {});
+        QVERIFY(driver.shown());
+        QCOMPARE(afterWrongPassword.size(), 1);
+        QVERIFY2(afterWrongPassword[0].contains(QStringLiteral("Your user name and password are not defined")),
+                 qPrintable(afterWrongPassword[0]));
+        QCOMPARE(afterAttachedUser.size(), 1);
+        QVERIFY2(afterAttachedUser[0].startsWith(QStringLiteral("User 'ALICE' is already logged on to the database. ")),
+                 qPrintable(afterAttachedUser[0]));
+        QCOMPARE(Dialogs::shownTexts().size(), 2);
+        QVERIFY(!applicationTerminating());
+        QCOMPARE(main.session().sessionUser, QStringLiteral("ALICE"));
+        QCOMPARE(main.session().sessionPassword, QStringLiteral("alice-pw"));
+        detachOtherProcess(*alice);
+    }
+
     // With server users the attached users are counted first; when that fails the program ends
     // before any dialog.
     void countFailureEndsBeforeTheDialog()
@@ -269,8 +328,14 @@ private slots:
         const QString address = QStringLiteral("127.0.0.1/%1").arg(silent.serverPort());
         Settings().writeString(QStringLiteral("fbServer"), QStringLiteral("Address"), address);
         ShowWatcher watcher(QStringLiteral("FirstContact"));
+        bool noticeUnderTheBox = false;
+        Dialogs::setOnShow([&](const Dialogs::Shown&) {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                noticeUnderTheBox |= w->objectName() == QLatin1String("FirstContact") && w->isVisible();
+        });
         TfrmMain main;
         formCreate(main, {});
+        QVERIFY2(!noticeUnderTheBox, "the notice stayed on screen under the error box");
         const QStringList shown = Dialogs::shownTexts();
         QCOMPARE(shown.size(), 1);
         QVERIFY2(shown.first().startsWith(QStringLiteral("The database server %1 did not answer within %2 seconds.")
