@@ -43,12 +43,17 @@ TfrmSectionEdit::TfrmSectionEdit(TfrmEstimate& estimate)
     previewKeys();
 }
 
-void TfrmSectionEdit::FormShow()
+std::tuple<QString, int, bool> TfrmSectionEdit::readSection() const
 {
     const Query& section = EstimateWindow.EstimateData->qrySection;
-    OriginalName = section.field(QStringLiteral("SECTIONNAME")).asString();
-    OriginalQty = static_cast<int>(section.field(QStringLiteral("SECTIONQTY")).asInteger());
-    OriginalCompleted = section.field(QStringLiteral("COMPLETED")).asInteger() == 1;
+    return {section.field(QStringLiteral("SECTIONNAME")).asString(),
+            static_cast<int>(section.field(QStringLiteral("SECTIONQTY")).asInteger()),
+            section.field(QStringLiteral("COMPLETED")).asInteger() == 1};
+}
+
+void TfrmSectionEdit::FormShow()
+{
+    std::tie(OriginalName, OriginalQty, OriginalCompleted) = readSection();
     edName->setText(OriginalName);
     edQty->setValue(OriginalQty);
     cbCompleted->setChecked(OriginalCompleted);
@@ -89,9 +94,10 @@ void TfrmSectionEdit::OKBtnClick()
             p.param(QStringLiteral("ORGCOMPLETED")).setAsInteger(OriginalCompleted ? 1 : 0);
         });
     } catch (...) {
-        // The boxes show the section as it is now stored, for the user to make the change again.
+        // When another user changed the section, the boxes show it as it is now stored, for the user
+        // to make the change again; otherwise they keep what was typed.
         reread();
-        if (data.currentSectionNo() == sectionNo)
+        if (data.currentSectionNo() == sectionNo && readSection() != std::tuple{OriginalName, OriginalQty, OriginalCompleted})
             FormShow();
         throw;
     }

@@ -1,6 +1,9 @@
 #pragma once
 #include "editor/SectionDialog.h"
 
+#include <QString>
+#include <tuple>
+
 class QAction;
 class QCheckBox;
 class QLineEdit;
@@ -31,4 +34,8 @@ public:
 
 protected:
     void mainAction() override { OKBtnClick(); }
+
+private:
+    // Name, quantity and completed flag of the window's current section.
+    std::tuple<QString, int, bool> readSection() const;
 };

@@ -508,13 +508,22 @@ private slots:
         QTest::addColumn<QString>("typedName");
         QTest::addColumn<QString>("typedQty");
         QTest::addColumn<QString>("stored");      // name|quantity afterwards
-        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("refusal");     // empty: saved
+        QTest::addColumn<QString>("boxes");       // name|quantity the refused dialog shows
+        const QString changed = "Section 1 was changed by another user after it was read, so this change was not "
+                                "saved. Make it again on the section as it is now.";
         QTest::newRow("colleague's quantity, user's name")
-            << "'Section 1', 3, 2, 0, 0" << "Ground floor" << "2" << "Ground floor|3" << false;
+            << "'Section 1', 3, 2, 0, 0" << "Ground floor" << "2" << "Ground floor|3" << "" << "";
         QTest::newRow("colleague's name, user's quantity")
-            << "'Plant room', 2, 2, 0, 0" << "Section 1" << "4" << "Plant room|4" << false;
-        QTest::newRow("both the quantity") << "'Section 1', 3, 2, 0, 0" << "Section 1" << "4" << "Section 1|3" << true;
-        QTest::newRow("both the name") << "'Plant room', 2, 2, 0, 0" << "Ground floor" << "2" << "Plant room|2" << true;
+            << "'Plant room', 2, 2, 0, 0" << "Section 1" << "4" << "Plant room|4" << "" << "";
+        QTest::newRow("both the quantity") << "'Section 1', 3, 2, 0, 0" << "Section 1" << "4" << "Section 1|3"
+                                           << changed << "Section 1|3";
+        QTest::newRow("both the name") << "'Plant room', 2, 2, 0, 0" << "Ground floor" << "2" << "Plant room|2"
+                                       << changed << "Plant room|2";
+        // Refused for what was typed, the section unchanged: the boxes keep it.
+        QTest::newRow("a quantity too large") << "'Section 1', 2, 2, 0, 0" << "Ground floor" << "40000"
+                                              << "Section 1|2" << "The quantity of a section can be at most 32767."
+                                              << "Ground floor|40000";
     }
 
     void editFromAnOlderReadKeepsTheColleaguesChange()
@@ -523,7 +532,9 @@ private slots:
         QFETCH(QString, typedName);
         QFETCH(QString, typedQty);
         QFETCH(QString, stored);
-        QFETCH(bool, refused);
+        QFETCH(QString, refusal);
+        QFETCH(QString, boxes);
+        const bool refused = !refusal.isEmpty();
         const QString no = fx->createEstimate({2});
         TfrmEstimate* w = fx->open(no);
         QVERIFY(w);
@@ -535,7 +546,7 @@ private slots:
             edit.execute();
             other.commit();
         }
-        QStringList boxes;
+        QStringList shownBoxes;
         bool stayedOpen = false;
         EditorFixture::withModal([&] { w->SectionDescriptionEditClick(); },
                                  [&](QWidget* d) {
@@ -545,7 +556,7 @@ private slots:
                                      typeInto(dialog->edQty, typedQty);
                                      QTest::keyClick(dialog->edQty, Qt::Key_Return);
                                      stayedOpen = dialog->isVisible();
-                                     boxes = QStringList{dialog->edName->text(), dialog->edQty->text()};
+                                     shownBoxes = QStringList{dialog->edName->text(), dialog->edQty->text()};
                                      if (stayedOpen)
                                          QTest::keyClick(dialog, Qt::Key_Escape);
                                  });
@@ -557,10 +568,8 @@ private slots:
         Query& sections = w->EstimateData->qrySection;
         QCOMPARE(sections.field("SECTIONNAME").asString() + "|" + sections.field("SECTIONQTY").asString(), stored);
         if (refused) {
-            QCOMPARE(Dialogs::shownTexts(),
-                     QStringList{"Section 1 was changed by another user after it was read, so this change was not "
-                                 "saved. Make it again on the section as it is now."});
-            QCOMPARE(boxes.join('|'), stored);
+            QCOMPARE(Dialogs::shownTexts(), QStringList{refusal});
+            QCOMPARE(shownBoxes.join('|'), boxes);
         } else {
             QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join(" | ")));
         }
