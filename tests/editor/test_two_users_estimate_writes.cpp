@@ -18,6 +18,7 @@
 #include "platform/Dialogs.h"
 #include "platform/FirebirdEnvironment.h"
 
+#include <QProcess>
 #include <QTest>
 #include <QThread>
 #include <future>
@@ -274,6 +275,23 @@ private slots:
         expectTotalsAsRecalculated(server, estimate, "right after the cost was written");
         user.reset();
         expectTotalsAsRecalculated(server, estimate, "after the program ended");
+    }
+
+    // The user's program is killed right after it saved a cost, through the server: the cost and its
+    // totals are committed together.
+    void programKilledAfterACostSave()
+    {
+        const QString estimate = createEstimate(connection(true));
+        QProcess program;
+        program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/cost_save_then_die"),
+                      {m_serverParams.server, m_serverParams.path, m_serverParams.user, m_serverParams.password,
+                       estimate});
+        QVERIFY2(program.waitForFinished(60000), qPrintable(program.errorString()));
+        QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(TestSql::readColumn(m_serverParams,
+                                     "SELECT COST FROM PRELIM WHERE DESCRIPTION = 'Hoist' AND ESTIMATE = '" + estimate + "'"),
+                 QStringList{"275.0000"});
+        expectTotalsAsRecalculated(true, estimate, "after the kill");
     }
 
     // Paste from Clipboard against a colleague holding the estimate (the lock timeout shortened to
