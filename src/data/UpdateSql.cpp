@@ -52,6 +52,22 @@ QString UpdateSql::assignments(const QStringList& columns)
     return set.join(QStringLiteral(", "));
 }
 
+QString UpdateSql::unchangedCondition(const QStringList& keys, const QStringList& compared)
+{
+    QStringList conditions;
+    for (const QString& key : keys)
+        conditions << QStringLiteral("%1 = :OLD_%1").arg(key);
+    for (const QString& column : compared)
+        conditions << QStringLiteral("%1 is not distinct from :OLD_%1").arg(column);
+    return conditions.join(QStringLiteral(" and "));
+}
+
+DbError UpdateSql::changedSinceRead()
+{
+    return DbError(QStringLiteral("The row could not be saved: another user has changed or deleted it since it was "
+                                  "read. Refresh the list and make the change again."));
+}
+
 QString UpdateSql::insertSql(const QString& table, const QStringList& columns, const QString& returning)
 {
     QStringList params;
@@ -210,8 +226,7 @@ void UpdateSql::apply(Query& query, Query::UpdateKind kind)
     // A change keyed by the row's old values that finds no row would otherwise vanish without a
     // word: the row was changed or deleted by another user since it was read.
     if (kind != Query::UpdateKind::Insert && st.rowsAffected() == 0)
-        throw DbError(QStringLiteral("The row could not be saved: another user has changed or deleted it since it "
-                                     "was read. Refresh the list and make the change again."));
+        throw changedSinceRead();
     if (!st.outputs().isEmpty())
         query.storeReturned(st);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "data/DbError.h"
 #include "data/Query.h"
 #include "platform/Errors.h"
 
@@ -61,6 +62,13 @@ public:
 
     // "A = :A, B = :B" for the columns.
     static QString assignments(const QStringList& columns);
+    // "K = :OLD_K and ... and C is not distinct from :OLD_C": the row as it was read, found by its
+    // keys only while every compared column still holds the value read. A change keyed so finds no
+    // row once another user changed or deleted it since, and is refused (changedSinceRead) rather
+    // than undoing the other user's change.
+    static QString unchangedCondition(const QStringList& keys, const QStringList& compared);
+    // The refusal of a change whose row another user changed or deleted since it was read.
+    static DbError changedSinceRead();
     // "INSERT INTO table (A, B) VALUES (:A, :B)", with "RETURNING ..." when asked.
     static QString insertSql(const QString& table, const QStringList& columns, const QString& returning = {});
 

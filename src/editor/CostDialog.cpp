@@ -28,16 +28,32 @@ CostDialog::CostDialog(TfrmEstimate& estimate, Query* editing, const QString& ca
     edSectionNo->setObjectName(QStringLiteral("edSectionNo"));
     edSectionNo->setMaxVisibleItems(26);
     fillSectionList(edSectionNo, estimate.TotalData->qryMarkup);
-    int section = 0;
-    if (editing) {
-        edDescription->setText(editing->field(QStringLiteral("DESCRIPTION")).asString());
-        edCost->setValue(editing->field(QStringLiteral("COST")).asMoney());
-        section = static_cast<int>(editing->field(QStringLiteral("SECTIONNO")).asInteger());
+    edCost->setValue(Money());
+    edSectionNo->setCurrentIndex(std::max(0, edSectionNo->findData(0)));
+    if (editing)
         m_oldKey = TDataModuleTotal::costRowKey(*editing);
-    } else {
-        edCost->setValue(Money());
-    }
-    edSectionNo->setCurrentIndex(std::max(0, edSectionNo->findData(section)));
+}
+
+QVariantMap CostDialog::readRow(const Query& row) const
+{
+    return {{QStringLiteral("DESCRIPTION"), row.field(QStringLiteral("DESCRIPTION")).asString()},
+            {QStringLiteral("COST"), QVariant::fromValue(row.field(QStringLiteral("COST")).asMoney())},
+            {QStringLiteral("SECTIONNO"), static_cast<int>(row.field(QStringLiteral("SECTIONNO")).asInteger())}};
+}
+
+void CostDialog::showRow(const QVariantMap& read)
+{
+    edDescription->setText(read.value(QStringLiteral("DESCRIPTION")).toString());
+    edCost->setValue(read.value(QStringLiteral("COST")).value<Money>());
+    edSectionNo->setCurrentIndex(std::max(0, edSectionNo->findData(read.value(QStringLiteral("SECTIONNO")).toInt())));
+}
+
+void CostDialog::loadEditedRow()
+{
+    if (!m_editing)
+        return;
+    m_read = readRow(*m_editing);
+    showRow(m_read);
 }
 
 void CostDialog::layOut(const std::function<void(QFormLayout*)>& boxes)
@@ -74,11 +90,31 @@ bool CostDialog::write(UpdateSql& update, QVariantMap values)
 {
     TDataModuleTotal& data = *EstimateWindow.TotalData;
     values.insert(m_oldKey);
+    for (auto it = m_read.cbegin(); it != m_read.cend(); ++it)
+        values.insert(QStringLiteral("OLD_") + it.key(), it.value());
     try {
         data.WriteCostRow(update, adding() ? Query::UpdateKind::Insert : Query::UpdateKind::Modify, values);
+        return true;
     } catch (const std::exception& e) {
         Dialogs::error(QString::fromUtf8(e.what()));
-        return false;
     }
-    return true;
+    if (!adding())
+        rereadEditedRow();
+    return false;
+}
+
+void CostDialog::rereadEditedRow()
+{
+    TDataModuleTotal& data = *EstimateWindow.TotalData;
+    m_editing == &data.qryPrelim ? data.OpenPrelims() : data.OpenPSums();
+    if (!m_editing->locate(QStringLiteral("ID"), {m_oldKey.value(QStringLiteral("OLD_ID"))})) {
+        reject();
+        return;
+    }
+    // A refusal with the row as it was read (another user still writing it) keeps what was typed.
+    const QVariantMap now = readRow(*m_editing);
+    if (now == m_read)
+        return;
+    m_read = now;
+    showRow(m_read);
 }

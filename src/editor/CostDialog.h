@@ -14,7 +14,10 @@ class UpdateSql;
 
 // What the dispersed and non-dispersed cost dialogs share. One dialog adds a cost or edits the
 // current one; its row reaches the database only through the update object's statement, and a
-// write the database refuses is shown while the dialog stays open with what was typed.
+// write the database refuses is shown while the dialog stays open. An edit writes only what the
+// user changed from the row as the dialog read it; when another user changed that since, the edit
+// is refused, the list read again and the dialog shows the row as it is now (a row deleted since
+// closes the dialog).
 class CostDialog : public SectionDialog {
     Q_OBJECT
 public:
@@ -34,13 +37,27 @@ public:
 protected:
     // The boxes of the dialog in a form, and the tool bar below; edSectionNo holds the row's section.
     void layOut(const std::function<void(QFormLayout*)>& boxes);
+    // The columns the dialog edits, as a row of the list holds them.
+    virtual QVariantMap readRow(const Query& row) const;
+    // Shows those values in the boxes.
+    virtual void showRow(const QVariantMap& read);
+    // Editing: reads the list's current row and shows it (from the concrete dialog's constructor).
+    void loadEditedRow();
     // The number typed in the box; a text that is no number is refused with a message.
     static Money typed(TKelmCurrEdit* box);
     int section() const;
-    // Writes the row by the statement of `update`, OLD_ESTIMATE and OLD_ID added; false when the
-    // database refused it (the error shown).
+    // Writes the row by the statement of `update`, OLD_ESTIMATE and OLD_ID added, and for an edit
+    // the values read (OLD_ followed by the column's name); false when the database refused it (the
+    // error shown).
     bool write(UpdateSql& update, QVariantMap values);
 
     QVariantMap m_oldKey;
+    // The edited row as read: what the user's change is told apart from.
+    QVariantMap m_read;
     Query* m_editing;
+
+private:
+    // After a refused edit: the list read again; the dialog shows the row as it is now when another
+    // user changed it, and closes when it is gone.
+    void rereadEditedRow();
 };

@@ -1,7 +1,8 @@
 // The Dispersed/Gen Costs tab of the estimate window: the estimate's dispersed (hidden) and
-// non-dispersed (displayed) costs, added, edited and deleted through their dialogs. The tab
-// recalculates nothing itself: it marks what changed, and the Markup tab's entry or exit, or the
-// window's closing, brings the totals in line (RecalcDispersedCosts).
+// non-dispersed (displayed) costs, added, edited and deleted through their dialogs. Each write of a
+// cost commits the totals that follow from it (TDataModuleTotal::WriteCostRow); the tab also marks
+// what changed, and the Markup tab's entry or exit, or the window's closing, recalculates once more
+// (RecalcDispersedCosts).
 #include "editor/TfrmEstimate.h"
 
 #include "data/DbGrid.h"

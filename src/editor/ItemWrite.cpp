@@ -335,7 +335,7 @@ void pasteFromClipboard(TDataModuleEstimate& data, const QString& user, bool use
         throw DbError(QStringLiteral("The estimate has no section to paste into."));
     StoredProc paste(data.dbEstimate, QStringLiteral("CLIPBOARD_PASTE"));
     const bool beforeLine = atCursor && !data.qryItem.isEmpty();
-    runWriteSequence(data.dbEstimate, nullptr, [&] {
+    runWriteRetrying(data.dbEstimate, [&] {
         paste.prepare();
         paste.param(QStringLiteral("USERID")).setAsString(user);
         paste.param(QStringLiteral("ESTIMATE")).setAsString(data.EstimateNo);

@@ -69,16 +69,11 @@ const QStringList ItemTotalsColumns{"QTY",     "ACTUALTRADE", "ACTUALCOST", "FIT
 // other user's change with what this user read before it.
 QString unchangedItemCondition(const QStringList& written = {})
 {
-    QStringList conditions;
-    for (const char* key : {"ESTIMATE", "SECTIONNO", "SUBSECTIONNO", "INDEXID"})
-        conditions << QStringLiteral("%1 = :OLD_%1").arg(QLatin1String(key));
     QStringList compared = ItemTotalsColumns;
     for (const QString& column : written)
         if (!compared.contains(column))
             compared << column;
-    for (const QString& column : compared)
-        conditions << QStringLiteral("%1 is not distinct from :OLD_%1").arg(column);
-    return conditions.join(QStringLiteral(" and "));
+    return UpdateSql::unchangedCondition({"ESTIMATE", "SECTIONNO", "SUBSECTIONNO", "INDEXID"}, compared);
 }
 
 // The edit of a line writes only the columns that changed (so a column another user changed and

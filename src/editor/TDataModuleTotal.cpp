@@ -393,10 +393,38 @@ void TDataModuleTotal::RefreshChart(const QString& userId)
 
 void TDataModuleTotal::WriteCostRow(UpdateSql& update, Query::UpdateKind kind, const QVariantMap& values)
 {
+    const bool dispersed = &update == &UpdatePrelim;
+    if (kind == Query::UpdateKind::Modify) {
+        // Only the columns the user changed, each only while it still holds what was read.
+        QStringList written;
+        for (auto it = values.cbegin(); it != values.cend(); ++it) {
+            const QString old = QStringLiteral("OLD_") + it.key();
+            if (values.contains(old) && it.value() != values.value(old))
+                written << it.key();
+        }
+        if (written.isEmpty())
+            return;
+        update.setModifySql(QStringLiteral("update %1 set %2 where %3")
+                                .arg(dispersed ? QStringLiteral("PRELIM") : QStringLiteral("PSUM"),
+                                     UpdateSql::assignments(written),
+                                     UpdateSql::unchangedCondition({"ESTIMATE", "ID"}, written)));
+    }
     Query statement(dbEstimate, update.sql(kind));
     for (const QString& name : statement.paramNames())
         statement.param(name).setValue(values.value(name));
-    runWriteRetrying(dbEstimate, [&] { statement.execute(); });
+    // The row and every figure that follows from it are one write under the estimate's lock, as an
+    // item write is: no state with the one and not the other is ever committed.
+    StoredProc lock(dbEstimate, QStringLiteral("ESTIMATE_LOCK"));
+    StoredProc& spread = dispersed ? spCalcPrelim : spCalcPSum;
+    runWriteRetrying(dbEstimate, [&] {
+        lock.param("ESTIMATE").setAsString(EstimateNo);
+        lock.execute();
+        statement.execute();
+        if (kind == Query::UpdateKind::Modify && statement.rowsAffected() == 0)
+            throw UpdateSql::changedSinceRead();
+        spread.param("ESTIMATE").setAsString(EstimateNo);
+        spread.execute();
+    });
 }
 
 QVariantMap TDataModuleTotal::costRowKey(const Query& list)

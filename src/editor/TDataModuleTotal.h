@@ -66,8 +66,11 @@ public:
 
     // A dispersed or non-dispersed cost row written by the statement of its update object
     // (UpdatePrelim, UpdatePSum) for the kind, with these values (OLD_ESTIMATE and OLD_ID name the
-    // row changed or deleted), in a transaction of its own: committed, or rolled back with the
-    // error raised again.
+    // row changed or deleted), and the figures that follow from it (CALC_PRELIM, CALC_PSUM), in one
+    // transaction of its own under the estimate's lock, made again on a conflict with another
+    // user's write: committed, or rolled back with the error raised in words. An edit writes only
+    // the columns whose value differs from the one read (OLD_ followed by the column's name), and
+    // only while the row still holds what was read in them; otherwise it is refused.
     void WriteCostRow(UpdateSql& update, Query::UpdateKind kind, const QVariantMap& values);
     // OLD_ESTIMATE and OLD_ID of a cost list's current row: what WriteCostRow changes or deletes.
     static QVariantMap costRowKey(const Query& list);

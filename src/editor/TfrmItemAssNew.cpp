@@ -2,6 +2,7 @@
 
 #include "data/DbError.h"
 #include "data/Query.h"
+#include "data/WriteRetry.h"
 #include "data/WriteStyles.h"
 #include "editor/ControlExit.h"
 #include "editor/ItemWrite.h"
@@ -96,7 +97,7 @@ void TfrmItemAssNew::OKBtnClick()
         edQty->setValue(1);
     // The group id first: drawing it writes nothing, so a failure leaves no assembly behind.
     int groupId = 0;
-    runWriteSequence(data.dbEstimate, nullptr, [&] { groupId = ItemWrite::nextGroupId(data); });
+    runWriteRetrying(data.dbEstimate, [&] { groupId = ItemWrite::nextGroupId(data); });
     int assemblyId = 0;
     try {
         Query& q = *m_query;

@@ -3,7 +3,7 @@
 #include "data/ConnectionParams.h"
 #include "data/DisplayFormat.h"
 #include "data/Query.h"
-#include "data/WriteStyles.h"
+#include "data/WriteRetry.h"
 #include "editor/ItemEditMath.h"
 #include "editor/ItemWrite.h"
 #include "editor/ScreenGuards.h"
@@ -415,7 +415,7 @@ void TfrmItemEdit::SpeedButton1Click()
     // Drawing the number takes the estimate's write lock: it ends with its own transaction, not
     // whenever this window next writes.
     qint64 id = 0;
-    runWriteSequence(data.dbEstimate, nullptr, [&] { id = ItemWrite::nextGroupId(data); });
+    runWriteRetrying(data.dbEstimate, [&] { id = ItemWrite::nextGroupId(data); });
     Dialogs::information(lines({QStringLiteral("IMPORTANT. Be sure that you understand the implications before "
                                                "changing the Group ID!"),
                                 QString(),

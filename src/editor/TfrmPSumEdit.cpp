@@ -13,6 +13,7 @@ TfrmPSumEdit::TfrmPSumEdit(TfrmEstimate& estimate, Query* editing)
                  editing ? QStringLiteral("Edit Non Dispersed Cost") : QStringLiteral("Add Non Dispersed Cost"),
                  editing ? "frmPSumEdit" : "frmPSumAdd")
 {
+    loadEditedRow();
     layOut([this](QFormLayout* form) {
         form->addRow(QStringLiteral("&Description"), edDescription);
         form->addRow(QStringLiteral("&Cost"), edCost);

@@ -23,13 +23,9 @@ TfrmPrelimEdit::TfrmPrelimEdit(TfrmEstimate& estimate, Query* editing)
     edSpread->setEditable(true);
     edSpread->setInsertPolicy(QComboBox::NoInsert);
     edSpread->addItems({QStringLiteral("A"), QStringLiteral("L"), QStringLiteral("M")});
-    if (editing) {
-        edPercentage->setValue(editing->field(QStringLiteral("PERCENTAGE")).asMoney());
-        edSpread->setEditText(editing->field(QStringLiteral("LABMATCOMMAINTALL")).asString());
-    } else {
-        edPercentage->setValue(Money());
-        edSpread->setEditText(QStringLiteral("A"));
-    }
+    edPercentage->setValue(Money());
+    edSpread->setEditText(QStringLiteral("A"));
+    loadEditedRow();
     edSpreadChange();
     connect(edSpread, &QComboBox::editTextChanged, this, guarded([this] { edSpreadChange(); }));
     layOut([this](QFormLayout* form) {
@@ -39,6 +35,21 @@ TfrmPrelimEdit::TfrmPrelimEdit(TfrmEstimate& estimate, Query* editing)
         form->addRow(QStringLiteral("Spread &over (L)abour Time/(M)aterial Item/(A)ll"), edSpread);
         form->addRow(QStringLiteral("&Section No"), edSectionNo);
     });
+}
+
+QVariantMap TfrmPrelimEdit::readRow(const Query& row) const
+{
+    QVariantMap read = CostDialog::readRow(row);
+    read.insert(QStringLiteral("PERCENTAGE"), QVariant::fromValue(row.field(QStringLiteral("PERCENTAGE")).asMoney()));
+    read.insert(QStringLiteral("LABMATCOMMAINTALL"), row.field(QStringLiteral("LABMATCOMMAINTALL")).asString());
+    return read;
+}
+
+void TfrmPrelimEdit::showRow(const QVariantMap& read)
+{
+    CostDialog::showRow(read);
+    edPercentage->setValue(read.value(QStringLiteral("PERCENTAGE")).value<Money>());
+    edSpread->setEditText(read.value(QStringLiteral("LABMATCOMMAINTALL")).toString());
 }
 
 void TfrmPrelimEdit::edSpreadChange()
@@ -64,11 +75,15 @@ void TfrmPrelimEdit::OKBtnClick()
         cost = *computed;
         edCost->setValue(cost);
     }
+    // The amount of a percentage cost being edited is not the user's to change: the write's own
+    // spread sets it from the section's costs as stored then.
+    const QVariant costWritten =
+        !adding() && !percentage.isZero() ? m_read.value(QStringLiteral("COST")) : QVariant::fromValue(cost);
     if (!write(data.UpdatePrelim, {{QStringLiteral("ESTIMATE"), data.EstimateNo},
                                    {QStringLiteral("SECTIONNO"), section()},
                                    {QStringLiteral("DESCRIPTION"), edDescription->text()},
                                    {QStringLiteral("PERCENTAGE"), QVariant::fromValue(percentage)},
-                                   {QStringLiteral("COST"), QVariant::fromValue(cost)},
+                                   {QStringLiteral("COST"), costWritten},
                                    {QStringLiteral("LABMATCOMMAINTALL"), code}}))
         return;
     data.OpenPrelims();

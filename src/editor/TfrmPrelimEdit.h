@@ -18,4 +18,6 @@ public:
 
 protected:
     void mainAction() override { OKBtnClick(); }
+    QVariantMap readRow(const Query& row) const override;
+    void showRow(const QVariantMap& read) override;
 };

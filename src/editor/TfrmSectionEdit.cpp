@@ -17,18 +17,15 @@
 TfrmSectionEdit::TfrmSectionEdit(TfrmEstimate& estimate)
     : SectionDialog(estimate, QStringLiteral("Edit Section"), "frmSectionEdit")
 {
-    const Query& section = estimate.EstimateData->qrySection;
-    edName = new QLineEdit(section.field(QStringLiteral("SECTIONNAME")).asString());
+    edName = new QLineEdit;
     edName->setObjectName(QStringLiteral("edName"));
     edName->setMaxLength(50);
-    OriginalQty = static_cast<int>(section.field(QStringLiteral("SECTIONQTY")).asInteger());
     edQty = new TKelmIntEdit;
     edQty->setObjectName(QStringLiteral("edQty"));
-    edQty->setValue(OriginalQty);
     cbCompleted = new QCheckBox(QStringLiteral("Completed"));
     cbCompleted->setObjectName(QStringLiteral("cbCompleted"));
     cbCompleted->setToolTip(QStringLiteral("For visual referance of completed sections"));
-    cbCompleted->setChecked(section.field(QStringLiteral("COMPLETED")).asInteger() == 1);
+    FormShow();
     connect(edQty, &QLineEdit::textEdited, this, guarded([this] { edQtyChange(); }));
 
     auto* bar = new QToolBar;
@@ -44,6 +41,22 @@ TfrmSectionEdit::TfrmSectionEdit(TfrmEstimate& estimate)
     layout->addLayout(form);
     layout->addWidget(bar);
     previewKeys();
+}
+
+std::tuple<QString, int, bool> TfrmSectionEdit::readSection() const
+{
+    const Query& section = EstimateWindow.EstimateData->qrySection;
+    return {section.field(QStringLiteral("SECTIONNAME")).asString(),
+            static_cast<int>(section.field(QStringLiteral("SECTIONQTY")).asInteger()),
+            section.field(QStringLiteral("COMPLETED")).asInteger() == 1};
+}
+
+void TfrmSectionEdit::FormShow()
+{
+    std::tie(OriginalName, OriginalQty, OriginalCompleted) = readSection();
+    edName->setText(OriginalName);
+    edQty->setValue(OriginalQty);
+    cbCompleted->setChecked(OriginalCompleted);
 }
 
 void TfrmSectionEdit::edQtyChange()
@@ -67,6 +80,8 @@ void TfrmSectionEdit::OKBtnClick()
         data.qrySection.gotoBookmark(current);
     };
     try {
+        // The procedure writes only what the user changed from what the dialog read, and refuses
+        // when another user changed that since.
         EstimateWindow.runProcedure(QStringLiteral("SPSECTION_EDIT"), [&](StoredProc& p) {
             p.param(QStringLiteral("ESTIMATE")).setAsString(data.EstimateNo);
             p.param(QStringLiteral("SECTIONNO")).setAsInteger(sectionNo);
@@ -75,9 +90,15 @@ void TfrmSectionEdit::OKBtnClick()
             p.param(QStringLiteral("ORGQTY")).setAsInteger(OriginalQty);
             p.param(QStringLiteral("COMPLETED")).setAsInteger(cbCompleted->isChecked() ? 1 : 0);
             p.param(QStringLiteral("USESUBSECTIONS")).setAsInteger(0);
+            p.param(QStringLiteral("ORGNAME")).setAsString(OriginalName);
+            p.param(QStringLiteral("ORGCOMPLETED")).setAsInteger(OriginalCompleted ? 1 : 0);
         });
     } catch (...) {
+        // When another user changed the section, the boxes show it as it is now stored, for the user
+        // to make the change again; otherwise they keep what was typed.
         reread();
+        if (data.currentSectionNo() == sectionNo && readSection() != std::tuple{OriginalName, OriginalQty, OriginalCompleted})
+            FormShow();
         throw;
     }
     reread();

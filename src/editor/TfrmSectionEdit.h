@@ -1,6 +1,9 @@
 #pragma once
 #include "editor/SectionDialog.h"
 
+#include <QString>
+#include <tuple>
+
 class QAction;
 class QCheckBox;
 class QLineEdit;
@@ -12,6 +15,8 @@ class TfrmSectionEdit : public SectionDialog {
 public:
     explicit TfrmSectionEdit(TfrmEstimate& estimate);
 
+    // Fills the boxes from the window's current section: what the edit changes is told apart from it.
+    void FormShow();
     void edQtyChange();
     void OKBtnClick();
 
@@ -19,11 +24,18 @@ public:
     TKelmIntEdit* edQty = nullptr;
     QCheckBox* cbCompleted = nullptr;
     QAction *ActionUpdate = nullptr, *Action1 = nullptr;
-    // The section's quantity when the dialog opened: the one a new quantity replaces.
+    // The section as the dialog read it (when it opened, or after a refused edit): only what the user
+    // changed from it is written, and only while the section still holds it.
+    QString OriginalName;
     int OriginalQty = 0;
+    bool OriginalCompleted = false;
 
     static constexpr int HelpContext = 270;
 
 protected:
     void mainAction() override { OKBtnClick(); }
+
+private:
+    // Name, quantity and completed flag of the window's current section.
+    std::tuple<QString, int, bool> readSection() const;
 };

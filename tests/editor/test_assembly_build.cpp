@@ -1,6 +1,7 @@
 #include "DialogDriver.h"
 #include "EditorFixture.h"
 #include "PricingFixture.h"
+#include "TestSql.h"
 #include "TotalsCheck.h"
 
 #include "data/DbGrid.h"
@@ -173,6 +174,19 @@ private slots:
 
     // The name test is exact and made on leaving the box and on OK; an empty name, a taken name
     // and a refused insert store nothing and leave build mode off; Escape writes nothing.
+    // A colleague holding the estimate while the build starts (the lock timeout shortened to 1 s):
+    // the build's group number is drawn once the colleague ends, not refused with the engine's text.
+    void buildWaitsForAColleague()
+    {
+        openEstimate();
+        TestSql::ColleagueHoldingEstimate colleague(bench->params(), estimate, w->EstimateData->dbEstimate);
+        auto ended = TestSql::commitLater(colleague.holder, 1300);   // during the second attempt
+        QVERIFY(!startBuild("Colleague kit", "1"));
+        ended.get();
+        QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join(" | ")));
+        checkBuildMode(true, "Colleague kit");
+    }
+
     void namesRefused()
     {
         openEstimate();

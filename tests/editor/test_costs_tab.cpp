@@ -244,13 +244,104 @@ private slots:
         deleteByKey(grid, deleteKey);
         QCOMPARE(grid->model()->rowCount(), 0);
         QVERIFY(w->PrelimsChanged || w->PSumsChanged);
-        QVERIFY(!fx->recalcDifferences(estimate).isEmpty());   // the totals still hold the deleted cost
+        // The delete wrote the totals with it.
+        QVERIFY2(fx->recalcDifferences(estimate).isEmpty(), qPrintable(fx->recalcDifferences(estimate).join('\n')));
 
         QPointer<TfrmEstimate> window(w);
         w->closeWindow();
         QTRY_VERIFY(!window);
         w = nullptr;
         QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join(" | ")));
+        checkTotals();
+    }
+
+    // Every cost the dialogs save is committed with the totals that follow from it: they equal a full
+    // recalculation at once, before any tab change (the program may end first).
+    void everyCostSaveCommitsItsTotals_data()
+    {
+        QTest::addColumn<bool>("dispersed");
+        QTest::addColumn<bool>("adding");
+        QTest::newRow("dispersed added") << true << true;
+        QTest::newRow("dispersed edited") << true << false;
+        QTest::newRow("non-dispersed added") << false << true;
+        QTest::newRow("non-dispersed edited") << false << false;
+    }
+
+    void everyCostSaveCommitsItsTotals()
+    {
+        QFETCH(bool, dispersed);
+        QFETCH(bool, adding);
+        const Qt::Key key = dispersed ? (adding ? Qt::Key_A : Qt::Key_I) : (adding ? Qt::Key_S : Qt::Key_U);
+        onDialog(dispersed ? w->GridPrelim : w->GridPSum, key, [](QWidget* d) {
+            auto* dialog = static_cast<CostDialog*>(d);
+            typeOver(dialog->edDescription, "Skip hire");
+            typeOver(dialog->edCost, "432.1");
+            QTest::keyClick(dialog->edDescription, Qt::Key_Return);
+            QVERIFY(!dialog->isVisible());
+        });
+        QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join(" | ")));
+        QCOMPARE(row(dispersed ? "SELECT COST FROM PRELIM WHERE ESTIMATE = :E AND DESCRIPTION = 'Skip hire'"
+                               : "SELECT COST FROM PSUM WHERE ESTIMATE = :E AND DESCRIPTION = 'Skip hire'"),
+                 QVariantList{QVariant::fromValue(dec("432.1"))});
+        QCOMPARE(w->pcEstimate->currentIndex(), int(TfrmEstimate::PrelimsPSumsTab));
+        checkTotals();
+    }
+
+    // A colleague changes the cost after this window read the list. An edit from the older read
+    // changes only what the user typed and keeps the colleague's change; one that types over what the
+    // colleague changed is refused in words, and the dialog shows the row as it is now.
+    void editFromAnOlderReadKeepsTheColleaguesChange_data()
+    {
+        QTest::addColumn<bool>("dispersed");
+        QTest::addColumn<bool>("typeCost");
+        QTest::newRow("dispersed renamed") << true << false;
+        QTest::newRow("dispersed cost typed") << true << true;
+        QTest::newRow("non-dispersed renamed") << false << false;
+        QTest::newRow("non-dispersed cost typed") << false << true;
+    }
+
+    void editFromAnOlderReadKeepsTheColleaguesChange()
+    {
+        QFETCH(bool, dispersed);
+        QFETCH(bool, typeCost);
+        const QString table = dispersed ? "PRELIM" : "PSUM";
+        {
+            Connection colleague(bench->params());
+            colleague.connect();
+            Query change(colleague, "UPDATE " + table + " SET COST = 4321 WHERE ESTIMATE = :E");
+            change.param("E").setAsString(estimate);
+            change.execute();
+            Query spread(colleague, "EXECUTE PROCEDURE CALC_PRELIM(:E)");
+            spread.param("E").setAsString(estimate);
+            spread.execute();
+            colleague.commit();
+        }
+        QString costShown;
+        bool stayedOpen = false;
+        onDialog(dispersed ? w->GridPrelim : w->GridPSum, dispersed ? Qt::Key_I : Qt::Key_U, [&](QWidget* d) {
+            auto* dialog = static_cast<CostDialog*>(d);
+            QVERIFY(dialog->edCost->text() != "4321");   // the older read
+            typeOver(dialog->edDescription, "Renamed");
+            if (typeCost)
+                typeOver(dialog->edCost, "12.5");
+            QTest::keyClick(dialog->edDescription, Qt::Key_Return);
+            stayedOpen = dialog->isVisible();
+            costShown = dialog->edCost->text();
+            if (stayedOpen)
+                QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        QCOMPARE(stayedOpen, typeCost);
+        const QVariantList stored = row("SELECT DESCRIPTION, COST FROM " + table + " WHERE ESTIMATE = :E");
+        if (typeCost) {
+            QCOMPARE(Dialogs::shownTexts(),
+                     QStringList{"The row could not be saved: another user has changed or deleted it since it was "
+                                 "read. Refresh the list and make the change again."});
+            QCOMPARE(costShown, QString("4321"));
+            QVERIFY(stored.first().toString() != "Renamed");
+        } else {
+            QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join(" | ")));
+            QCOMPARE(stored, (QVariantList{"Renamed", QVariant::fromValue(dec("4321"))}));
+        }
         checkTotals();
     }
 

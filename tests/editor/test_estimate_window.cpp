@@ -499,6 +499,83 @@ private slots:
         QCOMPARE(Dialogs::shownTexts(), QStringList{"Value less than 1 not allowed"});
     }
 
+    // A colleague edits section 1 after this window read it. An edit from the older read changes only
+    // what the user typed, so the colleague's change stays; an edit of what the colleague changed
+    // too is refused in words, the list read again and the dialog showing the section as it is now.
+    void editFromAnOlderReadKeepsTheColleaguesChange_data()
+    {
+        QTest::addColumn<QString>("colleague");   // the colleague's SPSECTION_EDIT inputs from name on
+        QTest::addColumn<QString>("typedName");
+        QTest::addColumn<QString>("typedQty");
+        QTest::addColumn<QString>("stored");      // name|quantity afterwards
+        QTest::addColumn<QString>("refusal");     // empty: saved
+        QTest::addColumn<QString>("boxes");       // name|quantity the refused dialog shows
+        const QString changed = "Section 1 was changed by another user after it was read, so this change was not "
+                                "saved. Make it again on the section as it is now.";
+        QTest::newRow("colleague's quantity, user's name")
+            << "'Section 1', 3, 2, 0, 0" << "Ground floor" << "2" << "Ground floor|3" << "" << "";
+        QTest::newRow("colleague's name, user's quantity")
+            << "'Plant room', 2, 2, 0, 0" << "Section 1" << "4" << "Plant room|4" << "" << "";
+        QTest::newRow("both the quantity") << "'Section 1', 3, 2, 0, 0" << "Section 1" << "4" << "Section 1|3"
+                                           << changed << "Section 1|3";
+        QTest::newRow("both the name") << "'Plant room', 2, 2, 0, 0" << "Ground floor" << "2" << "Plant room|2"
+                                       << changed << "Plant room|2";
+        // Refused for what was typed, the section unchanged: the boxes keep it.
+        QTest::newRow("a quantity too large") << "'Section 1', 2, 2, 0, 0" << "Ground floor" << "40000"
+                                              << "Section 1|2" << "The quantity of a section can be at most 32767."
+                                              << "Ground floor|40000";
+    }
+
+    void editFromAnOlderReadKeepsTheColleaguesChange()
+    {
+        QFETCH(QString, colleague);
+        QFETCH(QString, typedName);
+        QFETCH(QString, typedQty);
+        QFETCH(QString, stored);
+        QFETCH(QString, refusal);
+        QFETCH(QString, boxes);
+        const bool refused = !refusal.isEmpty();
+        const QString no = fx->createEstimate({2});
+        TfrmEstimate* w = fx->open(no);
+        QVERIFY(w);
+        {
+            Connection other(fx->bench().params());
+            other.connect();
+            Query edit(other, "EXECUTE PROCEDURE SPSECTION_EDIT(:E, 1, " + colleague + ")");
+            edit.param("E").setAsString(no);
+            edit.execute();
+            other.commit();
+        }
+        QStringList shownBoxes;
+        bool stayedOpen = false;
+        EditorFixture::withModal([&] { w->SectionDescriptionEditClick(); },
+                                 [&](QWidget* d) {
+                                     auto* dialog = static_cast<TfrmSectionEdit*>(d);
+                                     QCOMPARE(dialog->edQty->text(), QString("2"));   // the older read
+                                     typeInto(dialog->edName, typedName);
+                                     typeInto(dialog->edQty, typedQty);
+                                     QTest::keyClick(dialog->edQty, Qt::Key_Return);
+                                     stayedOpen = dialog->isVisible();
+                                     shownBoxes = QStringList{dialog->edName->text(), dialog->edQty->text()};
+                                     if (stayedOpen)
+                                         QTest::keyClick(dialog, Qt::Key_Escape);
+                                 });
+        const QStringList row = TestSql::readRows(fx->bench().params(), "SELECT SECTIONNAME, SECTIONQTY FROM "
+                                                                        "SECTIONMARKUP WHERE SECTIONNO = 1 AND "
+                                                                        "ESTIMATE = '" + no + "'");
+        QCOMPARE(row, QStringList{stored});
+        QCOMPARE(stayedOpen, refused);
+        Query& sections = w->EstimateData->qrySection;
+        QCOMPARE(sections.field("SECTIONNAME").asString() + "|" + sections.field("SECTIONQTY").asString(), stored);
+        if (refused) {
+            QCOMPARE(Dialogs::shownTexts(), QStringList{refusal});
+            QCOMPARE(shownBoxes.join('|'), boxes);
+        } else {
+            QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join(" | ")));
+        }
+        QVERIFY2(fx->recalcDifferences(no).isEmpty(), qPrintable(fx->recalcDifferences(no).join('\n')));
+    }
+
     void editWithoutSectionsIsRefused()
     {
         TfrmEstimate* w = fx->open(fx->createEstimate({}));

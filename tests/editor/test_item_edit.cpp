@@ -1,6 +1,8 @@
 #include "DialogDriver.h"
 #include "EditorFixture.h"
 #include "PricingFixture.h"
+#include "TestSql.h"
+#include "TestSupport.h"
 #include "TotalsCheck.h"
 
 #include "data/DbGrid.h"
@@ -16,6 +18,7 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
+#include <future>
 
 using TotalsCheck::m;
 using TotalsCheck::exec;
@@ -221,6 +224,42 @@ private slots:
                                  });
         QVERIFY2(colleague.isEmpty(), qPrintable(colleague));
         QVERIFY2(Dialogs::shownTexts().join(" | ").contains("The next GROUP ID to use is: 1."), qPrintable(Dialogs::shownTexts().join(" | ")));
+    }
+
+    // The next group ID drawn while a colleague holds the estimate (the lock timeout shortened to
+    // 1 s): drawn once the colleague ends; a colleague who outlasts every attempt is reported in
+    // words, not with the engine's text.
+    void nextGroupIdWaitsForAColleague_data()
+    {
+        QTest::addColumn<bool>("holderEnds");
+        QTest::newRow("the colleague ends") << true;
+        QTest::newRow("the colleague stays") << false;
+    }
+
+    void nextGroupIdWaitsForAColleague()
+    {
+        QFETCH(bool, holderEnds);
+        openEstimate();
+        TestSql::ColleagueHoldingEstimate colleague(bench->params(), estimate, w->EstimateData->dbEstimate);
+        Connection& holder = colleague.holder;
+        EditorFixture::withModal([&] { w->GridItem->setFocus(); QTest::keyClick(w->GridItem, Qt::Key_Return); },
+                                 [&](QWidget* dialog) {
+                                     QVERIFY(TestSupport::activate(dialog));
+                                     std::future<void> ended;
+                                     if (holderEnds)
+                                         ended = TestSql::commitLater(holder, 1300);
+                                     QTest::mouseClick(dialog->findChild<QWidget*>("SpeedButton1"), Qt::LeftButton);
+                                     if (holderEnds)
+                                         ended.get();
+                                     QTest::keyClick(dialog, Qt::Key_Escape);
+                                 });
+        if (!holderEnds)
+            holder.rollback();
+        const QString shown = Dialogs::shownTexts().join(" | ");
+        if (holderEnds)
+            QVERIFY2(shown.contains("The next GROUP ID to use is: 1."), qPrintable(shown));
+        else
+            QVERIFY2(shown.startsWith("Another user was changing this estimate at the same moment"), qPrintable(shown));
     }
 
     // A group warning comes once for each entry to its box: the focus coming back with the dialog

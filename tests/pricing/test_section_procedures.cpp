@@ -236,6 +236,8 @@ private slots:
     void sequencesKeepEveryFigure();
     void newSectionTakesTheSettingsOfRowZero();
     void editCopiesTheQuantityToTheItems();
+    void editFromAnOlderRead_data();
+    void editFromAnOlderRead();
     void fittingTime_data();
     void fittingTime();
     void moveCarriesEverything_data();
@@ -321,7 +323,11 @@ void TestSectionProcedures::apply(Estimate& estimate, const QString& command)
              {"COMADJ", money("0")}, {"MAINTADJ", money("0")}, {"USESUBSECTIONS", 0}});
     else if (op == "edit")
         run(db, "SPSECTION_EDIT",
-            {{"ESTIMATE", e}, {"SECTIONNO", n(1)}, {"NEWNAME", command}, {"NEWQTY", n(2)}, {"ORGQTY", 1},
+            {{"ESTIMATE", e}, {"SECTIONNO", n(1)}, {"NEWNAME", command}, {"NEWQTY", n(2)},
+             {"ORGQTY", rows(db, "SELECT SECTIONQTY FROM SECTIONMARKUP WHERE ESTIMATE = :E AND SECTIONNO = :S",
+                             {{"E", e}, {"S", n(1)}})
+                            .value(0)
+                            .toInt()},
              {"COMPLETED", 1}, {"USESUBSECTIONS", 0}});
     else if (op == "fitP" || op == "fitT")
         run(db, "SET_SECTION_FITTIME",
@@ -353,7 +359,8 @@ void TestSectionProcedures::inputsAsTheCallersPassThem_data()
     QTest::addColumn<QString>("inputs");
     QTest::newRow("insert") << "SPSECTION_INSERT"
                             << "ESTIMATE SECTIONNAME SECTIONQTY FITADJ COMADJ MAINTADJ USESUBSECTIONS";
-    QTest::newRow("edit") << "SPSECTION_EDIT" << "ESTIMATE SECTIONNO NEWNAME NEWQTY ORGQTY COMPLETED USESUBSECTIONS";
+    QTest::newRow("edit") << "SPSECTION_EDIT"
+                          << "ESTIMATE SECTIONNO NEWNAME NEWQTY ORGQTY COMPLETED USESUBSECTIONS ORGNAME ORGCOMPLETED";
     QTest::newRow("fitting time") << "SET_SECTION_FITTIME" << "ESTIMATE SECTIONNO SUBSECTIONNO PERCENTAGE NEW_TIME USE";
     QTest::newRow("move") << "MOVE_SECTION" << "ESTIMATE FROM_POS TO_POS";
     QTest::newRow("delete") << "SECTION_DELETE" << "ESTIMATE SECTIONNO";
@@ -430,7 +437,7 @@ void TestSectionProcedures::editCopiesTheQuantityToTheItems()
     const Money before = estimate.row(2).value("TOTALMATCOST");
     run(*m_conn, "SPSECTION_EDIT",
         {{"ESTIMATE", estimate.number()}, {"SECTIONNO", 2}, {"NEWNAME", "Floors 1-5"}, {"NEWQTY", 5},
-         {"ORGQTY", 99}, {"COMPLETED", 1}, {"USESUBSECTIONS", 0}});
+         {"ORGQTY", 3}, {"COMPLETED", 1}, {"USESUBSECTIONS", 0}});
     QCOMPARE(rows(*m_conn, "SELECT DISTINCT SECTIONQTY FROM ITEM WHERE ESTIMATE = :E AND SECTIONNO = 2",
                   {{"E", estimate.number()}}),
              QStringList{"5"});
@@ -438,9 +445,71 @@ void TestSectionProcedures::editCopiesTheQuantityToTheItems()
                   "SELECT SECTIONNAME, SECTIONQTY, COMPLETED FROM SECTIONMARKUP WHERE ESTIMATE = :E AND SECTIONNO = 2",
                   {{"E", estimate.number()}}),
              QStringList{"Floors 1-5|5|1"});
-    // The per-copy figures stay, the extended ones follow the quantity (ORGQTY plays no part).
+    // The per-copy figures stay, the extended ones follow the quantity.
     QCOMPARE(estimate.row(2).value("TOTALMATCOST"), Money::fromRaw(before.raw() / 3 * 5));
     expectRecalcFigures(estimate, "edit");
+}
+
+// Two users edit section 2 ("Floors 1-3", quantity 3, not completed), each from what it read before
+// the other's edit: the first one's edit is committed on an attachment of its own; the second one
+// changes only what it changed, and is refused when the first one changed that since.
+void TestSectionProcedures::editFromAnOlderRead_data()
+{
+    QTest::addColumn<QString>("firstName");
+    QTest::addColumn<int>("firstQty");
+    QTest::addColumn<int>("firstCompleted");
+    QTest::addColumn<QString>("secondName");
+    QTest::addColumn<int>("secondQty");
+    QTest::addColumn<int>("secondCompleted");
+    QTest::addColumn<QString>("stored");   // name|quantity|completed afterwards; empty: the second refused
+    const QString name = QStringLiteral("Floors 1-3");
+    QTest::newRow("quantity, then a rename") << name << 4 << 0 << "Floors A-C" << 3 << 0 << "Floors A-C|4|0";
+    QTest::newRow("rename, then a quantity") << "Upper floors" << 3 << 0 << name << 5 << 0 << "Upper floors|5|0";
+    QTest::newRow("completed, then a quantity") << name << 3 << 1 << name << 2 << 0 << "Floors 1-3|2|1";
+    QTest::newRow("both the quantity") << name << 4 << 0 << name << 5 << 0 << "";
+    QTest::newRow("both the name") << "Upper floors" << 3 << 0 << "Floors A-C" << 3 << 0 << "";
+    QTest::newRow("both completed") << name << 3 << 1 << name << 3 << 1 << "";
+}
+
+void TestSectionProcedures::editFromAnOlderRead()
+{
+    QFETCH(QString, firstName);
+    QFETCH(int, firstQty);
+    QFETCH(int, firstCompleted);
+    QFETCH(QString, secondName);
+    QFETCH(int, secondQty);
+    QFETCH(int, secondCompleted);
+    QFETCH(QString, stored);
+    Estimate estimate(*m_conn, m_bench->nextNumber());
+    buildStandard(estimate);
+    m_conn->commit();
+    const QString e = estimate.number();
+    const auto edit = [&](Connection& db, const QString& newName, int newQty, int completed) {
+        // What both read: the section before either edit.
+        run(db, "SPSECTION_EDIT",
+            {{"ESTIMATE", e}, {"SECTIONNO", 2}, {"NEWNAME", newName}, {"NEWQTY", newQty}, {"ORGQTY", 3},
+             {"COMPLETED", completed}, {"USESUBSECTIONS", 0}, {"ORGNAME", "Floors 1-3"}, {"ORGCOMPLETED", 0}});
+    };
+    Connection colleague(m_bench->params());
+    colleague.connect();
+    edit(colleague, firstName, firstQty, firstCompleted);
+    colleague.commit();
+    const QString section = "SELECT SECTIONNAME, SECTIONQTY, COMPLETED FROM SECTIONMARKUP WHERE ESTIMATE = :E AND "
+                            "SECTIONNO = 2";
+    const QStringList afterFirst = rows(*m_conn, section, {{"E", e}});
+    m_conn->commit();
+    try {
+        edit(*m_conn, secondName, secondQty, secondCompleted);
+        QVERIFY2(!stored.isEmpty(), "the edit from an older read was not refused");
+        QCOMPARE(rows(*m_conn, section, {{"E", e}}), QStringList{stored});
+    } catch (const DbError& err) {
+        QVERIFY2(stored.isEmpty(), qPrintable(err.message()));
+        QVERIFY2(err.message().contains("Section 2 was changed by another user"), qPrintable(err.message()));
+        m_conn->rollback();
+        QCOMPARE(rows(*m_conn, section, {{"E", e}}), afterFirst);
+    }
+    expectRecalcFigures(estimate, "two edits");
+    m_conn->rollback();
 }
 
 void TestSectionProcedures::fittingTime_data()
@@ -795,6 +864,8 @@ void TestSectionProcedures::refusalsChangeNothing_data()
     QTest::newRow("edit section 0") << "SPSECTION_EDIT" << with(edit, {{"SECTIONNO", 0}}) << "No section";
     QTest::newRow("edit a missing section") << "SPSECTION_EDIT" << with(edit, {{"SECTIONNO", 99}}) << "Section 99";
     QTest::newRow("edit to quantity 0") << "SPSECTION_EDIT" << with(edit, {{"NEWQTY", 0}}) << "at least 1";
+    QTest::newRow("edit of a quantity changed since it was read")
+        << "SPSECTION_EDIT" << with(edit, {{"ORGQTY", 7}}) << "changed by another user";
     QTest::newRow("time of section 0") << "SET_SECTION_FITTIME" << with(fit, {{"SECTIONNO", 0}}) << "No section";
     QTest::newRow("time of a missing section") << "SET_SECTION_FITTIME" << with(fit, {{"SECTIONNO", 7}}) << "Section 7";
     QTest::newRow("time T, no unadjusted time") << "SET_SECTION_FITTIME"

@@ -35,6 +35,31 @@ inline std::future<void> commitLater(Connection& connection, int ms)
     });
 }
 
+// A colleague holding an estimate's write lock in an open transaction of an attachment of its own
+// (commit or roll back `holder` to end it), while `own` waits at most 1 s for a lock; its wait is
+// restored when the colleague goes.
+class ColleagueHoldingEstimate {
+public:
+    ColleagueHoldingEstimate(const ConnectionParams& params, const QString& estimate, Connection& own)
+        : holder(params), m_own(own)
+    {
+        m_own.setLockTimeoutSeconds(1);
+        if (m_own.inTransaction())   // only reads are open: the next transaction has the short wait
+            m_own.commit();
+        holder.connect();
+        holder.startTransaction();
+        holder.executeImmediate(QStringLiteral("EXECUTE PROCEDURE ESTIMATE_LOCK('%1')").arg(estimate));
+    }
+    ~ColleagueHoldingEstimate() { m_own.setLockTimeoutSeconds(10); }
+    ColleagueHoldingEstimate(const ColleagueHoldingEstimate&) = delete;
+    ColleagueHoldingEstimate& operator=(const ColleagueHoldingEstimate&) = delete;
+
+    Connection holder;
+
+private:
+    Connection& m_own;
+};
+
 // Calls take(query) on every row of a select, on a connection of its own that is rolled back.
 template <typename Take>
 void eachRow(const ConnectionParams& params, const QString& sql, Take take)

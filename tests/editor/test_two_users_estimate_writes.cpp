@@ -1,0 +1,351 @@
+// Two users on one estimate, each on an attachment of its own, on the embedded engine and through a
+// Firebird server: an edit of a section or of a cost from an older read keeps the colleague's change
+// (or is refused in words when it would undo it), a cost row is never committed without the totals
+// that follow from it, and a paste that meets a colleague holding the estimate waits for it or is
+// refused in words, never with the engine's text.
+#include "FirebirdServer.h"
+#include "PricingFixture.h"
+#include "TestSql.h"
+#include "TestSupport.h"
+#include "TotalsCheck.h"
+
+#include "data/DbError.h"
+#include "data/Query.h"
+#include "data/UpdateSql.h"
+#include "editor/ItemWrite.h"
+#include "editor/TDataModuleEstimate.h"
+#include "editor/TDataModuleTotal.h"
+#include "platform/Dialogs.h"
+#include "platform/FirebirdEnvironment.h"
+
+#include <QProcess>
+#include <QTest>
+#include <QThread>
+#include <future>
+#include <memory>
+
+using TotalsCheck::m;
+
+class TestTwoUsersEstimateWrites : public QObject {
+    Q_OBJECT
+    std::unique_ptr<Pricing::Workbench> m_embedded;
+    std::unique_ptr<FirebirdServer> m_server;
+    ConnectionParams m_serverParams;
+    std::unique_ptr<Connection> m_serverConnection;
+    int m_numbers = 0;
+
+    const QString User = QStringLiteral("KELMDBA");
+
+    ConnectionParams params(bool server) const { return server ? m_serverParams : m_embedded->params(); }
+    Connection& connection(bool server) { return server ? *m_serverConnection : m_embedded->connection(); }
+
+    static void places()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::newRow("embedded") << false;
+        QTest::newRow("server") << true;
+    }
+
+    // Section 1 ("Ground floor", quantity 1) with a line, section 2 ("Plant", quantity 2) with a
+    // line; the fixed dispersed cost "Site set-up" (1500 over everything) and the non-dispersed
+    // "Crane" (200) of the whole estimate. Committed.
+    QString createEstimate(Connection& c)
+    {
+        const QString number = QStringLiteral("TU%1").arg(++m_numbers);
+        Pricing::Estimate e(c, number);
+        Pricing::Settings s;
+        s.labRate.fill(m("40"));
+        s.labMarkup.fill(m("25"));
+        s.matMarkup.fill(m("10"));
+        e.create(s);
+        e.addSection(1, 1, QStringLiteral("Ground floor"));
+        e.addSection(2, 2, QStringLiteral("Plant"));
+        for (Pricing::Item item : {Pricing::line(1, 1, "2", "100", "80", "1.5", "0", "0", 1, 1),
+                                   Pricing::line(2, 2, "3", "50", "45", "0.5", "0", "0", 2, 2)})
+            e.insertItem(item);
+        TotalsCheck::exec(c, QStringLiteral("INSERT INTO PRELIM (ESTIMATE, SECTIONNO, DESCRIPTION, PERCENTAGE, COST, "
+                                            "LABMATCOMMAINTALL) VALUES ('%1', 0, 'Site set-up', 0, 1500, 'A')")
+                                 .arg(number));
+        TotalsCheck::exec(c, QStringLiteral("INSERT INTO PSUM (ESTIMATE, SECTIONNO, DESCRIPTION, COST) VALUES "
+                                            "('%1', 0, 'Crane', 200)")
+                                 .arg(number));
+        e.recalc();
+        c.commit();
+        return number;
+    }
+
+    std::unique_ptr<TDataModuleTotal> totals(bool server, const QString& estimate)
+    {
+        auto module = std::make_unique<TDataModuleTotal>(params(server));
+        module->EstimateNo = estimate;
+        module->OpenPrelims();
+        module->OpenPSums();
+        return module;
+    }
+
+    // An edit of the cost list's current row as the cost dialogs make it: `typed` over the columns
+    // as read, with the values read beside them.
+    static QVariantMap edit(const Query& list, const QVariantMap& typed)
+    {
+        QVariantMap values = TDataModuleTotal::costRowKey(list);
+        for (const char* name : {"DESCRIPTION", "COST", "SECTIONNO"}) {
+            const QString column = QString::fromLatin1(name);
+            const QVariant read = column == QLatin1String("SECTIONNO")
+                                      ? QVariant(static_cast<int>(list.field(column).asInteger()))
+                                  : column == QLatin1String("COST") ? QVariant::fromValue(list.field(column).asMoney())
+                                                                    : QVariant(list.field(column).asString());
+            values.insert(QStringLiteral("OLD_") + column, read);
+            values.insert(column, typed.value(column, read));
+        }
+        return values;
+    }
+
+    QString storedCost(bool server, bool dispersed, const QString& estimate)
+    {
+        Query q(connection(server), QStringLiteral("SELECT DESCRIPTION || '|' || CAST(COST AS VARCHAR(30)) FROM %1 "
+                                                   "WHERE ESTIMATE = :E")
+                                        .arg(dispersed ? "PRELIM" : "PSUM"));
+        q.param("E").setAsString(estimate);
+        q.open();
+        const QString row = q.field(0).asString();
+        connection(server).rollback();
+        return row;
+    }
+
+    void expectTotalsAsRecalculated(bool server, const QString& estimate, const QString& step)
+    {
+        const QStringList diff = TotalsCheck::driftFromRecalculation(connection(server), estimate);
+        QVERIFY2(diff.isEmpty(), qPrintable(step + ":\n" + diff.join('\n')));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        setupFirebirdEnvironment(TestSupport::binDir());
+        TestSupport::scriptDialogs();
+        m_embedded = std::make_unique<Pricing::Workbench>(QStringLiteral("TE"));
+        try {
+            m_server = std::make_unique<FirebirdServer>();
+            const QString path = m_server->createDatabase();
+            m_serverParams = m_server->params(path, QStringLiteral("KELMDBA"), m_server->kelmdbaPassword());
+        } catch (const AppError& e) {
+            QFAIL(qPrintable(e.message()));
+        }
+        m_serverConnection = std::make_unique<Connection>(m_serverParams);
+        m_serverConnection->connect();
+    }
+
+    void cleanupTestCase()
+    {
+        m_serverConnection.reset();
+        m_server.reset();
+    }
+
+    void init() { Dialogs::clearScript(); }
+
+    // The colleague sets section 1 to two copies; the user, from the list read before, renames it:
+    // the section has the new name and two copies. The same quantity changed by both is refused.
+    void sectionEditFromAnOlderRead_data() { places(); }
+    void sectionEditFromAnOlderRead()
+    {
+        QFETCH(bool, server);
+        Connection& user = connection(server);
+        const QString estimate = createEstimate(user);
+        const auto sectionEdit = [&](Connection& c, const QString& name, int qty) {
+            Query q(c, "EXECUTE PROCEDURE SPSECTION_EDIT(:E, 1, :NAME, :QTY, 1, 0, 0)");
+            q.param("E").setAsString(estimate);
+            q.param("NAME").setAsString(name);
+            q.param("QTY").setAsInteger(qty);
+            q.execute();
+        };
+        {
+            Connection colleague(params(server));
+            colleague.connect();
+            sectionEdit(colleague, QStringLiteral("Ground floor"), 2);
+            colleague.commit();
+        }
+        sectionEdit(user, QStringLiteral("Entrance"), 1);
+        user.commit();
+        QCOMPARE(TestSql::readRows(params(server), "SELECT SECTIONNAME, SECTIONQTY FROM SECTIONMARKUP WHERE ESTIMATE = '" +
+                                                       estimate + "' AND SECTIONNO = 1"),
+                 QStringList{"Entrance|2"});
+        try {
+            sectionEdit(user, QStringLiteral("Ground floor"), 3);
+            QFAIL("a quantity changed since it was read was written over");
+        } catch (const DbError& e) {
+            QVERIFY2(e.message().contains("Section 1 was changed by another user"), qPrintable(e.message()));
+        }
+        user.rollback();
+        expectTotalsAsRecalculated(server, estimate, "after the two edits");
+    }
+
+    // The colleague sets the cost 1500 -> 4321; the user, from the list read before, renames the
+    // row: the new name with the colleague's cost. A cost typed from the older read is refused in
+    // words and changes nothing.
+    void costEditFromAnOlderRead_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::addColumn<bool>("dispersed");
+        QTest::newRow("embedded, dispersed") << false << true;
+        QTest::newRow("embedded, non-dispersed") << false << false;
+        QTest::newRow("server, dispersed") << true << true;
+        QTest::newRow("server, non-dispersed") << true << false;
+    }
+    void costEditFromAnOlderRead()
+    {
+        QFETCH(bool, server);
+        QFETCH(bool, dispersed);
+        const QString estimate = createEstimate(connection(server));
+        auto user = totals(server, estimate);
+        auto colleague = totals(server, estimate);
+        const auto list = [&](TDataModuleTotal& t) -> Query& { return dispersed ? t.qryPrelim : t.qryPSum; };
+        const auto update = [&](TDataModuleTotal& t) -> UpdateSql& { return dispersed ? t.UpdatePrelim : t.UpdatePSum; };
+
+        colleague->WriteCostRow(update(*colleague), Query::UpdateKind::Modify,
+                                edit(list(*colleague), {{"COST", QVariant::fromValue(m("4321"))}}));
+        user->WriteCostRow(update(*user), Query::UpdateKind::Modify, edit(list(*user), {{"DESCRIPTION", "Set-up"}}));
+        QCOMPARE(storedCost(server, dispersed, estimate), QString("Set-up|4321.0000"));
+        expectTotalsAsRecalculated(server, estimate, "after the rename");
+
+        try {
+            user->WriteCostRow(update(*user), Query::UpdateKind::Modify,
+                               edit(list(*user), {{"COST", QVariant::fromValue(m("999"))}}));
+            QFAIL("a cost changed since it was read was written over");
+        } catch (const DbError& e) {
+            QCOMPARE(e.message(), QString("The row could not be saved: another user has changed or deleted it since it "
+                                          "was read. Refresh the list and make the change again."));
+        }
+        QCOMPARE(storedCost(server, dispersed, estimate), QString("Set-up|4321.0000"));
+        expectTotalsAsRecalculated(server, estimate, "after the refusal");
+    }
+
+    // Every write of a cost row commits the totals with it: the user's program may end (its
+    // attachment left as it is) before any tab change, and the stored figures still equal the
+    // recalculation. A colleague holding the estimate meanwhile is waited for.
+    void costWriteCommitsItsTotals_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::addColumn<bool>("dispersed");
+        QTest::addColumn<int>("kind");
+        for (bool server : {false, true})
+            for (bool dispersed : {true, false})
+                for (Query::UpdateKind kind :
+                     {Query::UpdateKind::Insert, Query::UpdateKind::Modify, Query::UpdateKind::Delete})
+                    if (dispersed || !server)   // through the server, the one kind shows it
+                        QTest::addRow("%s, %s, %s", server ? "server" : "embedded",
+                                  dispersed ? "dispersed" : "non-dispersed",
+                                  kind == Query::UpdateKind::Insert   ? "added"
+                                  : kind == Query::UpdateKind::Modify ? "edited"
+                                                                      : "deleted")
+                        << server << dispersed << int(kind);
+    }
+    void costWriteCommitsItsTotals()
+    {
+        QFETCH(bool, server);
+        QFETCH(bool, dispersed);
+        QFETCH(int, kind);
+        const QString estimate = createEstimate(connection(server));
+        auto user = totals(server, estimate);
+        Query& list = dispersed ? user->qryPrelim : user->qryPSum;
+        UpdateSql& update = dispersed ? user->UpdatePrelim : user->UpdatePSum;
+        QVariantMap values;
+        switch (Query::UpdateKind(kind)) {
+        case Query::UpdateKind::Insert:
+            values = {{"ESTIMATE", estimate},
+                      {"SECTIONNO", 1},
+                      {"DESCRIPTION", "Scaffold"},
+                      {"PERCENTAGE", QVariant::fromValue(m("10"))},
+                      {"COST", QVariant::fromValue(m("12"))},
+                      {"LABMATCOMMAINTALL", "L"}};
+            break;
+        case Query::UpdateKind::Modify:
+            values = edit(list, {{"COST", QVariant::fromValue(m("765.4321"))}, {"SECTIONNO", 2}});
+            break;
+        default:
+            values = TDataModuleTotal::costRowKey(list);
+        }
+        // The colleague's line is written and not yet committed: the cost write waits for it.
+        Connection colleague(params(server));
+        colleague.connect();
+        Pricing::Item line = Pricing::line(1, 1, "5", "20", "16", "0.25", "0", "0", 1, 1);
+        Pricing::Estimate(colleague, estimate).insertItem(line);
+        auto committed = TestSql::commitLater(colleague, 300);
+        user->WriteCostRow(update, Query::UpdateKind(kind), values);
+        committed.get();
+        expectTotalsAsRecalculated(server, estimate, "right after the cost was written");
+        user.reset();
+        expectTotalsAsRecalculated(server, estimate, "after the program ended");
+    }
+
+    // The user's program is killed right after it saved a cost, through the server: the cost and its
+    // totals are committed together.
+    void programKilledAfterACostSave()
+    {
+        const QString estimate = createEstimate(connection(true));
+        QProcess program;
+        program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/cost_save_then_die"),
+                      {m_serverParams.server, m_serverParams.path, m_serverParams.user, m_serverParams.password,
+                       estimate});
+        QVERIFY2(program.waitForFinished(60000), qPrintable(program.errorString()));
+        QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(TestSql::readColumn(m_serverParams,
+                                     "SELECT COST FROM PRELIM WHERE DESCRIPTION = 'Hoist' AND ESTIMATE = '" + estimate + "'"),
+                 QStringList{"275.0000"});
+        expectTotalsAsRecalculated(true, estimate, "after the kill");
+    }
+
+    // Paste from Clipboard against a colleague holding the estimate (the lock timeout shortened to
+    // 1 s): it is made again once the colleague ends; a colleague who outlasts every attempt is
+    // reported in words, and nothing is pasted.
+    void pasteWaitsForAColleagueOrIsRefusedInWords_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::addColumn<bool>("holderEnds");
+        QTest::newRow("embedded, the colleague ends") << false << true;
+        QTest::newRow("embedded, the colleague stays") << false << false;
+        QTest::newRow("server, the colleague ends") << true << true;
+        QTest::newRow("server, the colleague stays") << true << false;
+    }
+    void pasteWaitsForAColleagueOrIsRefusedInWords()
+    {
+        QFETCH(bool, server);
+        QFETCH(bool, holderEnds);
+        const QString estimate = createEstimate(connection(server));
+        TDataModuleEstimate data(params(server));
+        data.EstimateNo = estimate;
+        data.OpenHeader();
+        data.RefreshTotals();
+        data.OpenItems();
+        QCOMPARE(data.qryItem.recordCount(), 1);
+        ItemWrite::copyToClipboard(data, User, {0});
+        TestSql::ColleagueHoldingEstimate colleague(params(server), estimate, data.dbEstimate);
+        Connection& holder = colleague.holder;
+        std::future<void> ended;
+        if (holderEnds)
+            ended = TestSql::commitLater(holder, 1300);   // during the second attempt
+        QString failure;
+        try {
+            ItemWrite::pasteFromClipboard(data, User, false, false);
+        } catch (const std::exception& e) {
+            failure = QString::fromUtf8(e.what());
+        }
+        if (holderEnds)
+            ended.get();
+        else
+            holder.rollback();
+        const QStringList lines = TestSql::readColumn(
+            params(server), "SELECT COUNT(*) FROM ITEM WHERE SECTIONNO = 1 AND ESTIMATE = '" + estimate + "'");
+        if (holderEnds) {
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
+            QCOMPARE(lines, QStringList{"2"});
+        } else {
+            QVERIFY2(failure.startsWith("Another user was changing this estimate at the same moment"),
+                     qPrintable(failure));
+            QCOMPARE(lines, QStringList{"1"});
+        }
+        expectTotalsAsRecalculated(server, estimate, "after the paste");
+    }
+};
+
+QTEST_MAIN(TestTwoUsersEstimateWrites)
+#include "test_two_users_estimate_writes.moc"
