@@ -52,10 +52,10 @@ class TestFiguresAndLabels : public MasterDataTest {
     {
         runSql(m_db->params(),
                {QStringLiteral("DELETE FROM ASS"), QStringLiteral("DELETE FROM ALT"), QStringLiteral("DELETE FROM PART"),
-                QStringLiteral("INSERT INTO PART (UN, MANDESC, CATALOGUE, DESCRIPTION, NET2, PDISC, CARTONCOST, FIT1) "
-                               "VALUES ('F1', 'ACM', 'FG100', 'Lamp', 44, 33, 6.578, 14.2)"),
-                QStringLiteral("INSERT INTO PART (UN, MANDESC, CATALOGUE, DESCRIPTION, NET2, PDISC, CARTONCOST, FIT1) "
-                               "VALUES ('F2', 'ACM', 'FG200', 'Cable', 1234.5, 12.5, 0.6615, 0.25)"),
+                QStringLiteral("INSERT INTO PART (UN, MANDESC, CATALOGUE, DESCRIPTION, NET2, PDISC, FIT1) "
+                               "VALUES ('F1', 'ACM', 'FG100', 'Lamp', 44, 33, 14.2)"),
+                QStringLiteral("INSERT INTO PART (UN, MANDESC, CATALOGUE, DESCRIPTION, NET2, PDISC, FIT1) "
+                               "VALUES ('F2', 'ACM', 'FG200', 'Cable', 1234.5, 12.5, 0.25)"),
                 QStringLiteral("INSERT INTO ASS (NAME) VALUES ('Boiler')"),
                 QStringLiteral("INSERT INTO ASSDETAIL (ASSID, UN, QTY, FIT, AVAILABLE) SELECT ID, 'F1', 2.5, 2.625, 1 FROM ASS"),
                 QStringLiteral("INSERT INTO ASSDETAIL (ASSID, UN, QTY, FIT, AVAILABLE) SELECT ID, 'F2', 1, 6.75, 1 FROM ASS")});
@@ -98,7 +98,7 @@ private slots:
         QCOMPARE(parts.dbGridPart->model()->rowCount(), 2);
         QCOMPARE(GridFigures::columnTexts(parts.dbGridPart, "NET2"), (QStringList{"44.000", "1,234.500"}));
         QCOMPARE(GridFigures::columnTexts(parts.dbGridPart, "PDISC"), (QStringList{"33.00", "12.50"}));
-        QCOMPARE(GridFigures::columnTexts(parts.dbGridPart, "CARTONCOST"), (QStringList{"6.578", "0.662"}));
+        QCOMPARE(GridFigures::columnTexts(parts.dbGridPart, "CARTONCOST"), (QStringList{"29.480", "1,080.188"}));
         QCOMPARE(GridFigures::columnTexts(parts.dbGridPart, "FIT1"), (QStringList{"14.200", "0.250"}));
         QList<DbGrid*> grids{parts.dbGridPart};
 

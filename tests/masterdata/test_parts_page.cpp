@@ -377,14 +377,14 @@ private slots:
         searchCode(QStringLiteral("AB1"));
         QCOMPARE(listed(), QStringList{"P1"});
         QCOMPARE(rows("select NET2, CARTONCOST from PART where UN = 'P1'"), QStringList{"6.5780|3.9468"});
-        QCOMPARE(shownCost(), QStringLiteral("3.9468"));
+        QCOMPARE(shownCost(), QStringLiteral("3.947"));
 
         ctrlKey(*m_window, 'E');
         typeInto(child("EditNet2"), QStringLiteral("1.25"));
         parts().DBNavPartEdit->click(DbNavigator::Post);
         QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join('\n')));
         QCOMPARE(rows("select NET2, CARTONCOST from PART where UN = 'P1'"), QStringList{"1.2500|0.7500"});
-        QCOMPARE(shownCost(), QStringLiteral("0.75"));
+        QCOMPARE(shownCost(), QStringLiteral("0.750"));
 
         typeInto(child("EditPDisc"), QStringLiteral("50"));
         parts().DBNavPartEdit->click(DbNavigator::Post);

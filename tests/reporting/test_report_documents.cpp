@@ -311,7 +311,7 @@ void TestReportDocuments::sectionCostDetailShowsHoursAsTime()
     for (const QStringList& record : csv) {
         if (!number.match(record.last()).hasMatch())
             continue;   // headings and texts
-        if (record.size() == 4) {   // quantity, unit cost, cost and hours of an item line
+        if (record.size() >= 4) {   // quantity, unit cost, cost and hours of an item line (after its texts)
             lines << record.last();
             section += Money::parse(record.last());
         } else if (record.size() == 2) {   // a section's cost and hours
