@@ -165,9 +165,7 @@ QStringList UpdateSql::guardedCandidates(const Query& query) const
 
 QString UpdateSql::asReadCondition(const QStringList& columns) const
 {
-    QStringList asRead;
-    for (const QString& k : m_guard->keys)
-        asRead << QStringLiteral("%1 = :OLD_%1").arg(k);
+    QStringList asRead{unchangedCondition(m_guard->keys, {})};
     for (const QString& c : columns)
         asRead << QStringLiteral("(%1 IS NOT DISTINCT FROM :OLD_%1 OR %1 IS NOT DISTINCT FROM :%1)").arg(c);
     return asRead.join(QStringLiteral(" AND "));
