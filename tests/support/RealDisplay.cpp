@@ -88,8 +88,17 @@ void xdotool(const QStringList& arguments)
 
 RealDisplay::RealDisplay()
 {
-    if (startServer())
-        startWindowManager();
+    // Two servers started at the same moment by tests running side by side may both pick one display
+    // number; the one that loses cannot listen there and no client reaches it. Another server is
+    // started then, which picks another number.
+    constexpr int Attempts = 3;
+    for (int attempt = 0; attempt < Attempts; ++attempt) {
+        m_failure.clear();
+        if (startServer() && startWindowManager())
+            return;
+        stop(m_windowManager);
+        stop(m_server);
+    }
 }
 
 RealDisplay::~RealDisplay()
