@@ -17,17 +17,13 @@ constexpr long LockTimeout = 335544510;     // lock time-out on wait transaction
 
 QString conflictText(WriteKind kind)
 {
-    switch (kind) {
-    case WriteKind::Part:
-        return QStringLiteral("Another user was changing this part at the same moment, and your change could not be "
-                              "saved yet. It is kept as you made it: save it again, or cancel it.");
-    case WriteKind::MasterData:
-        return QStringLiteral("Another user was changing this entry at the same moment, and your change could not be "
-                              "saved yet. It is kept as you made it: save it again, or cancel it.");
-    default:
+    if (kind == WriteKind::Estimate)
         return QStringLiteral("Another user was changing this estimate at the same moment, and the change could not "
                               "be saved. Nothing of it was saved: please make it again.");
-    }
+    // A part or another master-data row stays on screen as edited.
+    return QStringLiteral("Another user was changing this %1 at the same moment, and your change could not be saved "
+                          "yet. It is kept as you made it: save it again, or cancel it.")
+        .arg(kind == WriteKind::Part ? QStringLiteral("part") : QStringLiteral("entry"));
 }
 
 bool isPassingConflict(const DbError& error)

@@ -59,6 +59,23 @@ constexpr const char* Uplift = "UPLIFT";
 constexpr const char* LabType = "LAB_TYPE";
 constexpr const char* MatType = "MAT_TYPE";
 
+// The edit of a cost row as the user made it: only the columns whose value differs from the one read
+// (OLD_ followed by the column's name), each written only while it still holds that value. Empty
+// when nothing changed.
+QString costEditSql(const QString& table, const QVariantMap& values)
+{
+    QStringList written;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const QString old = QStringLiteral("OLD_") + it.key();
+        if (values.contains(old) && it.value() != values.value(old))
+            written << it.key();
+    }
+    if (written.isEmpty())
+        return {};
+    return QStringLiteral("update %1 set %2 where %3")
+        .arg(table, UpdateSql::assignments(written), UpdateSql::unchangedCondition({"ESTIMATE", "ID"}, written));
+}
+
 }
 
 TDataModuleTotal::TDataModuleTotal(const ConnectionParams& params, QObject* parent)
@@ -394,22 +411,12 @@ void TDataModuleTotal::RefreshChart(const QString& userId)
 void TDataModuleTotal::WriteCostRow(UpdateSql& update, Query::UpdateKind kind, const QVariantMap& values)
 {
     const bool dispersed = &update == &UpdatePrelim;
-    if (kind == Query::UpdateKind::Modify) {
-        // Only the columns the user changed, each only while it still holds what was read.
-        QStringList written;
-        for (auto it = values.cbegin(); it != values.cend(); ++it) {
-            const QString old = QStringLiteral("OLD_") + it.key();
-            if (values.contains(old) && it.value() != values.value(old))
-                written << it.key();
-        }
-        if (written.isEmpty())
-            return;
-        update.setModifySql(QStringLiteral("update %1 set %2 where %3")
-                                .arg(dispersed ? QStringLiteral("PRELIM") : QStringLiteral("PSUM"),
-                                     UpdateSql::assignments(written),
-                                     UpdateSql::unchangedCondition({"ESTIMATE", "ID"}, written)));
-    }
-    Query statement(dbEstimate, update.sql(kind));
+    const QString sql = kind == Query::UpdateKind::Modify
+                            ? costEditSql(dispersed ? QStringLiteral("PRELIM") : QStringLiteral("PSUM"), values)
+                            : update.sql(kind);
+    if (sql.isEmpty())
+        return;
+    Query statement(dbEstimate, sql);
     for (const QString& name : statement.paramNames())
         statement.param(name).setValue(values.value(name));
     // The row and every figure that follows from it are one write under the estimate's lock, as an
