@@ -285,7 +285,7 @@ int insertAssembly(TDataModuleEstimate& data, const QString& name, Money qty, bo
             lineQty = Money::fromInt(lineQty.raw() / Money::Unit + (lineQty > Money() ? 1 : 0));
         item(data, "QTY").setAsMoney(lineQty);
         item(data, "ITEM_TYPE").setAsString(QStringLiteral("N"));
-        data.SetItemPriceFromPart(0, part("PREFSUP").asInteger(), part("PDISC").asMoney(), false);
+        data.SetItemPriceFromPart(0, TDataModuleEstimate::PreferredSupplier, part("PDISC").asMoney(), false);
         // The times as given are the originals; posting adjusts them by the section's stored adjustments.
         for (const auto& [time, original, value] : {std::tuple{"FIT", "ORGFIT", line.fit},
                                                     {"COMTIME", "ORGCOMTIME", line.com},

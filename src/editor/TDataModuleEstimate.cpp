@@ -442,7 +442,7 @@ void TDataModuleEstimate::SetItemPriceFromPart(int Split, int SupplierChoice, Mo
 
     if (SupplierChoice >= 1 && SupplierChoice <= 10)
         item(QStringLiteral("SUPPLIER")).setValue(part(QStringLiteral("SUP%1").arg(SupplierChoice)).value());
-    else if (SupplierChoice != 99)
+    else if (SupplierChoice != KeepSupplier)
         item(QStringLiteral("SUPPLIER")).setValue(part(QStringLiteral("PREFSUP")).value());
 
     const bool net = NetTrade == QLatin1Char('N');

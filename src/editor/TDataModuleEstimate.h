@@ -40,8 +40,12 @@ public:
     QString LastBillName;
 
     // Prices the current qryItem row (inserting or editing) from the current qryPart row.
-    // Split 1 takes the split-pack price; SupplierChoice 1..10 a supplier of the part, 99 keeps the
-    // row's, anything else the preferred one; Discount applies under net pricing.
+    // Split 1 takes the split-pack price; SupplierChoice 1..10 a supplier of the part (its SUP1..SUP10),
+    // KeepSupplier the row's, PreferredSupplier (or anything else) the part's PREFSUP; Discount
+    // applies under net pricing. PREFSUP is a supplier's ID, never a choice: passing it here would
+    // read it as a position among SUP1..SUP10.
+    static constexpr int PreferredSupplier = 0;
+    static constexpr int KeepSupplier = 99;
     void SetItemPriceFromPart(int Split, int SupplierChoice, Money Discount, bool UseAgreedPrice);
 
     // A section's quantity and time adjustments as stored (not as the section list last read them).

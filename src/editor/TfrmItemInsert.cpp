@@ -300,7 +300,7 @@ void TfrmItemInsert::OKBtnClick()
         item("DESCRIPTION").setAsString(edDesc->text().isEmpty() ? from("DESCRIPTION").asString() : edDesc->text());
         item("ITEM_TYPE").setAsString(QStringLiteral("N"));
         item("FIX").setAsString(QStringLiteral("1"));
-        data.SetItemPriceFromPart(0, supplier < 0 ? 0 : supplier, discount, false);
+        data.SetItemPriceFromPart(0, supplier < 0 ? TDataModuleEstimate::PreferredSupplier : supplier, discount, false);
         item("FIT").setAsMoney(
             TDataModuleEstimate::adjustedTime(fit, data.qrySection.field(QStringLiteral("FITADJ")).asMoney()));
         item("ORGFIT").setAsMoney(fit);

@@ -371,8 +371,7 @@ void TfrmItemNew::priceLine()
                                      {"CAT", "CATALOGUE"}, {"DESCRIPTION", "DESCRIPTION"}, {"TOM", "TOM"},
                                      {"MATTYPE", "MATTYPE"}, {"LABTYPE", "LABTYPE"}})
         item(to).setValue(from(source).value());
-    data.SetItemPriceFromPart(0, static_cast<int>(from("PREFSUP").asInteger()), from("PDISC").asMoney(), false);
-    item("SUPPLIER").setValue(from("PREFSUP").value());
+    data.SetItemPriceFromPart(0, TDataModuleEstimate::PreferredSupplier, from("PDISC").asMoney(), false);
     const Money fit = from("FIT1").asMoney();
     const Money fitAdj = data.qrySection.field(QStringLiteral("FITADJ")).asMoney();
     item("FIT").setAsMoney(TDataModuleEstimate::adjustedTime(fit, fitAdj));

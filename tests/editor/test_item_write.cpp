@@ -1,5 +1,6 @@
 #include "PricingFixture.h"
 #include "TotalsCheck.h"
+#include "TestSql.h"
 #include "TestSupport.h"
 
 #include "data/Query.h"
@@ -412,6 +413,32 @@ private slots:
         });
         QCOMPARE(Pricing::itemUpdatesOf(data->dbEstimate) - before, qint64(39));
         checkTotals("assembly at the cursor");
+    }
+
+    // Each line of an assembly is bought from its part's preferred wholesaler (PREFSUP, a wholesaler's
+    // ID) at the part's discount, not from the wholesaler that stands at that position among the
+    // part's ten (SUP3 for a PREFSUP of 3), which would send the order to the wrong wholesaler.
+    void assemblyLinesTakeThePreferredSupplier()
+    {
+        for (const auto& [un, prefSup, pdisc] : {std::tuple{"IW4", 3, "17.5"}, {"IW5", 7, "22"}})
+            exec(bench.connection(),
+                 QStringLiteral("UPDATE OR INSERT INTO PART (UN, DESCRIPTION, NET2, PDISC, PREFSUP, SUP1, SUP2, SUP3, "
+                                "SUP4, SUP5, SUP6, SUP7, SUP8, SUP9, SUP10, TOM, MATTYPE, LABTYPE) VALUES ('%1', "
+                                "'Preferred', 40, %2, %3, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 'E', 1, 1) "
+                                "MATCHING (UN)")
+                     .arg(un, pdisc)
+                     .arg(prefSup));
+        newEstimate(true);
+        ItemWrite::run(*data, [&] {
+            ItemWrite::insertAssembly(*data, "Preferred", m("1"), false,
+                                      {{"IW4", m("2"), m("0.5"), m("0"), m("0")},
+                                       {"IW5", m("1"), m("0.5"), m("0"), m("0")}},
+                                      false);
+        });
+        const QStringList lines = TestSql::readRows(bench.params(), "SELECT UN, SUPPLIER, DISC FROM ITEM WHERE ESTIMATE = '" +
+                                                                        estimate + "' ORDER BY INDEXID");
+        QCOMPARE(lines, (QStringList{"IW4|3|17.5000", "IW5|7|22.0000"}));
+        checkTotals("assembly of preferred suppliers");
     }
 
     // A copy stores the quantity per group unit, and the line's own quantity without a group quantity.
