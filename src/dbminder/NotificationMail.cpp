@@ -369,22 +369,56 @@ void initialiseCurl()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-// What the client said to the server, as far as the user must know it.
+// What went over the wire, as far as the user must know it.
 struct Conversation {
     bool startTls = false;    // the connection was switched to TLS before anything else was sent
     bool authSent = false;    // the login (with the password) was sent
+    bool quitting = false;    // the client said goodbye: what follows is no answer to the mail
+    QByteArray lastReply;     // the server's last whole reply: its code and its lines' texts
+    QByteArray replyBeingRead;
+
+    // A line of a reply: "250-text" is followed by more lines, "250 text" ends the reply.
+    void heard(const QByteArray& line)
+    {
+        if (line.size() < 3 || quitting)
+            return;
+        if (replyBeingRead.isEmpty())
+            replyBeingRead = line.left(3);
+        const QByteArray text = line.mid(4).trimmed();
+        if (!text.isEmpty())
+            replyBeingRead += ' ' + text;
+        if (line.size() > 3 && line.at(3) == '-')
+            return;
+        lastReply = replyBeingRead;
+        replyBeingRead.clear();
+    }
+
+    // The server's reply when it was a refusal (a code of 400 and above), else empty.
+    QString refusal() const
+    {
+        return lastReply.startsWith('4') || lastReply.startsWith('5') ? QString::fromUtf8(lastReply) : QString();
+    }
 };
 
-int watchCommands(CURL*, curl_infotype type, char* data, size_t size, void* userData)
+int watchConversation(CURL*, curl_infotype type, char* data, size_t size, void* userData)
 {
+    auto* conversation = static_cast<Conversation*>(userData);
+    const QByteArray text = QByteArray::fromRawData(data, qsizetype(size));
+    if (type == CURLINFO_HEADER_IN) {
+        for (const QByteArray& line : text.split('\n'))
+            if (!line.trimmed().isEmpty())
+                conversation->heard(line.trimmed());
+        return 0;
+    }
     if (type != CURLINFO_HEADER_OUT)
         return 0;
-    auto* conversation = static_cast<Conversation*>(userData);
-    const QByteArray command = QByteArray::fromRawData(data, qsizetype(size)).toUpper();
+    const QByteArray command = text.toUpper();
     if (command.startsWith("STARTTLS"))
         conversation->startTls = true;
     else if (command.startsWith("AUTH "))
         conversation->authSent = true;
+    else if (command.startsWith("QUIT"))
+        conversation->quitting = true;
     return 0;
 }
 
@@ -431,7 +465,7 @@ MailDelivery transfer(const SmtpAccount& account, int port, const QByteArray& fr
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
     }
     curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);   // only for the watcher: it prints nothing
-    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, watchCommands);
+    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, watchConversation);
     curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &conversation);
     curl_easy_setopt(curl, CURLOPT_MAIL_FROM, mailFrom.constData());
     curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, rcpt);
@@ -449,7 +483,11 @@ MailDelivery transfer(const SmtpAccount& account, int port, const QByteArray& fr
     curl_easy_cleanup(curl);
     delivery.passwordInClear = conversation.authSent && !conversation.startTls;
     delivery.passwordToUnverifiedServer = conversation.authSent && conversation.startTls && certificate == Certificate::Unverified;
-    if (result != CURLE_OK)
+    // A server that refused says why in its reply; the library's own text only says that the reply
+    // was not the one it wanted.
+    if (result != CURLE_OK && !conversation.refusal().isEmpty())
+        delivery.failure = QStringLiteral("The mail server answered \"%1\"").arg(conversation.refusal());
+    else if (result != CURLE_OK)
         delivery.failure = QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(result));
     return delivery;
 }

@@ -3,24 +3,16 @@
 #include "editor/TfrmEstimate.h"
 #include "platform/Desktop.h"
 #include "platform/ErrorHandling.h"
-#include "platform/WindowBounds.h"
 
 #include <QAction>
 #include <QKeyEvent>
 #include <QToolBar>
-#include <algorithm>
 
 SectionDialog::SectionDialog(TfrmEstimate& estimate, const QString& caption, const char* objectName)
     : QDialog(&estimate), EstimateWindow(estimate)
 {
     setObjectName(QString::fromLatin1(objectName));
     setWindowTitle(caption);
-}
-
-QSize SectionDialog::sizeHint() const
-{
-    const QSize hint = QDialog::sizeHint();
-    return {std::max(hint.width(), titleBarWidth(this)), hint.height()};
 }
 
 QAction* SectionDialog::addCommand(QToolBar* bar, const QString& text, const char* name, std::function<void()> handler,

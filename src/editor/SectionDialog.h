@@ -17,9 +17,6 @@ public:
 
     TfrmEstimate& EstimateWindow;
 
-    // Wide enough for the whole caption in the title bar.
-    QSize sizeHint() const override;
-
 protected:
     // The command Enter runs.
     virtual void mainAction() = 0;

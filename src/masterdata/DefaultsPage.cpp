@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -24,6 +25,8 @@
 #include <QLineEdit>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -49,14 +52,24 @@ QString groupLabel(int n)
     return n < 10 ? QStringLiteral("Group &%1").arg(n) : QStringLiteral("Group1&0");
 }
 
+// The width of a box that shows `text` whole: the text, the cursor after it, and the box's frame and
+// margins, taken from the box's own size hint (which is seventeen "x" wide).
+int boxWidthFor(const QLineEdit* box, const QString& text)
+{
+    const QFontMetrics metrics = box->fontMetrics();
+    const int cursor = 1 + std::max(0, -metrics.minRightBearing());
+    return metrics.horizontalAdvance(text) + cursor + box->sizeHint().width() - 17 * metrics.horizontalAdvance(QLatin1Char('x'));
+}
+
 } // namespace
 
 DefaultsPage::DefaultsPage(TfrmDatabase& form, QWidget* parent) : DatabasePage(form, parent)
 {
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
-    top->addWidget(createGroups(), 3);
-    top->addWidget(createOptions(), 1);
+    // The group descriptions take the width the options leave.
+    top->addWidget(createGroups(), 1);
+    top->addWidget(createOptions());
     layout->addLayout(top);
     layout->addWidget(createLists(), 1);
 
@@ -97,15 +110,20 @@ QWidget* DefaultsPage::createGroups()
     const QStringList names{QStringLiteral("EditMatType"), QStringLiteral("EditMatUplift"), QStringLiteral("EditLabType"),
                             QStringLiteral("EditLabourRate"), QStringLiteral("EditLabUplift")};
     for (int c = 0; c < columns.size(); ++c) {
+        const bool description = c == 0 || c == 2;
+        // The rates and mark-ups are only as wide as their figures; the descriptions, up to 25
+        // characters, take the rest of the width.
+        grid->setColumnStretch(c + 1, description ? 1 : 0);
         auto* heading = new QLabel(headings[c], box);
         // In a narrow window a long heading takes a second line rather than losing its end.
         heading->setWordWrap(true);
         heading->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
         grid->addWidget(heading, 0, c + 1);
         for (int n = 1; n <= 10; ++n) {
-            const bool description = c == 0 || c == 2;
             QLineEdit* edit = boundEdit(fields[c] + QString::number(n), description ? GroupHint : QString());
             edit->setParent(box);
+            if (!description)
+                edit->setMaximumWidth(boxWidthFor(edit, QStringLiteral("9,999.99")));
             // The first box of a column carries the bare name (EditMatType), the others their number.
             edit->setObjectName(n == 1 ? names[c] : names[c] + QString::number(n));
             columns[c]->append(edit);
@@ -175,6 +193,7 @@ QWidget* DefaultsPage::createOptions()
     cbShowTotalsInTsTakeoff->setToolTip(
         QStringLiteral("This option may be desireable but will increase trafic on network systems"));
     form->addRow(cbShowTotalsInTsTakeoff);
+    gbDefaults->setMaximumWidth(gbDefaults->minimumSizeHint().width());
     return gbDefaults;
 }
 

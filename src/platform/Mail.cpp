@@ -1,7 +1,11 @@
 #include "platform/Mail.h"
 
 #include "platform/Dialogs.h"
+#include "platform/WaitNotice.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -12,12 +16,70 @@ QString& command()
     return c;
 }
 
-// The mail command opens the compose window and may stay until the client is closed (it starts
-// the client itself when none runs), so it is started on its own and the mail counts as handed over
-// once it has started.
-int runMailCommand(const QStringList& arguments)
+struct MailOutcome {
+    int code = 0;     // the mail-API result code
+    QString reason;   // what the mail command said, for a failure
+};
+
+// The mail command's exit codes as the mail-API codes the callers know.
+int mapiCode(int exitCode)
 {
-    return QProcess::startDetached(command(), arguments) ? 0 : MapiGeneralFailure;
+    switch (exitCode) {
+    case 2: return 11;   // a file to attach does not exist
+    case 5: return 12;   // a file to attach may not be read
+    default: return MapiGeneralFailure;
+    }
+}
+
+// The mail command ends once the mail client has the message, or with the reason it has not: no
+// client set up, a client that failed. Some clients, when they were not running yet, keep it until
+// they are closed, so the wait keeps the windows answering.
+MailOutcome runMailCommand(const QStringList& arguments)
+{
+    auto* process = new QProcess;
+    process->setProgram(command());
+    process->setArguments(arguments);
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    QEventLoop loop;
+    QObject::connect(process, &QProcess::finished, &loop, &QEventLoop::quit);
+    {
+        const WaitNotice wait(QApplication::activeWindow(), QStringLiteral("Handing the mail to the mail client..."));
+        process->start();
+        if (!process->waitForStarted()) {
+            const MailOutcome failed{MapiGeneralFailure, process->errorString()};
+            delete process;
+            return failed;
+        }
+        if (process->state() != QProcess::NotRunning)
+            loop.exec();
+    }
+    if (process->state() != QProcess::NotRunning) {
+        // The program is ending with the client still holding the message: nothing failed, and the
+        // client keeps it.
+        QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+        return {};
+    }
+    const QString said = QString::fromLocal8Bit(process->readAllStandardError()).trimmed();
+    MailOutcome outcome;
+    if (process->exitStatus() != QProcess::NormalExit)
+        outcome = {MapiGeneralFailure, QStringLiteral("%1 ended abnormally.").arg(command())};
+    else if (process->exitCode() != 0)
+        outcome = {mapiCode(process->exitCode()),
+                   said.isEmpty() ? QStringLiteral("%1 ended with code %2.").arg(command()).arg(process->exitCode()) : said};
+    delete process;
+    return outcome;
+}
+
+QString failureText(const MailOutcome& outcome, const QStringList& attachments)
+{
+    QString text = QStringLiteral("MAPI Information:") + QString::number(outcome.code) + QStringLiteral(" :")
+        + GetMapiErrorText(outcome.code);
+    if (!outcome.reason.isEmpty())
+        text += u'\r' + outcome.reason;
+    for (const QString& path : attachments)
+        text += QStringLiteral("\rThe file %1 is kept.").arg(QDir::toNativeSeparators(path));
+    return text;
 }
 }
 
@@ -53,10 +115,10 @@ int SendMapiMail(const QString& recipientName, const QString& recipientAddress, 
         else
             Dialogs::warning(QStringLiteral("File ") + path + QStringLiteral(" Not Found. Unable to Attach to Email!"));
     }
-    const int code = runMailCommand(mailArguments(recipientAddress, existing, noteText, subject));
-    if (code != 0)
-        Dialogs::information(QStringLiteral("MAPI Information:") + QString::number(code) + QStringLiteral(" :") + GetMapiErrorText(code));
-    return code;
+    const MailOutcome outcome = runMailCommand(mailArguments(recipientAddress, existing, noteText, subject));
+    if (outcome.code != 0)
+        Dialogs::information(failureText(outcome, existing));
+    return outcome.code;
 }
 
 QString GetMapiErrorText(int code)

@@ -3,9 +3,12 @@
 #include <QStringList>
 
 // Mail with attachments through the desktop's mail client: its compose window opens with the
-// recipient, subject, text and attachments filled in. Returns the classic mail-API result code (0
-// once the mail command has started; it is not waited for); a failure to start it is reported as "MAPI Information:" with the code and its text. A missing
-// attachment is warned about and left out; the mail goes with the others.
+// recipient, subject, text and attachments filled in. Returns the classic mail-API result code: 0
+// once the mail command reports that the client has the message. The command is waited for with
+// the wait shown and the windows still answering; a command that cannot start or that reports a
+// failure is told as "MAPI Information:" with the code, its text, the command's reason, and where
+// the files to attach are kept. A missing attachment is warned about and left out; the mail goes
+// with the others.
 int SendMapiMail(const QString& recipientName, const QString& recipientAddress, const QString& senderName,
                  bool showDialog, const QStringList& attachments, const QString& noteText,
                  const QString& subject, const QString& senderAddress);

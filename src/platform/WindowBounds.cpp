@@ -1,10 +1,13 @@
 #include "platform/WindowBounds.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+
+#include <algorithm>
 
 Bounds clampToWorkArea(const Bounds& b, const QRect& workArea, const QSize& defaultSize)
 {
@@ -37,8 +40,25 @@ int titleBarWidth(const QWidget* window)
     QFont font = QApplication::font();
     font.setBold(true);
     const QFontMetrics metrics(font);
-    // The icon and three buttons are about a line high and wide each; their spacing and the
-    // frame's edges take about three lines more.
-    constexpr int ButtonsAndMargins = 7;
+    // The icon and three buttons are about a line high and wide each, with about half a line of
+    // spacing beside each; the label's own margins and the frame's edges take about four lines more.
+    constexpr int ButtonsAndMargins = 10;
     return metrics.horizontalAdvance(window->windowTitle()) + ButtonsAndMargins * metrics.height();
+}
+
+bool TitleBarRule::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::Show || !watched->isWidgetType())
+        return false;
+    auto* dialog = qobject_cast<QDialog*>(watched);
+    if (!dialog || !dialog->isWindow())
+        return false;
+    const int needed = titleBarWidth(dialog);
+    if (dialog->width() >= needed)
+        return false;
+    // An explicit minimum, which the dialog's layout keeps; a dialog of fixed size grows with it.
+    dialog->setMinimumWidth(needed);
+    dialog->setMaximumWidth(std::max(dialog->maximumWidth(), needed));
+    dialog->resize(needed, dialog->height());
+    return false;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <QObject>
 #include <QRect>
 #include <QSize>
 
@@ -29,3 +30,13 @@ QRect clientWorkArea(const QWidget* window);
 // window's icon and its minimise, maximise and close buttons. Window managers draw titles in a bold
 // face of the desktop font; a narrower window has its title cut short in the middle.
 int titleBarWidth(const QWidget* window);
+
+// Holds every dialog of the program to titleBarWidth, whoever built it and however its size came
+// about: a dialog narrower than its title needs is widened as it is shown, before it reaches the
+// screen. Install on the application.
+class TitleBarRule : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};

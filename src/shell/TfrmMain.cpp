@@ -37,6 +37,9 @@
 #include <QStyle>
 #include <QToolBar>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 TfrmMain::EstimateWindowFactory& estimateWindowFactory()
 {
@@ -550,9 +553,44 @@ void TfrmMain::ActionHelpExecute()
     showHelpContext(QStringLiteral("Brenvo"), 1);
 }
 
+// Tiles the area's windows in rows, as many to a row as keep their least width (no more than a
+// square's worth), the last row's windows sharing its width. The area's own tiling sets each window to
+// its cell even where its least size will not go in, which pushes it past the area's edge; here a
+// window that cannot shrink to its cell overlaps its neighbour instead and stays inside the area.
 void TfrmMain::Tile1Click()
 {
-    m_mdi->tileSubWindows();
+    QList<QMdiSubWindow*> windows;
+    QSize least;
+    for (QMdiSubWindow* window : m_mdi->subWindowList()) {
+        if (window->isHidden() || window->isMinimized())
+            continue;
+        if (window->isMaximized())
+            window->showNormal();
+        windows << window;
+        least = least.expandedTo(window->minimumSizeHint().expandedTo(window->minimumSize()));
+    }
+    if (windows.isEmpty())
+        return;
+    const QRect area = m_mdi->viewport()->rect();
+    const int count = int(windows.size());
+    int columns = int(std::ceil(std::sqrt(double(count))));
+    while (columns > 1 && area.width() / columns < least.width())
+        --columns;
+    const int rows = (count + columns - 1) / columns;
+    for (int i = 0; i < count; ++i) {
+        const int row = i / columns;
+        const int inRow = row == rows - 1 ? count - row * columns : columns;
+        const int column = i % columns;
+        const QRect cell(QPoint(area.width() * column / inRow, area.height() * row / rows),
+                         QPoint(area.width() * (column + 1) / inRow - 1, area.height() * (row + 1) / rows - 1));
+        QMdiSubWindow* window = windows[i];
+        QRect placed(cell.topLeft(), cell.size().expandedTo(window->minimumSizeHint().expandedTo(window->minimumSize())));
+        placed.moveRight(std::min(placed.right(), area.right()));
+        placed.moveBottom(std::min(placed.bottom(), area.bottom()));
+        placed.moveLeft(std::max(placed.left(), area.left()));
+        placed.moveTop(std::max(placed.top(), area.top()));
+        window->setGeometry(placed);
+    }
 }
 
 void TfrmMain::Cascade1Click()

@@ -6,6 +6,7 @@
 #include "platform/InstanceGuard.h"
 #include "platform/TerminationSignal.h"
 #include "platform/WheelToArrowKeys.h"
+#include "platform/WindowBounds.h"
 #include "shell/TfrmMain.h"
 
 #include <QLocale>
@@ -24,6 +25,7 @@ int main(int argc, char** argv)
     app.setApplicationName(QStringLiteral("Valdorian Brenvale"));
     app.installEventFilter(new WheelToArrowKeys(&app));
     app.installEventFilter(new HelpKey(QStringLiteral("Brenvo"), &app));
+    app.installEventFilter(new TitleBarRule(&app));
 
     TfrmMain frmMain;
     Dialogs::setParent(&frmMain);

@@ -307,7 +307,7 @@ SmtpListener::~SmtpListener()
 
 bool SmtpListener::start(const QString& user, const QString& password, Encryption encryption)
 {
-    QStringList arguments{listenerScript(), m_folder.path(), user, password};
+    QStringList arguments = QStringList{listenerScript()} + m_refusals + QStringList{m_folder.path(), user, password};
     if (encryption == Encryption::StartTls) {
         const QString certificate = m_folder.filePath(QStringLiteral("cert.pem"));
         const QString key = m_folder.filePath(QStringLiteral("key.pem"));
@@ -329,6 +329,11 @@ bool SmtpListener::start(const QString& user, const QString& password, Encryptio
         return false;
     m_port = line.mid(5).trimmed().toInt();
     return m_port > 0;
+}
+
+void SmtpListener::refuse(const QString& command, const QString& reply)
+{
+    m_refusals << QStringLiteral("--refuse") << command << reply;
 }
 
 void SmtpListener::stop()

@@ -134,6 +134,9 @@ public:
     // StartTls it also offers STARTTLS, with a self-signed certificate made here by openssl.
     bool start(const QString& user = QStringLiteral("mailer"), const QString& password = QStringLiteral("secret"),
                Encryption encryption = Encryption::None);
+    // Before start: the listener answers `command` ("RCPT", or "DATA" for the end of the message)
+    // with `reply` (lines parted by "\n") and keeps nothing, as a server that refuses the message.
+    void refuse(const QString& command, const QString& reply);
     void stop();
     int port() const { return m_port; }
     // The messages received so far, oldest first.
@@ -144,6 +147,7 @@ public:
 private:
     QTemporaryDir m_folder;
     QProcess m_process;
+    QStringList m_refusals;
     int m_port = 0;
 };
 

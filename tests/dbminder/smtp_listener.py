@@ -1,12 +1,14 @@
 """A real SMTP listener on 127.0.0.1 for the notification tests.
 
-Usage: smtp_listener.py <folder> <user> <password> [<certificate> <key>]
+Usage: smtp_listener.py [--refuse <command> <reply>]... <folder> <user> <password> [<certificate> <key>]
 
 Prints "PORT <n>" once it accepts connections. Every message received is saved as msg-<n>.eml (the
 data as sent) and msg-<n>.json (envelope sender and recipients, the login used if any, and the message as a MIME parser reads
 it: its headers and its leaf parts with their decoded contents in base64). AUTH is
 offered without TLS; only the given user and password are accepted. With a certificate and its key
-STARTTLS is offered too (not required). Runs until its standard input closes or it is killed.
+STARTTLS is offered too (not required). With --refuse the listener answers that command ("RCPT", or
+"DATA" for the end of the message) with the reply given (its lines parted by line breaks), as a server that
+refuses the message does, and saves nothing. Runs until its standard input closes or it is killed.
 """
 import base64
 import email
@@ -29,11 +31,21 @@ def free_port():
 
 
 class Saver:
-    def __init__(self, folder):
+    def __init__(self, folder, refusals):
         self.folder = folder
         self.count = 0
+        self.refusals = refusals
+
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        if "RCPT" in self.refusals:
+            return self.refusals["RCPT"]
+        envelope.rcpt_tos.append(address)
+        envelope.rcpt_options.extend(rcpt_options)
+        return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
+        if "DATA" in self.refusals:
+            return self.refusals["DATA"]
         self.count += 1
         base = os.path.join(self.folder, "msg-%d" % self.count)
         data = envelope.original_content or envelope.content
@@ -102,14 +114,19 @@ def make_authenticator(user, password):
 
 
 def main():
-    folder, user, password = sys.argv[1], sys.argv[2], sys.argv[3]
+    args = sys.argv[1:]
+    refusals = {}
+    while args and args[0] == "--refuse":
+        refusals[args[1].upper()] = args[2].replace("\n", "\r\n")
+        args = args[3:]
+    folder, user, password = args[0], args[1], args[2]
     tls = {}
-    if len(sys.argv) > 5:
+    if len(args) > 4:
         context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
-        context.load_cert_chain(sys.argv[4], sys.argv[5])
+        context.load_cert_chain(args[3], args[4])
         tls = {"tls_context": context, "require_starttls": False}
     port = free_port()
-    controller = Controller(Saver(folder), hostname="127.0.0.1", port=port,
+    controller = Controller(Saver(folder, refusals), hostname="127.0.0.1", port=port,
                             authenticator=make_authenticator(user, password),
                             auth_require_tls=False, auth_required=False, **tls)
     controller.start()

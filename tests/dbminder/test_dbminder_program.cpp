@@ -66,6 +66,7 @@ private slots:
     void init();
     void unattendedWithoutDisplayBacksUpAndMails();
     void unattendedWithoutDisplayReportsFailure();
+    void refusedNotificationToldWithTheServersReply();
     void unattendedWithUnreachableDisplayRunsWithoutWindow_data();
     void unattendedWithUnreachableDisplayRunsWithoutWindow();
     void unattendedWithDisplayBacksUpAndCloses();
@@ -172,6 +173,26 @@ void TestDbMinderProgram::unattendedWithoutDisplayReportsFailure()
     const Run notSet = runProgram({QStringLiteral("backup")}, withoutDisplay());
     QCOMPARE(notSet.exitCode, 1);
     QVERIFY2(notSet.errors.contains(QStringLiteral("Restore Path and File Name Not Set!")), qPrintable(notSet.errors));
+}
+
+// A mail server that refuses the report at the end of the message: the backup stands, and the job's
+// log gives the server's code and words.
+void TestDbMinderProgram::refusedNotificationToldWithTheServersReply()
+{
+    SmtpListener listener;
+    listener.refuse(QStringLiteral("DATA"), QStringLiteral("554 5.7.1 Message refused by policy"));
+    QVERIFY(listener.start());
+    const QString db = path(QStringLiteral("REFUSED.FDB"));
+    createDatabase(db, 1);
+    storeSettings(db, path(QStringLiteral("REFUSED.FBK")));
+    storeMailSettings(listener.port());
+    const Run run = runProgram({QStringLiteral("backup")}, withoutDisplay());
+    QVERIFY(run.ended);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.errors, QStringLiteral("dbminder: Notification Failed: The mail server answered \"554 5.7.1 Message refused by policy\""
+                                        " (the SMTP password was sent unencrypted: the server offered no encryption)\n"));
+    QVERIFY(QFileInfo(path(QStringLiteral("REFUSED.FBK"))).size() > 0);
+    QVERIFY(listener.received().isEmpty());
 }
 
 // A crontab that exports the DISPLAY of a session that has ended: the same backup runs, without a

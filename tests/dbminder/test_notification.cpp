@@ -50,6 +50,8 @@ private slots:
     void authenticationOnlyWhenChosen_data();
     void authenticationOnlyWhenChosen();
     void refusedLoginFails();
+    void refusalToldInTheServersWords_data();
+    void refusalToldInTheServersWords();
     void portThatIsNoNumberFailsWithoutConnecting_data();
     void portThatIsNoNumberFailsWithoutConnecting();
     void noServerFails();
@@ -160,6 +162,36 @@ void TestNotification::authenticationOnlyWhenChosen()
 void TestNotification::refusedLoginFails()
 {
     QVERIFY(!sendFailure(account(true, QStringLiteral("wrong")), sampleMessage(true)).isEmpty());
+    QVERIFY(m_listener->received().isEmpty());
+}
+
+// A server that refuses the message says why; the user reads its code and words, not only that its
+// reply was unexpected.
+void TestNotification::refusalToldInTheServersWords_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("message refused at its end")
+        << "DATA" << "554 5.7.1 Message refused: relaying denied"
+        << "The mail server answered \"554 5.7.1 Message refused: relaying denied\"";
+    QTest::newRow("refusal over several lines")
+        << "DATA" << "554-5.7.1 Message refused\n554-5.7.1 by the content filter\n554 5.7.1 See the relay's policy"
+        << "The mail server answered \"554 5.7.1 Message refused 5.7.1 by the content filter 5.7.1 See the relay's policy\"";
+    QTest::newRow("recipient refused")
+        << "RCPT" << "550 5.1.1 Recipient address rejected: user unknown"
+        << "The mail server answered \"550 5.1.1 Recipient address rejected: user unknown\"";
+}
+
+void TestNotification::refusalToldInTheServersWords()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, reply);
+    QFETCH(QString, told);
+    m_listener = std::make_unique<SmtpListener>();
+    m_listener->refuse(command, reply);
+    QVERIFY(m_listener->start());
+    QCOMPARE(sendFailure(account(), sampleMessage(true)), told);
     QVERIFY(m_listener->received().isEmpty());
 }
 

@@ -1,8 +1,11 @@
 // What the estimate window shows as the user reads it: every figure of its grids in the one display
-// rule of its kind (money, price, quantity, time, percentage), and every dialog wide enough for its
-// whole caption in the title bar.
+// rule of its kind (money, price, quantity, time, percentage), and every dialog wide enough for the
+// window manager to draw its whole caption in the title bar (in real windows: an X display with a
+// window manager of the test's own).
 #include "EditorFixture.h"
 #include "GridFigures.h"
+#include "RealDisplay.h"
+#include "TestSupport.h"
 #include "TotalsCheck.h"
 
 #include "data/DbGrid.h"
@@ -10,8 +13,11 @@
 #include "editor/TfrmEstAgreedItemPrice.h"
 #include "editor/TfrmEstDiscLevel.h"
 #include "editor/TfrmEstDiscPref.h"
+#include "editor/TfrmClipboard.h"
 #include "editor/TfrmEstimate.h"
+#include "editor/TfrmHeaderEdit.h"
 #include "editor/TfrmItemAssNew.h"
+#include "editor/TfrmItemFilter.h"
 #include "editor/TfrmItemNew.h"
 #include "editor/TfrmItemText.h"
 #include "editor/TfrmPSumEdit.h"
@@ -20,11 +26,22 @@
 #include "editor/TfrmSectionEdit.h"
 #include "editor/TfrmSectionFitAdj.h"
 #include "editor/TfrmSectionInsert.h"
+#include "platform/WindowBounds.h"
+#include "register/TfrmEstDelete.h"
+#include "register/TfrmEstNew.h"
+#include "register/TfrmEstSelect.h"
+#include "report/ExportOptionsDialog.h"
+#include "reporting/TfrmReportLayout.h"
+#include "shell/TAboutBox.h"
+#include "shell/TfrmLog.h"
 #include "shell/TfrmMain.h"
 
 #include <QApplication>
-#include <QFontMetrics>
+#include <QImage>
 #include <QLineEdit>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTest>
 #include <functional>
@@ -36,6 +53,86 @@ using TotalsCheck::exec;
 namespace {
 
 Money dec(const char* text) { return Money::parse(QString::fromLatin1(text)); }
+
+// What an X tool prints about the window, as the X server knows it (the program's own idea of where
+// the window manager put its frame may lag behind).
+QString xWindowInfo(const QString& tool, const QWidget* window, const QStringList& arguments = {})
+{
+    QProcess p;
+    p.start(tool, QStringList{QStringLiteral("-id"), QString::number(window->winId())} + arguments);
+    return p.waitForFinished() ? QString::fromLocal8Bit(p.readAllStandardOutput()) : QString();
+}
+
+int xNumber(const QString& text, const QString& label)
+{
+    const QRegularExpressionMatch m = QRegularExpression(label + QStringLiteral(":\\s*(-?\\d+)")).match(text);
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+// The window's title bar as the window manager drew it: the strip of the screen above its client
+// area, as high as the top of its frame; null while the window manager has not framed it yet.
+QImage titleBar(const QWidget* window)
+{
+    const QRegularExpressionMatch extents = QRegularExpression(QStringLiteral("= (\\d+), (\\d+), (\\d+), (\\d+)"))
+        .match(xWindowInfo(QStringLiteral("xprop"), window, {QStringLiteral("_NET_FRAME_EXTENTS")}));
+    if (!extents.hasMatch() || extents.captured(3).toInt() == 0)
+        return {};
+    const int left = extents.captured(1).toInt(), right = extents.captured(2).toInt(), top = extents.captured(3).toInt();
+    const QString info = xWindowInfo(QStringLiteral("xwininfo"), window);
+    const QRect bar(xNumber(info, QStringLiteral("Absolute upper-left X")) - left,
+                    xNumber(info, QStringLiteral("Absolute upper-left Y")) - top,
+                    xNumber(info, QStringLiteral("Width")) + left + right, top);
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(bar);
+}
+
+// Whether `part` stands somewhere in `whole`, at the same height.
+bool containsStrip(const QImage& whole, const QImage& part)
+{
+    if (part.isNull() || part.height() != whole.height())
+        return false;
+    for (int x = 0; x + part.width() <= whole.width(); ++x)
+        if (whole.copy(x, 0, part.width(), part.height()) == part)
+            return true;
+    return false;
+}
+
+// The title bar of `window`, newly shown, as drawn once it is active and nothing changes any more;
+// null when that never comes. The window manager need not give a new window the focus, but it
+// follows a request to activate it as a pager's.
+QImage settledTitleBar(QWidget* window)
+{
+    if (!QTest::qWaitForWindowExposed(window))
+        return {};
+    if (!QTest::qWaitFor([window] { return window->isActiveWindow(); }, 1000))
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QString::number(window->winId())});
+    QImage drawn;
+    const bool settled = QTest::qWaitFor([&] {
+        const QImage before = titleBar(window);
+        RealInput::settle(100);
+        drawn = titleBar(window);
+        return window->isActiveWindow() && drawn == before && !drawn.isNull();
+    }, 10000);
+    return settled ? drawn : QImage();
+}
+
+// Whether the window manager draws the whole title of `window`, newly shown: the middle of its title
+// bar, between the icon and the buttons, is found in the title bar of a wider window of that title.
+// A title cut short shows an ellipsis there that the whole one never does.
+bool titleShownWhole(QWidget* window)
+{
+    const QImage bar = settledTitleBar(window);
+    QDialog wide;
+    wide.setWindowTitle(window->windowTitle());
+    wide.resize(std::min(window->width() + 400, QGuiApplication::primaryScreen()->availableGeometry().width() - 40), 60);
+    wide.show();
+    const QImage whole = settledTitleBar(&wide);
+    // Generously past the icon and the buttons, and no wider than the wider window's own middle.
+    constexpr int Icon = 30, Buttons = 80;
+    const int middle = std::min(bar.width(), whole.width() - 40) - Icon - Buttons;
+    const int centre = (Icon + bar.width() - Buttons) / 2;
+    return !bar.isNull() && !whole.isNull() && middle > 0
+        && containsStrip(whole, bar.copy(centre - middle / 2, 0, middle, bar.height()));
+}
 
 // The kind of every column of figures in the window's grids.
 const QMap<QString, Kind> Kinds{
@@ -57,9 +154,11 @@ const QMap<QString, Kind> Kinds{
 class TestFiguresAndCaptions : public EstimateWindowTest {
     Q_OBJECT
 public:
-    TestFiguresAndCaptions() : EstimateWindowTest(QStringLiteral("FC")) {}
+    TestFiguresAndCaptions() : EstimateWindowTest(QStringLiteral("FC")) { qApp->installEventFilter(&m_titleBarRule); }
 
 private:
+    TitleBarRule m_titleBarRule;   // as the program installs it
+
     void prepareDatabase(Connection& c) override
     {
         exec(c, "INSERT INTO PART (UN, CATALOGUE, DESCRIPTION, NET2, PDISC, CARTONCOST, FIT1, TOM, MATTYPE, LABTYPE) "
@@ -110,17 +209,6 @@ private:
         QCOMPARE(w->GridAssDetail->model()->rowCount(), 2);
     }
 
-    // The narrowest a window can be with its caption whole: the caption in the bold face title bars
-    // use, and beside it an icon and three buttons about a line high and wide each, with the
-    // spacing between them and the frame's edges, three lines' height more.
-    static int captionWidth(const QWidget* window)
-    {
-        QFont font = QApplication::font();
-        font.setBold(true);
-        const QFontMetrics metrics(font);
-        return metrics.horizontalAdvance(window->windowTitle()) + 7 * metrics.height();
-    }
-
 private slots:
     // Each column of figures shows every cell in its kind's rule, and the figures that came out
     // differently ("2.5", "1234.5", "0.98", "0.6615", "32.5", "14.2") read as their neighbours do.
@@ -158,12 +246,14 @@ private slots:
         }
     }
 
-    // The estimate window's dialogs open wide enough for their captions; before, the window
-    // manager cut "Enter Line Text" and "Add Non Dispersed Cost" in the middle.
+    // Every dialog opens wide enough for the window manager to draw its whole caption; before, it
+    // cut "Enter Line Text", "Add Non Dispersed Cost" and "Export Options - Adobe PDF Files (*.pdf)"
+    // in the middle.
     void dialogCaptionsShownWhole()
     {
         w->pcEstimate->setCurrentIndex(TfrmEstimate::PrelimsPSumsTab);
         QVERIFY(w->TotalData);
+        SessionState& session = fx->main().session();
         const std::function<QDialog*()> dialogs[] = {
             [&] { return new TfrmItemText(*w); },
             [&] { return new TfrmPrelimEdit(*w, nullptr); },
@@ -179,17 +269,27 @@ private slots:
             [&] { return new TfrmEstDiscLevel(*w); },
             [&] { return new TfrmEstDiscPref(*w); },
             [&] { return new TfrmEstSpecialItemPrice(*w); },
+            [&] { return new TfrmItemFilter(*w); },
+            [&] { return new TfrmClipboard(*w); },
+            [&] { return new TfrmHeaderEdit(*w); },
+            [&] { return new TfrmReportLayout(w); },
+            [&] { return new ExportOptionsDialog(ExportFormat::Pdf, w); },
+            [&] { return new TAboutBox(w); },
+            [&] { return new TfrmLog(session, w); },
+            [&] { return new TfrmEstNew(session, w); },
+            [&] { return new TfrmEstSelect(session, w); },
+            [&] { return new TfrmEstDelete(session, [](const QString&) { return false; }, w); },
         };
+        QStringList cut;
         for (const auto& make : dialogs) {
             std::unique_ptr<QDialog> dialog(make());
             dialog->show();
-            QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
-            QVERIFY2(dialog->width() >= captionWidth(dialog.get()),
-                     qPrintable(QStringLiteral("%1: %2 wide, its caption needs %3")
-                                    .arg(dialog->windowTitle()).arg(dialog->width()).arg(captionWidth(dialog.get()))));
+            if (!titleShownWhole(dialog.get()))
+                cut << QStringLiteral("\"%1\", %2 wide").arg(dialog->windowTitle()).arg(dialog->width());
         }
+        QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("cut in the title bar: ") + cut.join(QStringLiteral("; "))));
     }
 };
 
-QTEST_MAIN(TestFiguresAndCaptions)
+BRENVO_REAL_DISPLAY_MAIN(TestFiguresAndCaptions)
 #include "test_figures_and_captions.moc"

@@ -52,6 +52,19 @@ class TestDatabaseWindow : public MasterDataTest {
         return TestSupport::activate(&w);
     }
 
+    // Whether the box shows `text` whole: with the cursor at its end the text is not scrolled, its
+    // start where it is with the cursor at the start.
+    static bool shownWhole(QLineEdit* box, const QString& text)
+    {
+        box->setText(text);
+        box->home(false);
+        box->repaint();
+        const int start = box->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+        box->end(false);
+        box->repaint();
+        return box->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x() - start == box->fontMetrics().horizontalAdvance(text);
+    }
+
     static void typeInto(QLineEdit* edit, const QString& text)
     {
         QTest::mouseClick(edit, Qt::LeftButton);
@@ -173,6 +186,27 @@ private slots:
         QTRY_COMPARE(w->geometry(), saved);
         w->close();
         QCOMPARE(settings.readInteger(section, QStringLiteral("frmDatabaseRight"), 0), saved.left() + saved.width());
+    }
+
+    // The Defaults page as the window opens, 800 x 600: every group description the database starts
+    // with stands whole in its box ("Fire & Security" lost its start), and so does a rate or mark-up
+    // of four figures.
+    void defaultsPageShowsItsTextsWhole()
+    {
+        SessionState s = sessionOn(*m_db);
+        auto w = open(s);
+        QVERIFY(showActive(*w));
+        DefaultsPage& page = defaults(*w);
+        QCOMPARE(page.EditMatType[6]->text(), QStringLiteral("Fire & Security"));
+        QStringList cut;
+        for (QLineEdit* box : page.EditMatType + page.EditLabType)
+            if (!shownWhole(box, box->text()))
+                cut << box->objectName() + ": " + box->text();
+        for (QLineEdit* box : page.EditMatUplift + page.EditLabourRate + page.EditLabUplift)
+            if (!shownWhole(box, QStringLiteral("9,999.99")))
+                cut << box->objectName();
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
+        w->close();
     }
 
     void defaultsWriteOnlyChangedColumnsBesideASecondAttachment()

@@ -190,10 +190,27 @@ private slots:
         m_window->close();
     }
 
+    // The written file goes to the mail command; when no mail client takes it, the user reads why,
+    // and where the written list is kept.
+    void emailRunAttachesTheWrittenFile_data()
+    {
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<QString>("told");   // %1: the written file
+        QTest::newRow("client takes it") << 0 << QString() << QString();
+        const QString noClient = QStringLiteral("xdg-email: no method available for opening 'mailto:?attach=list.pdf'");
+        QTest::newRow("no mail client") << 3 << noClient
+                                        << QStringLiteral("MAPI Information:2 :General MAPI failure\r") + noClient
+                                               + QStringLiteral("\rThe file %1 is kept.");
+    }
+
     void emailRunAttachesTheWrittenFile()
     {
+        QFETCH(int, exitCode);
+        QFETCH(QString, said);
+        QFETCH(QString, told);
         QTemporaryDir dir;
-        const MailRecorder mail{QDir(dir.path())};
+        const MailRecorder mail{QDir(dir.path()), exitCode, said};
         QVERIFY(mail.installed());
 
         SessionState s = sessionOn(*m_db);
@@ -205,15 +222,13 @@ private slots:
         ReportsPage& page = *static_cast<ReportsPage*>(w.page(TfrmDatabase::Reports));
         page.TreeView1->setCurrentItem(page.TreeView1->findItems(QStringLiteral("Suppliers"), Qt::MatchExactly).first());
         page.rgReport->button(3)->click();
-        const QString chosen = dir.filePath(QStringLiteral("Supplier list"));
-        Dialogs::queueAnswer(chosen);
+        const QString written = dir.filePath(QStringLiteral("Supplier list")) + QStringLiteral(".pdf");
+        Dialogs::queueAnswer(dir.filePath(QStringLiteral("Supplier list")));
         page.TreeView1->setFocus();
         altKey(w, Qt::Key_R);
-        QVERIFY(QFile::exists(chosen + QStringLiteral(".pdf")));
-        QTRY_VERIFY(QFile::exists(mail.log()));
-        QFile args(mail.log());
-        QVERIFY(args.open(QIODevice::ReadOnly));
-        QVERIFY(QString::fromUtf8(args.readAll()).contains(chosen + QStringLiteral(".pdf")));
+        QVERIFY(QFile::exists(written));
+        QVERIFY(mail.arguments().contains(written));
+        QCOMPARE(MailRecorder::messagesShown(), told.isEmpty() ? QStringList{} : QStringList{told.arg(written)});
         w.close();
     }
 };

@@ -1,60 +1,136 @@
-// Mail through the desktop's mail client: the compose window opens and the program goes on.
+// Mail through the desktop's mail client: the mail counts as handed over once the mail command says
+// the client has it; a command that says otherwise is told as a failure, with its reason.
+#include "MailRecorder.h"
 #include "TestSupport.h"
 #include "platform/Dialogs.h"
 #include "platform/Mail.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QMainWindow>
+#include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
+
+namespace {
+
+QString writeFile(const QTemporaryDir& dir, const QString& name)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write("x");
+    return path;
+}
+
+} // namespace
 
 class TestMail : public QObject {
     Q_OBJECT
 private slots:
     void init() { TestSupport::scriptDialogs(); }
 
-    // A mail client started by the mail command stays until its compose window is closed; the
-    // program must neither wait for it nor call the mail failed.
-    void composeWindowThatStaysOpenIsASuccess()
+    // A mail client that was not running yet keeps the mail command until it is closed. Meanwhile the
+    // windows go on answering, with the wait shown; the mail counts as sent when the command ends.
+    void waitForTheClientKeepsTheWindowsAnswering()
     {
         QTemporaryDir dir;
-        const QString present = dir.filePath(QStringLiteral("report.pdf"));
-        QFile f(present);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("x");
-        f.close();
+        const QString present = writeFile(dir, QStringLiteral("report.pdf"));
         const QString missing = dir.filePath(QStringLiteral("gone.pdf"));
         const QString record = dir.filePath(QStringLiteral("args.txt"));
-        const QString closed = dir.filePath(QStringLiteral("closed"));
-        // Records its arguments, then stays like a compose window until the test closes it; it also
-        // ends when the test's folder is gone, so a test that stops early leaves no process behind
-        // holding the test runner's output open.
+        const QString taken = dir.filePath(QStringLiteral("taken"));
+        // Records its arguments, then stays like a client's compose window until the test lets it
+        // go; it also ends when the test's folder is gone, so a test that stops early leaves no
+        // process behind holding the test runner's output open.
         const QString client = dir.filePath(QStringLiteral("mailer.sh"));
         QFile script(client);
         QVERIFY(script.open(QIODevice::WriteOnly));
         script.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do echo \"$a\" >> '%1.part'; done\nmv '%1.part' '%1'\n"
                                     "while [ ! -e '%2' ] && [ -d '%3' ]; do sleep 0.05; done\n")
-                         .arg(record, closed, dir.path()).toUtf8());
+                         .arg(record, taken, dir.path()).toUtf8());
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         setMailCommand(client);
 
-        QCOMPARE(SendMapiMail({}, QStringLiteral("buyer@example.com"), {}, true, {present, missing}, {}, QStringLiteral("Quote"), {}), 0);
-        const bool stillOpen = !QFile::exists(closed);
-        QFile(closed).open(QIODevice::WriteOnly);   // the user closes the compose window
-        QVERIFY(stillOpen);
+        QMainWindow main;
+        main.statusBar()->showMessage(QStringLiteral("Ready"));
+        main.show();
+        QVERIFY(TestSupport::activate(&main));
+
+        bool returned = false;
+        bool clientRan = false;
+        bool busyCursor = false;
+        QString statusLine;
+        // Runs from the wait's own event loop: the client is running and the mail not yet handed over.
+        QTimer::singleShot(0, [&] {
+            clientRan = QTest::qWaitFor([&] { return QFile::exists(record); }, 20000) && !returned;
+            busyCursor = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+            statusLine = main.statusBar()->currentMessage();
+            QFile(taken).open(QIODevice::WriteOnly);   // the client has the message
+        });
+        const int code = SendMapiMail({}, QStringLiteral("buyer@example.com"), {}, true, {present, missing}, {}, QStringLiteral("Quote"), {});
+        returned = true;
+        QCOMPARE(code, 0);
+        QVERIFY2(clientRan, "the windows answered while the client held the mail command");
+        QVERIFY(busyCursor);
+        QCOMPARE(statusLine, QStringLiteral("Handing the mail to the mail client..."));
+        QVERIFY(!QApplication::overrideCursor());
+        QCOMPARE(main.statusBar()->currentMessage(), QStringLiteral("Ready"));
         QCOMPARE(Dialogs::shownTexts(), QStringList{QStringLiteral("File ") + missing + QStringLiteral(" Not Found. Unable to Attach to Email!")});
-        QTRY_VERIFY(QFile::exists(record));
         QFile args(record);
         QVERIFY(args.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(args.readAll()).split(u'\n', Qt::SkipEmptyParts),
                  (QStringList{"--utf8", "--subject", "Quote", "--attach", present, "buyer@example.com"}));
     }
 
+    // What the mail command answers, and what the user is told: the code and its text, the command's
+    // own reason, and where the file to attach is kept.
+    void commandsAnswerToldAsItIs_data()
+    {
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("told");   // %1: the file to attach
+        QTest::newRow("client has the message") << 0 << QString() << 0 << QString();
+        QTest::newRow("no mail client set up")
+            << 3 << "xdg-email: no method available for opening 'mailto:?attach=report.pdf'" << 2
+            << "MAPI Information:2 :General MAPI failure\rxdg-email: no method available for opening "
+               "'mailto:?attach=report.pdf'\rThe file %1 is kept.";
+        QTest::newRow("client failed without a word")
+            << 4 << QString() << 2 << "MAPI Information:2 :General MAPI failure\rxdg-email ended with code 4.\rThe file %1 is kept.";
+        QTest::newRow("attachment gone meanwhile")
+            << 2 << "xdg-email: file 'report.pdf' does not exist" << 11
+            << "MAPI Information:11 :Attachment not found\rxdg-email: file 'report.pdf' does not exist\rThe file %1 is kept.";
+        QTest::newRow("attachment unreadable")
+            << 5 << "xdg-email: no permission to read file 'report.pdf'" << 12
+            << "MAPI Information:12 :Failed to open attachment\rxdg-email: no permission to read file 'report.pdf'\rThe file %1 is kept.";
+    }
+
+    void commandsAnswerToldAsItIs()
+    {
+        QFETCH(int, exitCode);
+        QFETCH(QString, said);
+        QFETCH(int, code);
+        QFETCH(QString, told);
+        QTemporaryDir dir;
+        const QString report = writeFile(dir, QStringLiteral("report.pdf"));
+        const MailRecorder client(QDir(dir.path()), exitCode, said);
+        QVERIFY(client.installed());
+        QCOMPARE(SendMapiMail({}, {}, {}, true, {report}, {}, {}, {}), code);
+        QCOMPARE(client.arguments(), (QStringList{"--utf8", "--attach", report}));
+        QCOMPARE(Dialogs::shownTexts(), told.isEmpty() ? QStringList{} : QStringList{told.arg(report)});
+        QVERIFY(QFile::exists(report));
+    }
+
     void commandThatCannotStartReportsTheCode()
     {
         setMailCommand(QStringLiteral("/nonexistent/mail-client"));
         QCOMPARE(SendMapiMail({}, QStringLiteral("a@b.c"), {}, true, {}, {}, {}, {}), 2);
-        QCOMPARE(Dialogs::shownTexts(), QStringList{QStringLiteral("MAPI Information:2 :General MAPI failure")});
+        const QStringList shown = Dialogs::shownTexts();
+        QCOMPARE(shown.size(), 1);
+        const QString heading = QStringLiteral("MAPI Information:2 :General MAPI failure\r");
+        QVERIFY2(shown.first().startsWith(heading) && shown.first().size() > heading.size(), qPrintable(shown.first()));
         QCOMPARE(GetMapiErrorText(7), QStringLiteral("Unknown Error Code: 7"));
         QCOMPARE(GetMapiErrorText(18), QStringLiteral("Text too large."));
     }

@@ -91,6 +91,7 @@ private slots:
     void layoutDialogChangesTheTabsLayout();
     void emailGoesToTheClientForRatesOnly_data();
     void emailGoesToTheClientForRatesOnly();
+    void emailThatNoMailClientTakesIsToldAndTheFileKept();
     void leavingFreesTheReportData();
     void recalculatesOnlyAfterACommit();
     void switchReportEstimate_data();
@@ -416,6 +417,22 @@ void TestReportsTab::emailGoesToTheClientForRatesOnly()
     const QStringList args = mail.arguments();
     QCOMPARE(args.contains("buyer@example.com"), toClient);
     QVERIFY(args.contains(path + ".pdf"));
+}
+
+// No mail client answers the mail command: the run says so with the command's reason, and where
+// the written report is kept.
+void TestReportsTab::emailThatNoMailClientTakesIsToldAndTheFileKept()
+{
+    const QString said = QStringLiteral("xdg-email: no method available for opening 'mailto:?attach=quote.pdf'");
+    const MailRecorder mail{QDir(m_dir.path()), 3, said};
+    clickNode(m_tab->TreeView1, "Markup Summary");
+    m_tab->rgReport->button(3)->click();   // Email
+    const QString path = m_dir.filePath("unsent");
+    Dialogs::queueAnswer(QStringList{path, ReportExport::filterDescription(ExportFormat::Pdf)});
+    QTest::mouseClick(m_tab->atbReport->widgetForAction(m_tab->ActionRunReport), Qt::LeftButton);
+    QVERIFY(mail.arguments().contains(path + ".pdf"));
+    QCOMPARE(MailRecorder::messagesShown(), QStringList{"MAPI Information:2 :General MAPI failure\r" + said + "\rThe file " + path + ".pdf is kept."});
+    QVERIFY(QFile::exists(path + ".pdf"));
 }
 
 void TestReportsTab::leavingFreesTheReportData()

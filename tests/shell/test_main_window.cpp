@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -196,6 +197,65 @@ private slots:
         QFile page(url.toLocalFile());
         QVERIFY2(page.open(QIODevice::ReadOnly), qPrintable(page.fileName()));
         QVERIFY(page.readAll().contains(QString("id=\"%1\"").arg(url.fragment()).toUtf8()));
+    }
+
+    // Window > Tile keeps every estimate window inside the area: windows too wide to stand side by
+    // side go one above another, and windows that cannot all go in overlap rather than pass the
+    // area's edge.
+    void tileKeepsTheWindowsInsideTheArea_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("leastWidth");    // percent of the area's
+        QTest::addColumn<int>("leastHeight");
+        QTest::addColumn<bool>("apart");        // no window over another
+        QTest::newRow("two wider than half the area") << 2 << 80 << 30 << true;
+        QTest::newRow("three wider than half the area") << 3 << 80 << 25 << true;
+        QTest::newRow("two narrow ones") << 2 << 30 << 30 << true;
+        QTest::newRow("five small ones") << 5 << 20 << 20 << true;
+        QTest::newRow("more than will go in") << 4 << 80 << 40 << false;
+    }
+
+    void tileKeepsTheWindowsInsideTheArea()
+    {
+        QFETCH(int, count);
+        QFETCH(int, leastWidth);
+        QFETCH(int, leastHeight);
+        QFETCH(bool, apart);
+        TfrmMain main;
+        main.resize(1000, 700);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        const QRect area = main.mdiArea()->viewport()->rect();
+        const QSize least(area.width() * leastWidth / 100, area.height() * leastHeight / 100);
+        TfrmMain::setEstimateWindowFactory([least](TfrmMain& m) {
+            auto* w = new QWidget;
+            w->setMinimumSize(least);
+            w->setWindowTitle("Estimate: " + m.session().currentEstimateNo);
+            return w;
+        });
+        const auto forgetFactory = qScopeGuard([] { TfrmMain::setEstimateWindowFactory(nullptr); });
+        QStringList numbers;
+        for (int n = 1; n <= count; ++n)
+            numbers << QStringLiteral("E%1").arg(n);
+        main.session().reopenList = numbers;
+        main.ReopenEstimates();
+        const QList<QMdiSubWindow*> windows = main.mdiArea()->subWindowList();
+        QCOMPARE(windows.size(), count);
+
+        main.Tile1Click();
+        for (QMdiSubWindow* window : windows) {
+            QVERIFY2(area.contains(window->geometry()),
+                     qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 in an area of %6x%7").arg(window->windowTitle())
+                                    .arg(window->x()).arg(window->y()).arg(window->width()).arg(window->height())
+                                    .arg(area.width()).arg(area.height())));
+            QVERIFY(window->width() >= least.width() && window->height() >= least.height());
+            QVERIFY(!window->isMaximized());
+        }
+        if (apart)
+            for (int i = 0; i < count; ++i)
+                for (int j = i + 1; j < count; ++j)
+                    QVERIFY2(!windows[i]->geometry().intersects(windows[j]->geometry()),
+                             qPrintable(windows[i]->windowTitle() + " overlaps " + windows[j]->windowTitle()));
     }
 
     // Reopening closes every estimate window first, so a number that was open gets a new window

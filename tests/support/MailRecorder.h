@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/Dialogs.h"
 #include "platform/Mail.h"
 
 #include <QDir>
@@ -7,44 +8,66 @@
 #include <QStringList>
 #include <QTest>
 
-// Stands in for the desktop's mail client: records the arguments of a message, one a line, in a
-// log in `folder`.
+// Stands in for the desktop's mail command: an "xdg-email" of its own, first on PATH, that records
+// the arguments of a message, one a line, in a log in `folder`, then answers as told: 0 when the
+// mail client has taken the message, or a failure code with what the command says on its error
+// output. PATH and the mail command are put back when it goes.
 class MailRecorder {
 public:
-    explicit MailRecorder(const QDir& folder) : m_log(folder.filePath(QStringLiteral("mail.log")))
+    explicit MailRecorder(const QDir& folder, int exitCode = 0, const QString& said = {})
+        : m_log(folder.filePath(QStringLiteral("mail.log"))), m_path(qgetenv("PATH")), m_command(mailCommand())
     {
-        const QString program = folder.filePath(QStringLiteral("mailer.sh"));
+        const QString program = folder.filePath(QStringLiteral("xdg-email"));
         QFile script(program);
         if (script.open(QIODevice::WriteOnly)) {
             // Written whole, then moved into place: the log appears complete or not at all.
-            m_installed = script.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '%1.part'\nmv '%1.part' '%1'\n")
-                                           .arg(m_log)
-                                           .toUtf8()) > 0;
+            QString text = QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '%1.part'\nmv '%1.part' '%1'\n").arg(m_log);
+            if (!said.isEmpty())
+                text += QStringLiteral("printf '%s\\n' '%1' >&2\n").arg(QString(said).replace(u'\'', QStringLiteral("'\\''")));
+            text += QStringLiteral("exit %1\n").arg(exitCode);
+            m_installed = script.write(text.toUtf8()) > 0;
             script.close();
         }
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QFile::remove(m_log);
-        setMailCommand(program);
+        qputenv("PATH", folder.path().toLocal8Bit() + ':' + m_path);
+        setMailCommand(QStringLiteral("xdg-email"));
     }
+    ~MailRecorder()
+    {
+        qputenv("PATH", m_path);
+        setMailCommand(m_command);
+    }
+    MailRecorder(const MailRecorder&) = delete;
+    MailRecorder& operator=(const MailRecorder&) = delete;
 
-    // Whether the stand-in was written and put in the mail client's place.
+    // Whether the stand-in was written and put in the mail command's place.
     bool installed() const { return m_installed; }
-    // The log of the message sent: it exists once the client (started, not waited for) has
-    // recorded a message.
+    // The log of the message sent: it exists once the command has recorded a message.
     const QString& log() const { return m_log; }
 
-    // The arguments of the message sent, once the client (started, not waited for) has recorded
-    // them; empty when it never does.
+    // The arguments of the message sent; empty when none was.
     QStringList arguments() const
     {
-        QTest::qWaitFor([this] { return QFile::exists(m_log); }, 10000);
         QFile log(m_log);
         if (!log.open(QIODevice::ReadOnly))
             return {};
         return QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts);
     }
 
+    // The messages shown since the script was cleared (the file dialogs left out).
+    static QStringList messagesShown()
+    {
+        QStringList texts;
+        for (const Dialogs::Shown& s : Dialogs::shown())
+            if (s.kind != Dialogs::Kind::SaveFile && s.kind != Dialogs::Kind::OpenFile)
+                texts << s.text;
+        return texts;
+    }
+
 private:
     QString m_log;
+    QByteArray m_path;
+    QString m_command;
     bool m_installed = false;
 };
