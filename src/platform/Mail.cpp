@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTimer>
 
 namespace {
 QString& command()
@@ -31,44 +32,21 @@ int mapiCode(int exitCode)
     }
 }
 
-// The mail command ends once the mail client has the message, or with the reason it has not: no
-// client set up, a client that failed. Some clients, when they were not running yet, keep it until
-// they are closed, so the wait keeps the windows answering.
-MailOutcome runMailCommand(const QStringList& arguments)
+// How long the mail command is waited for. It ends once the mail client has the message, or at once
+// with the reason it has not (no client set up, a file it cannot attach); but a client that was not
+// running yet keeps it until the client is closed, and by then the client has long had the message.
+constexpr int HandOverMilliseconds = 5000;
+
+MailOutcome outcomeOf(QProcess& process)
 {
-    auto* process = new QProcess;
-    process->setProgram(command());
-    process->setArguments(arguments);
-    process->setStandardInputFile(QProcess::nullDevice());
-    process->setStandardOutputFile(QProcess::nullDevice());
-    QEventLoop loop;
-    QObject::connect(process, &QProcess::finished, &loop, &QEventLoop::quit);
-    {
-        const WaitNotice wait(QApplication::activeWindow(), QStringLiteral("Handing the mail to the mail client..."));
-        process->start();
-        if (!process->waitForStarted()) {
-            const MailOutcome failed{MapiGeneralFailure, process->errorString()};
-            delete process;
-            return failed;
-        }
-        if (process->state() != QProcess::NotRunning)
-            loop.exec();
-    }
-    if (process->state() != QProcess::NotRunning) {
-        // The program is ending with the client still holding the message: nothing failed, and the
-        // client keeps it.
-        QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
-        return {};
-    }
-    const QString said = QString::fromLocal8Bit(process->readAllStandardError()).trimmed();
-    MailOutcome outcome;
-    if (process->exitStatus() != QProcess::NormalExit)
-        outcome = {MapiGeneralFailure, QStringLiteral("%1 ended abnormally.").arg(command())};
-    else if (process->exitCode() != 0)
-        outcome = {mapiCode(process->exitCode()),
-                   said.isEmpty() ? QStringLiteral("%1 ended with code %2.").arg(command()).arg(process->exitCode()) : said};
-    delete process;
-    return outcome;
+    const QString said = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
+    if (process.exitStatus() != QProcess::NormalExit)
+        return {MapiGeneralFailure, QStringLiteral("%1 ended abnormally.").arg(process.program())};
+    if (process.exitCode() != 0)
+        return {mapiCode(process.exitCode()),
+                said.isEmpty() ? QStringLiteral("%1 ended with code %2.").arg(process.program()).arg(process.exitCode())
+                               : said};
+    return {};
 }
 
 QString failureText(const MailOutcome& outcome, const QStringList& attachments)
@@ -81,6 +59,46 @@ QString failureText(const MailOutcome& outcome, const QStringList& attachments)
         text += QStringLiteral("\rThe file %1 is kept.").arg(QDir::toNativeSeparators(path));
     return text;
 }
+
+// Runs the mail command and waits for its answer with the windows painted and the wait shown, but
+// without taking the user's input: nothing can be closed or sent again under the wait. A command
+// still running after the wait belongs to a client that holds the message: the mail counts as
+// handed over, and should the command still fail, that is told when it ends.
+MailOutcome runMailCommand(const QStringList& arguments, const QStringList& attachments)
+{
+    auto* process = new QProcess(qApp);
+    process->setProgram(command());
+    process->setArguments(arguments);
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    {
+        const WaitNotice wait(QApplication::activeWindow(), QStringLiteral("Handing the mail to the mail client..."));
+        process->start();
+        if (!process->waitForStarted()) {
+            const MailOutcome failed{MapiGeneralFailure, process->errorString()};
+            delete process;
+            return failed;
+        }
+        QEventLoop loop;
+        QObject::connect(process, &QProcess::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(HandOverMilliseconds, &loop, &QEventLoop::quit);
+        if (process->state() != QProcess::NotRunning)
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (process->state() != QProcess::NotRunning) {
+        QObject::connect(process, &QProcess::finished, process, [process, attachments] {
+            const MailOutcome late = outcomeOf(*process);
+            process->deleteLater();
+            if (late.code != 0)
+                Dialogs::information(failureText(late, attachments));
+        });
+        return {};
+    }
+    const MailOutcome outcome = outcomeOf(*process);
+    delete process;
+    return outcome;
+}
+
 }
 
 void setMailCommand(const QString& program) { command() = program; }
@@ -115,7 +133,7 @@ int SendMapiMail(const QString& recipientName, const QString& recipientAddress, 
         else
             Dialogs::warning(QStringLiteral("File ") + path + QStringLiteral(" Not Found. Unable to Attach to Email!"));
     }
-    const MailOutcome outcome = runMailCommand(mailArguments(recipientAddress, existing, noteText, subject));
+    const MailOutcome outcome = runMailCommand(mailArguments(recipientAddress, existing, noteText, subject), existing);
     if (outcome.code != 0)
         Dialogs::information(failureText(outcome, existing));
     return outcome.code;

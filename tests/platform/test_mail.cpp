@@ -31,9 +31,9 @@ class TestMail : public QObject {
 private slots:
     void init() { TestSupport::scriptDialogs(); }
 
-    // A mail client that was not running yet keeps the mail command until it is closed. Meanwhile the
-    // windows go on answering, with the wait shown; the mail counts as sent when the command ends.
-    void waitForTheClientKeepsTheWindowsAnswering()
+    // The mail command is waited for with the windows painted and the wait shown; the mail counts as
+    // sent when the command ends.
+    void waitForTheCommandKeepsTheWindowsPainted()
     {
         QTemporaryDir dir;
         const QString present = writeFile(dir, QStringLiteral("report.pdf"));
@@ -72,7 +72,7 @@ private slots:
         const int code = SendMapiMail({}, QStringLiteral("buyer@example.com"), {}, true, {present, missing}, {}, QStringLiteral("Quote"), {});
         returned = true;
         QCOMPARE(code, 0);
-        QVERIFY2(clientRan, "the windows answered while the client held the mail command");
+        QVERIFY2(clientRan, "the event loop ran while the mail command was waited for");
         QVERIFY(busyCursor);
         QCOMPARE(statusLine, QStringLiteral("Handing the mail to the mail client..."));
         QVERIFY(!QApplication::overrideCursor());
@@ -121,6 +121,31 @@ private slots:
         QCOMPARE(client.arguments(), (QStringList{"--utf8", "--attach", report}));
         QCOMPARE(Dialogs::shownTexts(), told.isEmpty() ? QStringList{} : QStringList{told.arg(report)});
         QVERIFY(QFile::exists(report));
+    }
+
+    // A client that had to be started keeps the mail command until it is closed, long after it took
+    // the message: the wait ends after a few seconds with the mail handed over, and a failure the
+    // command reports afterwards is still told, when it comes.
+    void clientHoldingTheCommandIsNotWaitedForToTheEnd()
+    {
+        QTemporaryDir dir;
+        const QString report = writeFile(dir, QStringLiteral("report.pdf"));
+        const QString release = dir.filePath(QStringLiteral("closed"));
+        const QString client = dir.filePath(QStringLiteral("mailer.sh"));
+        QFile script(client);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nwhile [ ! -e '%1' ] && [ -d '%2' ]; do sleep 0.05; done\n"
+                                    "echo 'the client failed' >&2\nexit 4\n")
+                         .arg(release, dir.path()).toUtf8());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        setMailCommand(client);
+        QCOMPARE(SendMapiMail({}, QStringLiteral("a@b.c"), {}, true, {report}, {}, {}, {}), 0);
+        QVERIFY(Dialogs::shownTexts().isEmpty());
+        QFile(release).open(QIODevice::WriteOnly);
+        QVERIFY(QTest::qWaitFor([] { return !Dialogs::shownTexts().isEmpty(); }, 20000));
+        QCOMPARE(Dialogs::shownTexts(),
+                 QStringList{"MAPI Information:2 :General MAPI failure\rthe client failed\rThe file " + report + " is kept."});
     }
 
     void commandThatCannotStartReportsTheCode()
