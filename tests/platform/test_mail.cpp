@@ -24,6 +24,18 @@ QString writeFile(const QTemporaryDir& dir, const QString& name)
     return path;
 }
 
+// A stand-in mail command running `body` with sh.
+QString writeScript(const QTemporaryDir& dir, const QString& body)
+{
+    const QString path = dir.filePath(QStringLiteral("mailer.sh"));
+    QFile script(path);
+    if (script.open(QIODevice::WriteOnly))
+        script.write(("#!/bin/sh\n" + body).toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
 } // namespace
 
 class TestMail : public QObject {
@@ -43,15 +55,10 @@ private slots:
         // Records its arguments, then stays like a client's compose window until the test lets it
         // go; it also ends when the test's folder is gone, so a test that stops early leaves no
         // process behind holding the test runner's output open.
-        const QString client = dir.filePath(QStringLiteral("mailer.sh"));
-        QFile script(client);
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do echo \"$a\" >> '%1.part'; done\nmv '%1.part' '%1'\n"
-                                    "while [ ! -e '%2' ] && [ -d '%3' ]; do sleep 0.05; done\n")
-                         .arg(record, taken, dir.path()).toUtf8());
-        script.close();
-        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        setMailCommand(client);
+        setMailCommand(writeScript(dir, QStringLiteral("for a in \"$@\"; do echo \"$a\" >> '%1.part'; done\n"
+                                                       "mv '%1.part' '%1'\n"
+                                                       "while [ ! -e '%2' ] && [ -d '%3' ]; do sleep 0.05; done\n")
+                                            .arg(record, taken, dir.path())));
 
         QMainWindow main;
         main.statusBar()->showMessage(QStringLiteral("Ready"));
@@ -131,15 +138,9 @@ private slots:
         QTemporaryDir dir;
         const QString report = writeFile(dir, QStringLiteral("report.pdf"));
         const QString release = dir.filePath(QStringLiteral("closed"));
-        const QString client = dir.filePath(QStringLiteral("mailer.sh"));
-        QFile script(client);
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write(QStringLiteral("#!/bin/sh\nwhile [ ! -e '%1' ] && [ -d '%2' ]; do sleep 0.05; done\n"
-                                    "echo 'the client failed' >&2\nexit 4\n")
-                         .arg(release, dir.path()).toUtf8());
-        script.close();
-        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        setMailCommand(client);
+        setMailCommand(writeScript(dir, QStringLiteral("while [ ! -e '%1' ] && [ -d '%2' ]; do sleep 0.05; done\n"
+                                                       "echo 'the client failed' >&2\nexit 4\n")
+                                            .arg(release, dir.path())));
         QCOMPARE(SendMapiMail({}, QStringLiteral("a@b.c"), {}, true, {report}, {}, {}, {}), 0);
         QVERIFY(Dialogs::shownTexts().isEmpty());
         QFile(release).open(QIODevice::WriteOnly);
