@@ -1011,9 +1011,7 @@ void TfrmEstimate::EditSelectedGroup1Click()
     const QVariant line = items.bookmark();
     TfrmItemEditGroup(*this).exec();
     EstimateData->OpenItems();
-    items.gotoBookmark(line);
-    if (plTotals->isVisible())
-        EstimateData->RefreshSections();
+    returnToLine(line);
 }
 
 // ---- new lines: one-off item, text line, new assembly ----------------------------------------
