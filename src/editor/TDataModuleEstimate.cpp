@@ -38,6 +38,7 @@ const char* const TDataModuleEstimate::ClipBoardViewSql =
     "SELECT C.USERID, C.INDEXID, C.SELECTED, C.QTY, C.BILLQTY, I.BILLNAME, I.DESCRIPTION FROM CLIPBOARD C "
     "INNER JOIN ITEM I ON C.ESTIMATE = I.ESTIMATE AND C.SECTION_NO = I.SECTIONNO AND C.SUBSECTION_NO = "
     "I.SUBSECTIONNO AND C.ID_NO = I.ID_NO WHERE C.USERID = :USERID ORDER BY C.SUBSECTION_NO, C.INDEXID";
+
 namespace {
 
 const QStringList ItemInsertColumns{
@@ -192,8 +193,8 @@ TDataModuleEstimate::~TDataModuleEstimate()
 
 QList<Query*> TDataModuleEstimate::queries()
 {
-    return {&qryHeader,  &qryTotal,     &qrySection,       &qrySubSection, &qryItem,
-            &qryPart,    &qryClipBoard, &qryClipBoardView, &qryItemPlace};
+    return {&qryHeader, &qryTotal,     &qrySection,       &qrySubSection,
+            &qryItem,   &qryPart,      &qryClipBoard,     &qryClipBoardView, &qryItemPlace};
 }
 
 QList<StoredProc*> TDataModuleEstimate::procedures()
