@@ -35,6 +35,7 @@
 #include <QTest>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 using TotalsCheck::exec;
 using TotalsCheck::m;
@@ -148,7 +149,8 @@ class TestLinesByIdentity : public QObject {
         data->EstimateNo = m_estimate;
         data->OpenHeader();
         data->RefreshTotals();
-        [&] { QVERIFY(data->qrySection.locate("SECTIONNO", {sectionNo})); }();
+        if (!data->qrySection.locate("SECTIONNO", {sectionNo}))
+            throw std::runtime_error("the estimate has no such section");
         data->OpenItems();
         return data;
     }
@@ -225,14 +227,6 @@ class TestLinesByIdentity : public QObject {
                     lines[q.field("ID_NO").asInteger()].insert(name, q.field(name).asString());
         db().rollback();
         return lines;
-    }
-
-    static qint64 idOf(const Lines& lines, const QString& name)
-    {
-        for (auto it = lines.begin(); it != lines.end(); ++it)
-            if (it->value("DESCRIPTION") == name)
-                return it.key();
-        return -1;
     }
 
     // The lines after a write against those before it: `changes` ("twin2 QTY=6.0000", "twin2 gone",
