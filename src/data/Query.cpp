@@ -920,6 +920,31 @@ void Query::deleteRecord()
         afterScroll(*this);
 }
 
+void Query::takeStoredValues(const QVariantMap& values)
+{
+    checkActive();
+    Row* row = currentRow();
+    if (!row || m_state == State::Insert || row->status == RowStatus::New)
+        throw DbError(QStringLiteral("Only a row that was read has stored values."));
+    const bool inEdit = m_state == State::Edit;
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        const Field& f = field(it.key());
+        if (f.m_calculated)
+            throw DbError(QStringLiteral("The calculated %1 has no stored value.").arg(f.what()));
+        const Cell cell = Cell::fromVariant(normalizeValue(f.m_column, it.value(), f.what()), m_heap);
+        row->cells[f.m_index] = cell;
+        if (row->old)
+            row->old[f.m_index] = cell;
+        if (inEdit)
+            m_edit.cells[f.m_index] = cell;
+    }
+    calculate(*row);
+    if (inEdit)
+        calculate(m_edit);
+    if (emitting())
+        emit rowChanged(m_current);
+}
+
 void Query::addEditorFlush(QObject* editor, std::function<void()> flush)
 {
     removeEditorFlush(editor);

@@ -151,6 +151,11 @@ public:
     void cancel();
     void deleteRecord();
     bool editing() const { return m_state == State::Edit || m_state == State::Insert; }
+    // Makes the current row hold these column values (by field name) as read: the row as read, a
+    // pending change of it and the edit buffer take them alike, so they are neither a change nor
+    // compared as one. For columns that others change without changing the row's own content
+    // (where a row stands), taken from the database when the row is written.
+    void takeStoredValues(const QVariantMap& values);
 
     // --- cached updates ---
     void setCachedUpdates(bool cached);

@@ -866,7 +866,7 @@ void TfrmEstimate::btnInsertAssemblyClick()
             EstimateData->OpenItems();
         CurrentGroupID = 0;
         EstimateData->InsertAtCursor = false;
-        returnToLine(line);
+        returnToLine(line, written && atCursor);
     }
     edQty->setValue(1);
     edAssembly->setFocus();
@@ -899,11 +899,9 @@ void TfrmEstimate::setAssemblyBuildMode(bool on)
 
 // ---- item commands ------------------------------------------------------------------------------
 
-void TfrmEstimate::returnToLine(const QVariant& line)
+void TfrmEstimate::returnToLine(const QVariant& line, bool insertedAtCursor)
 {
-    Query& items = EstimateData->qryItem;
-    if (!line.isValid() || !items.gotoBookmark(line))
-        items.last();
+    ItemWrite::returnToLine(*EstimateData, line, insertedAtCursor);
     if (plTotals->isVisible())
         EstimateData->RefreshSections();
 }
@@ -1013,9 +1011,7 @@ void TfrmEstimate::EditSelectedGroup1Click()
     const QVariant line = items.bookmark();
     TfrmItemEditGroup(*this).exec();
     EstimateData->OpenItems();
-    items.gotoBookmark(line);
-    if (plTotals->isVisible())
-        EstimateData->RefreshSections();
+    returnToLine(line);
 }
 
 // ---- new lines: one-off item, text line, new assembly ----------------------------------------
@@ -1083,14 +1079,16 @@ void TfrmEstimate::PastefromClipboardClick()
     const QVariant line = atCursor ? EstimateData->qryItem.bookmark() : QVariant();
     PaintingLocked locked(this);
     WaitCursor wait;
+    bool pasted = false;
     try {
         ItemWrite::pasteFromClipboard(*EstimateData, session().sessionUser, answer == Dialogs::No, atCursor);
+        pasted = true;
     } catch (const std::exception&) {
         showHandlerException(std::current_exception());
     }
     EstimateData->InsertAtCursor = false;
     EstimateData->OpenItems();
-    returnToLine(line);
+    returnToLine(line, pasted && atCursor);
 }
 
 // ---- web link and help ----------------------------------------------------------------------------

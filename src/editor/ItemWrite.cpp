@@ -5,7 +5,6 @@
 #include "data/StoredProc.h"
 #include "data/WriteRetry.h"
 #include "data/WriteStyles.h"
-#include "editor/ItemEditMath.h"
 #include "editor/TDataModuleEstimate.h"
 #include "platform/ErrorHandling.h"
 
@@ -171,8 +170,7 @@ bool runShown(TDataModuleEstimate& data, const std::function<void()>& steps, con
         const std::exception_ptr failure = std::current_exception();
         try {
             data.OpenItems();
-            if (!line.isValid() || !data.qryItem.gotoBookmark(line))
-                data.qryItem.last();
+            returnToLine(data, line, false);
         } catch (const std::exception&) {
             // The failed write is the error to report; the list shows what could be read.
         }
@@ -181,12 +179,20 @@ bool runShown(TDataModuleEstimate& data, const std::function<void()>& steps, con
     }
 }
 
+void edit(TDataModuleEstimate& data)
+{
+    data.takeStoredPlace();
+    data.qryItem.edit();
+}
+
 void post(TDataModuleEstimate& data)
 {
     Query& q = data.qryItem;
     const bool changing = q.state() == Query::State::Edit;
     if (q.state() == Query::State::Insert && !isTextLine(q))
         takeStoredSection(data);
+    if (changing)
+        data.takeStoredPlace();
     if (changing && !isTextLine(item(data, "ITEM_TYPE").oldValue()))
         data.DecreaseTotals();
     q.post();
@@ -196,6 +202,7 @@ void post(TDataModuleEstimate& data)
 
 void remove(TDataModuleEstimate& data)
 {
+    data.takeStoredPlace();
     if (!isTextLine(item(data, "ITEM_TYPE").oldValue()))
         data.DecreaseTotals();
     data.qryItem.deleteRecord();
@@ -206,7 +213,7 @@ int reserveIndex(TDataModuleEstimate& data, bool atCursor, int lines)
     const int nextId = runForId(data.spGetNextItemID, data.EstimateNo, "ID");
     if (!atCursor || data.qryItem.isEmpty())
         return data.NewIndexID = nextId;
-    data.NewIndexID = static_cast<int>(item(data, "INDEXID").asInteger());
+    data.NewIndexID = data.storedIndexOfCurrentLine();
     StoredProc makeRoom(data.dbEstimate, QStringLiteral("SPINC_ITEM_INDEXID"));
     makeRoom.prepare();
     makeRoom.param(QStringLiteral("ESTIMATE")).setAsString(data.EstimateNo);
@@ -214,6 +221,15 @@ int reserveIndex(TDataModuleEstimate& data, bool atCursor, int lines)
     makeRoom.param(QStringLiteral("LINES")).setAsInteger(lines);
     makeRoom.execute();
     return data.NewIndexID;
+}
+
+void returnToLine(TDataModuleEstimate& data, const QVariant& line, bool insertedAtCursor)
+{
+    Query& items = data.qryItem;
+    if (insertedAtCursor && items.locate(QStringLiteral("INDEXID"), {data.NewIndexID}))
+        return;
+    if (!line.isValid() || !items.gotoBookmark(line))
+        items.last();
 }
 
 int nextGroupId(TDataModuleEstimate& data)
@@ -257,6 +273,7 @@ int insertAssembly(TDataModuleEstimate& data, const QString& name, Money qty, bo
     // once, however many lines the assembly has.
     const bool beforeLine = atCursor && !data.qryItem.isEmpty();
     bool first = true;
+    int firstIndex = data.NewIndexID;
     for (const AssemblyLine& line : lines) {
         if (!inserted(line))
             continue;
@@ -265,10 +282,12 @@ int insertAssembly(TDataModuleEstimate& data, const QString& name, Money qty, bo
             preparePartLookup(data);
         openPart(data, line.un);
         const auto part = [&](const char* n) -> Field& { return data.qryPart.field(QString::fromLatin1(n)); };
-        if (first)
+        if (first) {
             startNewLine(data, beforeLine, count);
-        else
+            firstIndex = data.NewIndexID;
+        } else {
             startFollowingLine(data, beforeLine);
+        }
         first = false;
         item(data, "GROUPID").setAsInteger(groupId);
         item(data, "BILLNAME").setAsString(name);
@@ -295,35 +314,27 @@ int insertAssembly(TDataModuleEstimate& data, const QString& name, Money qty, bo
         }
         post(data);
     }
+    data.NewIndexID = firstIndex;
     return groupId;
-}
-
-Money clipboardQty(Money qty, Money billQty)
-{
-    return ItemEditMath::perGroupUnit(qty, billQty);
 }
 
 void copyToClipboard(TDataModuleEstimate& data, const QString& user, const QList<int>& rows)
 {
     Query empty(data.dbEstimate, QStringLiteral("DELETE FROM CLIPBOARD WHERE USERID = :USERID"));
+    // The line as stored now, found by its identity: its section and sub-section wherever others
+    // moved it (the clipboard names the line by them), and its quantity per group unit as the
+    // database works it out, which a paste compares with to tell a typed quantity.
     Query fill(data.dbEstimate,
                QStringLiteral("Insert Into ClipBoard (UserID, Estimate, Section_No, SubSection_No, ID_NO, GROUPID, "
-                              "Qty, BillQty) Values (:UserID, :Estimate, :Section_No, :SubSection_No, :ID_NO, "
-                              ":GROUPID, :Qty, :BillQty)"));
+                              "Qty, BillQty) Select :UserID, ESTIMATE, SECTIONNO, SUBSECTIONNO, ID_NO, GROUPID, "
+                              "CLIPBOARD_QTY(QTY, BILLQTY), BILLQTY From ITEM Where ID_NO = :ID_NO"));
     runWriteSequence(data.dbEstimate, nullptr, [&] {
         empty.param(QStringLiteral("USERID")).setAsString(user);
         empty.execute();
         for (int row : rows) {
             data.qryItem.setRecNo(row);
             fill.param(QStringLiteral("UserID")).setAsString(user);
-            fill.param(QStringLiteral("Estimate")).setAsString(data.EstimateNo);
-            fill.param(QStringLiteral("Section_No")).setValue(item(data, "SECTIONNO").value());
-            fill.param(QStringLiteral("SubSection_No")).setAsInteger(0);
             fill.param(QStringLiteral("ID_NO")).setValue(item(data, "ID_NO").value());
-            fill.param(QStringLiteral("GROUPID")).setValue(item(data, "GROUPID").value());
-            fill.param(QStringLiteral("BillQty")).setValue(item(data, "BILLQTY").value());
-            fill.param(QStringLiteral("Qty")).setAsMoney(
-                clipboardQty(item(data, "QTY").asMoney(), item(data, "BILLQTY").asMoney()));
             fill.execute();
         }
     });
@@ -336,6 +347,11 @@ void pasteFromClipboard(TDataModuleEstimate& data, const QString& user, bool use
     StoredProc paste(data.dbEstimate, QStringLiteral("CLIPBOARD_PASTE"));
     const bool beforeLine = atCursor && !data.qryItem.isEmpty();
     runWriteRetrying(data.dbEstimate, [&] {
+        // The pasted lines take the cursor line's place as stored now.
+        if (beforeLine) {
+            data.LockEstimate();
+            data.NewIndexID = data.storedIndexOfCurrentLine();
+        }
         paste.prepare();
         paste.param(QStringLiteral("USERID")).setAsString(user);
         paste.param(QStringLiteral("ESTIMATE")).setAsString(data.EstimateNo);

@@ -18,6 +18,12 @@ class TDataModuleEstimate;
 // cancelled and the error raised again. A text line ("T") never touches the totals, on any path:
 // the recalculation counts it as nothing, whatever values it carries.
 //
+// A line is found by its identity (ID_NO), never by its place: other users' inserts at the cursor
+// move every later line's INDEXID, and their section changes renumber lines or give them another
+// section quantity, without changing what this user edits. So an edit or delete first takes the
+// line's place as stored now (TDataModuleEstimate::takeStoredPlace, under the lock), and its old
+// values come off the totals of the section where it stands now.
+//
 // The old values taken off are the stored ones: the item statements find a line only while every
 // column its totals come from, and every column the edit writes, still holds what was read, so a
 // line another user changed or deleted since is refused rather than drifting the totals or undoing
@@ -43,18 +49,29 @@ void run(TDataModuleEstimate& data, const std::function<void()>& steps, const QL
 // current (else to its last line) and the error is shown. False when the write failed.
 bool runShown(TDataModuleEstimate& data, const std::function<void()>& steps, const QList<Query*>& alsoCached = {});
 
+// Within run: puts the current line into edit mode, its place first taken as stored now (so that
+// what the edit works out from its section is of the section it stands in).
+void edit(TDataModuleEstimate& data);
 // Within run: posts the pending insert or edit of the item query between the totals procedures. A
 // new line (not a text line) first takes its section's stored quantity, and its times become its
-// original times (ORGFIT, ORGCOMTIME, ORGMAINTTIME) under the section's stored adjustments.
+// original times (ORGFIT, ORGCOMTIME, ORGMAINTTIME) under the section's stored adjustments. An
+// edited line's place is taken as stored now before its old values come off the totals.
 void post(TDataModuleEstimate& data);
-// Within run: deletes the current line, its values first taken off the totals.
+// Within run: deletes the current line, its place taken as stored now and its values then taken
+// off the totals.
 void remove(TDataModuleEstimate& data);
 
 // Within run: the INDEXID of a new line of the current section, also kept as NewIndexID. After the
-// estimate's last line, or, at the cursor, that of the current line, the lines from there on moved up
-// in one statement to make room for the `lines` new lines of the insert; at the cursor on an empty
-// list the line goes after the last.
+// estimate's last line, or, at the cursor, that of the current line as stored now (found by its
+// ID_NO, wherever others' inserts moved it), the lines from there on moved up in one statement to
+// make room for the `lines` new lines of the insert; at the cursor on an empty list the line goes
+// after the last. A cursor line another user deleted refuses the insert in words.
 int reserveIndex(TDataModuleEstimate& data, bool atCursor, int lines = 1);
+
+// After a write, the list read again: on the first new line of an insert at the cursor that was
+// written (`insertedAtCursor`), which took the cursor line's place (NewIndexID); otherwise on the
+// line of the bookmark `line`, else on the last line.
+void returnToLine(TDataModuleEstimate& data, const QVariant& line, bool insertedAtCursor);
 
 // Within run: a new group id of the estimate (it writes nothing).
 int nextGroupId(TDataModuleEstimate& data);
@@ -80,17 +97,18 @@ void addToAssembly(Connection& db, int assemblyId, const AssemblyLine& line);
 // skipped; with `round`, quantities of lines not measured in metres ("M") are rounded up to whole
 // numbers. At the cursor the lines go before the current line, the room for all of them made at
 // once. A line whose part is gone fails the whole insert with an error naming the part.
-// Returns the group id given to the lines.
+// Returns the group id given to the lines; NewIndexID is the INDEXID of the first.
 int insertAssembly(TDataModuleEstimate& data, const QString& name, Money qty, bool round,
                    const QList<AssemblyLine>& lines, bool atCursor);
 
-// The quantity a copy puts on the clipboard: per unit of the line's group quantity when it has one.
-Money clipboardQty(Money qty, Money billQty);
-// Replaces the user's clipboard by the given rows of the item list, in that order, in one
-// transaction: a failure keeps the clipboard as it was and is raised.
+// Replaces the user's clipboard by the lines of the given rows of the item list, in that order, in
+// one transaction: a failure keeps the clipboard as it was and is raised. Each line is copied as
+// stored now, found by its ID_NO, with its quantity per unit of its group quantity when it has one
+// (CLIPBOARD_QTY); a line another user deleted meanwhile is not copied.
 void copyToClipboard(TDataModuleEstimate& data, const QString& user, const QList<int>& rows);
 // Pastes the user's selected clipboard lines into the current section, appended or before the
-// current line, in one transaction (committed). The list is not read again here.
+// current line (its place as stored now, kept as NewIndexID), in one transaction (committed). The
+// list is not read again here.
 void pasteFromClipboard(TDataModuleEstimate& data, const QString& user, bool useOriginalFit, bool atCursor);
 
 } // namespace ItemWrite

@@ -63,17 +63,23 @@ const QStringList ItemModifyColumns{
 const QStringList ItemTotalsColumns{"QTY",     "ACTUALTRADE", "ACTUALCOST", "FIT",           "COMTIME",  "MAINTTIME",
                                     "MATTYPE", "LABTYPE",     "SECTIONQTY", "SUBSECTIONQTY", "ITEM_TYPE"};
 
-// The line as it was read: its key, every column its running totals were computed from and the
-// columns `written`. A line that another user changed or deleted since is not found, so the write
-// is refused rather than taking values off the totals that were never on them or overwriting the
+// Where a line stands: its section and sub-section with their quantities, and its place in the
+// list. Other users change it without touching the line (an insert before it moves INDEXID, a
+// section moved or given another quantity), so a write takes it as stored (takeStoredPlace).
+const QStringList ItemPlaceColumns{"SECTIONNO", "SUBSECTIONNO", "SECTIONQTY", "SUBSECTIONQTY", "INDEXID"};
+
+// The line as it was read, found by its identity (ID_NO, never by its place): every column its
+// running totals were computed from (its section among them, as the write took it) and the columns
+// `written`. A line that another user changed or deleted since is not found, so the write is
+// refused rather than taking values off the totals that were never on them or overwriting the
 // other user's change with what this user read before it.
 QString unchangedItemCondition(const QStringList& written = {})
 {
-    QStringList compared = ItemTotalsColumns;
+    QStringList compared = ItemTotalsColumns + QStringList{"SECTIONNO", "SUBSECTIONNO"};
     for (const QString& column : written)
         if (!compared.contains(column))
             compared << column;
-    return UpdateSql::unchangedCondition({"ESTIMATE", "SECTIONNO", "SUBSECTIONNO", "INDEXID"}, compared);
+    return UpdateSql::unchangedCondition({"ID_NO"}, compared);
 }
 
 // The edit of a line writes only the columns that changed (so a column another user changed and
@@ -154,6 +160,8 @@ TDataModuleEstimate::TDataModuleEstimate(const ConnectionParams& params, QObject
       qryPart(dbEstimate, QString::fromLatin1(PartSql)),
       qryClipBoard(dbEstimate, QStringLiteral("Select * From CLIPBOARD")),
       qryClipBoardView(dbEstimate, QString::fromLatin1(ClipBoardViewSql)),
+      qryItemPlace(dbEstimate, QStringLiteral("Select %1 From ITEM Where ID_NO = :ID_NO")
+                                   .arg(ItemPlaceColumns.join(QStringLiteral(", ")))),
       spGetNextItemID(dbEstimate, QStringLiteral("SPGET_NEXT_ITEMINDEXID")),
       spIncreaseTotals(dbEstimate, QStringLiteral("INCREASE_TOTALS")),
       spDecreaseTotals(dbEstimate, QStringLiteral("DECREASE_TOTALS")),
@@ -185,7 +193,8 @@ TDataModuleEstimate::~TDataModuleEstimate()
 
 QList<Query*> TDataModuleEstimate::queries()
 {
-    return {&qryHeader, &qryTotal, &qrySection, &qrySubSection, &qryItem, &qryPart, &qryClipBoard, &qryClipBoardView};
+    return {&qryHeader, &qryTotal,     &qrySection,       &qrySubSection,
+            &qryItem,   &qryPart,      &qryClipBoard,     &qryClipBoardView, &qryItemPlace};
 }
 
 QList<StoredProc*> TDataModuleEstimate::procedures()
@@ -220,7 +229,8 @@ void TDataModuleEstimate::setUpUpdates()
         q.setKeyFields(keys);
         q.onUpdateRecord = applyWithUpdateObject;
     };
-    cached(qryItem, UpdateItem, {"ITEM.ESTIMATE", "ITEM.SECTIONNO", "ITEM.SUBSECTIONNO", "ITEM.INDEXID"});
+    // A line is known by its identity: a bookmark finds it again wherever other users' inserts moved it.
+    cached(qryItem, UpdateItem, {"ITEM.ID_NO"});
     qryItem.onUpdateRecord = [this](Query& q, Query::UpdateKind kind) { return qryItemUpdateRecord(q, kind); };
     cached(qryPart, UpdatePart, {"PART.UN"});
     cached(qryClipBoardView, UpdateClipBoardView, {"USERID", "INDEXID"});
@@ -593,6 +603,38 @@ void TDataModuleEstimate::LockEstimate()
         spEstimateLock.prepare();
     spEstimateLock.param(QStringLiteral("ESTIMATE")).setAsString(EstimateNo);
     spEstimateLock.execute();
+}
+
+QVariantMap TDataModuleEstimate::storedPlace()
+{
+    qryItemPlace.close();
+    if (!qryItemPlace.prepared())
+        qryItemPlace.prepare();
+    qryItemPlace.param(QStringLiteral("ID_NO")).setValue(qryItem.field(QStringLiteral("ID_NO")).value());
+    qryItemPlace.open();
+    QVariantMap place;
+    if (!qryItemPlace.isEmpty())
+        for (const QString& column : ItemPlaceColumns)
+            place.insert(column, qryItemPlace.field(column).value());
+    qryItemPlace.close();
+    return place;
+}
+
+void TDataModuleEstimate::takeStoredPlace()
+{
+    const QVariantMap place = storedPlace();
+    if (place.isEmpty())
+        throw UpdateSql::changedSinceRead();
+    qryItem.takeStoredValues(place);
+}
+
+int TDataModuleEstimate::storedIndexOfCurrentLine()
+{
+    const QVariantMap place = storedPlace();
+    if (place.isEmpty())
+        throw DbError(QStringLiteral("The line to insert before has been deleted by another user since the list was "
+                                     "read: nothing was added. Read the costing list again and add once more."));
+    return place.value(QStringLiteral("INDEXID")).toInt();
 }
 
 void TDataModuleEstimate::ReCalcEstimateAndRefresh(QString* mark)

@@ -85,6 +85,16 @@ public:
     // Takes the estimate's write lock in the caller's transaction (ESTIMATE_LOCK): a write that
     // changes lines or totals takes it before anything else, so that writers on one estimate queue.
     void LockEstimate();
+    // Within a write, after LockEstimate: the current line's place (its section and sub-section with
+    // their quantities, its INDEXID) as stored now, found by the line's identity (ID_NO), taken into
+    // the row as read. Others move a line without changing it (an insert before it, a section moved
+    // or given another quantity); so its old values come off the totals of the section where it
+    // stands now, and the write finds it there. A line another user deleted is refused in words.
+    void takeStoredPlace();
+    // Within a write, after LockEstimate: the INDEXID the current line has now, found by its ID_NO:
+    // lines inserted at the cursor go before it wherever others' inserts moved it. Refused in words
+    // when another user deleted it.
+    int storedIndexOfCurrentLine();
     // Recalculates the estimate in the database (made again on a conflict with another user's write;
     // an error is shown in words, not raised) and re-reads totals, sections and sub-sections, keeping
     // their positions. `mark`, when given, receives the estimate's change mark as the recalculation
@@ -115,6 +125,8 @@ public:
     Query qryPart;
     Query qryClipBoard;
     Query qryClipBoardView;
+    // One line's place as stored, by its ID_NO.
+    Query qryItemPlace;
 
     StoredProc spGetNextItemID;
     StoredProc spIncreaseTotals;
@@ -139,6 +151,8 @@ private:
     QList<Query*> queries();
     QList<StoredProc*> procedures();
     void runTotals(StoredProc& proc, bool oldValues);
+    // The place of the current line as stored; empty when it is gone.
+    QVariantMap storedPlace();
     static void reopen(Query& query);
     void qryItemCalcFields(Query& query);
     void qrySubSectionCalcFields(Query& query);

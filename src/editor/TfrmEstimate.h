@@ -332,9 +332,10 @@ private:
     void fillManufacturers();
     // The summed fitting time of the current line's group in its section, as text.
     QString groupFitTime();
-    // After a write or paste: back to the line of `line` (else the last line), sections re-read when
-    // the totals strip shows them.
-    void returnToLine(const QVariant& line);
+    // After a write or paste: on the first new line of an insert at the cursor that was written
+    // (`insertedAtCursor`), else back to the line of `line` (else the last line); sections re-read
+    // when the totals strip shows them.
+    void returnToLine(const QVariant& line, bool insertedAtCursor = false);
     void sectionCommandsOnGrid();
 
     std::unique_ptr<EstimateWindowHost> m_host;

@@ -310,7 +310,7 @@ void TfrmItemEdit::OKBtnClick()
     };
     try {
         ItemWrite::run(data, [&] {
-            q.edit();
+            ItemWrite::edit(data);
             assignRow();
             ItemWrite::post(data);
         });

@@ -94,9 +94,12 @@ std::unique_ptr<Query> TfrmItemEditGroup::groupQuery(const QString& select) cons
     TDataModuleEstimate& data = *EstimateWindow.EstimateData;
     auto query = std::make_unique<Query>(
         data.dbEstimate,
-        select + QStringLiteral(" Where I.Estimate = :Estimate And I.SectionNo = :SectionNo ") + memberCondition(m_kind));
+        select +
+            QStringLiteral(" Where I.Estimate = :Estimate And I.SectionNo = (Select L.SectionNo From Item L Where "
+                           "L.ID_NO = :Line) ") +
+            memberCondition(m_kind));
     query->param(QStringLiteral("Estimate")).setAsString(data.EstimateNo);
-    query->param(QStringLiteral("SectionNo")).setAsInteger(m_sectionNo);
+    query->param(QStringLiteral("Line")).setValue(m_line);
     query->param(QStringLiteral("Range")).setValue(m_range);
     return query;
 }
@@ -121,14 +124,14 @@ void TfrmItemEditGroup::FormShow()
         return;
     }
     const QString name = q.field(QStringLiteral("BILLNAME")).asString();
-    m_sectionNo = static_cast<int>(q.field(QStringLiteral("SECTIONNO")).asInteger());
+    m_line = q.field(QStringLiteral("ID_NO")).value();
     m_range = m_kind == Kind::Bill ? QVariant(name) : QVariant::fromValue<qlonglong>(q.field(QStringLiteral("GROUPID")).asInteger());
     edBillGroup->setText(name);
     edBillQty->setText(formatNumber(q.field(QStringLiteral("BILLQTY")).asMoney(), QString(), QLocale::c()));
     m_oldGroupTime = storedGroupTime();
     edGroupFit->setText(formatNumber(m_oldGroupTime, QString(), QLocale::c()));
     m_loadedGroupTime = edGroupFit->text();
-    m_members = groupQuery(QStringLiteral("Select I.IndexID From Item I"));
+    m_members = groupQuery(QStringLiteral("Select I.ID_NO, I.SectionNo From Item I"));
     m_members->open();
     edGroupFitChange();
 }
@@ -172,24 +175,28 @@ TfrmItemEditGroup::Members TfrmItemEditGroup::readMembers()
     Query& q = data.qryItem;
     m_members->close();
     m_members->open();
+    // A line another user deleted has no group left to edit.
+    if (m_members->isEmpty())
+        throw DbError(GroupChanged);
+    Members members;
+    members.sectionNo = static_cast<int>(m_members->field(QStringLiteral("SECTIONNO")).asInteger());
     // The group is the section's, in every sub-section of it: the list holds the whole section for
     // the update (the opener reads its sub-section again afterwards).
     q.close();
     q.unprepare();
     q.setSql(QString::fromLatin1(SectionItemsSql));
     q.param(QStringLiteral("Estimate")).setAsString(data.EstimateNo);
-    q.param(QStringLiteral("SectionNo")).setAsInteger(m_sectionNo);
+    q.param(QStringLiteral("SectionNo")).setAsInteger(members.sectionNo);
     q.prepare();
     q.open();
-    // One pass over the list finds every member, however long the section.
+    // One pass over the list finds every member by its identity, however long the section.
     QHash<qint64, int> rowOf;
     for (int row = 0; row < q.recordCount(); ++row) {
         const RowScope at(q, row);
-        rowOf.insert(q.field(QStringLiteral("INDEXID")).asInteger(), row);
+        rowOf.insert(q.field(QStringLiteral("ID_NO")).asInteger(), row);
     }
-    Members members;
     for (m_members->first(); !m_members->eof(); m_members->next()) {
-        const int row = rowOf.value(m_members->field(QStringLiteral("INDEXID")).asInteger(), -1);
+        const int row = rowOf.value(m_members->field(QStringLiteral("ID_NO")).asInteger(), -1);
         if (row < 0)
             throw DbError(GroupChanged);
         members.rows << row;
@@ -219,7 +226,7 @@ void TfrmItemEditGroup::update()
     change.timeSet = edGroupFit->text() != m_loadedGroupTime;
     change.groupTime = boxMoney(edGroupFit);
     if (change.timeSet)
-        change.adjustment = data.sectionFitAdj(m_sectionNo);
+        change.adjustment = data.sectionFitAdj(members.sectionNo);
     ItemWrite::run(data, [&] {
         for (int row : members.rows) {
             q.setRecNo(row);

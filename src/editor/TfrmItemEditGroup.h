@@ -44,9 +44,11 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // The group's lines found in the list, and the time of those that are not text lines.
+    // The group's lines found in the list, their section as stored, and the time of those that are
+    // not text lines.
     struct Members {
         QList<int> rows;
+        int sectionNo = 0;
         Money time;
         int timed = 0;
     };
@@ -65,7 +67,9 @@ private:
     void update();
 
     Kind m_kind = Kind::None;
-    int m_sectionNo = 0;
+    // The line the group was chosen by (its ID_NO): the group is that line's, in the section where it
+    // stands now.
+    QVariant m_line;
     QVariant m_range;
     Money m_oldGroupTime;
     QString m_loadedGroupTime;

@@ -102,9 +102,7 @@ bool TfrmItemInsert::insertLine(TfrmEstimate& window, const std::function<void(b
         alsoCached);
     if (written && (atCursor || !lineInList))
         data.OpenItems();
-    Query& items = data.qryItem;
-    if (!line.isValid() || !items.gotoBookmark(line))
-        items.last();
+    ItemWrite::returnToLine(data, line, written && atCursor);
     if (window.plTotals->isVisible())
         data.RefreshSections();
     return written;

@@ -49,6 +49,8 @@ private slots:
     void editingEventsAndCancel();
     void fieldLengthRefusedOrCut();
     void cancelUpdatesRestoresRows();
+    void storedValuesAreNoChange_data();
+    void storedValuesAreNoChange();
 
 private:
     std::unique_ptr<TempDatabase> m_db;
@@ -584,6 +586,48 @@ void TestQuery::cancelUpdatesRestoresRows()
     for (q.first(); !q.eof(); q.next())
         rows << q.field("UN").asString() + "=" + q.field("PRICE").asMoney().toString(0);
     QCOMPARE(rows, QStringList({"C1=5", "C2=5", "C3=5"}));
+}
+
+// Values taken as stored (a row's place that others moved) count as read whenever they are taken:
+// never a change to write, and what a cancelled change returns to.
+void TestQuery::storedValuesAreNoChange_data()
+{
+    QTest::addColumn<QString>("taken");
+    QTest::newRow("before the edit") << "browse";
+    QTest::newRow("while editing") << "edit";
+    QTest::newRow("with a change pending") << "pending";
+}
+
+void TestQuery::storedValuesAreNoChange()
+{
+    QFETCH(QString, taken);
+    Query(*m_conn, "insert into PARTS (UN, DESCRIPTION, PRICE) values ('S1', 'Read', 5)").execute();
+    Query q(*m_conn, "select UN, DESCRIPTION, PRICE from PARTS");
+    q.setCachedUpdates(true);
+    q.open();
+    const auto take = [&] { q.takeStoredValues({{"PRICE", QVariant::fromValue(Money(7))}}); };
+    if (taken == "browse")
+        take();
+    q.edit();
+    if (taken == "edit")
+        take();
+    q.post();
+    QVERIFY(!q.updatesPending());
+    q.edit();
+    q.field("DESCRIPTION").setAsString("Changed");
+    q.post();
+    if (taken == "pending")
+        take();
+    QVERIFY(q.updatesPending());
+    QCOMPARE(q.field("PRICE").asMoney(), Money(7));
+    QCOMPARE(q.field("PRICE").oldValue().value<Money>(), Money(7));
+    QCOMPARE(q.field("DESCRIPTION").oldValue().toString(), QStringLiteral("Read"));
+    q.cancelUpdates();
+    QCOMPARE(q.field("DESCRIPTION").asString(), QStringLiteral("Read"));
+    QCOMPARE(q.field("PRICE").asMoney(), Money(7));
+    // A new row has nothing stored.
+    q.append();
+    QVERIFY_THROWS_EXCEPTION(DbError, take());
 }
 
 QTEST_GUILESS_MAIN(TestQuery)

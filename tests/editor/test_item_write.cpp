@@ -458,7 +458,20 @@ private slots:
         QFETCH(QString, qty);
         QFETCH(QString, billQty);
         QFETCH(QString, stored);
-        QCOMPARE(ItemWrite::clipboardQty(Money::parse(qty), Money::parse(billQty)), Money::parse(stored));
+        newEstimate(true);
+        addPart(false);
+        exec(bench.connection(), QStringLiteral("UPDATE ITEM SET QTY = %2, BILLQTY = %3 WHERE ESTIMATE = '%1'")
+                                     .arg(estimate, qty, billQty));
+        bench.connection().commit();
+        data->OpenItems();
+        ItemWrite::copyToClipboard(*data, user, {0});
+        Query q(bench.connection(), "SELECT QTY, BILLQTY FROM CLIPBOARD WHERE USERID = :U");
+        q.param("U").setAsString(user);
+        q.open();
+        QCOMPARE(q.recordCount(), 1);
+        QCOMPARE(q.field("QTY").asMoney(), Money::parse(stored));
+        QCOMPARE(q.field("BILLQTY").asMoney(), Money::parse(billQty));
+        bench.connection().rollback();
     }
 
     // Copy keeps the grid's selection order and replaces the clipboard in one go.
