@@ -14,12 +14,14 @@ QString formatNumber(double value, const QString& format, const QLocale& locale 
 
 // One display rule per kind of figure, the same on every screen, so that neighbouring boxes and
 // columns agree: sums of money (totals, costs and sells of sections and the estimate) with two
-// decimals, a line's prices and values with three, quantities with two to four, times with three
-// or four, percentages with two.
+// decimals, a line's prices and values with three, quantities with two to four, a line's times
+// with three or four (all that was typed shows), hours added up (of a section, a labour type, the
+// estimate) with three, percentages with two.
 inline const QString MoneyFormat = QStringLiteral("#,###,##0.00");
 inline const QString PriceFormat = QStringLiteral("#,###,##0.000");
 inline const QString QuantityFormat = QStringLiteral("0.00##");
 inline const QString TimeFormat = QStringLiteral("0.000#");
+inline const QString HoursFormat = QStringLiteral("0.000");
 inline const QString PercentageFormat = QStringLiteral("0.00");
 
 // A figure inside a text (a list entry, a hint): its shortest form, "32.5" for 32.5000, "1.75" for

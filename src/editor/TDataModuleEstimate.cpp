@@ -306,19 +306,19 @@ void TDataModuleEstimate::setUpFields()
         if (!f.format.isEmpty())
             field.setDisplayFormat(f.format);
     }
-    // The sections' and the estimate's figures: sums of money, times and time adjustments.
+    // The sections' and the estimate's figures: sums of money, hours and time adjustments.
     const std::pair<const char*, QString> sectionFormats[] = {
-        {"TRADE", MoneyFormat},         {"COST", MoneyFormat},          {"TOTALMATCOST", MoneyFormat},
-        {"TOTALMATTRADE", MoneyFormat}, {"FITTIME", TimeFormat},        {"COMTIME", TimeFormat},
-        {"MAINTTIME", TimeFormat},      {"TOTALFITTIME", TimeFormat},   {"TOTALCOMTIME", TimeFormat},
-        {"TOTALMAINTTIME", TimeFormat}, {"FITADJ", PercentageFormat},   {"COMADJ", PercentageFormat},
+        {"TRADE", MoneyFormat},          {"COST", MoneyFormat},          {"TOTALMATCOST", MoneyFormat},
+        {"TOTALMATTRADE", MoneyFormat},  {"FITTIME", HoursFormat},       {"COMTIME", HoursFormat},
+        {"MAINTTIME", HoursFormat},      {"TOTALFITTIME", HoursFormat},  {"TOTALCOMTIME", HoursFormat},
+        {"TOTALMAINTTIME", HoursFormat}, {"FITADJ", PercentageFormat},   {"COMADJ", PercentageFormat},
         {"MAINTADJ", PercentageFormat},
     };
     for (const auto& [name, format] : sectionFormats)
         qrySection.defineField(QString::fromLatin1(name)).setDisplayFormat(format);
     qryTotal.defineField(QStringLiteral("TRADE")).setDisplayFormat(MoneyFormat);
     qryTotal.defineField(QStringLiteral("COST")).setDisplayFormat(MoneyFormat);
-    qryTotal.defineField(QStringLiteral("FITTIME")).setDisplayFormat(TimeFormat);
+    qryTotal.defineField(QStringLiteral("FITTIME")).setDisplayFormat(HoursFormat);
     setPartFigureFormats(qryPart);
     for (const char* name : {"QTY", "BILLQTY"})
         qryClipBoardView.defineField(QString::fromLatin1(name)).setDisplayFormat(QuantityFormat);

@@ -28,8 +28,7 @@ QList<std::pair<QString, QString>> markupColumns()
     for (int n = 1; n <= 10; ++n) {
         const QString l = QStringLiteral("L%1").arg(n);
         columns.append({{l + "COST", MoneyFormat}, {l + "UPLIFT", MoneyFormat}, {l + "SELL", MoneyFormat},
-                        {l + "MARKUP", MoneyFormat}, {l + "RATE", MoneyFormat},
-                        {l + "FIT", n == 10 ? MoneyFormat : TwoPlaces}});
+                        {l + "MARKUP", MoneyFormat}, {l + "RATE", MoneyFormat}, {l + "FIT", HoursFormat}});
     }
     columns.append({{"PRELIM_TOTAL", MoneyFormat}, {"PSUMS", MoneyFormat}, {"MCDCOST", MoneyFormat},
                     {"AVEMARKUP", TwoPlaces}, {"MCD", "0.0000"}});
@@ -40,7 +39,7 @@ QList<std::pair<QString, QString>> markupColumns()
           "TOTALMATLABUPLIFT", "TOTALMATLABSELL", "GROSSMATLABSELL", "GROSSMATLABCOMSELL", "GROSSSELLTOTAL",
           "TOTALCOST", "BUDGETCOST"})
         columns.append({QString::fromLatin1(name), MoneyFormat});
-    columns.append({{"TOTALFITTIME", TwoPlaces}, {"TOTALCOMTIME", "0.000"}, {"TOTALMAINTTIME", "0.000"}});
+    columns.append({{"TOTALFITTIME", HoursFormat}, {"TOTALCOMTIME", HoursFormat}, {"TOTALMAINTTIME", HoursFormat}});
     return columns;
 }
 

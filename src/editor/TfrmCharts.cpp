@@ -1,5 +1,6 @@
 #include "editor/TfrmCharts.h"
 
+#include "data/DisplayFormat.h"
 #include "editor/TDataModuleTotal.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorHandling.h"
@@ -12,6 +13,7 @@
 #include <QBuffer>
 #include <QChart>
 #include <QChartView>
+#include <QGraphicsSimpleTextItem>
 #include <QCloseEvent>
 #include <QHorizontalStackedBarSeries>
 #include <QLegend>
@@ -153,6 +155,7 @@ TfrmCharts::TfrmCharts(const QString& sessionUser, const QString& exportDir,
         PageControl1->addTab(view, QString::fromLatin1(Pages[page].caption));
     }
     layout->addWidget(PageControl1);
+    connect(chart(SelectedSectionPage), &QChart::plotAreaChanged, this, [this] { placeBarMarks(); });
 
     m_barsRefresh = new QTimer(this);
     m_barsRefresh->setSingleShot(true);
@@ -294,6 +297,10 @@ QString TfrmCharts::proposedFileName(const QString& estimate, int page)
 
 void TfrmCharts::clearChart(int page)
 {
+    if (page == SelectedSectionPage) {
+        qDeleteAll(m_barMarks);
+        m_barMarks.clear();
+    }
     QChart* c = chart(page);
     c->removeAllSeries();
     for (QAbstractAxis* axis : c->axes()) {
@@ -402,9 +409,39 @@ void TfrmCharts::fillBars(TDataModuleTotal& totals)
     QList<QBarSet*> selectedSets = newBarSets();
     const QString section = rowValues(markup.recNo(), selectedSets);
     selected->append(selectedSets);
-    selected->setLabelsVisible(true);
-    chart(SelectedSectionPage)->addSeries(selected);
-    addBarAxes(chart(SelectedSectionPage), selected, {section}, Qt::AlignBottom, Qt::AlignLeft);
+    QChart* selection = chart(SelectedSectionPage);
+    selection->addSeries(selected);
+    addBarAxes(selection, selected, {section}, Qt::AlignBottom, Qt::AlignLeft);
+    // Each bar is marked with its amount as money, as the Markup tab shows it (the series' own
+    // marks would show the raw value).
+    const RowScope scope(markup, markup.recNo());
+    for (const BarInfo& bar : Bars)
+        m_barMarks << new QGraphicsSimpleTextItem(formatNumber(markup.field(QString::fromLatin1(bar.column)).asMoney(), MoneyFormat),
+                                                  selection);
+    for (QAbstractAxis* axis : selection->axes(Qt::Vertical))
+        connect(static_cast<QValueAxis*>(axis), &QValueAxis::rangeChanged, this, [this] { placeBarMarks(); });
+    placeBarMarks();
+}
+
+void TfrmCharts::placeBarMarks()
+{
+    QChart* selection = chart(SelectedSectionPage);
+    const QList<QAbstractSeries*> series = selection->series();
+    auto* bars = series.isEmpty() ? nullptr : qobject_cast<QBarSeries*>(series.first());
+    if (!bars)
+        return;
+    // The sets stand side by side across the series' width around the one category (at 0): the
+    // mark above the end of a bar, below it for an amount under 0.
+    const QList<QBarSet*> sets = bars->barSets();
+    const double width = bars->barWidth();
+    for (qsizetype i = 0; i < m_barMarks.size() && i < sets.size(); ++i) {
+        const double value = sets[i]->at(0);
+        const double x = -width / 2 + (static_cast<double>(i) + 0.5) * width / static_cast<double>(sets.size());
+        const QPointF end = selection->mapToPosition(QPointF(x, value), bars);
+        QGraphicsSimpleTextItem* mark = m_barMarks[i];
+        const QRectF box = mark->boundingRect();
+        mark->setPos(end.x() - box.width() / 2, value < 0 ? end.y() : end.y() - box.height());
+    }
 }
 
 // --- print and save ---

@@ -9,6 +9,7 @@
 
 class QChart;
 class QChartView;
+class QGraphicsSimpleTextItem;
 class QTabWidget;
 class QTimer;
 class QToolButton;
@@ -57,6 +58,8 @@ public:
     static Bounds placement(const Bounds& remembered, const QRect& workArea);
 
     QChart* chart(int page) const;
+    // The marks of the selected section's bars, a bar each in the bars' order.
+    const QList<QGraphicsSimpleTextItem*>& barMarks() const { return m_barMarks; }
     // The printer Print uses (the default printer; tests point it at a file).
     QPrinter& printer() { return m_printer; }
     // The rectangle read at creation, kept up to date as the window is moved and resized.
@@ -86,6 +89,8 @@ private:
     void refreshBars();
     // The bar charts follow the module's markup rows, as the Markup tab changes or moves them.
     void followMarkup(TDataModuleTotal* totals);
+    // The selected section's amounts at the ends of their bars, wherever the plot lies now.
+    void placeBarMarks();
     // The chart of the active page as SVG text; empty when it could not be drawn.
     QByteArray svgOfActivePage() const;
 
@@ -95,6 +100,7 @@ private:
     QPointer<TDataModuleTotal> m_totals;   // the module last read
     QList<QMetaObject::Connection> m_markupConnections;
     QTimer* m_barsRefresh = nullptr;       // gathers the markup rows' changes into one refresh
+    QList<QGraphicsSimpleTextItem*> m_barMarks;   // the selected section's amounts, a bar each
     QPrinter m_printer;
     bool m_created = false;
     bool m_placing = false;

@@ -8,9 +8,11 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QTextDocument>
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -512,31 +514,35 @@ private:
         }
         const FontInfo& f = fontInfo(o);
         const double inner = r.width() - 2 * o.padding;
-        QStringList lines;
+        const QString whole = TextMeasure::plainLineBreaks(text);
+        std::vector<TextMeasure::TextPiece> lines;
         if (o.wrap) {
-            lines = TextMeasure::wrap(text, f.font, inner);
+            lines = TextMeasure::wrap(whole, f.font, inner);
         } else {
-            QString t = text;
-            t.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
-            lines = t.split(u'\n');
+            qsizetype start = 0;
+            for (const QString& line : whole.split(u'\n')) {
+                lines.push_back({line, start});
+                start += line.size() + 1;
+            }
         }
         if (!o.grow) {
-            const auto fit = static_cast<qsizetype>(std::floor((r.height() - 2 * o.padding + Epsilon) / f.lineHeight));
-            if (lines.size() > std::max<qsizetype>(1, fit)) {
-                lines = lines.mid(0, std::max<qsizetype>(1, fit));
-                lines.last() += QChar(0x2026);
+            const auto fit = static_cast<size_t>(std::max(1.0, std::floor((r.height() - 2 * o.padding + Epsilon) / f.lineHeight)));
+            if (lines.size() > fit) {
+                lines.resize(fit);
+                lines.back().text += QChar(0x2026);
             }
         }
         // A line cut at the box's edge would show a figure without its leading digits (right
         // aligned) or half a letter: it ends in "…" instead.
         std::vector<TextLine> placed;
-        placed.reserve(static_cast<size_t>(lines.size()));
-        for (qsizetype i = 0; i < lines.size(); ++i) {
+        placed.reserve(lines.size());
+        for (size_t i = 0; i < lines.size(); ++i) {
             TextLine& line = placed.emplace_back();
-            line.text = TextMeasure::elide(lines.at(i), f.metrics, inner);
-            line.rect = QRectF(0, i * f.lineHeight, inner, f.lineHeight);
+            line.text = TextMeasure::elide(lines[i].text, f.metrics, inner);
+            line.rect = QRectF(0, static_cast<double>(i) * f.lineHeight, inner, f.lineHeight);
+            line.source = lines[i].start;
         }
-        placeText(o, r, f.font, std::move(placed), out, text);
+        placeText(o, r, f.font, std::move(placed), out, whole);
     }
 
     // RTF laid out at the box's inner width with its own fonts, colours, paragraphs and bullets.
@@ -546,14 +552,15 @@ private:
         QTextDocument document;
         Rtf::read(rtf, document);
         const double inner = r.width() - 2 * o.padding;
-        std::vector<TextLine> lines = RichTextLayout::lines(document, o.font, o.color, inner);
+        QString whole;
+        std::vector<TextLine> lines = RichTextLayout::lines(document, o.font, o.color, inner, &whole);
         if (!o.grow) {
             size_t fit = 1;
             while (fit < lines.size() && lines[fit].rect.bottom() <= r.height() - 2 * o.padding + Epsilon)
                 ++fit;
             lines.resize(std::min(fit, lines.size()));
         }
-        placeText(o, r, fontInfo(o).font, std::move(lines), out);
+        placeText(o, r, fontInfo(o).font, std::move(lines), out, whole);
     }
 
     // A text item of the lines (placed from 0,0 inside the padding) in the box, grown when the
@@ -602,31 +609,99 @@ private:
         out.items.emplace_back(PictureItem{target, img, file, o.keepAspect});
     }
 
+    // Where an object stands in its band, and the items it printed.
+    struct ObjectRoom {
+        double top = 0, bottom = 0;
+        size_t first = 0, end = 0;
+    };
+
     BandLayout layoutBand(const BandDef& def, double height)
     {
         BandLayout out;
         out.height = height;
+        std::vector<ObjectRoom> printed, empty;
         for (const ReportObject& o : def.objects) {
-            if (!visible(o.visible))
+            const bool shown = visible(o.visible);
+            if (!shown && !def.closeUp)
                 continue;
             const QRectF r(length(o.x), length(o.y), length(o.width), length(o.height));
-            switch (o.kind) {
-            case ReportObject::Kind::Text:
-            case ReportObject::Kind::RichText:
-                layoutText(o, r, out);
-                break;
-            case ReportObject::Kind::Picture:
-                layoutPicture(o, r, out);
-                break;
-            case ReportObject::Kind::Line:
-                out.items.emplace_back(LineItem{r.topLeft(), r.topLeft() + QPointF(r.width(), r.height()), o.lineWidth, o.lineColor});
-                break;
-            case ReportObject::Kind::Rect:
-                out.items.emplace_back(RectItem{r, o.lineWidth, o.lineColor, o.fill});
-                break;
+            const size_t first = out.items.size();
+            if (shown) {
+                switch (o.kind) {
+                case ReportObject::Kind::Text:
+                case ReportObject::Kind::RichText:
+                    layoutText(o, r, out);
+                    break;
+                case ReportObject::Kind::Picture:
+                    layoutPicture(o, r, out);
+                    break;
+                case ReportObject::Kind::Line:
+                    out.items.emplace_back(LineItem{r.topLeft(), r.topLeft() + QPointF(r.width(), r.height()), o.lineWidth, o.lineColor});
+                    break;
+                case ReportObject::Kind::Rect:
+                    out.items.emplace_back(RectItem{r, o.lineWidth, o.lineColor, o.fill});
+                    break;
+                }
+            }
+            ObjectRoom room{std::min(r.top(), r.bottom()), std::max(r.top(), r.bottom()), first, out.items.size()};
+            for (size_t i = room.first; i < room.end; ++i)
+                room.bottom = std::max(room.bottom, itemBottom(out.items[i]));
+            (room.end > room.first ? printed : empty).push_back(room);
+        }
+        if (def.closeUp)
+            closeUp(out, height, printed, empty);
+        return out;
+    }
+
+    // The room that only objects printing nothing take (within the band's height) is taken out:
+    // each printed object moves up by what lies above it, and the band shrinks by all of it.
+    static void closeUp(BandLayout& band, double height, const std::vector<ObjectRoom>& printed,
+                        const std::vector<ObjectRoom>& empty)
+    {
+        std::vector<std::pair<double, double>> free;
+        for (const ObjectRoom& room : empty) {
+            if (room.bottom > room.top + Epsilon && room.top < height)
+                free.emplace_back(std::max(0.0, room.top), std::min(height, room.bottom));
+        }
+        for (const ObjectRoom& room : printed) {
+            std::vector<std::pair<double, double>> rest;
+            for (const auto& [top, bottom] : free) {
+                if (room.bottom <= top + Epsilon || room.top >= bottom - Epsilon) {
+                    rest.emplace_back(top, bottom);
+                    continue;
+                }
+                if (room.top > top + Epsilon)
+                    rest.emplace_back(top, room.top);
+                if (room.bottom < bottom - Epsilon)
+                    rest.emplace_back(room.bottom, bottom);
+            }
+            free = std::move(rest);
+        }
+        // Overlapping rooms of empty objects count once.
+        std::sort(free.begin(), free.end());
+        std::vector<std::pair<double, double>> merged;
+        for (const auto& span : free) {
+            if (!merged.empty() && span.first <= merged.back().second + Epsilon)
+                merged.back().second = std::max(merged.back().second, span.second);
+            else
+                merged.push_back(span);
+        }
+        double removed = 0;
+        for (const auto& [top, bottom] : merged)
+            removed += bottom - top;
+        if (removed <= Epsilon)
+            return;
+        band.height = height - removed;
+        for (const ObjectRoom& room : printed) {
+            // A rule (no height) may stand inside such room: it moves by the part above it.
+            double above = 0;
+            for (const auto& [top, bottom] : merged)
+                above += std::max(0.0, std::min(bottom, room.top) - top);
+            for (size_t i = room.first; i < room.end; ++i) {
+                translate(band.items[i], 0, -above);
+                band.height = std::max(band.height, itemBottom(band.items[i]));
             }
         }
-        return out;
     }
 
     // Lines of a text item that end above `cut`.
@@ -649,6 +724,39 @@ private:
                 return true;
         }
         return false;
+    }
+
+    // The whole text of an item cut between lines shared out by paragraphs: the head keeps every
+    // paragraph that starts in it, whole, also one that the cut divides; the tail the paragraphs
+    // after, its lines of the divided paragraph marked as continued.
+    static void cutWhole(TextItem& head, TextItem& tail)
+    {
+        if (tail.lines.empty())
+            return;
+        QString& whole = head.whole;
+        const qsizetype at = tail.lines.front().source;
+        if (at == TextLine::ContinuedParagraph) {   // inside a paragraph an earlier part holds
+            tail.whole = std::exchange(whole, QString());
+            return;
+        }
+        if (at < 0 || at > whole.size()) {
+            whole.clear();
+            tail.whole.clear();
+            return;
+        }
+        qsizetype headEnd = at > 0 ? at - 1 : 0;   // between paragraphs: before the line break
+        qsizetype next = at;                        // where the tail's paragraphs start
+        if (at > 0 && whole.at(at - 1) != u'\n') {
+            const qsizetype lineBreak = whole.indexOf(u'\n', at);
+            headEnd = lineBreak < 0 ? whole.size() : lineBreak;
+            next = lineBreak < 0 ? whole.size() : lineBreak + 1;
+        }
+        tail.whole = whole.mid(next);
+        for (TextLine& line : tail.lines) {
+            if (line.source >= 0)
+                line.source = line.source < next ? TextLine::ContinuedParagraph : line.source - next;
+        }
+        whole.truncate(headEnd);
     }
 
     // Cuts a band at `cut` millimetres: what fits stays in `band`, the rest moves to `rest`,
@@ -675,11 +783,11 @@ private:
                 rest.items.push_back(std::move(item));
                 continue;
             }
-            // Each part holds only its own lines.
-            text->whole.clear();
+            // Each part holds only its own lines, and the paragraphs that start in it.
             TextItem tail = *text;
             tail.lines.assign(text->lines.begin() + static_cast<std::ptrdiff_t>(fitting), text->lines.end());
             text->lines.resize(fitting);
+            cutWhole(*text, tail);
             text->rect.setBottom(cut);
             if (!tail.lines.empty()) {
                 // The rest starts on the next page with the same inner space above its first line.

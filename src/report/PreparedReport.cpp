@@ -173,14 +173,15 @@ PreparedReport::Position PreparedReport::find(const QString& text, const Positio
 namespace {
 
 constexpr quint32 FileMagic = 0x4250524Eu;   // "BPRN"
-constexpr quint16 FileVersion = 2;
+constexpr quint16 FileVersion = 3;
 constexpr quint16 FirstVersionWithWholeTexts = 2;
+constexpr quint16 FirstVersionWithLineSources = 3;
 
 void writeLines(QDataStream& s, const std::vector<TextLine>& lines)
 {
     s << quint32(lines.size());
     for (const TextLine& l : lines) {
-        s << l.text << l.rect << l.baseline << quint32(l.runs.size());
+        s << l.text << l.rect << l.baseline << qint64(l.source) << quint32(l.runs.size());
         for (const TextRun& r : l.runs)
             s << r.text << r.font << r.color << r.x;
     }
@@ -219,12 +220,17 @@ void readCount(QDataStream& s, F&& readOne)
     }
 }
 
-std::vector<TextLine> readLines(QDataStream& s)
+std::vector<TextLine> readLines(QDataStream& s, quint16 version)
 {
     std::vector<TextLine> lines;
     readCount(s, [&] {
         TextLine l;
         s >> l.text >> l.rect >> l.baseline;
+        if (version >= FirstVersionWithLineSources) {
+            qint64 source = -1;
+            s >> source;
+            l.source = static_cast<qsizetype>(source);
+        }
         readCount(s, [&] {
             TextRun r;
             s >> r.text >> r.font >> r.color >> r.x;
@@ -248,9 +254,14 @@ bool readItem(QDataStream& s, quint16 version, PageItem& item)
         s >> t.rect >> t.font >> t.color >> horizontal >> sides >> t.frameWidth >> t.frameColor >> t.fill;
         t.horizontal = Qt::Alignment::fromInt(horizontal);
         t.frameSides = sides;
-        t.lines = readLines(s);
+        t.lines = readLines(s, version);
         if (version >= FirstVersionWithWholeTexts)
             s >> t.whole;
+        // A line that points outside its text (a damaged file) points nowhere.
+        for (TextLine& line : t.lines) {
+            if (line.source != TextLine::ContinuedParagraph && (line.source < 0 || line.source > t.whole.size()))
+                line.source = -1;
+        }
         item = std::move(t);
         return true;
     }

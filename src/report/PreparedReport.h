@@ -28,6 +28,11 @@ struct TextLine {
     QRectF rect;
     std::vector<TextRun> runs;
     double baseline = 0;        // millimetres below the line's top, for the runs
+    // Where the line starts in its item's whole text: the paragraphs of a text (what its own line
+    // breaks part) are known by it. -1 when the item keeps no whole text; ContinuedParagraph for a
+    // line of a paragraph that a page break cut, which the part before holds whole.
+    qsizetype source = -1;
+    static constexpr qsizetype ContinuedParagraph = -2;
 };
 
 struct TextItem {
@@ -41,8 +46,9 @@ struct TextItem {
     QColor frameColor = Qt::black;
     QColor fill;                // invalid: none
     // The text the lines were laid out from, whole, where the lines may show it wrapped or cut at
-    // the box's edge: plain text only, empty for rich text and for the parts of a text cut
-    // between pages. What a cell of a comma-separated file holds.
+    // the box's edge, its line breaks "\n"; of rich text, its plain text, a paragraph a line. A
+    // text cut between pages keeps in each part the paragraphs that start there, whole. What a
+    // cell of a comma-separated file holds.
     QString whole;
 };
 

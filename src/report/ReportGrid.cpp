@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <set>
 
 namespace ReportGrid {
@@ -23,16 +24,59 @@ PlacedLine placed(const TextItem& item, const TextLine& line)
 }
 
 // An item's text whole: the text it was laid out from where the item keeps it (not wrapped, not
-// cut at the box), else its lines joined by line breaks.
+// cut at the box), else its lines joined by line breaks; lines of a paragraph that a part on an
+// earlier page holds whole are left to it.
 QString wholeText(const TextItem& item)
 {
     QString text = item.whole;
     if (!text.isEmpty())
         return text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
-    for (const TextLine& line : item.lines)
-        text += line.text + u'\n';
+    for (const TextLine& line : item.lines) {
+        if (line.source != TextLine::ContinuedParagraph)
+            text += line.text + u'\n';
+    }
     text.chop(1);
     return text;
+}
+
+// Whether every line of the item knows where it starts in the item's whole text (or continues a
+// paragraph that an earlier part holds).
+bool knowsParagraphs(const TextItem& item)
+{
+    return std::all_of(item.lines.begin(), item.lines.end(), [&](const TextLine& l) {
+        return l.source == TextLine::ContinuedParagraph || (l.source >= 0 && l.source <= item.whole.size());
+    });
+}
+
+// Each non-empty paragraph of the item at the line it starts on; a paragraph that starts beyond
+// the last line shown (a box that does not grow) joins that line's.
+void placeParagraphs(const TextItem& item, std::vector<PlacedLine>& out)
+{
+    std::vector<const TextLine*> lines;
+    for (const TextLine& l : item.lines) {
+        if (l.source >= 0)
+            lines.push_back(&l);
+    }
+    if (lines.empty())
+        return;
+    size_t line = 0;
+    qsizetype start = 0;
+    std::optional<size_t> last;   // the line of the paragraph placed last
+    for (const QString& paragraph : item.whole.split(u'\n')) {
+        while (line + 1 < lines.size() && lines[line + 1]->source <= start)
+            ++line;
+        start += paragraph.size() + 1;
+        if (paragraph.isEmpty())
+            continue;
+        if (last == line) {
+            out.back().text += u' ' + paragraph;
+            continue;
+        }
+        PlacedLine p = placed(item, *lines[line]);
+        p.text = paragraph;
+        out.push_back(std::move(p));
+        last = line;
+    }
 }
 
 std::vector<PlacedLine> placedLines(const ReportPage& page, Take take)
@@ -42,7 +86,9 @@ std::vector<PlacedLine> placedLines(const ReportPage& page, Take take)
         const auto* text = std::get_if<TextItem>(&item);
         if (!text || text->lines.empty())
             continue;
-        if (take == Take::Lines) {
+        if (take == Take::Paragraphs && knowsParagraphs(*text)) {
+            placeParagraphs(*text, out);
+        } else if (take != Take::Items) {
             for (const TextLine& line : text->lines) {
                 if (!line.text.isEmpty())
                     out.push_back(placed(*text, line));

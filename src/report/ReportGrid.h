@@ -20,9 +20,12 @@ struct PlacedLine {
 // Lines of one page that stand on the same printed line, left to right.
 using Row = std::vector<PlacedLine>;
 
-// What is laid out: every printed line, or every text item whole (the text it was laid out from,
-// neither wrapped nor cut at its box, placed by its first line), whichever band printed it.
-enum class Take { Lines, Items };
+// What is laid out: every printed line; every text item whole (the text it was laid out from,
+// neither wrapped nor cut at its box, placed by its first line); or every paragraph of a text
+// whole (what its own line breaks part, neither wrapped nor cut), placed by the line it starts
+// on, where the paragraphs the print leaves out of a box join the last it shows. Whichever band
+// printed it.
+enum class Take { Lines, Items, Paragraphs };
 
 // A page's rows, top to bottom: a line joins a row when its top lies within half a line of the
 // row's first line.

@@ -70,6 +70,9 @@ struct BandDef {
     Condition visible;
     bool canSplit = false;
     bool pageBreakAfter = false;
+    // The room of objects that print nothing closes up: what stands below moves up and the band
+    // is shorter by it, where no printed object shares that room.
+    bool closeUp = false;
     std::vector<ReportObject> objects;
 };
 

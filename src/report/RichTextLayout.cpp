@@ -90,7 +90,19 @@ QString lineText(const QTextLine& line, const QString& text)
     return t;
 }
 
-void layoutBlock(const Block& b, double& y, std::vector<TextLine>& out)
+// The bullet that starts the first line of a list's paragraph.
+const QString Bullet = QStringLiteral("\u2022 ");
+
+// A paragraph's text as its lines read it: its line breaks "\n", a list's bullet before it.
+QString paragraphText(const QTextBlock& block)
+{
+    QString text = block.text();
+    text.replace(QChar::LineSeparator, u'\n');
+    return block.textList() ? Bullet + text : text;
+}
+
+// `start`: where the paragraph starts in the document's plain text.
+void layoutBlock(const Block& b, qsizetype start, double& y, std::vector<TextLine>& out)
 {
     const QTextBlockFormat format = b.block.blockFormat();
     const QTextList* list = b.block.textList();
@@ -134,10 +146,11 @@ void layoutBlock(const Block& b, double& y, std::vector<TextLine>& out)
         out_.baseline = TextMeasure::toMillimetres(line.ascent() + line.leading() / 2);
         const double height = TextMeasure::toMillimetres(line.ascent() + line.descent() + line.leading());
         out_.rect = QRectF(0, y, b.width, height);
+        out_.source = start + line.textStart() + (list && n > 0 ? Bullet.size() : 0);
         if (n == 0 && list) {
             const QColor bulletColor = colorOf(b.block.charFormat(), b.color);
             out_.runs.insert(out_.runs.begin(), TextRun{QString(QChar(0x2022)), blockFont, bulletColor, left - bulletIndent});
-            out_.text.prepend(QStringLiteral("\u2022 "));
+            out_.text.prepend(Bullet);
         }
         y += height;
         out.push_back(std::move(out_));
@@ -146,12 +159,20 @@ void layoutBlock(const Block& b, double& y, std::vector<TextLine>& out)
 
 }
 
-std::vector<TextLine> lines(const QTextDocument& document, const QFont& base, const QColor& color, double width)
+std::vector<TextLine> lines(const QTextDocument& document, const QFont& base, const QColor& color, double width,
+                            QString* plain)
 {
     std::vector<TextLine> out;
+    QString text;
     double y = 0;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
-        layoutBlock({block, base, color, width}, y, out);
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (block != document.begin())
+            text += u'\n';
+        layoutBlock({block, base, color, width}, text.size(), y, out);
+        text += paragraphText(block);
+    }
+    if (plain)
+        *plain = text;
     return out;
 }
 

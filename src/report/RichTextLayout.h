@@ -11,7 +11,9 @@ class QTextDocument;
 namespace RichTextLayout {
 
 // `base` (in points) stands for whatever the document leaves unset; `color` for text without a
-// colour of its own.
-std::vector<TextLine> lines(const QTextDocument& document, const QFont& base, const QColor& color, double width);
+// colour of its own. `plain`, when given, gets the document's text, a paragraph a line (a bullet
+// as the lines show it), which each line's `source` points into.
+std::vector<TextLine> lines(const QTextDocument& document, const QFont& base, const QColor& color, double width,
+                            QString* plain = nullptr);
 
 }

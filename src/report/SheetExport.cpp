@@ -20,7 +20,7 @@ ReportGrid::Cells SheetExporter::cells(const PreparedReport& report)
 {
     m_notice.clear();
     m_cut = false;
-    ReportGrid::Cells grid(report, ReportGrid::Take::Lines, m_rowSpacing, m_columnSpacing);
+    ReportGrid::Cells grid(report, ReportGrid::Take::Paragraphs, m_rowSpacing, m_columnSpacing);
     if (grid.rowCount() > m_maxRows || grid.columnCount() > m_maxColumns) {
         const QLocale locale;
         throw ReportError(QStringLiteral("The report is too large for a %1 sheet, which holds at most %2 rows and %3 columns. "

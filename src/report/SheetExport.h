@@ -5,7 +5,8 @@
 #include <QByteArray>
 
 // What the spreadsheet formats share: cells laid out from the report's positions (labels only,
-// figures as the text shown), their row and column spacing options, the limit of the format's
+// figures as the text shown; each paragraph of a text whole in one cell, on the row of the line it
+// starts on, however the print wraps or cuts it), their row and column spacing options, the limit of the format's
 // sheet, and files of records (a 16-bit type, a 16-bit length and the data, little-endian).
 namespace SheetExport {
 

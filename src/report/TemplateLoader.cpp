@@ -247,7 +247,7 @@ private:
 
     BandDef readBand()
     {
-        checkAttributes({"type", "name", "height", "visible", "can-split", "page-break-after"});
+        checkAttributes({"type", "name", "height", "visible", "can-split", "page-break-after", "close-up"});
         BandDef b;
         b.sourceLine = static_cast<int>(m_reader.lineNumber());
         b.type = bandType();
@@ -256,6 +256,7 @@ private:
         b.visible = condition("visible");
         b.canSplit = flag("can-split", false);
         b.pageBreakAfter = flag("page-break-after", false);
+        b.closeUp = flag("close-up", false);
         while (m_reader.readNextStartElement())
             b.objects.push_back(readObject(m_font));
         return b;

@@ -45,17 +45,23 @@ QString elide(const QString& line, const QFontMetricsF& metrics, double width)
     return metrics.horizontalAdvance(line) <= dots ? line : metrics.elidedText(line, Qt::ElideRight, dots);
 }
 
-QStringList wrap(const QString& text, const QFont& layoutFont, double width)
+QString plainLineBreaks(const QString& text)
 {
-    QStringList lines;
+    QString plain = text;
+    return plain.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
+}
+
+std::vector<TextPiece> wrap(const QString& text, const QFont& layoutFont, double width)
+{
+    std::vector<TextPiece> lines;
     const double widthDots = std::max(1.0, toDots(width));
-    QString normalised = text;
-    normalised.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    for (const QString& paragraph : normalised.split(u'\n')) {
+    qsizetype start = 0;
+    for (const QString& paragraph : text.split(u'\n')) {
         if (paragraph.isEmpty()) {
-            lines.append(QString());
+            lines.push_back({QString(), start});
+            ++start;
             continue;
         }
         QTextLayout layout(paragraph, layoutFont);
@@ -66,9 +72,10 @@ QStringList wrap(const QString& text, const QFont& layoutFont, double width)
             QString part = paragraph.mid(line.textStart(), line.textLength());
             while (part.endsWith(u' '))
                 part.chop(1);
-            lines.append(part);
+            lines.push_back({part, start + line.textStart()});
         }
         layout.endLayout();
+        start += paragraph.size() + 1;
     }
     return lines;
 }

@@ -2,6 +2,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QStringList>
+#include <vector>
 
 // Text is laid out and drawn in dots of 1/1200 inch with fonts sized in those dots, so the
 // measurements made while building pages hold for the preview, the printer and PDF alike.
@@ -24,8 +25,17 @@ double textWidth(const QFont& layoutFont, const QString& text);
 // "…", so that what is missing shows.
 // `metrics` are those of the layout font.
 QString elide(const QString& line, const QFontMetricsF& metrics, double width);
-// The text broken into lines no wider than `width` millimetres: at its own line breaks, between
-// words, and inside a word that is wider than the whole line.
-QStringList wrap(const QString& text, const QFont& layoutFont, double width);
+// The text with every line break ("\r\n", "\r") made "\n".
+QString plainLineBreaks(const QString& text);
+
+// A line of a text: what it shows (without the blanks where it was broken) and where it starts in
+// the text.
+struct TextPiece {
+    QString text;
+    qsizetype start = 0;
+};
+// The text (its line breaks "\n") broken into lines no wider than `width` millimetres: at its own
+// line breaks, between words, and inside a word that is wider than the whole line.
+std::vector<TextPiece> wrap(const QString& text, const QFont& layoutFont, double width);
 
 }

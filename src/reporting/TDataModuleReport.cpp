@@ -14,12 +14,25 @@ const QString HeaderSql = QStringLiteral(
     "H.CLIENT_TITLE, H.CLIENT_FIRST_NAME, H.CLIENT_LAST_NAME, H.CLIENT_EMAIL, H.Letter_Text From Header H "
     "WHERE H.ESTIMATE = :ESTIMATE");
 
+// The documents print money to the cent and every total they print is the sum of the figures
+// printed above it: figures that are added up are handed over rounded as the documents show them
+// (halves away from zero), so that the templates add up what they print
+// (docs/pricing-model.md §15).
+QString printedCents(const QString& expression)
+{
+    return QStringLiteral("ROUND(%1, 2)").arg(expression);
+}
+
 // Items whose supplier or manufacturer has gone stay on the list; the manufacturer's description
-// is named apart from the part's.
+// is named apart from the part's. A line's totals as printed, so that the list's totals are the
+// sums of its lines.
 const QString MaterialSql = QStringLiteral(
-    "SELECT M.*, S.NAME, R.DESCRIPTION AS MAN_DESCRIPTION FROM MATERIAL M "
+    "SELECT M.ESTIMATE, M.USERID, M.SECTION_NO, M.SUPPLIER, M.MANUFACTURER, M.UN, M.CAT, M.MANDESC, "
+    "M.DESCRIPTION, M.TOM, M.QTY, M.ACTUALTRADE, M.DISC, M.ACTUALCOST, %1 AS TOTALTRADE, %2 AS TOTALCOST, "
+    "S.NAME, R.DESCRIPTION AS MAN_DESCRIPTION FROM MATERIAL M "
     "LEFT JOIN SUPPLIER S ON (M.SUPPLIER = S.ID) LEFT JOIN MAN R ON (M.MANUFACTURER = R.CODE) "
-    "WHERE M.ESTIMATE = :ESTIMATE AND M.USERID = :USERID");
+    "WHERE M.ESTIMATE = :ESTIMATE AND M.USERID = :USERID")
+                                .arg(printedCents(QStringLiteral("M.TOTALTRADE")), printedCents(QStringLiteral("M.TOTALCOST")));
 const QString RatesSql = QStringLiteral("SELECT DISTINCT * FROM %1 WHERE ESTIMATE = :ESTIMATE AND USERID = :USERID");
 const QString RatesSectionCondition = QStringLiteral(" AND SECTION_NO = :SECTIONNO");
 const QString RatesOrder = QStringLiteral(" ORDER BY SECTION_NO, INDEXID");
@@ -27,10 +40,9 @@ const QString RatesOrder = QStringLiteral(" ORDER BY SECTION_NO, INDEXID");
 const QString SectionRatesSql = QStringLiteral(
     "Select * From R_Section S WHERE S.ESTIMATE = :ESTIMATE AND S.USERID = :USERID Order by S.SectionNo");
 const QString PSumsSql = QStringLiteral("SELECT * From PSUM WHERE ESTIMATE = :ESTIMATE Order by SectionNo");
-// The customer documents print the non-dispersed sums to the cent and add them up as printed: the
-// sums rounded as the documents show figures (halves away from zero), so that with the sections'
-// amounts, whole cents, they make the price as the Markup tab shows it (docs/pricing-model.md §15).
-const QString PrintedSumsColumn = QStringLiteral("ROUND(PSUMS, 2)");
+// The customer documents add the non-dispersed sums up as printed: with the sections' amounts,
+// whole cents, they make the price as the Markup tab shows it.
+const QString PrintedSumsColumn = printedCents(QStringLiteral("PSUMS"));
 const QString EstimateTotalsSql = QStringLiteral(
     "Select ESTIMATE, %1 AS PSUMS, MCD, MCDCOST FROM SECTIONMARKUP WHERE ESTIMATE = :ESTIMATE And SectionNo = 0")
                                       .arg(PrintedSumsColumn);
@@ -49,6 +61,20 @@ const QString MarkupSummarySql = QStringLiteral(
     "TOTALFITTIME, TOTALFITCOST, TOTALFITUPLIFT, TOTALFITSELL, TOTALUPLIFT, TOTALMATLABCOST, TOTALMATLABUPLIFT, "
     "TOTALMATLABSELL, GROSSMATLABSELL, MCDCOST, PRELIM_TOTAL FROM SECTIONMARKUP "
     "Where Estimate = :ESTIMATE Order by SectionNo");
+// The Markup Summary's figures for the section cost totals, the money as printed: material and
+// labour each to the cent and "Mat + Lab" their sum, on the sections' rows as on the estimate's.
+const QString SectionCostTotalsSql = [] {
+    QStringList columns{QStringLiteral("ESTIMATE"), QStringLiteral("SECTIONNO"), QStringLiteral("SECTIONNAME"),
+                        QStringLiteral("AVEMARKUP"), QStringLiteral("TOTALFITTIME")};
+    for (const char* column : {"PSUMS", "TOTALMATCOST", "TOTALMATUPLIFT", "TOTALMATSELL", "TOTALFITCOST", "TOTALFITUPLIFT",
+                               "TOTALFITSELL", "TOTALUPLIFT", "GROSSMATLABSELL", "MCDCOST", "PRELIM_TOTAL"})
+        columns << printedCents(QString::fromLatin1(column)) + QStringLiteral(" AS ") + QString::fromLatin1(column);
+    for (const QString& kind : {QStringLiteral("COST"), QStringLiteral("UPLIFT"), QStringLiteral("SELL")})
+        columns << QStringLiteral("%1 + %2 AS TOTALMATLAB%3")
+                       .arg(printedCents(QStringLiteral("TOTALMAT") + kind), printedCents(QStringLiteral("TOTALFIT") + kind), kind);
+    return QStringLiteral("Select ") + columns.join(QStringLiteral(", "))
+           + QStringLiteral(" FROM SECTIONMARKUP Where Estimate = :ESTIMATE Order by SectionNo");
+}();
 const QString MarkupPSumsSql = QStringLiteral(
     "SELECT P.SectionNo, P.Description, P.Cost, S.SectionNo AS SECTION_NO, S.SECTIONNAME From PSUM P "
     "Left Join SectionMarkup S on (S.Estimate = P.Estimate And S.SectionNo = P.SectionNo) "
@@ -314,7 +340,7 @@ ReportQuerySet TDataModuleReport::reportQueries(int stateIndex, int section, boo
             set.queries << std::pair{QStringLiteral("qrySectionTotals"), MarkupOverviewSql};
         } else if (stateIndex == 31 || stateIndex == 33) {
             set.mainDataSet = QStringLiteral("frdsSectionTotals");
-            set.queries << std::pair{QStringLiteral("qrySectionTotals"), MarkupSummarySql};
+            set.queries << std::pair{QStringLiteral("qrySectionTotals"), stateIndex == 31 ? MarkupSummarySql : SectionCostTotalsSql};
         } else if (stateIndex == 35) {
             set.mainDataSet = QStringLiteral("frdsItem");
             set.queries << std::pair{QStringLiteral("qryItem"), SectionCostDetailSql};

@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 
 #include "data/DbError.h"
+#include "data/DisplayFormat.h"
 #include "data/Query.h"
 #include "editor/TDataModuleTotal.h"
 #include "editor/TfrmCharts.h"
@@ -114,6 +115,7 @@ private slots:
     void legendsShowEveryEntryWhole();
     void onlyWideSlicesCarryTheirPercentage();
     void everyBarStandsOutFromThePlot();
+    void selectedSectionMarksItsBarsAsMoney();
 
 private:
     // Sections 1 "Ground floor" (material, fitting and commissioning, no maintenance) and 2
@@ -296,7 +298,8 @@ void TestCharts::refreshTitlesAndFillsEveryChart()
     auto* selected = static_cast<QAbstractBarSeries*>(charts->chart(TfrmCharts::SelectedSectionPage)->series().value(0));
     QCOMPARE(selected->barSets().at(0)->count(), 1);
     QCOMPARE(selected->barSets().at(0)->at(0), 480.0);
-    QVERIFY(selected->isLabelsVisible());
+    QCOMPARE(charts->barMarks().size(), 7);   // every bar marked with its amount
+    QCOMPARE(charts->barMarks().at(0)->text(), QStringLiteral("480.00"));
     QCOMPARE(dm->qryMarkup.recNo(), 2);
 }
 
@@ -566,6 +569,67 @@ void TestCharts::everyBarStandsOutFromThePlot()
             QVERIFY2(pixels >= 20, qPrintable(QStringLiteral("page %1: \"%2\" not drawn").arg(page).arg(name)));
         }
     }
+}
+
+// The section's amounts as the Markup tab shows them, money to the cent (a fixed sum of -100.005
+// reads -100.01), each over the middle of its own bar as drawn (under it below 0).
+void TestCharts::selectedSectionMarksItsBarsAsMoney()
+{
+    const QString estimate = createEstimate();
+    {
+        Estimate roof(m_bench->connection(), estimate);
+        roof.addPsum(2, dec("-100.005"));
+        roof.recalc();
+        m_bench->connection().commit();
+    }
+    auto dm = module(estimate);
+    dm->OpenMarkup();
+    dm->qryMarkup.setRecNo(2);
+    auto charts = window();
+    charts->resize(900, 600);
+    charts->RefreshCharts(dm.get());
+    charts->PageControl1->setCurrentIndex(TfrmCharts::SelectedSectionPage);
+    auto* view = qobject_cast<QChartView*>(charts->PageControl1->currentWidget());
+    QCoreApplication::processEvents();
+    const QImage drawn = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QChart* chart = view->chart();
+    auto* series = static_cast<QAbstractBarSeries*>(chart->series().value(0));
+    const QRect plot = view->mapFromScene(chart->mapToScene(chart->plotArea())).boundingRect();
+
+    const char* columns[] = {"TOTALMATCOST", "TOTALMATUPLIFT", "TOTALFITCOST", "TOTALFITUPLIFT", "PRELIM_TOTAL", "PSUMS", "MCDCOST"};
+    const QList<QGraphicsSimpleTextItem*>& marks = charts->barMarks();
+    QCOMPARE(marks.size(), 7);
+    const RowScope row(dm->qryMarkup, 2);
+    for (int i = 0; i < 7; ++i) {
+        const Money amount = dm->qryMarkup.field(QString::fromLatin1(columns[i])).asMoney();
+        QCOMPARE(marks.at(i)->text(), formatNumber(amount, MoneyFormat));
+        if (amount == Money())
+            continue;
+        // Where the bar's colour is drawn inside the plot.
+        const QRgb colour = series->barSets().at(i)->color().rgb();
+        int left = drawn.width(), right = -1, top = drawn.height(), bottom = -1;
+        for (int y = plot.top(); y <= plot.bottom(); ++y) {
+            for (int x = plot.left(); x <= plot.right(); ++x) {
+                if (drawn.pixel(x, y) == colour) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+        }
+        QVERIFY2(right >= left, columns[i]);
+        const QRectF mark = view->mapFromScene(marks.at(i)->sceneBoundingRect()).boundingRect();
+        const QString where = QStringLiteral("%1: mark %2..%3 x %4..%5, bar %6..%7 x %8..%9")
+                                  .arg(QString::fromLatin1(columns[i])).arg(mark.left()).arg(mark.right()).arg(mark.top())
+                                  .arg(mark.bottom()).arg(left).arg(right).arg(top).arg(bottom);
+        QVERIFY2(std::abs(mark.center().x() - (left + right) / 2.0) <= 3, qPrintable(where));
+        if (amount > Money())
+            QVERIFY2(mark.bottom() <= top + 2 && mark.bottom() >= top - 6, qPrintable(where));
+        else
+            QVERIFY2(mark.top() >= bottom - 2 && mark.top() <= bottom + 6, qPrintable(where));
+    }
+    QCOMPARE(marks.at(5)->text(), QStringLiteral("-100.01"));
 }
 
 QTEST_MAIN(TestCharts)

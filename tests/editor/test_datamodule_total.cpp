@@ -261,11 +261,12 @@ void TestDataModuleTotal::markupRowsAreAllReadWithTheirFormats()
     QCOMPARE(dm->qryMarkup.field("SECTIONNO").asInteger(), 0);
     QCOMPARE(dm->qryMarkup.field("TOTALMATCOST").asMoney(), Money(0));
     QCOMPARE(dm->qryMarkup.field("TOTALFITCOST").asMoney(), Money(120));
+    // Hours, of a labour type or of every kind, as one time with three decimals.
     const std::pair<const char*, const char*> formats[] = {
-        {"L1FIT", "0.00"},          {"L10FIT", "#,###,##0.00"},     {"L3RATE", "#,###,##0.00"},
+        {"L1FIT", "0.000"},         {"L10FIT", "0.000"},            {"L3RATE", "#,###,##0.00"},
         {"MATMARKUP4", "0.00"},     {"L4MARKUP", "#,###,##0.00"},   {"MCD", "0.0000"},
         {"AVEMARKUP", "0.00"},      {"TOTALCOMTIME", "0.000"},      {"GROSSSELLTOTAL", "#,###,##0.00"},
-        {"GPTotal", "0.00"},        {"TOTALFITTIME", "0.00"},       {"BUDGETCOST", "#,###,##0.00"},
+        {"GPTotal", "0.00"},        {"TOTALFITTIME", "0.000"},      {"BUDGETCOST", "#,###,##0.00"},
     };
     for (const auto& [name, format] : formats)
         QCOMPARE(dm->qryMarkup.field(QString::fromLatin1(name)).displayFormat(), QString::fromLatin1(format));

@@ -1,7 +1,7 @@
 // What the estimate window shows as the user reads it: every figure of its grids in the one display
-// rule of its kind (money, price, quantity, time, percentage), and every dialog wide enough for the
-// window manager to draw its whole caption in the title bar (in real windows: an X display with a
-// window manager of the test's own).
+// rule of its kind (money, price, quantity, a line's time, hours added up, percentage), and every
+// dialog wide enough for the window manager to draw its whole caption in the title bar (in real
+// windows: an X display with a window manager of the test's own).
 #include "EditorFixture.h"
 #include "GridFigures.h"
 #include "RealDisplay.h"
@@ -136,9 +136,9 @@ bool titleShownWhole(QWidget* window)
 
 // The kind of every column of figures in the window's grids.
 const QMap<QString, Kind> Kinds{
-    {"GridSection.COST", Kind::Money},          {"GridSection.FITTIME", Kind::Time},
+    {"GridSection.COST", Kind::Money},          {"GridSection.FITTIME", Kind::Hours},
     {"GridSection.FITADJ", Kind::Percentage},   {"GridSection.TOTALMATCOST", Kind::Money},
-    {"GridSection.TOTALFITTIME", Kind::Time},   {"GridItem.QTY", Kind::Quantity},
+    {"GridSection.TOTALFITTIME", Kind::Hours},  {"GridItem.QTY", Kind::Quantity},
     {"GridItem.ACTUALTRADE", Kind::Price},      {"GridItem.DISC", Kind::Percentage},
     {"GridItem.ACTUALCOST", Kind::Price},       {"GridItem.FIT", Kind::Time},
     {"GridItem.TOTALCOST", Kind::Price},        {"GridItem.TOTALFITTIME", Kind::Time},
@@ -147,6 +147,12 @@ const QMap<QString, Kind> Kinds{
     {"GridPart.FIT1", Kind::Time},              {"GridAssDetail.QTY", Kind::Quantity},
     {"GridAssDetail.FIT", Kind::Time},          {"GridPrelim.PERCENTAGE", Kind::Percentage},
     {"GridPrelim.COST", Kind::Money},           {"GridPSum.COST", Kind::Money},
+    {"GridSections.TOTALMATCOST", Kind::Money}, {"GridSections.TOTALMATSELL", Kind::Money},
+    {"GridSections.TOTALFITTIME", Kind::Hours}, {"GridSections.TOTALFITCOST", Kind::Money},
+    {"GridSections.TOTALFITSELL", Kind::Money}, {"GridSections.AVEMARKUP", Kind::Percentage},
+    {"GridSections.TOTALMATUPLIFT", Kind::Money}, {"GridSections.TOTALFITUPLIFT", Kind::Money},
+    {"GridSections.TOTALMATLABUPLIFT", Kind::Money}, {"GridSections.TOTALMATLABSELL", Kind::Money},
+    {"GridSections.GROSSMATLABSELL", Kind::Money},
 };
 
 }
@@ -211,14 +217,19 @@ private:
 
 private slots:
     // Each column of figures shows every cell in its kind's rule, and the figures that came out
-    // differently ("2.5", "1234.5", "0.98", "0.6615", "32.5", "14.2") read as their neighbours do.
+    // differently ("2.5", "1234.5", "0.98", "0.6615", "32.5", "14.2") read as their neighbours do;
+    // a section's hours (13.3562 beside 0) with three decimals on the Sections and Markup tabs
+    // alike.
     void everyGridShowsEachKindOneWay()
     {
         fillSearchGrids();
         w->pcEstimate->setCurrentIndex(TfrmEstimate::PrelimsPSumsTab);
         QCOMPARE(w->GridPrelim->model()->rowCount(), 2);
+        w->pcEstimate->setCurrentIndex(TfrmEstimate::MarkupTab);
+        QCOMPARE(w->GridSections->model()->rowCount(), 3);
         w->pcEstimate->setCurrentIndex(TfrmEstimate::SectionsTab);
-        const QList<DbGrid*> grids{w->GridSection, w->GridItem, w->GridPart, w->GridAssDetail, w->GridPrelim, w->GridPSum};
+        const QList<DbGrid*> grids{w->GridSection, w->GridItem, w->GridPart, w->GridAssDetail, w->GridPrelim, w->GridPSum,
+                                   w->GridSections};
         const QStringList wrong = GridFigures::wrongFigures(grids, Kinds);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
 
@@ -237,6 +248,9 @@ private slots:
             {w->GridAssDetail, "QTY", {"2.50", "1.00"}},
             {w->GridAssDetail, "FIT", {"0.750", "1.125"}},
             {w->GridItem, "FIT", {"2.6425", "6.750"}},
+            {w->GridSection, "FITTIME", {"13.356", "0.000"}},
+            {w->GridSection, "TOTALFITTIME", {"26.712", "0.000"}},
+            {w->GridSections, "TOTALFITTIME", {"26.712", "26.712", "0.000"}},
         };
         for (const auto& e : expected) {
             const QStringList shown = GridFigures::columnTexts(e.grid, QString::fromLatin1(e.field));

@@ -673,6 +673,67 @@ private slots:
         QCOMPARE(second.rect.top(), first.rect.bottom());
     }
 
+    // A band that closes up: the room of objects that print nothing (hidden, or empty) goes where
+    // no printed object shares it, so what stands below moves up and the band is shorter, the
+    // space between objects kept; without close-up the room stays.
+    void hiddenObjectsRoomClosesUp_data()
+    {
+        QTest::addColumn<bool>("closeUp");
+        QTest::addColumn<QString>("second");   // the text of the line at 5 mm; empty: none
+        QTest::addColumn<bool>("third");       // the line at 10 mm shown
+        QTest::addColumn<bool>("beside");      // a figure beside the second line shown
+        QTest::addColumn<double>("totalAt");   // where "Total" stands below "First"
+        QTest::addColumn<double>("height");    // the band's height
+        QTest::newRow("everything shown") << true << "Second" << true << false << 15.0 << 20.0;
+        QTest::newRow("second hidden") << true << "" << true << false << 10.0 << 15.0;
+        QTest::newRow("second and third hidden") << true << "" << false << false << 5.5 << 10.5;
+        QTest::newRow("third hidden") << true << "Second" << false << false << 10.5 << 15.5;
+        QTest::newRow("hidden, the room shared") << true << "" << false << true << 10.5 << 15.5;
+        QTest::newRow("without close-up") << false << "" << false << false << 15.0 << 20.0;
+    }
+
+    void hiddenObjectsRoomClosesUp()
+    {
+        QFETCH(bool, closeUp);
+        QFETCH(QString, second);
+        QFETCH(bool, third);
+        QFETCH(bool, beside);
+        QFETCH(double, totalAt);
+        QFETCH(double, height);
+        auto rows = dataSet({"SECOND", "THIRD", "BESIDE"}, {{second, int(third), int(beside)}});
+        Report r;
+        r.loadFromText(report(QStringLiteral(R"(
+          <master dataset='rows'>
+            <band type='MasterData' name='MasterData1' height='20' close-up='%1'>
+              <text x='0' y='0' width='60' height='5'>First</text>
+              <text x='0' y='5' width='60' height='5'>[rows."SECOND"]</text>
+              <text x='100' y='5' width='30' height='5' visible='[rows."BESIDE" = 1]'>12.50</text>
+              <text x='0' y='10' width='60' height='4.5' visible='[rows."THIRD" = 1]'>Third</text>
+              <line x='0' y='14.5' width='60' height='0'/>
+              <text x='0' y='15' width='60' height='5'>Total</text>
+            </band>
+          </master>
+          <band type='Summary' name='Summary1' height='5'><text x='0' y='0' width='60' height='5'>End</text></band>)")
+                                  .arg(closeUp ? QStringLiteral("true") : QStringLiteral("false"))));
+        r.setDataSet(QStringLiteral("rows"), rows.get());
+        r.prepare();
+        QMap<QString, double> tops;
+        double rule = -1;
+        for (const PageItem& item : r.pages().pages.front().items) {
+            if (const auto* t = std::get_if<TextItem>(&item))
+                tops[t->lines.front().text] = t->rect.top();
+            else if (const auto* l = std::get_if<LineItem>(&item))
+                rule = l->from.y();
+        }
+        QCOMPARE(tops.contains(QStringLiteral("Second")), !second.isEmpty());
+        QCOMPARE(tops.contains(QStringLiteral("Third")), third);
+        QCOMPARE(tops.value(QStringLiteral("Total")) - tops.value(QStringLiteral("First")), totalAt);
+        QCOMPARE(rule - tops.value(QStringLiteral("First")), totalAt - 0.5);   // the rule moves with what it stands over
+        QCOMPARE(tops.value(QStringLiteral("End")) - tops.value(QStringLiteral("First")), height);
+        if (beside)
+            QCOMPARE(tops.value(QStringLiteral("12.50")) - tops.value(QStringLiteral("First")), 5.0);
+    }
+
     // What does not fit a box that does not grow is cut, and the cut shows: a right-aligned total
     // too wide for its column must never read as a smaller figure.
     void textCutAtTheBoxShowsTheCut_data()

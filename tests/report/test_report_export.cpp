@@ -597,6 +597,99 @@ private slots:
         QCOMPARE(Dialogs::shownTexts(), QStringList{notice});
     }
 
+    // A description the print wraps over lines is whole in one cell beside its figures, and a
+    // letter is a row a paragraph, each whole in one cell: in both sheet formats, also read from
+    // a prepared report saved and loaded again.
+    void sheetsKeepEachParagraphWholeBesideItsFigures_data()
+    {
+        QTest::addColumn<ExportFormat>("format");
+        QTest::newRow("spreadsheet") << ExportFormat::Spreadsheet;
+        QTest::newRow("lotus") << ExportFormat::Lotus;
+    }
+
+    void sheetsKeepEachParagraphWholeBesideItsFigures()
+    {
+        QFETCH(ExportFormat, format);
+        const QString tray = QStringLiteral("Cable tray 300 mm, heavy duty return flange, hot dip galvanised, couplers and brackets");
+        const QStringList paragraphs{
+            QStringLiteral("Thank you for the opportunity to price the electrical installation of the new offices at Riverside."),
+            QStringLiteral("Our price includes the distribution boards, the lighting and the small power to every floor."),
+            QStringLiteral("We look forward to hearing from you.")};
+        auto rows = dataSet({"NAME", "AMOUNT"}, {{tray, Money::parse(QStringLiteral("1234.5"))}, {QStringLiteral("Gland"), Money(3)}});
+        Report report;
+        report.loadFromText(ReportTestData::report(QStringLiteral(R"(
+          <master dataset='rows'>
+            <band type='MasterData' name='MasterData1' height='5'>
+              <text x='0' y='0' width='40' height='5' wrap='true' grow='true'>[rows."NAME"]</text>
+              <text x='100' y='0' width='30' height='5' align='right' format='#,##0.00'>[rows."AMOUNT"]</text>
+            </band>
+          </master>
+          <band type='Summary' name='Summary1' height='10'>
+            <richtext x='0' y='2' width='60' height='6'>[Letter]</richtext>
+          </band>)")));
+        report.setDataSet(QStringLiteral("rows"), rows.get());
+        report.setVariable(QStringLiteral("Letter"), QStringLiteral(R"({\rtf1\ansi{\fonttbl{\f0 DejaVu Sans;}}\f0\fs18 )")
+                                                         + paragraphs.join(QStringLiteral("\\par ")) + QStringLiteral("}"));
+        report.prepare();
+        const QStringList printed = report.pages().pages.front().lines();
+        QVERIFY2(printed.size() > 2 + 3 + 3, qPrintable(printed.join(u'|')));   // the print wraps them all
+        QTemporaryDir dir;
+        const QString saved = dir.filePath(QStringLiteral("r.brp"));
+        report.pages().save(saved);
+        for (const PreparedReport& pages : {report.pages(), PreparedReport::load(saved)}) {
+            const QString path = ReportExport::exportReport(pages, format, dir.filePath(QStringLiteral("sheet")), false);
+            QStringList cells;
+            if (format == ExportFormat::Spreadsheet) {
+                for (const QJsonValue& cell : QJsonDocument::fromJson(python({script("read_xls.py"), path}).toUtf8()).array())
+                    cells << QStringLiteral("%1,%2 %3").arg(cell[0].toInt()).arg(cell[1].toInt()).arg(cell[2].toString());
+            } else {
+                const QJsonObject found = QJsonDocument::fromJson(python({script("read_wk1.py"), path}).toUtf8()).object();
+                for (const QJsonValue& label : found[QStringLiteral("labels")].toArray())
+                    cells << QStringLiteral("%1,%2 %3").arg(label[0].toInt()).arg(label[1].toInt()).arg(label[3].toString());
+            }
+            QCOMPARE(cells, (QStringList{"0,0 " + tray, "0,1 1,234.50", "1,0 Gland", "1,1 3.00", "2,0 " + paragraphs[0],
+                                         "3,0 " + paragraphs[1], "4,0 " + paragraphs[2]}));
+        }
+        QVERIFY(Dialogs::shownTexts().isEmpty());
+    }
+
+    // A text that a page break cuts: each paragraph stays whole with the part where it starts, in
+    // the comma-separated file and in the sheets, so the parts hold the text once and whole.
+    void textCutBetweenPagesKeepsEachParagraphWhole()
+    {
+        QStringList paragraphs;
+        for (int n = 1; n <= 40; ++n)
+            paragraphs << QStringLiteral("Paragraph %1 of the conditions, long enough to be printed over two lines of its box.").arg(n);
+        const QString text = paragraphs.join(u'\n');
+        auto rows = dataSet({"TEXT"}, {{text}});
+        Report report;
+        report.loadFromText(ReportTestData::report(QStringLiteral(R"(
+          <band type='ReportTitle' name='ReportTitle1' height='200'><text x='0' y='0' width='100' height='5'>Conditions</text></band>
+          <master dataset='rows'>
+            <band type='MasterData' name='MasterData1' height='5' can-split='true'>
+              <text x='0' y='0' width='60' height='5' wrap='true' grow='true'>[rows."TEXT"]</text>
+            </band>
+          </master>)")));
+        report.setDataSet(QStringLiteral("rows"), rows.get());
+        report.prepare();
+        QVERIFY(report.pages().pageCount() >= 2);
+        // A page ends inside a paragraph: its two lines stand on two pages.
+        const QStringList firstPage = report.pages().pages.front().lines();
+        QVERIFY2(!paragraphs.contains(firstPage.last()) && !firstPage.last().endsWith(u'.'), qPrintable(firstPage.last()));
+
+        QTemporaryDir dir;
+        QStringList records;
+        for (const QJsonValue& record : csvRows(exported(report, ExportFormat::Csv, dir), u','))
+            records << strings(record).first();
+        QCOMPARE(records.mid(1).join(u'\n'), text);
+        QVERIFY(records.size() >= 3);
+
+        QStringList cells;
+        for (const QJsonValue& cell : QJsonDocument::fromJson(python({script("read_xls.py"), exported(report, ExportFormat::Spreadsheet, dir)}).toUtf8()).array())
+            cells << cell[2].toString();
+        QCOMPARE(cells, QStringList{QStringLiteral("Conditions")} + paragraphs);
+    }
+
     // Beyond a sheet's rows: the message, and no file.
     void sheetTooSmallForTheReport()
     {

@@ -25,6 +25,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
+#include <QMultiMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -130,6 +131,8 @@ private slots:
     void rateSchedulesKeepTextsWholeAndFiguresInColumns();
     void sectionCostDetailPrintsNoFiguresOnTextLines();
     void sectionCostDetailShowsHoursAsTime();
+    void sheetsHoldDescriptionsAndParagraphsWhole_data();
+    void sheetsHoldDescriptionsAndParagraphsWhole();
 
 private:
     // The report of the node, prepared on the worked example as a run prepares it; an invoice
@@ -323,6 +326,70 @@ void TestReportDocuments::sectionCostDetailShowsHoursAsTime()
     QCOMPARE(sums.size(), 2);
     for (const QString& hours : lines + sums)
         QVERIFY2(time.match(hours).hasMatch(), qPrintable(hours + " among " + (lines + sums).join(" | ")));
+}
+
+void TestReportDocuments::sheetsHoldDescriptionsAndParagraphsWhole_data()
+{
+    QTest::addColumn<ExportFormat>("format");
+    QTest::newRow("spreadsheet") << ExportFormat::Spreadsheet;
+    QTest::newRow("lotus") << ExportFormat::Lotus;
+}
+
+// In the sheets a description the print wraps stands whole in one cell, on the row of its
+// figures, and the quotation's letter is a row a paragraph, each whole in its cell.
+void TestReportDocuments::sheetsHoldDescriptionsAndParagraphsWhole()
+{
+    QFETCH(ExportFormat, format);
+    const QStringList paragraphs{
+        QStringLiteral("Thank you for asking us to price the electrical installation of the new offices, the plant room and "
+                       "the car park at Riverside, to the drawings and the specification issued with your enquiry."),
+        QStringLiteral("The price below includes the distribution boards, the lighting, the small power and the fire alarm to "
+                       "every floor, with the testing and commissioning of each system."),
+        QStringLiteral("We look forward to hearing from you.")};
+    Query letter(m_bench->connection(), QStringLiteral("UPDATE HEADER SET LETTER_TEXT = :L WHERE ESTIMATE = :E"));
+    letter.param("L").setAsString(QStringLiteral(R"({\rtf1\ansi{\fonttbl{\f0 DejaVu Sans;}}\f0\fs20 )")
+                                  + paragraphs.join(QStringLiteral("\\par ")) + QStringLiteral("}"));
+    letter.param("E").setAsString(m_module->EstimateNo);
+    letter.execute();
+    m_bench->connection().commit();
+
+    // Every cell as "row: text".
+    const auto cellsOf = [&](const Report& report, const QString& name) {
+        const QString path = ReportExport::exportReport(report.pages(), format, m_dir.filePath(name), false);
+        QProcess p;
+        p.start(QStringLiteral("/usr/bin/python3"),
+                {TestSupport::sourceDir() + (format == ExportFormat::Spreadsheet ? "/tests/report/read_xls.py" : "/tests/report/read_wk1.py"), path});
+        p.waitForFinished(60000);
+        const QJsonDocument found = QJsonDocument::fromJson(p.readAllStandardOutput());
+        QMultiMap<int, QString> cells;
+        for (const QJsonValue& cell : format == ExportFormat::Spreadsheet ? found.array() : found.object()["labels"].toArray())
+            cells.insert(cell[0].toInt(), cell[format == ExportFormat::Spreadsheet ? 2 : 3].toString());
+        return cells;
+    };
+
+    Report rates;
+    prepare(rates, QStringLiteral("Unit Rates"), 114);
+    const QMultiMap<int, QString> rateCells = cellsOf(rates, QStringLiteral("rates"));
+    const QList<int> rows = rateCells.keys(LongDescription);
+    QCOMPARE(rows.size(), 1);
+    // Its quantity, rate and total beside it, and none of its words on a row of its own.
+    QCOMPARE(rateCells.values(rows.first()).size(), 4);
+    for (const QString& text : rateCells.values())
+        QVERIFY2(text == LongDescription || !LongDescription.contains(text), qPrintable(text));
+
+    Report quotation;
+    prepare(quotation, QStringLiteral("Quotation"), 137);
+    // The print wraps the first two paragraphs.
+    const QStringList printedLines = quotation.pages().pages.front().lines();
+    QVERIFY2(!printedLines.contains(paragraphs[0]) && !printedLines.contains(paragraphs[1]), qPrintable(printedLines.join(" | ")));
+    const QMultiMap<int, QString> quoteCells = cellsOf(quotation, QStringLiteral("quotation"));
+    QList<int> paragraphRows;
+    for (const QString& paragraph : paragraphs) {
+        const QList<int> found = quoteCells.keys(paragraph);
+        QVERIFY2(found.size() == 1, qPrintable(paragraph + " | " + QStringList(quoteCells.values()).join(" | ")));
+        paragraphRows << found.first();
+    }
+    QCOMPARE(paragraphRows, (QList<int>{paragraphRows[0], paragraphRows[0] + 1, paragraphRows[0] + 2}));
 }
 
 QTEST_MAIN(TestReportDocuments)

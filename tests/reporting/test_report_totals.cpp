@@ -65,6 +65,19 @@ Money total(const QList<Money>& values)
     return sum;
 }
 
+// Every money figure of the one line that matches `pattern`, left to right.
+QList<Money> figuresOfLine(const QStringList& lines, const QString& pattern)
+{
+    static const QRegularExpression anyFigure(QStringLiteral("(?<![\\d.])-?\\d[\\d,]*\\.\\d\\d(?![\\d])"));
+    const QStringList matching = lines.filter(QRegularExpression(pattern));
+    if (matching.size() != 1)
+        throw std::runtime_error(QStringLiteral("%1 lines match %2").arg(matching.size()).arg(pattern).toStdString());
+    QList<Money> found;
+    for (auto it = anyFigure.globalMatch(matching.first()); it.hasNext();)
+        found << figure(it.next().captured());
+    return found;
+}
+
 // The one figure of a line that matches `pattern`; fails the test when there is not exactly one.
 Money single(const QStringList& lines, const QString& pattern)
 {
@@ -90,9 +103,22 @@ private slots:
     void aKindWithoutAmountPrintsNoLine();
     void sectionWithoutPricedLinesKeepsItsAmount();
     void groupsOfTwoSectionsWithOneIdStayApart();
+    void materialListsTotalThePrintedLines_data();
+    void materialListsTotalThePrintedLines();
+    void sectionCostTotalsAddMaterialAndLabourAsPrinted();
+    void markupSummaryShowsHoursAsOneTime();
+    void schedulesLeaveNoGapForKindsWithoutAmount_data();
+    void schedulesLeaveNoGapForKindsWithoutAmount();
+    void estimatesOwnLinesStandUnderAHeading_data();
+    void estimatesOwnLinesStandUnderAHeading();
 
 private:
+    // An estimate whose costs hold fractions of a cent: section 1 a line of material 555.2025 and
+    // 49.6485 hours at 25.00 (labour 1,241.2125); section 2 three one-off lines of cost 0.005 from
+    // one supplier and 48 of a part at 3.588 from another. Recalculated for the reports.
+    QString writeCostsInFractionsOfACent();
     QStringList print(int stateIndex, const QString& node);
+    void prepareReport(Report& report, int stateIndex, const QString& node);
     // `change` (an UPDATE of the estimate's items, :E its number) committed, the lines named
     // "Line <INDEXID>", the estimate recalculated for the reports; row 0 afterwards.
     QMap<QString, Money> prepare(const QString& number, const QString& change);
@@ -127,6 +153,14 @@ void TestReportTotals::documentsStateThePrice_data()
 QStringList TestReportTotals::print(int stateIndex, const QString& node)
 {
     Report report;
+    prepareReport(report, stateIndex, node);
+    const QString path = m_dir.filePath(node + ".pdf");
+    report.exportPdf(path);
+    return pdfLines(path);
+}
+
+void TestReportTotals::prepareReport(Report& report, int stateIndex, const QString& node)
+{
     if (!report.load(TestSupport::sourceDir() + "/Reports/" + node + ".frf"))
         throw std::runtime_error("no template " + node.toStdString());
     m_module->registerDataSets(report);
@@ -143,10 +177,7 @@ QStringList TestReportTotals::print(int stateIndex, const QString& node)
     ReportLayoutSettings layout;
     layout.setDocumentVariables(report, false);
     report.prepare();
-    const QString path = m_dir.filePath(node + ".pdf");
-    report.exportPdf(path);
     m_module->dbReport.commit();
-    return pdfLines(path);
 }
 
 QMap<QString, Money> TestReportTotals::prepare(const QString& number, const QString& change)
@@ -299,6 +330,200 @@ void TestReportTotals::groupsOfTwoSectionsWithOneIdStayApart()
     const QList<Money> lines = amounts(units, ItemLine);
     QCOMPARE(amounts(assemblies, QStringLiteral("^\\s*Panel board\\s")), QList<Money>{lines.at(0) + lines.at(1)});
     QCOMPARE(amounts(assemblies, QStringLiteral("^\\s*Cable run\\s")), QList<Money>{lines.at(2) + lines.at(3)});
+}
+
+QString TestReportTotals::writeCostsInFractionsOfACent()
+{
+    const QString number = m_bench->nextNumber();
+    Estimate estimate(m_bench->connection(), number);
+    Settings settings;
+    settings.labRate[0] = Money(25);
+    estimate.create(settings);
+    estimate.addSection(1, 1, QStringLiteral("Plant room"));
+    estimate.addSection(2, 1, QStringLiteral("Small parts"));
+    Item plant = line(1, 1, "1", "700", "555.2025", "49.6485", "0", "0", 1, 1);
+    estimate.insertItem(plant);
+    for (int n = 0; n < 3; ++n) {
+        Item washer = line(2, 1, "1", "0.01", "0.005", "0", "0", "0", 1, 1);
+        estimate.insertItem(washer);
+    }
+    Item gland = line(2, 1, "48", "5.98", "3.588", "0", "0", "0", 1, 1);
+    estimate.insertItem(gland);
+    m_bench->connection().executeImmediate("UPDATE OR INSERT INTO SUPPLIER (ID, NAME) VALUES (31, 'Northgate') MATCHING (ID)");
+    m_bench->connection().executeImmediate("UPDATE OR INSERT INTO SUPPLIER (ID, NAME) VALUES (32, 'Riverside') MATCHING (ID)");
+    // Each line a part of its own; the one-off washers from one supplier, the rest from the other.
+    Query parts(m_bench->connection(),
+                QStringLiteral("UPDATE ITEM SET UN = 'P' || INDEXID, CAT = 'C' || INDEXID, DESCRIPTION = 'Part ' || INDEXID, "
+                               "SUPPLIER = IIF(ACTUALCOST = 0.005, 31, 32) WHERE ESTIMATE = :E AND ITEM_TYPE <> 'T'"));
+    parts.param("E").setAsString(number);
+    parts.execute();
+    m_bench->connection().commit();
+    m_module->EstimateNo = number;
+    m_module->ReCalcEstimate();
+    return number;
+}
+
+void TestReportTotals::materialListsTotalThePrintedLines_data()
+{
+    QTest::addColumn<QString>("node");
+    QTest::addColumn<int>("stateIndex");
+    QTest::newRow("material list") << "Material List" << 21;
+    QTest::newRow("by supplier") << "Material List by Supplier" << 23;
+}
+
+// Every line prints its cost to the cent beside its unit cost as stored, so that it multiplies
+// out, and every total is the sum of the lines printed above it: three one-off lines of 0.005
+// print 0.01 each and count so.
+void TestReportTotals::materialListsTotalThePrintedLines()
+{
+    QFETCH(QString, node);
+    QFETCH(int, stateIndex);
+    writeCostsInFractionsOfACent();
+    const QStringList text = print(stateIndex, node);
+    const QString partLine = QStringLiteral("^\\s*C\\d+\\s+Part \\d+\\s");
+    QList<Money> lines = amounts(text, partLine);
+    std::sort(lines.begin(), lines.end());
+    QCOMPARE(lines, (QList<Money>{Money::parse("0.01"), Money::parse("0.01"), Money::parse("0.01"), Money::parse("172.22"),
+                                  Money::parse("555.20")}));
+    // 48.00 x 3.588 = 172.224.
+    QVERIFY2(text.filter(QRegularExpression(QStringLiteral("^\\s*C\\d+\\s+Part \\d+\\s+48\\.00\\s+3\\.588\\s+172\\.22$"))).size() == 1,
+             qPrintable(text.join('\n')));
+    // The stored material cost is 727.4415; the list totals what it prints.
+    QCOMPARE(single(text, GrandTotal), total(lines));
+    QCOMPARE(total(lines), Money::parse("727.45"));
+    if (stateIndex == 23) {
+        // A supplier's total under its lines: the washers', then the plant and the glands'.
+        const QList<Money> suppliers = amounts(text, QStringLiteral("^\\s*[\\d,]+\\.\\d\\d$"));
+        QCOMPARE(suppliers, (QList<Money>{Money::parse("0.03"), Money::parse("727.42")}));
+    }
+}
+
+// Every row's "Mat + Lab" is its printed material and labour added up, on the sections' rows and
+// on the estimate's; each figure is the row's own, to the cent, as the Markup tab shows it.
+void TestReportTotals::sectionCostTotalsAddMaterialAndLabourAsPrinted()
+{
+    const QString number = writeCostsInFractionsOfACent();
+    Estimate estimate(m_bench->connection(), number);
+    QCOMPARE(estimate.row(1)["TOTALMATLABCOST"], Money::parse("1796.415"));
+    const QStringList text = print(33, QStringLiteral("Section Cost Totals"));
+    const auto row = [&](const QString& name) { return figuresOfLine(text, QStringLiteral("^\\s*\\d+\\s+") + name + "\\s").mid(0, 3); };
+    QCOMPARE(row(QStringLiteral("Plant room")),
+             (QList<Money>{Money::parse("555.20"), Money::parse("1241.21"), Money::parse("1796.41")}));
+    QCOMPARE(row(QStringLiteral("Small parts")), (QList<Money>{Money::parse("172.24"), Money(), Money::parse("172.24")}));
+    QCOMPARE(row(QStringLiteral("ALL SECTIONS")),
+             (QList<Money>{Money::parse("727.44"), Money::parse("1241.21"), Money::parse("1968.65")}));
+    for (int section : {0, 1, 2}) {
+        const QMap<QString, Money> figures = estimate.row(section);
+        const QList<Money> printedRow = row(section == 0 ? QStringLiteral("ALL SECTIONS")
+                                                          : section == 1 ? QStringLiteral("Plant room") : QStringLiteral("Small parts"));
+        QCOMPARE(printedRow.at(0), printed(figures["TOTALMATCOST"]));
+        QCOMPARE(printedRow.at(1), printed(figures["TOTALFITCOST"]));
+        QCOMPARE(printedRow.at(2), printedRow.at(0) + printedRow.at(1));
+    }
+}
+
+// Hours as the Markup tab shows them, three decimals on every row: 49.6485 beside none.
+void TestReportTotals::markupSummaryShowsHoursAsOneTime()
+{
+    writeCostsInFractionsOfACent();
+    const QStringList text = print(31, QStringLiteral("Markup Summary"));
+    const auto hoursOf = [&](const QString& name) {
+        const QStringList line = text.filter(QRegularExpression(QStringLiteral("^\\s*\\d+\\s+") + name + "\\s"));
+        return line.size() == 1 ? line.first().section(QRegularExpression(QStringLiteral("\\s+")), -5, -5) : QString();
+    };
+    QCOMPARE(hoursOf(QStringLiteral("ALL SECTIONS")), QStringLiteral("49.649"));
+    QCOMPARE(hoursOf(QStringLiteral("Plant room")), QStringLiteral("49.649"));
+    QCOMPARE(hoursOf(QStringLiteral("Small parts")), QStringLiteral("0.000"));
+}
+
+void TestReportTotals::schedulesLeaveNoGapForKindsWithoutAmount_data()
+{
+    QTest::addColumn<QString>("node");
+    QTest::addColumn<int>("stateIndex");
+    QTest::addColumn<QString>("closing");   // the line that ends a section
+    QTest::newRow("unit rates") << "Unit Rates" << 114 << "Section total";
+    QTest::newRow("assembly rates") << "Assembly Rates" << 121 << "Section total";
+    QTest::newRow("unit rates without quantities") << "Unit Rates - Without Qty" << 115 << "";
+    QTest::newRow("assembly rates without quantities") << "Assembly Rates - Without Qty" << 122 << "";
+}
+
+// Without commissioning and maintenance a section's total follows its last line at once, and a
+// schedule without totals goes straight on to the next section: no empty lines where the kinds
+// without an amount would stand.
+void TestReportTotals::schedulesLeaveNoGapForKindsWithoutAmount()
+{
+    QFETCH(QString, node);
+    QFETCH(int, stateIndex);
+    QFETCH(QString, closing);
+    prepare(writeWorkedExample(*m_bench), QStringLiteral("COMTIME = 0, MAINTTIME = 0"));
+    Report report;
+    prepareReport(report, stateIndex, node);
+    const QStringList text = report.pages().text().split('\n');
+    QVERIFY2(text.filter(QRegularExpression(QStringLiteral("^(Commissioning|Maintenance)$"))).isEmpty(), qPrintable(text.join(" | ")));
+    // From one printed line to the next below it, from the first section on: never more than a
+    // line's room.
+    int closings = 0;
+    for (const ReportPage& page : report.pages().pages) {
+        std::vector<QRectF> lines;
+        double sections = 1e9;
+        for (const PageItem& item : page.items) {
+            if (const auto* t = std::get_if<TextItem>(&item)) {
+                for (const TextLine& line : t->lines)
+                    lines.push_back(line.rect);
+                closings += int(!closing.isEmpty() && t->lines.front().text == closing);
+                if (t->lines.front().text.startsWith(QStringLiteral("Section 1:")))
+                    sections = t->lines.front().rect.top();
+            }
+        }
+        std::erase_if(lines, [&](const QRectF& line) { return line.top() < sections; });
+        std::sort(lines.begin(), lines.end(), [](const QRectF& a, const QRectF& b) { return a.top() < b.top(); });
+        for (size_t i = 1; i < lines.size(); ++i)
+            QVERIFY2(lines[i].top() - lines[i - 1].bottom() < 5.0,
+                     qPrintable(QStringLiteral("%1 mm of nothing above the line at %2 mm: %3")
+                                    .arg(lines[i].top() - lines[i - 1].bottom()).arg(lines[i].top()).arg(text.join(" | "))));
+    }
+    QCOMPARE(closings, closing.isEmpty() ? 0 : 2);
+}
+
+void TestReportTotals::estimatesOwnLinesStandUnderAHeading_data()
+{
+    QTest::addColumn<QString>("node");
+    QTest::addColumn<int>("stateIndex");
+    for (const auto& [node, stateIndex] : {std::pair{"Unit Rates - Without Qty", 115}, std::pair{"Assembly Rates - Without Qty", 122},
+                                           std::pair{"Unit Rates", 114}, std::pair{"Assembly Rates", 121}})
+        QTest::newRow(node) << QString::fromLatin1(node) << stateIndex;
+}
+
+// After the last section the whole estimate's commissioning and maintenance follow a heading of
+// their own, so that they do not read as the last section's.
+void TestReportTotals::estimatesOwnLinesStandUnderAHeading()
+{
+    QFETCH(QString, node);
+    QFETCH(int, stateIndex);
+    prepare(writeWorkedExample(*m_bench), QStringLiteral("GROUPID = 0"));
+    const QStringList text = print(stateIndex, node);
+    const auto lineOf = [&](const QString& pattern) {
+        for (int i = 0; i < text.size(); ++i) {
+            if (text.at(i).contains(QRegularExpression(pattern)))
+                return i;
+        }
+        return -1;
+    };
+    const int lastSection = lineOf(QStringLiteral("Section 2:"));
+    const int heading = lineOf(QStringLiteral("^\\s*All sections\\s*$"));
+    QVERIFY2(lastSection > 0 && heading > lastSection, qPrintable(text.join('\n')));
+    QCOMPARE(text.filter(QStringLiteral("All sections")).size(), 1);
+    // The last section's own commissioning and maintenance come before the heading, the
+    // estimate's after it.
+    const QString other = QStringLiteral("^\\s*(Commissioning|Maintenance)\\s+[-\\d]");
+    QCOMPARE(amounts(text.mid(heading), other).size(), 2);
+    QCOMPARE(amounts(text.mid(lastSection, heading - lastSection), other).size(), 2);
+
+    // Without them the schedules without totals print no heading either.
+    if (node.endsWith(QStringLiteral("Without Qty"))) {
+        prepare(writeWorkedExample(*m_bench), QStringLiteral("COMTIME = 0, MAINTTIME = 0"));
+        QVERIFY(print(stateIndex, node).filter(QStringLiteral("All sections")).isEmpty());
+    }
 }
 
 QTEST_MAIN(TestReportTotals)

@@ -13,7 +13,7 @@
 namespace GridFigures {
 
 // The kinds of figure, each with the one way every grid shows it.
-enum class Kind { Money, Price, Quantity, Time, Percentage };
+enum class Kind { Money, Price, Quantity, Time, Hours, Percentage };
 
 inline QString formatOf(Kind kind)
 {
@@ -22,6 +22,7 @@ inline QString formatOf(Kind kind)
     case Kind::Price: return PriceFormat;
     case Kind::Quantity: return QuantityFormat;
     case Kind::Time: return TimeFormat;
+    case Kind::Hours: return HoursFormat;
     case Kind::Percentage: return PercentageFormat;
     }
     return {};
