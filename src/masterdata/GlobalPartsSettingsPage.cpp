@@ -16,6 +16,7 @@
 #include "platform/Dialogs.h"
 #include "platform/ErrorHandling.h"
 #include "platform/Errors.h"
+#include "platform/InputError.h"
 #include "platform/UpperCaseInput.h"
 #include "shared/TDataModuleData.h"
 #include "shared/TKelmFloatEdit.h"
@@ -64,12 +65,14 @@ QVariant boundKey(const QComboBox* box)
     return box->currentIndex() >= 0 ? box->currentData() : QVariant();
 }
 
-Money percentage(const QString& label, const QString& text)
+// A discount typed for the parts, which keep discounts to two places.
+Money discountOf(QLineEdit* box, const QString& label)
 {
-    Money m;
-    if (!Money::tryParse(text.trimmed(), m))
-        throw AppError(QStringLiteral("'%1' is not a valid number for %2.").arg(text, label));
-    return m;
+    const FigureRange range = FigureRange::rate();
+    const FigureRange::Reading typed = range.read(box->text());
+    if (!typed.ok())
+        throw InputError(box, range.refusal(label, typed, box->text()));
+    return typed.value;
 }
 
 }
@@ -399,10 +402,10 @@ void GlobalPartsSettingsPage::CollectUpdateSuppliers(TGlobalUpdateParams& p) con
 void GlobalPartsSettingsPage::CollectUpdateDiscounts(TGlobalUpdateParams& p) const
 {
     // An empty box leaves its discount as it is.
-    const auto discount = [](const QLineEdit* box, const QString& label) -> std::optional<Money> {
+    const auto discount = [](QLineEdit* box, const QString& label) -> std::optional<Money> {
         if (box->text().trimmed().isEmpty())
             return std::nullopt;
-        return percentage(label, box->text());
+        return discountOf(box, label);
     };
     p.PDisc = discount(discounts.at(0), QStringLiteral("the default discount"));
     for (int i = 0; i < TGlobalUpdateParams::SupplierCount; ++i)
@@ -427,8 +430,7 @@ TGlobalUpdateParams GlobalPartsSettingsPage::CollectUpdateParams() const
     // No entry chosen leaves the type as it is; entry i is type i + 1.
     p.MatType = TGlobalUpdateParams::typeFromListIndex(edMatType->currentIndex());
     p.LabType = TGlobalUpdateParams::typeFromListIndex(edLabType->currentIndex());
-    const QString change = edAddPercentage->text().trimmed();
-    p.PriceChange = change.isEmpty() ? Money() : percentage(QStringLiteral("the % price change"), change);
+    p.PriceChange = edAddPercentage->figure();
     return p;
 }
 

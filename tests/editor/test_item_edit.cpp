@@ -299,36 +299,42 @@ private slots:
     }
 
     // The linked boxes by keys: typing in one box recomputes the other from the exact value, half up
-    // at four decimals; nothing is saved until Update.
+    // at four decimals, shown in the costing list's format while the box keeps the exact figure;
+    // nothing is saved until Update.
     void linkedBoxes_data()
     {
         QTest::addColumn<QString>("script");
         QTest::addColumn<QString>("box");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("discount 25 of trade 10") << "edDisc=25" << "edCost" << "7.5";
-        QTest::newRow("cost 8 of trade 10") << "edCost=8" << "edDisc" << "20";
-        QTest::newRow("half up, not half even") << "edPrice=0.0001;edDisc=50" << "edCost" << "0.0001";
-        QTest::newRow("discount from a third") << "edPrice=3;edCost=1" << "edDisc" << "66.6667";
-        QTest::newRow("trade 0 keeps the discount") << "edDisc=5;edPrice=0;edCost=4" << "edDisc" << "5";
-        QTest::newRow("trade with the discount") << "edDisc=10;edPrice=7" << "edCost" << "6.3";
+        QTest::addColumn<QString>("figure");
+        QTest::newRow("discount 25 of trade 10") << "edDisc=25" << "edCost" << "7.500" << "7.5000";
+        QTest::newRow("cost 8 of trade 10") << "edCost=8" << "edDisc" << "20.00" << "20.0000";
+        QTest::newRow("half up, not half even") << "edPrice=0.0001;edDisc=50" << "edCost" << "0.000" << "0.0001";
+        QTest::newRow("discount from a third") << "edPrice=3;edCost=1" << "edDisc" << "66.67" << "66.6667";
+        QTest::newRow("trade 0 keeps the discount") << "edDisc=5;edPrice=0;edCost=4" << "edDisc" << "5" << "5.0000";
+        QTest::newRow("trade with the discount") << "edDisc=10;edPrice=7" << "edCost" << "6.300" << "6.3000";
     }
     void linkedBoxes()
     {
         QFETCH(QString, script);
         QFETCH(QString, box);
         QFETCH(QString, shown);
+        QFETCH(QString, figure);
         openEstimate();
         const Rows before = itemRows(db(), estimate);
-        QString text;
+        QString text, exact;
         EditorFixture::withModal([&] { w->GridItem->setFocus(); QTest::keyClick(w->GridItem, Qt::Key_Return); },
                                  [&](QWidget* dialog) {
                                      dialog->activateWindow();
                                      QTRY_COMPARE(QApplication::activeWindow(), dialog);
                                      play(dialog, script);
-                                     text = dialog->findChild<QLineEdit*>(box)->text();
+                                     auto* linked = dialog->findChild<KelmEdit*>(box);
+                                     text = linked->text();
+                                     exact = linked->figure().toString();
                                      QTest::keyClick(dialog, Qt::Key_Escape);
                                  });
         QCOMPARE(text, shown);
+        QCOMPARE(exact, figure);
         QCOMPARE(itemRows(db(), estimate), before);
     }
 

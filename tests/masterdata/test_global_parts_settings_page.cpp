@@ -235,7 +235,7 @@ private slots:
         Dialogs::clearScript();
         enter({QStringLiteral("Acme"), 2, -1, {}, {{3, QStringLiteral("abc")}}, {}});
         update();
-        QCOMPARE(Dialogs::shownTexts(), QStringList{"'abc' is not a valid number for discount 3."});
+        QCOMPARE(Dialogs::shownTexts(), QStringList{"The discount 3 \"abc\" is not a number: type a number up to 21,474,836.47."});
         QVERIFY(!page().partMaintData()->dbData.inTransaction());
         Dialogs::clearScript();
         typeInto(page().discounts.at(3), QString());
