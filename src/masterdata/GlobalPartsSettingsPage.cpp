@@ -66,12 +66,12 @@ QVariant boundKey(const QComboBox* box)
 }
 
 // A discount typed for the parts, which keep discounts to two places.
-Money discountOf(QLineEdit* box, const QString& label)
+Money discountOf(QLineEdit* box)
 {
     const FigureRange range = FigureRange::rate();
     const FigureRange::Reading typed = range.read(box->text());
     if (!typed.ok())
-        throw InputError(box, range.refusal(label, typed, box->text()));
+        throw InputError(box, range.refusal(captionOf(box), typed, box->text()));
     return typed.value;
 }
 
@@ -203,6 +203,7 @@ QWidget* GlobalPartsSettingsPage::createSettings()
         supplier->setMaxVisibleItems(10);
         auto* discount = new QLineEdit(box);
         discount->setObjectName(i == 0 ? QStringLiteral("dbEdDiscDefault") : QStringLiteral("dbEdDisc%1").arg(i));
+        discount->setAccessibleName(SupplierColumns::discountName(i));
         m_binders << new LookupComboBinder(supplier, nullptr, SupplierColumns::manSupplier(i), nullptr, QStringLiteral("ID"),
                                            QStringLiteral("NAME"))
                   << new LineEditBinder(discount, nullptr, SupplierColumns::discount(i));
@@ -402,14 +403,14 @@ void GlobalPartsSettingsPage::CollectUpdateSuppliers(TGlobalUpdateParams& p) con
 void GlobalPartsSettingsPage::CollectUpdateDiscounts(TGlobalUpdateParams& p) const
 {
     // An empty box leaves its discount as it is.
-    const auto discount = [](QLineEdit* box, const QString& label) -> std::optional<Money> {
+    const auto discount = [](QLineEdit* box) -> std::optional<Money> {
         if (box->text().trimmed().isEmpty())
             return std::nullopt;
-        return discountOf(box, label);
+        return discountOf(box);
     };
-    p.PDisc = discount(discounts.at(0), QStringLiteral("the default discount"));
+    p.PDisc = discount(discounts.at(0));
     for (int i = 0; i < TGlobalUpdateParams::SupplierCount; ++i)
-        p.Disc[i] = discount(discounts.at(i + 1), QStringLiteral("discount %1").arg(i + 1));
+        p.Disc[i] = discount(discounts.at(i + 1));
 }
 
 TGlobalUpdateParams GlobalPartsSettingsPage::CollectUpdateParams() const

@@ -218,7 +218,9 @@ QWidget* PartsPage::createEdit()
                                 SupplierColumns::partSupplier(i), QStringLiteral("ID"), QStringLiteral("NAME"));
         trade->addWidget(labelFor(SupplierColumns::rowLabel(i), box), i + 1, 0);
         trade->addWidget(box, i + 1, 1);
-        trade->addWidget(edit(discountNames[i], SupplierColumns::discount(i)), i + 1, 2);
+        QLineEdit* discount = edit(discountNames[i], SupplierColumns::discount(i));
+        discount->setAccessibleName(SupplierColumns::discountName(i));
+        trade->addWidget(discount, i + 1, 2);
     }
     grid->addLayout(trade, 0, 1);
 
@@ -298,7 +300,7 @@ QWidget* PartsPage::createNew()
         auto* disc = new TKelmDigitEdit(page);
         disc->setObjectName(i == 0 ? QStringLiteral("edNewSupDiscDefault") : QStringLiteral("edNewSupDisc%1").arg(i));
         disc->setFigureRange(FigureRange::rate());
-        disc->setFigureName(QStringLiteral("Discount %1").arg(i == 0 ? QStringLiteral("Default") : QString::number(i)));
+        disc->setAccessibleName(SupplierColumns::discountName(i));
         newSuppliers << box;
         newDiscounts << disc;
         trade->addWidget(labelFor(SupplierColumns::rowLabel(i), box), i + 1, 0);

@@ -24,6 +24,9 @@ QString captionOf(const QWidget* control)
 {
     if (!control)
         return {};
+    // A name given to the control itself (a box in a grid of boxes under one heading) comes first.
+    if (!control->accessibleName().isEmpty())
+        return control->accessibleName();
     for (const QLabel* label : control->window()->findChildren<QLabel*>()) {
         if (label->buddy() != control)
             continue;

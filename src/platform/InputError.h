@@ -19,6 +19,7 @@ private:
     QPointer<QWidget> m_control;
 };
 
-// The caption a control is known by in messages: the text of the label whose letter leads to it,
-// without the letter's mark and the colons that join it to the box; empty when no label leads to it.
+// The caption a control is known by in messages: its accessible name when it has one, else the
+// text of the label whose letter leads to it, without the letter's mark and the colons that join it
+// to the box; empty when it has neither.
 QString captionOf(const QWidget* control);
