@@ -1,6 +1,5 @@
 #include "data/DataBinders.h"
 
-#include "data/FigureRange.h"
 #include "data/Query.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorHandling.h"
@@ -17,35 +16,22 @@
 
 namespace {
 
-// Text typed in the locale's form (or the plain one) as the plain form a figure range reads.
-QString plainFigure(const QString& text, const QLocale& locale)
-{
-    QString plain = text.trimmed();
-    const QString group = locale.groupSeparator();
-    if (!group.isEmpty() && group != locale.decimalPoint())
-        plain.remove(group);
-    plain.replace(locale.decimalPoint(), QStringLiteral("."));
-    plain.replace(locale.negativeSign(), QStringLiteral("-"));
-    return plain;
-}
-
 // A figure typed into a box bound to a numeric field, read as the field will read it: a text that
 // is no number, or one its column cannot hold, is refused naming the box and the column's largest
 // value.
 void checkFigure(QLineEdit* edit, const Field& field)
 {
     const FieldType type = field.type();
-    if (type != FieldType::Money && type != FieldType::Integer && type != FieldType::Double)
+    if (type != FieldType::Money && type != FieldType::Integer)
         return;
     const QString text = edit->text();
     if (text.trimmed().isEmpty())
         return;   // NULL
-    const FigureRange range = FigureRange::ofColumn(field.column());
-    const FigureRange::Reading inLocale = range.read(plainFigure(text, QLocale()));
-    if (inLocale.ok() || range.read(text).ok())
+    const FigureRange::Reading figure = field.readFigure(text);
+    if (figure.ok())
         return;
     const QString caption = captionOf(edit);
-    throw InputError(edit, range.refusal(caption.isEmpty() ? field.displayLabel() : caption, inLocale, text));
+    throw InputError(edit, field.figureRange().refusal(caption.isEmpty() ? field.displayLabel() : caption, figure, text));
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "editor/TfrmItemAssNew.h"
 #include "editor/TfrmItemEdit.h"
 #include "editor/TfrmItemEditGroup.h"
+#include "editor/TfrmItemFilter.h"
 #include "editor/TfrmItemInsert.h"
 #include "editor/TfrmItemNew.h"
 #include "editor/TfrmPSumEdit.h"
@@ -27,6 +28,7 @@
 #include "shell/TfrmMain.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
@@ -155,6 +157,11 @@ private:
         }
         if (which == "Replace")
             return dialog(new TfrmReplace(*w));
+        if (which == "Filter") {
+            auto* made = new TfrmItemFilter(*w);
+            fill = [made] { made->cbItemQty->setChecked(true); };
+            return dialog(made);
+        }
         if (which == "Dispersed Cost" || which == "Non Dispersed Cost") {
             w->pcEstimate->setCurrentIndex(TfrmEstimate::PrelimsPSumsTab);
             if (!w->TotalData)
@@ -236,6 +243,7 @@ private slots:
                                                   << "SELECT ACTUALCOST " + runLine << atMost("price");
         QTest::newRow("Replace section") << "Replace" << "edSection" << "99999999999" << lines
                                          << atMost("section number", "2147483647");
+        QTest::newRow("Filter quantity") << "Filter" << "edQty" << "99999999999999999" << lines << atMost("item qty");
         QTest::newRow("Dispersed Cost percentage") << "Dispersed Cost" << "edPercentage" << "99999999"
                                                    << "SELECT COUNT(*) FROM PRELIM WHERE ESTIMATE = :E"
                                                    << atMost("Percentage", "21,474,836.47");
@@ -276,6 +284,8 @@ private slots:
             QTest::keyClick(w->GridAss, Qt::Key_Return);
         } else if (window == "Set Item Net Price" || window == "Replace") {
             QTest::keyClick(edit, Qt::Key_U, Qt::AltModifier);
+        } else if (window == "Filter") {
+            QTest::keyClick(edit, Qt::Key_A, Qt::AltModifier);
         } else {
             QTest::keyClick(edit, Qt::Key_Return);
         }
