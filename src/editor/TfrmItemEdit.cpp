@@ -252,8 +252,11 @@ TfrmItemEdit::Figures TfrmItemEdit::readFigures() const
 {
     if (ItemWrite::isTextLine(EstimateWindow.EstimateData->qryItem))
         return {};
-    return {edQty->figure(), edFit->figure(), edPrice->figure(), edDisc->figure(), edBillQty->figure(),
-            BillGroup->text().isEmpty() ? 0 : edGroupID->Value()};
+    Figures figures{edQty->figure(), edFit->figure(), edPrice->figure(), edDisc->figure(), edBillQty->figure(),
+                    BillGroup->text().isEmpty() ? 0 : edGroupID->Value()};
+    // The cost is not stored (the discount is), but a cost that is no figure is told, not ignored.
+    edCost->figure();
+    return figures;
 }
 
 void TfrmItemEdit::assignRow(const Figures& figures)

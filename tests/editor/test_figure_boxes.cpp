@@ -201,6 +201,8 @@ private slots:
                                          << "SELECT ACTUALTRADE " + runLine << atMost("Trade");
         QTest::newRow("Edit Item time") << "Edit Item" << "edFit" << "1000000000000000" << "SELECT FIT " + runLine
                                         << atMost("Time");
+        QTest::newRow("Edit Item cost") << "Edit Item" << "edCost" << "99999999999999999" << "SELECT DISC " + runLine
+                                        << atMost("Cost");
         QTest::newRow("Edit Item discount no number") << "Edit Item" << "edDisc" << "-" << "SELECT DISC " + runLine
                                                       << "The Discount \"-\" is not a number: type a number up to "
                                                              + Largest + ".";
