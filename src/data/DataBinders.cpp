@@ -1,7 +1,9 @@
 #include "data/DataBinders.h"
 
 #include "data/Query.h"
+#include "platform/Dialogs.h"
 #include "platform/ErrorHandling.h"
+#include "platform/InputError.h"
 #include "richtext/Rtf.h"
 
 #include <QCheckBox>
@@ -11,6 +13,28 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+
+namespace {
+
+// A figure typed into a box bound to a numeric field, read as the field will read it: a text that
+// is no number, or one its column cannot hold, is refused naming the box and the column's largest
+// value.
+void checkFigure(QLineEdit* edit, const Field& field)
+{
+    const FieldType type = field.type();
+    if (type != FieldType::Money && type != FieldType::Integer)
+        return;
+    const QString text = edit->text();
+    if (text.trimmed().isEmpty())
+        return;   // NULL
+    const FigureRange::Reading figure = field.readFigure(text);
+    if (figure.ok())
+        return;
+    const QString caption = captionOf(edit);
+    throw InputError(edit, field.figureRange().refusal(caption.isEmpty() ? field.displayLabel() : caption, figure, text));
+}
+
+} // namespace
 
 // --- FieldBinder ---
 
@@ -97,7 +121,17 @@ LineEditBinder::LineEditBinder(QLineEdit* edit, Query* query, const QString& fie
             reload();
         }
     });
-    connect(edit, &QLineEdit::editingFinished, this, [this] { runGuarded([this] { flush(); }); });
+    connect(edit, &QLineEdit::editingFinished, this, [this] {
+        // Leaving the box tells what is wrong with it without holding the user there; the row's
+        // post refuses it again and takes the user back to it.
+        try {
+            flush();
+        } catch (const InputError& e) {
+            Dialogs::error(e.message());
+        } catch (...) {
+            showHandlerException(std::current_exception());
+        }
+    });
     setQuery(query);
 }
 
@@ -122,6 +156,7 @@ void LineEditBinder::flush()
     Field* f = field();
     if (!f || !query()->editing())
         return;
+    checkFigure(m_edit, *f);
     f->setEditText(m_edit->text());
     m_dirty = false;
 }

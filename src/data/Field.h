@@ -1,4 +1,5 @@
 #pragma once
+#include "data/FigureRange.h"
 #include "data/Money.h"
 #include "data/SqlValue.h"
 
@@ -80,8 +81,14 @@ public:
     QString displayText() const;
     // The text an edit box shows: numbers in the locale without grouping.
     QString editText() const;
-    // Text typed into an edit box, read in the locale; blank text of a non-text field is NULL.
+    // Text typed into an edit box, read in the locale; blank text of a non-text field is NULL. A
+    // figure the column cannot hold, or text that is no number, is refused naming the field and
+    // its largest value.
     void setEditText(const QString& text);
+    // The figures the field's column holds, and what a text typed in the locale (or plainly) makes
+    // of one for it.
+    FigureRange figureRange() const;
+    FigureRange::Reading readFigure(const QString& text) const;
 
     // Formatting of one value in this field's display format.
     QString formatValue(const QVariant& value) const;

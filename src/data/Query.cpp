@@ -811,9 +811,7 @@ void Query::post()
     checkActive();
     if (!editing())
         return;
-    for (auto& [editor, flush] : std::vector(m_editorFlushes))
-        if (editor)
-            flush();
+    flushEditors();
     if (beforePost)
         beforePost(*this);
     for (const Field* f : m_fieldOrder)
@@ -949,6 +947,13 @@ void Query::addEditorFlush(QObject* editor, std::function<void()> flush)
 {
     removeEditorFlush(editor);
     m_editorFlushes.emplace_back(editor, std::move(flush));
+}
+
+void Query::flushEditors()
+{
+    for (auto& [editor, flush] : std::vector(m_editorFlushes))
+        if (editor)
+            flush();
 }
 
 void Query::removeEditorFlush(QObject* editor)

@@ -198,6 +198,9 @@ public:
     // Editors bound to fields put their pending text into the row before it is posted.
     void addEditorFlush(QObject* editor, std::function<void()> flush);
     void removeEditorFlush(QObject* editor);
+    // Puts the pending text of every bound editor into the row now (as posting does); an editor's
+    // text the row cannot take is an error.
+    void flushEditors();
 
 signals:
     void stateChanged();

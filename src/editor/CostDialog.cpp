@@ -6,7 +6,6 @@
 #include "editor/TDataModuleTotal.h"
 #include "editor/TfrmEstimate.h"
 #include "platform/Dialogs.h"
-#include "platform/Errors.h"
 #include "shared/TKelmCurrEdit.h"
 
 #include <QComboBox>
@@ -69,16 +68,6 @@ void CostDialog::layOut(const std::function<void(QFormLayout*)>& boxes)
     layout->addLayout(form);
     layout->addWidget(bar);
     previewKeys();
-}
-
-Money CostDialog::typed(TKelmCurrEdit* box)
-{
-    const std::optional<Money> value = box->typedValue();
-    if (!value) {
-        box->setFocus();
-        throw AppError(QStringLiteral("'%1' is not a valid number.").arg(box->text()));
-    }
-    return *value;
 }
 
 int CostDialog::section() const

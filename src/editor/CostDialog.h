@@ -43,8 +43,6 @@ protected:
     virtual void showRow(const QVariantMap& read);
     // Editing: reads the list's current row and shows it (from the concrete dialog's constructor).
     void loadEditedRow();
-    // The number typed in the box; a text that is no number is refused with a message.
-    static Money typed(TKelmCurrEdit* box);
     int section() const;
     // Writes the row by the statement of `update`, OLD_ESTIMATE and OLD_ID added, and for an edit
     // the values read (OLD_ followed by the column's name); false when the database refused it (the

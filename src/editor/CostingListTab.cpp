@@ -836,6 +836,8 @@ void TfrmEstimate::btnSearchAssemblyClick()
 
 void TfrmEstimate::btnInsertAssemblyClick()
 {
+    // The number of assemblies, read before anything else happens; an emptied box adds one.
+    const Money qty = edQty->text().trimmed().isEmpty() ? Money(1) : edQty->figure();
     if (AssemblyBuildMode)
         ActionEndBuildExecute();
     if (!LookupData || !LookupData->qryAss.active() || LookupData->qryAss.isEmpty())
@@ -850,9 +852,6 @@ void TfrmEstimate::btnInsertAssemblyClick()
         lines.append({detail.field(QStringLiteral("UN")).asString(), money("QTY"), money("FIT"), money("COM"),
                       money("MAINT")});
     }
-    Money qty;
-    if (!Money::tryParse(edQty->text(), qty))
-        qty = Money(1);
     const QString name = LookupData->qryAss.field(QStringLiteral("NAME")).asString();
     const bool atCursor = EstimateData->InsertAtCursor;
     const QVariant line = atCursor ? EstimateData->qryItem.bookmark() : QVariant();

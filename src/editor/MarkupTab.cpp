@@ -36,6 +36,7 @@
 #include <QScrollArea>
 #include <QScopeGuard>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -98,23 +99,26 @@ private:
     DbGrid* m_grid;
 };
 
-// One family of boxes: the box names, the column, the hint and the procedure that writes a change.
+// One family of boxes: the box names, the column, the hint, the name messages give a box and the
+// procedure that writes a change.
 struct BoxFamily {
     const char* namePattern;   // %1: the type
     const char* columnPattern;
     const char* hint;
+    const char* figureName;
     Column column;
     void (TDataModuleTotal::*write)(int sectionNo, Money value, int type);
 };
 
-const BoxFamily LabourRate{"DBEditRate%1", "L%1RATE", "Enter hourly rate ", Rate, &TDataModuleTotal::SetLabourRate};
-const BoxFamily LabourMarkup{"DBEditLabMarkup%1", "L%1MARKUP", "Enter required markup %", MarkupPercent,
-                             &TDataModuleTotal::SetLabourMarkup};
-const BoxFamily LabourProfit{"DBEditLabProfit%1", "L%1UPLIFT", "Enter profit required", Profit,
+const BoxFamily LabourRate{"DBEditRate%1", "L%1RATE", "Enter hourly rate ", "labour rate %1", Rate,
+                           &TDataModuleTotal::SetLabourRate};
+const BoxFamily LabourMarkup{"DBEditLabMarkup%1", "L%1MARKUP", "Enter required markup %", "labour mark-up %1",
+                             MarkupPercent, &TDataModuleTotal::SetLabourMarkup};
+const BoxFamily LabourProfit{"DBEditLabProfit%1", "L%1UPLIFT", "Enter profit required", "labour profit %1", Profit,
                              &TDataModuleTotal::SetLabourUplift};
-const BoxFamily MaterialMarkup{"DBEditMatMarkup%1", "MATMARKUP%1", "Enter required markup %", MarkupPercent,
-                               &TDataModuleTotal::SetMaterialMarkup};
-const BoxFamily MaterialProfit{"Mat%1ProfitEdit", "MATUPLIFT%1", "Enter profit required", Profit,
+const BoxFamily MaterialMarkup{"DBEditMatMarkup%1", "MATMARKUP%1", "Enter required markup %", "material mark-up %1",
+                               MarkupPercent, &TDataModuleTotal::SetMaterialMarkup};
+const BoxFamily MaterialProfit{"Mat%1ProfitEdit", "MATUPLIFT%1", "Enter profit required", "material profit %1", Profit,
                                &TDataModuleTotal::SetMaterialUplift};
 
 // A row of the tab: a panel whose cells stand in the columns of the type rows.
@@ -132,8 +136,8 @@ public:
     template <class W>
     W* put(Column column, W* widget)
     {
-        while (m_next < column)
-            space(m_next++);
+        for (int empty = std::max(m_next, 0); empty < column; ++empty)
+            space(empty);
         widget->setFixedWidth(ColumnWidths[column]);
         m_layout->addWidget(widget);
         m_next = column + 1;
@@ -209,7 +213,9 @@ TfrmEstimate::Tab TfrmEstimate::createMarkupTab()
         QString name = QString::fromLatin1(family.namePattern).arg(n);
         if (&family == &LabourMarkup && n == 1)
             name = QStringLiteral("DBEditLabourMarkup");
-        auto* edit = row.put(family.column, new MarkupEdit(name, QString::fromLatin1(family.columnPattern).arg(n)));
+        auto* edit = new MarkupEdit(name, QString::fromLatin1(family.columnPattern).arg(n));
+        edit->setFigureName(QString::fromLatin1(family.figureName).arg(n));
+        row.put(family.column, edit);
         edit->setToolTip(QString::fromLatin1(family.hint));
         edit->write = [this, write = family.write, n](int sectionNo, Money value) { (TotalData->*write)(sectionNo, value, n); };
         edit->labourRate = &family == &LabourRate;
@@ -264,6 +270,7 @@ TfrmEstimate::Tab TfrmEstimate::createMarkupTab()
         additional.caption(Description, Rate, QStringLiteral("Total Additional Percentage Overall"));
         DBEditMCD = additional.put(MarkupPercent, new MarkupEdit(QStringLiteral("DBEditMCD"), QStringLiteral("MCD")));
         DBEditMCD->write = [this](int, Money rate) { TotalData->SetMcd(rate); };
+        DBEditMCD->setFigureName(QStringLiteral("additional percentage"));
         MarkupBoxes << DBEditMCD;
         additional.figure(SellingPrice, QStringLiteral("MCDCOST"));
         additional.finish();
@@ -282,6 +289,7 @@ TfrmEstimate::Tab TfrmEstimate::createMarkupTab()
     matLab.caption(Hours, Profit, QStringLiteral("(inc. proportion of dispersed cost etc)"));
     edTotalSell = matLab.put(SellingPrice, new MarkupEdit(QStringLiteral("edTotalSell"), QStringLiteral("GROSSMATLABSELL")));
     edTotalSell->write = [this](int sectionNo, Money sell) { TotalData->SetTotalGrossMatLabSell(sectionNo, sell); };
+    edTotalSell->setFigureName(QStringLiteral("total mat/lab selling price"));
     MarkupBoxes << edTotalSell;
     matLab.finish();
 
@@ -517,11 +525,9 @@ void TfrmEstimate::edTotalSellEnter()
 
 void TfrmEstimate::MarkupEditKeyPress(MarkupEdit* box)
 {
-    const std::optional<Money> typed = box->typedValue();
-    if (!typed)
-        throw AppError(QStringLiteral("'%1' is not a valid number.").arg(box->text()));
+    const Money typed = box->figure();
     const Money& entry = box == edTotalSell ? TotalSellEntryValue : MarkupEntryValue;
-    if (*typed != entry)
+    if (typed != entry)
         MarkupEditExit(box);
 }
 
@@ -529,19 +535,15 @@ void TfrmEstimate::MarkupEditExit(MarkupEdit* box)
 {
     if (!TotalData || !TotalData->qryMarkup.active() || TotalData->qryMarkup.isEmpty())
         return;
-    const std::optional<Money> typed = box->typedValue();
-    if (!typed) {
-        // The box keeps the focus until it holds a number.
-        QMetaObject::invokeMethod(box, [box] { box->setFocus(); }, Qt::QueuedConnection);
-        throw AppError(QStringLiteral("'%1' is not a valid number.").arg(box->text()));
-    }
+    // A text that is no number the box can hold is refused, and the box keeps the focus with it.
+    const Money typed = box->figure();
     Money& entry = box == edTotalSell ? TotalSellEntryValue : MarkupEntryValue;
-    if (*typed == entry) {
+    if (typed == entry) {
         box->load();
         return;
     }
     try {
-        box->write(currentSectionOf(TotalData->qryMarkup), *typed);
+        box->write(currentSectionOf(TotalData->qryMarkup), typed);
     } catch (...) {
         // A refused value does not stay in the box: it shows the stored one again (the entry value
         // is still that), and the user may type anew.

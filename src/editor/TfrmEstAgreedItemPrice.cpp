@@ -7,6 +7,7 @@
 #include "editor/TDataModuleEstimate.h"
 #include "editor/TfrmEstimate.h"
 #include "platform/Dialogs.h"
+#include "platform/InputError.h"
 #include "platform/UpperCaseInput.h"
 #include "shared/TDataModuleData.h"
 #include "shared/TKelmFloatEdit.h"
@@ -42,6 +43,7 @@ TfrmEstSpecialItemPrice::TfrmEstSpecialItemPrice(TfrmEstimate& estimate)
     edPrice->setObjectName(QStringLiteral("edPrice"));
     edPrice->setAllowNegative(false);
     edPrice->setText(QStringLiteral("0"));
+    edPrice->setFigureName(QStringLiteral("price"));
     edSup = supplierLookup(*LookupData, QStringLiteral("Enter supplier where special price obtained"));
 
     auto* form = new QFormLayout;
@@ -54,12 +56,9 @@ TfrmEstSpecialItemPrice::TfrmEstSpecialItemPrice(TfrmEstimate& estimate)
 
 void TfrmEstSpecialItemPrice::UpdateBtnClick()
 {
-    Money price;
-    if (!Money::tryParse(edPrice->text(), price) || price < Money()) {
-        Dialogs::information(QStringLiteral("The price must be a number of 0 or more."));
-        edPrice->setFocus();
-        return;
-    }
+    const Money price = edPrice->figure();
+    if (price < Money())
+        throw InputError(edPrice, QStringLiteral("The price must be a number of 0 or more."));
     if (price == Money()
         && Dialogs::confirm(QStringLiteral("Are you sure you want to set Price to Zero?")) != Dialogs::Yes) {
         edPrice->setFocus();

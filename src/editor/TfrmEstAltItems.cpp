@@ -70,6 +70,7 @@ TfrmEstSpecAltPart::TfrmEstSpecAltPart(TfrmEstimate& estimate)
     edSection->setObjectName(QStringLiteral("edSection"));
     edSection->setToolTip(QStringLiteral("Leave as Zero for entire estimate"));
     edSection->setValue(0);
+    edSection->setFigureName(QStringLiteral("section number"));
     edGroup = lookup("edGroup", QStringLiteral("Alternate Product Group"));
     edOldMan = lookup("edOldMan", QStringLiteral("Existing manufacturer"));
     edNewMan = lookup("edNewMan", QStringLiteral("Replacement manufacturer"));
@@ -164,11 +165,12 @@ void TfrmEstSpecAltPart::BtnOkClick()
         edNewMan->setFocus();
         return;
     }
+    const int sectionNo = edSection->Value();
     const WaitNotice wait(this, QStringLiteral("Specifying the alternate items..."));
     // The estimate is recalculated and re-read whether the run succeeded or not, so that the
     // window never shows figures the database no longer holds; an error is told afterwards.
     try {
-        runAltParts();
+        runAltParts(sectionNo);
     } catch (...) {
         EstimateWindow.EstimateData->ReCalcEstimateAndRefresh();
         throw;
@@ -176,13 +178,13 @@ void TfrmEstSpecAltPart::BtnOkClick()
     EstimateWindow.EstimateData->ReCalcEstimateAndRefresh();
 }
 
-void TfrmEstSpecAltPart::runAltParts()
+void TfrmEstSpecAltPart::runAltParts(int sectionNo)
 {
     TDataModuleEstimate& data = *EstimateWindow.EstimateData;
     const QVariant current = data.qrySection.bookmark();
     EstimateWindow.runProcedure(QStringLiteral("SET_ALT_PARTS"), [&](StoredProc& p) {
         p.param(QStringLiteral("ESTIMATE")).setAsString(data.EstimateNo);
-        p.param(QStringLiteral("SECTIONNO")).setAsInteger(edSection->Value());
+        p.param(QStringLiteral("SECTIONNO")).setAsInteger(sectionNo);
         p.param(QStringLiteral("USE_MAN_GROUP")).setAsInteger(1);
         p.param(QStringLiteral("ALT_GROUP")).setValue(chosenKey(edGroup));
         p.param(QStringLiteral("OLD_MAN")).setValue(chosenKey(edOldMan));

@@ -41,5 +41,5 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void runAltParts();
+    void runAltParts(int sectionNo);
 };

@@ -5,6 +5,7 @@
 #include "editor/TDataModuleEstimate.h"
 #include "editor/TfrmEstimate.h"
 #include "platform/Dialogs.h"
+#include "platform/InputError.h"
 #include "platform/ErrorHandling.h"
 #include "shared/TDataModuleData.h"
 #include "shared/TKelmFloatEdit.h"
@@ -74,12 +75,10 @@ void TfrmEstDiscPref::btnOkClick()
     if (!group.isValid())
         return;
     // A discount is a share of the trade price: above 100 % every cost would turn negative.
-    Money discount;
-    if (!Money::tryParse(edDisc->text(), discount) || discount < Money() || discount > Money(100)) {
-        Dialogs::information(QStringLiteral("The discount must be a percentage from 0 to 100."));
-        edDisc->setFocus();
-        return;
-    }
+    const FigureRange::Reading typed = edDisc->reading();
+    if (!typed.ok() || typed.value < Money() || typed.value > Money(100))
+        throw InputError(edDisc, QStringLiteral("The discount must be a percentage from 0 to 100."));
+    const Money discount = typed.value;
     const QVariant range = lookupKey(edManSub);
     TDataModuleEstimate& data = *EstimateWindow.EstimateData;
     const QString procedure =

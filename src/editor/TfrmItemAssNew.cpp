@@ -95,6 +95,7 @@ void TfrmItemAssNew::OKBtnClick()
     }
     if (edQty->text().trimmed().isEmpty())
         edQty->setValue(1);
+    const Money qty = edQty->figure();
     // The group id first: drawing it writes nothing, so a failure leaves no assembly behind.
     int groupId = 0;
     runWriteRetrying(data.dbEstimate, [&] { groupId = ItemWrite::nextGroupId(data); });
@@ -118,7 +119,7 @@ void TfrmItemAssNew::OKBtnClick()
     }
     window.BuildAssemblyID = assemblyId;
     window.CurrentGroupID = groupId;
-    window.BuildAssemblyQty = boxMoney(edQty);
+    window.BuildAssemblyQty = qty;
     window.BuildAssemblyName = name;
     window.setAssemblyBuildMode(true);
     accept();

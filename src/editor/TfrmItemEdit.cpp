@@ -51,12 +51,6 @@ QString lines(const QStringList& list)
     return list.join(QLatin1Char('\r'));
 }
 
-// The shortest exact form: 7.5, not 7.5000.
-void showValue(TKelmFloatEdit* box, Money value)
-{
-    box->setText(formatNumber(value, QString(), QLocale::c()));
-}
-
 TKelmFloatEdit* floatEdit(const char* name, bool negatives)
 {
     auto* box = new TKelmFloatEdit;
@@ -210,33 +204,33 @@ void TfrmItemEdit::FormShow()
     // The boxes show what the row holds: loading recomputes nothing.
     m_loading = true;
     const auto done = qScopeGuard([this] { m_loading = false; });
+    // A text line shows what it holds itself, with only its description to edit.
     const bool text = ItemWrite::isTextLine(q);
-    for (QWidget* box : std::initializer_list<QWidget*>{edQty, edFit, MatType, LabType, edPrice, edDisc, edSupplier,
-                                                        BillGroup, edBillQty, edGroupID})
+    for (QWidget* box : std::initializer_list<QWidget*>{edQty, edFit, MatType, LabType, edPrice, edDisc, edCost,
+                                                        edSupplier, BillGroup, edBillQty, edGroupID})
         box->setEnabled(!text);
     const auto f = [&q](const char* name) -> Field& { return q.field(QString::fromLatin1(name)); };
-    if (!text) {
-        const TDataModuleEstimate& data = *EstimateWindow.EstimateData;
-        fillTypes(MatType, data.materialTypeNames(), f("MATTYPE").asInteger());
-        fillTypes(LabType, data.labourTypeNames(), f("LABTYPE").asInteger());
-        m_loadedSupplier = f("SUPPLIER").value();
-        edSupplier->setCurrentIndex(-1);
-        edSupplierEnter();
-        const Money billQty = f("BILLQTY").asMoney();
-        const Money qty = f("QTY").asMoney();
-        showValue(edQty, ItemEditMath::perGroupUnit(qty, billQty));
-        showValue(edFit, f("FIT").asMoney());
-        showValue(edPrice, f("ACTUALTRADE").asMoney());
-        showValue(edDisc, f("DISC").asMoney());
-        showValue(edCost, f("ACTUALCOST").asMoney());
-    }
+    // Each figure as the costing list shows it.
+    const auto show = [&](TKelmFloatEdit* box, Money value, const char* column) {
+        box->showFigure(value, columnFormat(column));
+    };
+    const TDataModuleEstimate& data = *EstimateWindow.EstimateData;
+    fillTypes(MatType, data.materialTypeNames(), f("MATTYPE").asInteger());
+    fillTypes(LabType, data.labourTypeNames(), f("LABTYPE").asInteger());
+    m_loadedSupplier = f("SUPPLIER").value();
+    edSupplier->setCurrentIndex(-1);
+    edSupplierEnter();
+    const Money billQty = f("BILLQTY").asMoney();
+    show(edQty, ItemEditMath::perGroupUnit(f("QTY").asMoney(), billQty), "QTY");
+    show(edFit, f("FIT").asMoney(), "FIT");
+    show(edPrice, f("ACTUALTRADE").asMoney(), "ACTUALTRADE");
+    show(edDisc, f("DISC").asMoney(), "DISC");
+    show(edCost, f("ACTUALCOST").asMoney(), "ACTUALCOST");
     Description->setText(f("DESCRIPTION").asString());
-    if (!text) {
-        BillGroup->setText(f("BILLNAME").asString());
-        showValue(edBillQty, f("BILLQTY").asMoney());
-        edGroupID->setText(f("GROUPID").asString());
-        lbMeasure->setText(QStringLiteral("Measure: ") + f("TOM").asString());
-    }
+    BillGroup->setText(f("BILLNAME").asString());
+    show(edBillQty, billQty, "BILLQTY");
+    edGroupID->setText(f("GROUPID").asString());
+    lbMeasure->setText(QStringLiteral("Measure: ") + f("TOM").asString());
     m_loaded = boxes();
 }
 
@@ -254,7 +248,18 @@ bool TfrmItemEdit::changed() const
 
 // ---- saving -----------------------------------------------------------------------------------
 
-void TfrmItemEdit::assignRow()
+TfrmItemEdit::Figures TfrmItemEdit::readFigures() const
+{
+    if (ItemWrite::isTextLine(EstimateWindow.EstimateData->qryItem))
+        return {};
+    Figures figures{edQty->figure(), edFit->figure(), edPrice->figure(), edDisc->figure(), edBillQty->figure(),
+                    BillGroup->text().isEmpty() ? 0 : edGroupID->Value()};
+    // The cost is not stored (the discount is), but a cost that is no figure is told, not ignored.
+    edCost->figure();
+    return figures;
+}
+
+void TfrmItemEdit::assignRow(const Figures& figures)
 {
     TDataModuleEstimate& data = *EstimateWindow.EstimateData;
     Query& q = data.qryItem;
@@ -265,17 +270,17 @@ void TfrmItemEdit::assignRow()
     }
     const Money oldBillQty = f("BILLQTY").asMoney();
     const Money oldQty = f("QTY").asMoney();
-    const Money billQty = boxMoney(edBillQty);
+    const Money billQty = figures.billQty;
     f("BILLNAME").setAsString(BillGroup->text());
     f("BILLQTY").setAsMoney(billQty);
-    f("GROUPID").setAsInteger(BillGroup->text().isEmpty() ? 0 : edGroupID->Value());
+    f("GROUPID").setAsInteger(BillGroup->text().isEmpty() ? 0 : figures.groupId);
     // The box shows the quantity per group unit at four decimals: multiplying that back would move a
     // quantity the user never touched, so an untouched box keeps (or exactly rescales) the stored one.
     if (edQty->text() != m_loaded.at(0))
-        f("QTY").setAsMoney(billQty > Money() ? boxMoney(edQty) * billQty : boxMoney(edQty));
+        f("QTY").setAsMoney(billQty > Money() ? figures.qty * billQty : figures.qty);
     else if (billQty != oldBillQty && billQty > Money())
         f("QTY").setAsMoney(ItemEditMath::regrouped(oldQty, oldBillQty, billQty));
-    const Money fit = boxMoney(edFit);
+    const Money fit = figures.fit;
     if (fit != f("FIT").asMoney()) {
         f("FIT").setAsMoney(fit);
         const Money adjustment = data.sectionFitAdj(static_cast<int>(f("SECTIONNO").asInteger()));
@@ -284,8 +289,8 @@ void TfrmItemEdit::assignRow()
     if (!Description->text().isEmpty())
         f("DESCRIPTION").setAsString(Description->text());
     f("CARTONSPLIT").setAsString(QStringLiteral("C"));
-    const Money trade = boxMoney(edPrice);
-    const Money disc = boxMoney(edDisc);
+    const Money trade = figures.trade;
+    const Money disc = figures.disc;
     f("ACTUALTRADE").setAsMoney(trade);
     f("DISC").setAsMoney(disc);
     f("ACTUALCOST").setAsMoney(TDataModuleEstimate::percentOf(trade, Money(100) - disc));
@@ -302,6 +307,8 @@ void TfrmItemEdit::OKBtnClick()
     Query& q = data.qryItem;
     if (!q.active() || q.isEmpty())
         return;
+    // Every box is read before anything is written: a figure refused leaves the row as stored.
+    const Figures figures = readFigures();
     WaitCursor wait;
     const QVariant line = q.bookmark();
     const auto rereadSections = [&] {
@@ -311,7 +318,7 @@ void TfrmItemEdit::OKBtnClick()
     try {
         ItemWrite::run(data, [&] {
             ItemWrite::edit(data);
-            assignRow();
+            assignRow(figures);
             ItemWrite::post(data);
         });
     } catch (...) {
@@ -354,23 +361,48 @@ void TfrmItemEdit::ActionPreviousItemExecute()
 
 // ---- linked Trade, Discount and Cost --------------------------------------------------------
 
+QString TfrmItemEdit::columnFormat(const char* column) const
+{
+    return EstimateWindow.EstimateData->qryItem.field(QString::fromLatin1(column)).displayFormat();
+}
+
+// A box whose text is no number (yet), or figures whose result money cannot hold, derive nothing:
+// the other box keeps its value.
+void TfrmItemEdit::showLinked(TKelmFloatEdit* box, const char* column, const std::function<Money()>& derive)
+{
+    try {
+        box->showFigure(derive(), columnFormat(column));
+    } catch (const MoneyError&) {
+    }
+}
+
+void TfrmItemEdit::showLinkedCost()
+{
+    const std::optional<Money> trade = edPrice->typedFigure(), disc = edDisc->typedFigure();
+    if (trade && disc)
+        showLinked(edCost, "ACTUALCOST", [&] { return ItemEditMath::linkedCost(*trade, *disc); });
+}
+
 void TfrmItemEdit::edPriceChange()
 {
     if (!m_loading && !m_discFlag && !m_costFlag)
-        showValue(edCost, ItemEditMath::linkedCost(boxMoney(edPrice), boxMoney(edDisc)));
+        showLinkedCost();
 }
 
 void TfrmItemEdit::edDiscChange()
 {
     if (!m_loading && !m_costFlag && !m_tradeFlag)
-        showValue(edCost, ItemEditMath::linkedCost(boxMoney(edPrice), boxMoney(edDisc)));
+        showLinkedCost();
 }
 
 void TfrmItemEdit::edCostChange()
 {
+    if (m_loading || m_discFlag || m_tradeFlag)
+        return;
     // With no trade price there is no discount to derive: the Discount box keeps its value.
-    if (!m_loading && !m_discFlag && !m_tradeFlag && !boxMoney(edPrice).isZero())
-        showValue(edDisc, ItemEditMath::linkedDiscount(boxMoney(edPrice), boxMoney(edCost)));
+    const std::optional<Money> trade = edPrice->typedFigure(), cost = edCost->typedFigure();
+    if (trade && cost && !trade->isZero())
+        showLinked(edDisc, "DISC", [&] { return ItemEditMath::linkedDiscount(*trade, *cost); });
 }
 
 // ---- group warnings and the next group id ------------------------------------------------------

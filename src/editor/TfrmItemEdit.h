@@ -1,8 +1,11 @@
 #pragma once
 #include "editor/SectionDialog.h"
 
+#include "data/Money.h"
+
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 
 class QAction;
 class QComboBox;
@@ -59,9 +62,20 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The figures of the boxes, read before anything is written.
+    struct Figures {
+        Money qty, fit, trade, disc, billQty;
+        int groupId = 0;
+    };
+
     void build();
     void move(bool forward);
-    void assignRow();
+    Figures readFigures() const;
+    void assignRow(const Figures& figures);
+    // The costing list's display format of an item column.
+    QString columnFormat(const char* column) const;
+    void showLinked(TKelmFloatEdit* box, const char* column, const std::function<Money()>& derive);
+    void showLinkedCost();
     QStringList boxes() const;
     void fillTypes(QComboBox* list, const QStringList& names, qint64 type);
     void warn(bool& flag, const QString& text);

@@ -218,13 +218,13 @@ void TfrmItemEditGroup::update()
     // The members and the list as the database holds them now; every member is found before
     // anything is written.
     const Members members = readMembers();
-    const Money typedQty = boxMoney(edBillQty);
+    const Money typedQty = edBillQty->figure();
     Change change;
     change.name = edBillGroup->text();
     change.billQty = typedQty > Money() ? typedQty : Money(1);
     // A time left as it was shown leaves every line's time as it is.
     change.timeSet = edGroupFit->text() != m_loadedGroupTime;
-    change.groupTime = boxMoney(edGroupFit);
+    change.groupTime = edGroupFit->figure();
     if (change.timeSet)
         change.adjustment = data.sectionFitAdj(members.sectionNo);
     ItemWrite::run(data, [&] {

@@ -106,6 +106,11 @@ void TfrmItemFilter::build()
     for (TKelmCurrEdit* box : {edCost, edLabour, edQty})
         box->setValue(Money());
     edSectionID->setValue(0);
+    // The boxes stand beside check boxes, which name them in messages.
+    edCost->setFigureName(QStringLiteral("item cost"));
+    edLabour->setFigureName(QStringLiteral("time"));
+    edQty->setFigureName(QStringLiteral("item qty"));
+    edSectionID->setFigureName(QStringLiteral("section ID"));
     for (QSpinBox* box : {edLabType, edMatType}) {
         box->setRange(1, 10);
         box->setValue(1);

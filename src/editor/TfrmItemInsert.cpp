@@ -156,6 +156,9 @@ TfrmItemInsert::TfrmItemInsert(TfrmEstimate& estimate)
     edFit1 = floatEdit("edFit1", part(QStringLiteral("FIT1")).asMoney());
     edFit2 = floatEdit("edFit2", part(QStringLiteral("FIT2")).asMoney());
     edFit3 = floatEdit("edFit3", part(QStringLiteral("FIT3")).asMoney());
+    // The alternate times are the catalogue's own, written back only to the part.
+    for (TKelmFloatEdit* box : {edFit2, edFit3})
+        box->setFigureRange(FigureRange::catalogueTime());
     for (TKelmFloatEdit* box : {edFit1, edFit2, edFit3})
         followTimeHint(box);
     edDisc = floatEdit("edDisc", part(QStringLiteral("PDISC")).asMoney());
@@ -164,6 +167,7 @@ TfrmItemInsert::TfrmItemInsert(TfrmEstimate& estimate)
     edBillName->setMaxLength(35);
     edBillName->setToolTip(QStringLiteral("Bill Ref - If working form a Bill of Quantities"));
     edBillQty = floatEdit("edBillQty", data.LastBillQty);
+    edBillQty->setFigureName(QStringLiteral("Group Qty"));
     edBillQty->setToolTip(QStringLiteral("Bill Quantity - If working form a Bill of Quantities"));
 
     const auto typeBox = [&](const char* name, const QStringList& names, const char* typeColumn) {
@@ -277,15 +281,21 @@ void TfrmItemInsert::OKBtnClick()
     TDataModuleEstimate& data = *window.EstimateData;
     // Remembered on every press, before anything is tested.
     data.LastBillName = edBillName->text();
-    data.LastBillQty = boxMoney(edBillQty);
+    data.LastBillQty = edBillQty->figure();
     Query& part = data.qryPart;
     if (part.field(QStringLiteral("UN")).asString().isEmpty())
         return;
-    const Money qty = boxMoney(edQty);
-    const Money fit = boxMoney(edFit1);
+    // Every box is read before anything is written; with Update Times the three times go to the
+    // catalogue, which keeps times to three places.
+    const bool timesToCatalogue = update->checkedId() == Yes;
+    edFit1->setFigureRange(timesToCatalogue ? FigureRange::catalogueTime() : FigureRange::money());
+    const Money qty = edQty->figure();
+    const Money fit = edFit1->figure();
+    const Money fit2 = edFit2->figure();
+    const Money fit3 = edFit3->figure();
     const Group group = groupRule(window, edBillName->text(), edBillQty->text(), qty);
     const int supplier = radiogroupSupplier->checkedId();
-    const Money discount = boxMoney(edDisc);
+    const Money discount = edDisc->figure();
     const bool written = insertLine(window, [&](bool atCursor) {
         startGroupedLine(window, atCursor, group);
         const auto item = [&](const char* n) -> Field& { return data.qryItem.field(QString::fromLatin1(n)); };
@@ -314,15 +324,15 @@ void TfrmItemInsert::OKBtnClick()
     });
     if (!written)
         return;
-    if (update->checkedId() == Yes) {
+    if (timesToCatalogue) {
         // Only the three fitting times: the part's other times may have changed since it was read.
         try {
             Query times(data.dbEstimate,
                         QStringLiteral("UPDATE PART SET FIT1 = :FIT1, FIT2 = :FIT2, FIT3 = :FIT3 WHERE UN = :UN"));
             runWriteSequence(data.dbEstimate, nullptr, [&] {
                 times.param(QStringLiteral("FIT1")).setAsMoney(fit);
-                times.param(QStringLiteral("FIT2")).setAsMoney(boxMoney(edFit2));
-                times.param(QStringLiteral("FIT3")).setAsMoney(boxMoney(edFit3));
+                times.param(QStringLiteral("FIT2")).setAsMoney(fit2);
+                times.param(QStringLiteral("FIT3")).setAsMoney(fit3);
                 times.param(QStringLiteral("UN")).setAsString(part.field(QStringLiteral("UN")).asString());
                 times.execute();
             });

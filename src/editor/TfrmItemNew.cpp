@@ -298,8 +298,11 @@ void TfrmItemNew::okbtnClick()
     TDataModuleEstimate& data = *window.EstimateData;
     // Remembered on every press, before anything is tested.
     data.LastBillName = edBillName->text();
-    data.LastBillQty = boxMoney(edBillQty);
-    // Leaving the box writes what was typed into the part row.
+    data.LastBillQty = edBillQty->figure();
+    // Every box is read before anything is written: what was typed goes into the part row, and a
+    // figure it cannot take is refused with the box to correct.
+    const Money qty = edQty->figure();
+    data.qryPart.flushEditors();
     const QPointer<QWidget> focused = focusWidget();
     if (focused)
         focused->clearFocus();
@@ -321,7 +324,7 @@ void TfrmItemNew::okbtnClick()
         part.disableControls();
         const auto views = qScopeGuard([&part] { part.enableControls(); });
         cleanPartRow();
-        addLine(toDatabase);
+        addLine(toDatabase, qty);
         if (m_done)
             return;
         part.cancelUpdates();
@@ -333,11 +336,10 @@ void TfrmItemNew::okbtnClick()
         focused->setFocus();
 }
 
-void TfrmItemNew::addLine(bool toDatabase)
+void TfrmItemNew::addLine(bool toDatabase, Money qty)
 {
     TfrmEstimate& window = EstimateWindow;
     TDataModuleEstimate& data = *window.EstimateData;
-    const Money qty = boxMoney(edQty);
     const TfrmItemInsert::Group group = TfrmItemInsert::groupRule(window, edBillName->text(), edBillQty->text(), qty);
     const bool written = TfrmItemInsert::insertLine(
         window,

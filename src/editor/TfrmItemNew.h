@@ -59,7 +59,7 @@ private:
     // rounded as their columns keep them; the types and man group as shown.
     void cleanPartRow();
     // The item and (with "Yes") the part, as one write.
-    void addLine(bool toDatabase);
+    void addLine(bool toDatabase, Money qty);
     // The new line's part, prices and times from the part row.
     void priceLine();
     // The part under the next free "SP" key, refused when its code is taken for its manufacturer;

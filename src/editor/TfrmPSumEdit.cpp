@@ -24,7 +24,7 @@ TfrmPSumEdit::TfrmPSumEdit(TfrmEstimate& estimate, Query* editing)
 void TfrmPSumEdit::OKbtnClick()
 {
     TDataModuleTotal& data = *EstimateWindow.TotalData;
-    const Money cost = typed(edCost);
+    const Money cost = edCost->figure();
     if (!write(data.UpdatePSum, {{QStringLiteral("ESTIMATE"), data.EstimateNo},
                                  {QStringLiteral("SECTIONNO"), section()},
                                  {QStringLiteral("DESCRIPTION"), edDescription->text()},

@@ -18,6 +18,7 @@ TfrmPrelimEdit::TfrmPrelimEdit(TfrmEstimate& estimate, Query* editing)
     edPercentage = new TKelmCurrEdit;
     edPercentage->setObjectName(QStringLiteral("edPercentage"));
     edPercentage->setAllowNegative(true);
+    edPercentage->setFigureRange(FigureRange::rate());
     edSpread = new QComboBox;
     edSpread->setObjectName(QStringLiteral("edSpread"));
     edSpread->setEditable(true);
@@ -62,8 +63,8 @@ void TfrmPrelimEdit::edSpreadChange()
 void TfrmPrelimEdit::OKBtnClick()
 {
     TDataModuleTotal& data = *EstimateWindow.TotalData;
-    const Money percentage = typed(edPercentage).round(2);   // PRELIM keeps two places
-    Money cost = typed(edCost);
+    const Money percentage = edPercentage->figure().round(2);   // PRELIM keeps two places
+    Money cost = edCost->figure();
     const QString code = TDataModuleTotal::spreadCode(edSpread->currentText());
     // A section without the chosen kind of cost is refused (the message shown); the dialog keeps
     // what was typed.

@@ -61,6 +61,7 @@ TfrmReplace::TfrmReplace(TfrmEstimate& estimate) : SectionDialog(estimate, QStri
     edSection = new TKelmIntEdit;
     edSection->setObjectName(QStringLiteral("edSection"));
     edSection->setToolTip(QStringLiteral("Leave as Zero for entire estimate"));
+    edSection->setFigureName(QStringLiteral("section number"));
     edSection->setValue(items.active() && !items.isEmpty()
                             ? static_cast<int>(items.field(QStringLiteral("SECTIONNO")).asInteger())
                             : data.currentSectionNo());

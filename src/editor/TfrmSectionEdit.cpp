@@ -22,6 +22,9 @@ TfrmSectionEdit::TfrmSectionEdit(TfrmEstimate& estimate)
     edName->setMaxLength(50);
     edQty = new TKelmIntEdit;
     edQty->setObjectName(QStringLiteral("edQty"));
+    // A section is counted in a SMALLINT: its messages speak of the quantity of a section.
+    edQty->setFigureRange(FigureRange::smallInt());
+    edQty->setFigureName(QStringLiteral("quantity of a section"));
     cbCompleted = new QCheckBox(QStringLiteral("Completed"));
     cbCompleted->setObjectName(QStringLiteral("cbCompleted"));
     cbCompleted->setToolTip(QStringLiteral("For visual referance of completed sections"));
@@ -61,7 +64,9 @@ void TfrmSectionEdit::FormShow()
 
 void TfrmSectionEdit::edQtyChange()
 {
-    if (edQty->Value() >= 1)
+    // A quantity too large for a section is left for Update to refuse with the largest one.
+    const FigureRange::Reading typed = edQty->reading();
+    if (typed.verdict == FigureRange::Verdict::TooLarge || (typed.ok() && typed.value >= Money(1)))
         return;
     edQty->setValue(1);
     Dialogs::information(QStringLiteral("Value less than 1 not allowed"));
@@ -70,6 +75,7 @@ void TfrmSectionEdit::edQtyChange()
 void TfrmSectionEdit::OKBtnClick()
 {
     TDataModuleEstimate& data = *EstimateWindow.EstimateData;
+    const int qty = edQty->Value();
     WaitCursor wait;
     const QVariant current = data.qrySection.bookmark();
     const int sectionNo = data.currentSectionNo();
@@ -86,7 +92,7 @@ void TfrmSectionEdit::OKBtnClick()
             p.param(QStringLiteral("ESTIMATE")).setAsString(data.EstimateNo);
             p.param(QStringLiteral("SECTIONNO")).setAsInteger(sectionNo);
             p.param(QStringLiteral("NEWNAME")).setAsString(edName->text());
-            p.param(QStringLiteral("NEWQTY")).setAsInteger(edQty->Value());
+            p.param(QStringLiteral("NEWQTY")).setAsInteger(qty);
             p.param(QStringLiteral("ORGQTY")).setAsInteger(OriginalQty);
             p.param(QStringLiteral("COMPLETED")).setAsInteger(cbCompleted->isChecked() ? 1 : 0);
             p.param(QStringLiteral("USESUBSECTIONS")).setAsInteger(0);

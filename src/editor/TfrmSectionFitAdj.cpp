@@ -30,6 +30,9 @@ TfrmSectionFitAdj::TfrmSectionFitAdj(TfrmEstimate& estimate)
     edTime = new TKelmFloatEdit;
     edTime->setObjectName(QStringLiteral("edTime"));
     edTime->setAllowNegative(false);
+    edSectionNo->setFigureName(QStringLiteral("section number"));
+    edAdj->setFigureName(QStringLiteral("percentage"));
+    edTime->setFigureName(QStringLiteral("time"));
     if (data.currentSectionNo() != 0) {
         edAdj->setText(data.qrySection.field(QStringLiteral("FITADJ")).asMoney().toString(3));
         edTime->setText(data.qrySection.field(QStringLiteral("FITTIME")).asMoney().toString(3));
@@ -83,6 +86,8 @@ void TfrmSectionFitAdj::OKBtnClick()
 {
     TDataModuleEstimate& data = *EstimateWindow.EstimateData;
     const int sectionNo = edSectionNo->Value();
+    const Money percentage = edAdj->figure();
+    const Money time = edTime->figure();
     // Only a section of this estimate can be adjusted.
     if (sectionNo <= 0 || !data.hasSection(sectionNo)) {
         Dialogs::information(QStringLiteral("Section %1 does not exist in this estimate.").arg(sectionNo));
@@ -95,8 +100,8 @@ void TfrmSectionFitAdj::OKBtnClick()
         p.param(QStringLiteral("ESTIMATE")).setAsString(data.EstimateNo);
         p.param(QStringLiteral("SECTIONNO")).setAsInteger(sectionNo);
         p.param(QStringLiteral("SUBSECTIONNO")).setAsInteger(0);
-        p.param(QStringLiteral("PERCENTAGE")).setAsMoney(boxMoney(edAdj));
-        p.param(QStringLiteral("NEW_TIME")).setAsMoney(boxMoney(edTime));
+        p.param(QStringLiteral("PERCENTAGE")).setAsMoney(percentage);
+        p.param(QStringLiteral("NEW_TIME")).setAsMoney(time);
         p.param(QStringLiteral("USE")).setAsString(rgSet->checkedId() == Percentage ? QStringLiteral("P")
                                                                                    : QStringLiteral("T"));
     });

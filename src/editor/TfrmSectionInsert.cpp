@@ -18,28 +18,6 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-namespace {
-
-// The quantity box as a whole number; text that is none is an error for the user.
-int wholeNumber(const QString& text)
-{
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
-    if (!ok)
-        throw AppError(QStringLiteral("'%1' is not a valid whole number.").arg(text));
-    return value;
-}
-
-Money number(const QString& text)
-{
-    Money value;
-    if (!Money::tryParse(text, value))
-        throw AppError(QStringLiteral("'%1' is not a valid number.").arg(text));
-    return value;
-}
-
-} // namespace
-
 TfrmSectionInsert::TfrmSectionInsert(TfrmEstimate& estimate)
     : SectionDialog(estimate, QStringLiteral("New Section Details"), "frmSectionInsert")
 {
@@ -51,9 +29,12 @@ TfrmSectionInsert::TfrmSectionInsert(TfrmEstimate& estimate)
     edQty = new TKelmDigitEdit;
     edQty->setObjectName(QStringLiteral("edQty"));
     edQty->setText(QStringLiteral("1"));
+    edQty->setFigureRange(FigureRange::smallInt());
+    edQty->setFigureName(QStringLiteral("quantity of a section"));
     edFitAdj = new TKelmDigitEdit;
     edFitAdj->setObjectName(QStringLiteral("edFitAdj"));
     edFitAdj->setText(QStringLiteral("0"));
+    edFitAdj->setFigureName(QStringLiteral("time adjustment"));
 
     auto* model = new QueryModel(this);
     model->setQuery(&LookupData->qryDefSection);
@@ -134,17 +115,17 @@ void TfrmSectionInsert::luSectionDblClick()
 void TfrmSectionInsert::BtnAddClick()
 {
     const QString name = edName->text();
-    bool whole = false;
-    const int typedQty = edQty->text().trimmed().toInt(&whole);
+    const FigureRange::Reading typedQty = edQty->reading();
     // Nothing to add: no name, or fewer than one copy of the section.
-    if (name.isEmpty() || (whole && typedQty < 1)) {
+    if (name.isEmpty() || (typedQty.ok() && typedQty.value < Money(1))) {
         edName->setFocus();
         return;
     }
+    // A figure that is none, or that a section cannot hold, is refused before anything is written.
+    const int qty = static_cast<int>(edQty->figure().toScaled(0));
+    const Money fitAdj = edFitAdj->figure();
     TDataModuleEstimate& data = *EstimateWindow.EstimateData;
     try {
-        const int qty = wholeNumber(edQty->text());
-        const Money fitAdj = number(edFitAdj->text());
         EstimateWindow.runProcedure(QStringLiteral("SPSECTION_INSERT"), [&](StoredProc& p) {
             p.param(QStringLiteral("ESTIMATE")).setAsString(data.EstimateNo);
             p.param(QStringLiteral("SECTIONNAME")).setAsString(name);

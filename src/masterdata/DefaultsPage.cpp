@@ -109,6 +109,9 @@ QWidget* DefaultsPage::createGroups()
                              QStringLiteral("LABOURRATE"), QStringLiteral("LABUPLIFT")};
     const QStringList names{QStringLiteral("EditMatType"), QStringLiteral("EditMatUplift"), QStringLiteral("EditLabType"),
                             QStringLiteral("EditLabourRate"), QStringLiteral("EditLabUplift")};
+    // The figures' names in messages: the heading is over the column, the group number beside the row.
+    const QStringList figureNames{QString(), QStringLiteral("material markup % %1"), QString(),
+                                  QStringLiteral("labour rate %1"), QStringLiteral("labour markup % %1")};
     for (int c = 0; c < columns.size(); ++c) {
         const bool description = c == 0 || c == 2;
         // The rates and mark-ups are only as wide as their figures; the descriptions, up to 25
@@ -126,6 +129,8 @@ QWidget* DefaultsPage::createGroups()
                 edit->setMaximumWidth(boxWidthFor(edit, QStringLiteral("9,999.99")));
             // The first box of a column carries the bare name (EditMatType), the others their number.
             edit->setObjectName(n == 1 ? names[c] : names[c] + QString::number(n));
+            if (!description)
+                edit->setAccessibleName(figureNames[c].arg(n));
             columns[c]->append(edit);
             grid->addWidget(edit, n, c + 1);
             if (n == 1)

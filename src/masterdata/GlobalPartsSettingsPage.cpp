@@ -16,6 +16,7 @@
 #include "platform/Dialogs.h"
 #include "platform/ErrorHandling.h"
 #include "platform/Errors.h"
+#include "platform/InputError.h"
 #include "platform/UpperCaseInput.h"
 #include "shared/TDataModuleData.h"
 #include "shared/TKelmFloatEdit.h"
@@ -64,12 +65,14 @@ QVariant boundKey(const QComboBox* box)
     return box->currentIndex() >= 0 ? box->currentData() : QVariant();
 }
 
-Money percentage(const QString& label, const QString& text)
+// A discount typed for the parts, which keep discounts to two places.
+Money discountOf(QLineEdit* box)
 {
-    Money m;
-    if (!Money::tryParse(text.trimmed(), m))
-        throw AppError(QStringLiteral("'%1' is not a valid number for %2.").arg(text, label));
-    return m;
+    const FigureRange range = FigureRange::rate();
+    const FigureRange::Reading typed = range.read(box->text());
+    if (!typed.ok())
+        throw InputError(box, range.refusal(captionOf(box), typed, box->text()));
+    return typed.value;
 }
 
 }
@@ -200,6 +203,7 @@ QWidget* GlobalPartsSettingsPage::createSettings()
         supplier->setMaxVisibleItems(10);
         auto* discount = new QLineEdit(box);
         discount->setObjectName(i == 0 ? QStringLiteral("dbEdDiscDefault") : QStringLiteral("dbEdDisc%1").arg(i));
+        discount->setAccessibleName(SupplierColumns::discountName(i));
         m_binders << new LookupComboBinder(supplier, nullptr, SupplierColumns::manSupplier(i), nullptr, QStringLiteral("ID"),
                                            QStringLiteral("NAME"))
                   << new LineEditBinder(discount, nullptr, SupplierColumns::discount(i));
@@ -399,14 +403,14 @@ void GlobalPartsSettingsPage::CollectUpdateSuppliers(TGlobalUpdateParams& p) con
 void GlobalPartsSettingsPage::CollectUpdateDiscounts(TGlobalUpdateParams& p) const
 {
     // An empty box leaves its discount as it is.
-    const auto discount = [](const QLineEdit* box, const QString& label) -> std::optional<Money> {
+    const auto discount = [](QLineEdit* box) -> std::optional<Money> {
         if (box->text().trimmed().isEmpty())
             return std::nullopt;
-        return percentage(label, box->text());
+        return discountOf(box);
     };
-    p.PDisc = discount(discounts.at(0), QStringLiteral("the default discount"));
+    p.PDisc = discount(discounts.at(0));
     for (int i = 0; i < TGlobalUpdateParams::SupplierCount; ++i)
-        p.Disc[i] = discount(discounts.at(i + 1), QStringLiteral("discount %1").arg(i + 1));
+        p.Disc[i] = discount(discounts.at(i + 1));
 }
 
 TGlobalUpdateParams GlobalPartsSettingsPage::CollectUpdateParams() const
@@ -427,8 +431,7 @@ TGlobalUpdateParams GlobalPartsSettingsPage::CollectUpdateParams() const
     // No entry chosen leaves the type as it is; entry i is type i + 1.
     p.MatType = TGlobalUpdateParams::typeFromListIndex(edMatType->currentIndex());
     p.LabType = TGlobalUpdateParams::typeFromListIndex(edLabType->currentIndex());
-    const QString change = edAddPercentage->text().trimmed();
-    p.PriceChange = change.isEmpty() ? Money() : percentage(QStringLiteral("the % price change"), change);
+    p.PriceChange = edAddPercentage->figure();
     return p;
 }
 

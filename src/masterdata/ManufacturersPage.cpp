@@ -116,6 +116,7 @@ QWidget* ManufacturersPage::createDetails()
         box->setObjectName(QStringLiteral("dblu") + sup);
         m_switchBinders << new LookupComboBinder(box, nullptr, sup, nullptr, QStringLiteral("ID"), QStringLiteral("NAME"));
         QLineEdit* discount = edit(m_switchBinders, SupplierColumns::discount(i));
+        discount->setAccessibleName(SupplierColumns::discountName(i));
         if (i == 0)
             discount->setToolTip(QStringLiteral("Default Estimating Discount Entered in global updates"));
         trade->addWidget(PageControls::labelFor(SupplierColumns::rowLabel(i), box), i + 1, 0);

@@ -17,6 +17,7 @@
 #include "platform/Dialogs.h"
 #include "platform/ErrorHandling.h"
 #include "platform/Errors.h"
+#include "platform/InputError.h"
 #include "platform/UpperCaseInput.h"
 #include "shared/PartCost.h"
 #include "shared/TDataModuleData.h"
@@ -55,12 +56,27 @@ QString groupMessage(const QString& label)
     return QStringLiteral("%1 must be a whole number from %2 to %3.").arg(label).arg(LowestGroup).arg(HighestGroup);
 }
 
-void checkGroup(const QString& label, const QVariant& value)
+// The group a text names; 0 when it names none.
+int groupIn(const QString& text)
 {
     bool ok = false;
-    const int n = value.toString().toInt(&ok);
-    if (!ok || n < LowestGroup || n > HighestGroup)
+    const int n = text.toInt(&ok);
+    return ok && n >= LowestGroup && n <= HighestGroup ? n : 0;
+}
+
+void checkGroup(const QString& label, const QVariant& value)
+{
+    if (groupIn(value.toString()) == 0)
         throw AppError(groupMessage(label));
+}
+
+// A group typed in a box of its own: refused in the same words, with the box to correct.
+int typedGroup(const QString& label, QLineEdit* box)
+{
+    const int n = groupIn(box->text());
+    if (n == 0)
+        throw InputError(box, groupMessage(label));
+    return n;
 }
 
 using LookupBox::keyOf;
@@ -80,14 +96,6 @@ QString shortDescOf(const Query& manWide, const QVariant& code)
         if (manWide.value(row, codeAt) == code)
             return manWide.value(row, descAt).toString();
     return {};
-}
-
-Money boxMoney(const QString& label, const QLineEdit* box)
-{
-    Money m;
-    if (!Money::tryParse(box->text(), m))
-        throw AppError(QStringLiteral("\"%1\" is not a valid number for %2.").arg(box->text(), label));
-    return m;
 }
 
 QLineEdit* upperCaseEdit(QWidget* parent, const char* name)
@@ -210,7 +218,9 @@ QWidget* PartsPage::createEdit()
                                 SupplierColumns::partSupplier(i), QStringLiteral("ID"), QStringLiteral("NAME"));
         trade->addWidget(labelFor(SupplierColumns::rowLabel(i), box), i + 1, 0);
         trade->addWidget(box, i + 1, 1);
-        trade->addWidget(edit(discountNames[i], SupplierColumns::discount(i)), i + 1, 2);
+        QLineEdit* discount = edit(discountNames[i], SupplierColumns::discount(i));
+        discount->setAccessibleName(SupplierColumns::discountName(i));
+        trade->addWidget(discount, i + 1, 2);
     }
     grid->addLayout(trade, 0, 1);
 
@@ -264,6 +274,8 @@ QWidget* PartsPage::createNew()
     edNewFit1->setToolTip(QStringLiteral("fitting time"));
     edNewFit2 = floatEdit("edNewFit2", QStringLiteral("Time2"));
     edNewFit3 = floatEdit("edNewFit3", QStringLiteral("Time3"));
+    for (KelmEdit* time : {edNewFit1, edNewFit2, edNewFit3})
+        time->setFigureRange(FigureRange::catalogueTime());
     const auto typeEdit = [&](const char* name, const QString& label) {
         auto* e = new TKelmDigitEdit(page);
         e->setObjectName(QString::fromLatin1(name));
@@ -287,6 +299,8 @@ QWidget* PartsPage::createNew()
         QComboBox* box = lookupBox(page, i == 0 ? QStringLiteral("dbluNewSupDefault") : QStringLiteral("dbluNewSup%1").arg(i));
         auto* disc = new TKelmDigitEdit(page);
         disc->setObjectName(i == 0 ? QStringLiteral("edNewSupDiscDefault") : QStringLiteral("edNewSupDisc%1").arg(i));
+        disc->setFigureRange(FigureRange::rate());
+        disc->setAccessibleName(SupplierColumns::discountName(i));
         newSuppliers << box;
         newDiscounts << disc;
         trade->addWidget(labelFor(SupplierColumns::rowLabel(i), box), i + 1, 0);
@@ -543,16 +557,15 @@ void PartsPage::btnPostPartClick()
 
     // Every box is read before anything is written; a negative cost or time counts as none.
     const auto notNegative = [](Money m) { return m < Money() ? Money() : m; };
-    const Money net2 = notNegative(boxMoney(QStringLiteral("Cost"), edNewCarton));
-    const Money fit1 = notNegative(boxMoney(QStringLiteral("Time1"), edNewFit1));
-    const Money fit2 = notNegative(boxMoney(QStringLiteral("Time2"), edNewFit2));
-    const Money fit3 = notNegative(boxMoney(QStringLiteral("Time3"), edNewFit3));
+    const Money net2 = notNegative(edNewCarton->figure());
+    const Money fit1 = notNegative(edNewFit1->figure());
+    const Money fit2 = notNegative(edNewFit2->figure());
+    const Money fit3 = notNegative(edNewFit3->figure());
     QList<Money> discounts;
-    for (int i = 0; i < SupplierColumns::Rows; ++i)
-        discounts << boxMoney(QStringLiteral("Discount %1").arg(i == 0 ? QStringLiteral("Default") : QString::number(i)),
-                              newDiscounts.at(i));
-    checkGroup(QStringLiteral("Mat Group"), edNewMatType->text());
-    checkGroup(QStringLiteral("Lab/Time Group"), EdNewLabType->text());
+    for (TKelmDigitEdit* discount : newDiscounts)
+        discounts << discount->figure();
+    const int matType = typedGroup(QStringLiteral("Mat Group"), edNewMatType);
+    const int labType = typedGroup(QStringLiteral("Lab/Time Group"), EdNewLabType);
     const QVariant chosen = keyOf(dbluNewManWide);
     const QVariant manufacturer = chosen.isValid() ? chosen : QVariant(SpecialsCode);
     const QString manDesc = chosen.isValid() ? shortDescOf(data.qryManWide, chosen) : Specials;
@@ -584,8 +597,8 @@ void PartsPage::btnPostPartClick()
         insert.param(QStringLiteral("FIT1")).setAsMoney(fit1);
         insert.param(QStringLiteral("FIT2")).setAsMoney(fit2);
         insert.param(QStringLiteral("FIT3")).setAsMoney(fit3);
-        insert.param(QStringLiteral("MATTYPE")).setAsInteger(edNewMatType->text().toInt());
-        insert.param(QStringLiteral("LABTYPE")).setAsInteger(EdNewLabType->text().toInt());
+        insert.param(QStringLiteral("MATTYPE")).setAsInteger(matType);
+        insert.param(QStringLiteral("LABTYPE")).setAsInteger(labType);
         insert.param(QStringLiteral("TOM")).setAsString(edNewMeasure->text());
         for (int i = 0; i < SupplierColumns::Rows; ++i) {
             insert.param(SupplierColumns::partSupplier(i)).setValue(keyOf(newSuppliers.at(i)));

@@ -24,6 +24,12 @@ inline QString discount(int row)
     return row == 0 ? QStringLiteral("PDISC") : QStringLiteral("DISC%1").arg(row);
 }
 
+// The name messages give a row's discount box.
+inline QString discountName(int row)
+{
+    return row == 0 ? QStringLiteral("default discount") : QStringLiteral("discount %1").arg(row);
+}
+
 // The caption of a row's supplier box, with the letter that moves to it.
 inline QString rowLabel(int row)
 {

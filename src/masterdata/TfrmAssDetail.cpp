@@ -9,6 +9,7 @@
 #include "platform/Desktop.h"
 #include "platform/ErrorHandling.h"
 #include "platform/Errors.h"
+#include "platform/InputError.h"
 #include "platform/WindowBounds.h"
 #include "shared/TKelmFloatEdit.h"
 
@@ -25,11 +26,12 @@
 namespace {
 
 // The value of a box that takes no negatives; text that is no such number is refused by name.
-Money typed(const TKelmFloatEdit* box, const QString& label)
+Money typed(TKelmFloatEdit* box)
 {
-    Money value;
-    if (!Money::tryParse(box->text(), value) || value < Money())
-        throw AppError(QStringLiteral("\"%1\" is not a valid %2: enter a number that is not negative.").arg(box->text(), label));
+    const Money value = box->figure();
+    if (value < Money())
+        throw InputError(box, QStringLiteral("\"%1\" is not a valid %2: enter a number that is not negative.")
+                                  .arg(box->text(), box->figureName()));
     return value;
 }
 
@@ -65,6 +67,11 @@ TfrmAssDetail::TfrmAssDetail(TDataModuleAssembly& data, QWidget* parent) : QDial
     };
     edQty = floatEdit("edQty", QStringLiteral("&Quantity"));
     edFit = floatEdit("edFit", QStringLiteral("&Time"));
+    // As an assembly's line keeps them: quantities to four places, times to three.
+    edQty->setFigureRange(FigureRange::assemblyQuantity());
+    edQty->setFigureName(QStringLiteral("quantity"));
+    edFit->setFigureRange(FigureRange::catalogueTime());
+    edFit->setFigureName(QStringLiteral("time"));
     layout->addLayout(boxes);
 
     auto* rgAutoUpdate = new QGroupBox(QStringLiteral("A&uto Update"), this);
@@ -143,8 +150,8 @@ void TfrmAssDetail::SaveItem()
     if (ItemUN.isEmpty())
         return;
     // Both boxes are read before anything is written.
-    const Money qty = typed(edQty, QStringLiteral("quantity"));
-    const Money fit = typed(edFit, QStringLiteral("time"));
+    const Money qty = typed(edQty);
+    const Money fit = typed(edFit);
     try {
         m_data.UpdateAssDetail(ItemAssID, ItemUN, qty, fit);
     } catch (const RowChangedError&) {

@@ -2,6 +2,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
+#include "platform/InputError.h"
 
 void showHandlerException(std::exception_ptr error)
 {
@@ -9,6 +10,9 @@ void showHandlerException(std::exception_ptr error)
         std::rethrow_exception(error);
     } catch (const Abort&) {
         // Silent by design: whoever raised it has told the user already.
+    } catch (const InputError& e) {
+        Dialogs::error(e.message());
+        e.returnToControl();
     } catch (const std::exception& e) {
         Dialogs::error(QString::fromUtf8(e.what()));
     } catch (...) {

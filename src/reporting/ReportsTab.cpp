@@ -91,6 +91,7 @@ ReportsTab::ReportsTab(const Inputs& inputs, QWidget* parent)
     edSection = new TKelmIntEdit(this);
     edSection->setObjectName(QStringLiteral("edSection"));
     edSection->setValue(0);
+    edSection->setFigureName(QStringLiteral("section number"));
     cbGroupMaterialbyManufacturer =
         checkBox(this, "cbGroupMaterialbyManufacturer", QStringLiteral("Group Material by Manufacturer"), true);
     cbShowPrinterSetup = checkBox(this, "cbShowPrinterSetup", QStringLiteral("Show Printer Setup"), true);
@@ -226,6 +227,7 @@ void ReportsTab::btnReportClick()
     // A group only holds reports: there is nothing to run.
     if (node->childCount() > 0)
         return;
+    const int section = edSection->Value();
     ReportRun::Settings settings;
     settings.reportsDir = m_inputs.reportsDir;
     settings.exportDir = m_inputs.exportDir;
@@ -234,17 +236,16 @@ void ReportsTab::btnReportClick()
     settings.showExportOptions = cbShowExportOptions->isChecked();
     ReportRun run(frReport1, this);
     const int index = m_selectedIndex;
-    run.prepare = [this, index] { return prepareRun(index); };
+    run.prepare = [this, index, section] { return prepareRun(index, section); };
     run.recipient = [this, index] { return recipientFor(index); };
     run.run(node->text(0), static_cast<ReportDestination>(rgReport->checkedId()), settings);
 }
 
-bool ReportsTab::prepareRun(int stateIndex)
+bool ReportsTab::prepareRun(int stateIndex, int section)
 {
     frReport1.setVariable(QStringLiteral("Company"), m_companyName);
     frReport1.setVariable(QStringLiteral("PageHeadertext"), QString());
     const ReportKind kind = reportKindOf(stateIndex);
-    const int section = edSection->Value();
     m_data->PrepareWorkTables(kind, section);
     if (kind == ReportKind::Invoice && !PrepareInvoiceReport())
         return false;

@@ -88,7 +88,7 @@ public:
 
 private:
     void buildTree();
-    bool prepareRun(int stateIndex);
+    bool prepareRun(int stateIndex, int section);
     bool PrepareInvoiceReport();
     void frReport1BeginDoc();
     void frReport1BeginBand(BandState& band) const;

@@ -3,6 +3,7 @@
 #include "data/WriteStyles.h"
 #include "platform/Desktop.h"
 #include "platform/Dialogs.h"
+#include "platform/InputError.h"
 #include "platform/ErrorHandling.h"
 #include "report/Report.h"
 #include "reporting/TDataModuleReport.h"
@@ -122,11 +123,8 @@ Money TfrmInvoice::taxOf(Money net, Money percent)
 void TfrmInvoice::ActionUpdateExecute()
 {
     Money percent;
-    if (!Money::tryParse(edVat->text(), QLocale(), percent)) {
-        Dialogs::error(QString::fromUtf8(TaxNotANumberMessage));
-        edVat->setFocus();
-        return;
-    }
+    if (!Money::tryParse(edVat->text(), QLocale(), percent))
+        throw InputError(edVat, QString::fromUtf8(TaxNotANumberMessage));
     Money net, tax, total;
     runWriteSequence(m_data.dbReport, nullptr, [&] {
         net = m_data.invoiceNetAmount();

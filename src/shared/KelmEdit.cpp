@@ -1,5 +1,8 @@
 #include "shared/KelmEdit.h"
 
+#include "data/DisplayFormat.h"
+#include "platform/InputError.h"
+
 #include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -68,6 +71,13 @@ void KelmEdit::keyPressEvent(QKeyEvent* event)
         return;
     default:
         break;
+    }
+
+    // Select-all as in every text box, so that what is typed next replaces the text.
+    if (event->matches(QKeySequence::SelectAll)) {
+        selectAll();
+        event->accept();
+        return;
     }
 
     const QString typed = event->text();
@@ -192,8 +202,41 @@ void KelmEdit::inputMethodEvent(QInputMethodEvent* event)
     QLineEdit::inputMethodEvent(event);
 }
 
-Money boxMoney(const QLineEdit* box)
+QString KelmEdit::figureName() const
 {
-    Money value;
-    return Money::tryParse(box->text().trimmed(), value) ? value : Money();
+    if (!m_name.isEmpty())
+        return m_name;
+    const QString caption = captionOf(this);
+    return caption.isEmpty() ? objectName() : caption;
+}
+
+void KelmEdit::showFigure(Money value, const QString& format)
+{
+    QString plain = format;
+    plain.remove(u',');
+    m_shownText = formatNumber(value, plain, QLocale::c());
+    m_shownValue = value;
+    m_shown = true;
+    setText(m_shownText);
+}
+
+FigureRange::Reading KelmEdit::reading() const
+{
+    if (m_shown && text() == m_shownText)
+        return {FigureRange::Verdict::Ok, m_shownValue};
+    return m_range.read(plainText());
+}
+
+Money KelmEdit::figure() const
+{
+    const FigureRange::Reading read = reading();
+    if (!read.ok())
+        throw InputError(const_cast<KelmEdit*>(this), m_range.refusal(figureName(), read, text()));
+    return read.value;
+}
+
+std::optional<Money> KelmEdit::typedFigure() const
+{
+    const FigureRange::Reading read = reading();
+    return read.ok() ? std::optional<Money>(read.value) : std::nullopt;
 }

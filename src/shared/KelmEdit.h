@@ -1,16 +1,15 @@
 #pragma once
+#include "data/FigureRange.h"
 #include "data/Money.h"
 
 #include <QLineEdit>
+#include <optional>
 
 // The digit characters 0..9 only (not other scripts' digits).
 inline bool isAsciiDigit(QChar c)
 {
     return c >= u'0' && c <= u'9';
 }
-
-// The number a box holds, exactly as typed (blanks around it ignored); 0 when it holds none.
-Money boxMoney(const QLineEdit* box);
 
 // Common ground of the numeric edit boxes: a single-line edit that filters every character that
 // would enter it, reports each refused character through OnInputError, and never stays empty
@@ -21,12 +20,35 @@ Money boxMoney(const QLineEdit* box);
 // it were typed character by character at the insertion point, and is refused whole when any
 // character would be refused. Enter, Escape and Tab are never filtered, so that dialogs keep
 // their default and cancel buttons and the focus chain; keys that type nothing (arrows, Home,
-// Delete) keep their ordinary meaning. Any Ctrl combination that types a character is refused,
-// so these boxes have no clipboard or select-all shortcuts.
+// Delete) keep their ordinary meaning, and Ctrl+A selects the whole text as in every text box,
+// so that typing replaces it. Any other Ctrl combination that types a character is refused, so
+// these boxes have no clipboard shortcuts.
+//
+// The box knows the range of the column its figure is stored in and the name its messages give
+// it. Its figure is read by one rule: a text that is no number, or a number the column cannot
+// hold, is an InputError naming the box and its largest value (the window's handler shows it and
+// returns the focus to the box with its text selected), never 0 or another value.
 class KelmEdit : public QLineEdit {
     Q_OBJECT
 public:
     explicit KelmEdit(QWidget* parent = nullptr);
+
+    // The column's range (money's by default; an INTEGER's for whole numbers).
+    const FigureRange& figureRange() const { return m_range; }
+    void setFigureRange(const FigureRange& range) { m_range = range; }
+    // The box's name in messages: by default the caption of the label that leads to it.
+    QString figureName() const;
+    void setFigureName(const QString& name) { m_name = name; }
+
+    // Shows value in a display format of the grids (its grouping left out, which the boxes do not
+    // type); while the text stays as shown, the box's figure is value itself, not the rounded text.
+    void showFigure(Money value, const QString& format = {});
+    // What the text makes of the figure.
+    FigureRange::Reading reading() const;
+    // The figure, for writing: an InputError when the text is no number within the range.
+    Money figure() const;
+    // The figure while typing: nothing when the text is no number within the range (yet).
+    std::optional<Money> typedFigure() const;
 
     // Whether typing `text` over the selection [selectionStart, selectionStart + selectionLength)
     // of `current` would be accepted, each character checked against the text as it then stands.
@@ -45,6 +67,8 @@ protected:
     virtual bool acceptsChar(QChar c, const QString& text, bool wholeSelected) const = 0;
     // The text the box shows after losing the focus, given its current text.
     virtual QString fixedOnExit(const QString& text) const;
+    // The text as a plain number (the money box takes its grouping out).
+    virtual QString plainText() const { return text(); }
 
     // The rules of the decimal boxes: digits; a minus over the whole text, otherwise only when
     // negatives are allowed and the text holds none yet (where the caret stands plays no part);
@@ -72,4 +96,11 @@ private:
     // Inserts text over the selection when acceptable, otherwise reports one input error.
     void insertChecked(const QString& text);
     void pasteChecked();
+
+    FigureRange m_range = FigureRange::money();
+    QString m_name;
+    // The text showFigure() put in, and the exact value it stands for.
+    QString m_shownText;
+    Money m_shownValue;
+    bool m_shown = false;
 };

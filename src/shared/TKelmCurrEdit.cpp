@@ -2,19 +2,9 @@
 
 TKelmCurrEdit::TKelmCurrEdit(QWidget* parent) : KelmEdit(parent) {}
 
-Money TKelmCurrEdit::Value() const
+QString TKelmCurrEdit::plainText() const
 {
-    return typedValue().value_or(Money());
-}
-
-std::optional<Money> TKelmCurrEdit::typedValue() const
-{
-    QString plain = text();
-    plain.remove(u',');
-    Money value;
-    if (!Money::tryParse(plain, value))
-        return std::nullopt;
-    return value;
+    return QString(text()).remove(u',');
 }
 
 void TKelmCurrEdit::setValue(Money value)

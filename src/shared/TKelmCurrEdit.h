@@ -2,8 +2,6 @@
 #include "data/Money.h"
 #include "shared/KelmEdit.h"
 
-#include <optional>
-
 // Money amounts, exact to four places. "." is the decimal mark and "," may group the thousands
 // while typing; values are written without grouping.
 class TKelmCurrEdit : public KelmEdit {
@@ -13,10 +11,8 @@ class TKelmCurrEdit : public KelmEdit {
 public:
     explicit TKelmCurrEdit(QWidget* parent = nullptr);
 
-    // The typed value; 0 when the text is no number.
-    Money Value() const;
-    // The typed value; empty when the text is no number (a lone "-" or ".").
-    std::optional<Money> typedValue() const;
+    // The typed value; an InputError naming the box when the text is no number within its range.
+    Money Value() const { return figure(); }
     void setValue(Money value);
     bool AllowNegative() const { return m_allowNegative; }
     void setAllowNegative(bool allow) { m_allowNegative = allow; }
@@ -27,6 +23,7 @@ public:
 protected:
     bool acceptsChar(QChar c, const QString& text, bool wholeSelected) const override;
     QString fixedOnExit(const QString& text) const override;
+    QString plainText() const override;
 
 private:
     bool m_allowNegative = true;

@@ -1,5 +1,7 @@
 #include "shared/TKelmFloatEdit.h"
 
+#include "platform/InputError.h"
+
 #include <QLocale>
 #include <cmath>
 
@@ -7,9 +9,10 @@ TKelmFloatEdit::TKelmFloatEdit(QWidget* parent) : KelmEdit(parent) {}
 
 double TKelmFloatEdit::Value() const
 {
-    bool ok = false;
-    const double value = QLocale::c().toDouble(text(), &ok);
-    return ok ? value : 0.0;
+    const FigureRange::Reading read = figureRange().read(text());
+    if (read.verdict == FigureRange::Verdict::NotANumber)
+        throw InputError(const_cast<TKelmFloatEdit*>(this), figureRange().refusal(figureName(), read, text()));
+    return text().trimmed().isEmpty() ? 0.0 : QLocale::c().toDouble(text().trimmed());
 }
 
 void TKelmFloatEdit::setValue(double value)

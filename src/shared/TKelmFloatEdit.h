@@ -10,6 +10,8 @@ class TKelmFloatEdit : public KelmEdit {
 public:
     explicit TKelmFloatEdit(QWidget* parent = nullptr);
 
+    // The text as a double; an InputError naming the box when it is no number. Figures that are
+    // stored are read exactly with figure().
     double Value() const;
     void setValue(double value);
     bool AllowNegative() const { return m_allowNegative; }

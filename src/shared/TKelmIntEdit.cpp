@@ -1,12 +1,13 @@
 #include "shared/TKelmIntEdit.h"
 
-TKelmIntEdit::TKelmIntEdit(QWidget* parent) : KelmEdit(parent) {}
+TKelmIntEdit::TKelmIntEdit(QWidget* parent) : KelmEdit(parent)
+{
+    setFigureRange(FigureRange::integer());
+}
 
 int TKelmIntEdit::Value() const
 {
-    bool ok = false;
-    const int value = text().toInt(&ok);
-    return ok ? value : 0;
+    return static_cast<int>(figure().toScaled(0));
 }
 
 void TKelmIntEdit::setValue(int value)

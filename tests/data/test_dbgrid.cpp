@@ -1,6 +1,7 @@
 #include "DbFixture.h"
 
 #include "data/DataBinders.h"
+#include "platform/InputError.h"
 #include "data/DbError.h"
 #include "data/DbGrid.h"
 #include "data/Query.h"
@@ -37,6 +38,8 @@ private slots:
     void columnsReadAndSetAsList();
     void currentRowFollowsBothWays();
     void gridEditsThroughTheQuery();
+    void gridCellRefusesAFigureItsColumnCannotHold_data();
+    void gridCellRefusesAFigureItsColumnCannotHold();
     void cancelledInsertLeavesNothingToPost();
     void lineEditBinder();
     void lineEditRejectsBadNumber();
@@ -153,6 +156,35 @@ void TestDbGrid::gridEditsThroughTheQuery()
     QVERIFY(!(grid.model()->flags(grid.model()->index(0, 2)) & Qt::ItemIsEditable));
 }
 
+void TestDbGrid::gridCellRefusesAFigureItsColumnCannotHold_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("money beyond its column") << 2 << "999999999999999"
+                                             << "The NET1 can be at most 922,337,203,685,477.5807.";
+    QTest::newRow("no number") << 2 << "1-2" << "The NET1 \"1-2\" is not a number: type a number up to "
+                                                "922,337,203,685,477.5807.";
+    QTest::newRow("smallint beyond its column") << 3 << "40000" << "The MAINTAINED can be at most 32767.";
+    QTest::newRow("a fraction of an integer") << 4 << "1.5" << "The SUPPLIER \"1.5\" is not a whole number: type a "
+                                                               "whole number up to 2147483647.";
+}
+
+// A cell typed with a figure its column cannot hold is refused in words naming the column and its
+// largest value; the row keeps what it held.
+void TestDbGrid::gridCellRefusesAFigureItsColumnCannotHold()
+{
+    QFETCH(int, column);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    DbGrid grid;
+    grid.setQuery(m_part.get());
+    const QVariant before = m_part->field(column).value();
+    QVERIFY(!grid.model()->setData(grid.model()->index(0, column), typed));
+    QCOMPARE(Dialogs::shownTexts(), QStringList{message});
+    QCOMPARE(m_part->field(column).value(), before);
+}
+
 // The grid moves off the new row as it goes; that move must find nothing left to post.
 void TestDbGrid::cancelledInsertLeavesNothingToPost()
 {
@@ -204,7 +236,15 @@ void TestDbGrid::lineEditRejectsBadNumber()
     net.setFocus();
     net.selectAll();
     QTest::keyClicks(&net, "12x");
-    QVERIFY_THROWS_EXCEPTION(DbError, m_part->post());
+    // Refused in words naming the box (here its field) and its largest value, with the box to mend.
+    try {
+        m_part->post();
+        QFAIL("posted");
+    } catch (const InputError& e) {
+        QCOMPARE(e.control(), &net);
+        QCOMPARE(e.message(),
+                 QStringLiteral("The NET1 \"12x\" is not a number: type a number up to 922,337,203,685,477.5807."));
+    }
     QVERIFY(m_part->editing());   // nothing lost: the user can mend the text
     m_part->cancel();
     QCOMPARE(m_part->field("NET1").asMoney(), Money::parse("1234.5"));

@@ -4,6 +4,7 @@
 #include "EditorFixture.h"
 #include "PricingFixture.h"
 #include "RealDisplay.h"
+#include "TotalsCheck.h"
 
 #include "data/DbGrid.h"
 #include "data/Query.h"
@@ -12,6 +13,7 @@
 #include "editor/TfrmEstimate.h"
 #include "platform/Dialogs.h"
 #include "register/TfrmEstSelect.h"
+#include "shared/TKelmFloatEdit.h"
 #include "shell/TfrmMain.h"
 
 #include <QApplication>
@@ -80,6 +82,21 @@ private:
         e.addPsum(0, Money(500));
         e.recalc();
         db().commit();
+    }
+
+    // An assembly of three catalogue parts, one and one and eight of them.
+    void prepareDatabase(Connection& c) override
+    {
+        for (const char* un : {"RK1", "RK2", "RK3"})
+            TotalsCheck::exec(c, QStringLiteral("INSERT INTO PART (UN, CATALOGUE, DESCRIPTION, NET2, TOM, MATTYPE, LABTYPE, "
+                                                "FIT1) VALUES ('%1', 'C%1', 'Riser part', 1, 'E', 1, 1, 0.1)")
+                                     .arg(QLatin1String(un)));
+        TotalsCheck::exec(c, "INSERT INTO ASS (ID, NAME) VALUES (981, 'Riser kit')");
+        for (const auto& [un, qty] : {std::pair{"RK1", 1}, {"RK2", 1}, {"RK3", 8}})
+            TotalsCheck::exec(c, QStringLiteral("INSERT INTO ASSDETAIL (ASSID, UN, QTY, FIT, COM, MAINT) "
+                                                "VALUES (981, '%1', %2, 0.1, 0, 0)")
+                                     .arg(QLatin1String(un))
+                                     .arg(qty));
     }
 
     // The tab by its Alt letter: Mar&kup or &Dispersed/Gen Costs.
@@ -187,6 +204,37 @@ private slots:
         QVERIFY(texts.first().startsWith("IMPORTANT"));
         QCOMPARE(icons.first(), QMessageBox::Warning);
         QVERIFY(w->ShowGroupNameWarning);   // Yes keeps it for the next entry
+    }
+
+    // Ctrl+A in the assembly quantity selects its text, as in every text box, so that the digit
+    // typed next replaces it: the assembly goes in twice, not twelve times.
+    void ctrlASelectsTheAssemblyQuantity()
+    {
+        w->AssemblySearch1Click();
+        RealInput::click(w->edAssembly);
+        QTRY_COMPARE(focusName(), QString("edAssembly"));
+        RealInput::type(QStringLiteral("Riser"));
+        QTRY_COMPARE(w->GridAss->model()->rowCount(), 1);
+        RealInput::click(w->edQty);
+        QTRY_COMPARE(focusName(), QString("edQty"));
+        QCOMPARE(w->edQty->text(), QString("1"));
+        RealInput::tap(QStringLiteral("End"));
+        RealInput::chord({QStringLiteral("ctrl")}, QStringLiteral("a"));
+        RealInput::type(QStringLiteral("2"));
+        QTRY_COMPARE(w->edQty->text(), QString("2"));
+        RealInput::chord({QStringLiteral("alt")}, QStringLiteral("a"));
+        QTRY_COMPARE(w->edQty->text(), QString("1"));   // reset after the insert
+        Query lines(db(), QStringLiteral("SELECT QTY FROM ITEM WHERE ESTIMATE = :E AND BILLNAME = 'Riser kit' "
+                                         "ORDER BY INDEXID"));
+        lines.param("E").setAsString(estimate);
+        lines.open();
+        QStringList qty;
+        for (; !lines.eof(); lines.next())
+            qty << lines.field(0).asString();
+        db().rollback();
+        QCOMPARE(qty, (QStringList{"2.0000", "2.0000", "16.0000"}));
+        QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join(" | ")));
+        checkTotals();
     }
 
     // F4 with the assembly search shown: the menu's shortcut takes the press and does nothing there,

@@ -416,20 +416,33 @@ private slots:
         QCOMPARE(fx->main().mdiArea()->subWindowList().size(), 1);
     }
 
-    // The insert dialog adds nothing without a name or with fewer than one copy, and reports text
-    // that is no number; it stays open either way.
+    // The insert dialog adds nothing without a name or with fewer than one copy, and refuses a
+    // figure that is no number or that a section cannot hold, with the box's text selected to
+    // correct; it stays open either way and keeps the name.
     void insertDialogRefusals_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("qty");
         QTest::addColumn<QString>("adjustment");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no name") << "" << "1" << "0" << "";
-        QTest::newRow("quantity 0") << "Hall" << "0" << "0" << "";
-        QTest::newRow("quantity 00") << "Hall" << "00" << "0" << "";
-        QTest::newRow("negative quantity") << "Hall" << "-2" << "0" << "";
-        QTest::newRow("fraction") << "Hall" << "1.5" << "0" << "'1.5' is not a valid whole number.";
-        QTest::newRow("no adjustment") << "Hall" << "2" << "-" << "'-' is not a valid number.";
+        QTest::addColumn<QString>("focused");
+        QTest::newRow("no name") << "" << "1" << "0" << "" << "edName";
+        QTest::newRow("quantity 0") << "Hall" << "0" << "0" << "" << "edName";
+        QTest::newRow("quantity 00") << "Hall" << "00" << "0" << "" << "edName";
+        QTest::newRow("negative quantity") << "Hall" << "-2" << "0" << "" << "edName";
+        QTest::newRow("fraction") << "Hall" << "1.5" << "0"
+                                  << "The quantity of a section \"1.5\" is not a whole number: type a whole number up "
+                                     "to 32767."
+                                  << "edQty";
+        QTest::newRow("quantity too large") << "Hall" << "40000" << "0"
+                                            << "The quantity of a section can be at most 32767." << "edQty";
+        QTest::newRow("no adjustment") << "Hall" << "2" << "-"
+                                       << "The time adjustment \"-\" is not a number: type a number up to "
+                                          "922,337,203,685,477.5807."
+                                       << "edFitAdj";
+        QTest::newRow("adjustment too large") << "Hall" << "2" << "999999999999999"
+                                              << "The time adjustment can be at most 922,337,203,685,477.5807."
+                                              << "edFitAdj";
     }
     void insertDialogRefusals()
     {
@@ -437,10 +450,11 @@ private slots:
         QFETCH(QString, qty);
         QFETCH(QString, adjustment);
         QFETCH(QString, message);
+        QFETCH(QString, focused);
         TfrmEstimate* w = fx->open(fx->createEstimate({}));
         QVERIFY(w);
         bool stayedOpen = false;
-        QString nameAfter = "unset";
+        QString nameAfter = "unset", focusAfter, selectedAfter;
         EditorFixture::withModal([&] { w->InsertSectionClick(); },
                                  [&](QWidget* d) {
                                      auto* dialog = static_cast<TfrmSectionInsert*>(d);
@@ -450,12 +464,17 @@ private slots:
                                      QTest::keyClick(dialog->edName, Qt::Key_Return);
                                      stayedOpen = dialog->isVisible();
                                      nameAfter = dialog->edName->text();
-                                     QCOMPARE(dialog->focusWidget(), dialog->edName);
+                                     auto* box = qobject_cast<QLineEdit*>(dialog->focusWidget());
+                                     focusAfter = box ? box->objectName() : QString();
+                                     selectedAfter = box ? box->selectedText() : QString();
                                      QTest::keyClick(dialog, Qt::Key_Escape);
                                  });
         QVERIFY(stayedOpen);
         QCOMPARE(Dialogs::shownTexts(), message.isEmpty() ? QStringList() : QStringList{message});
-        QCOMPARE(nameAfter, message.isEmpty() ? name : QString());
+        QCOMPARE(nameAfter, name);
+        QCOMPARE(focusAfter, focused);
+        if (!message.isEmpty())
+            QCOMPARE(selectedAfter, focused == "edQty" ? qty : adjustment);
         QCOMPARE(w->GridSection->model()->rowCount(), 0);
     }
 
@@ -524,6 +543,10 @@ private slots:
         QTest::newRow("a quantity too large") << "'Section 1', 2, 2, 0, 0" << "Ground floor" << "40000"
                                               << "Section 1|2" << "The quantity of a section can be at most 32767."
                                               << "Ground floor|40000";
+        QTest::newRow("a quantity beyond any whole number") << "'Section 1', 2, 2, 0, 0" << "Ground floor"
+                                                            << "99999999999" << "Section 1|2"
+                                                            << "The quantity of a section can be at most 32767."
+                                                            << "Ground floor|99999999999";
     }
 
     void editFromAnOlderReadKeepsTheColleaguesChange()

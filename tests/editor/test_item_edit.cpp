@@ -8,6 +8,7 @@
 #include "data/DbGrid.h"
 #include "data/Query.h"
 #include "editor/ItemEditMath.h"
+#include "editor/ItemWrite.h"
 #include "editor/TDataModuleEstimate.h"
 #include "editor/TfrmEstimate.h"
 #include "editor/TfrmItemEdit.h"
@@ -15,6 +16,7 @@
 #include "shell/TfrmMain.h"
 #include "shared/TKelmFloatEdit.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
@@ -38,7 +40,7 @@ private:
     // Section 1: a bill group line (QTY 6 of group quantity 2), a split-pack line whose quantity does
     // not divide by its group quantity (QTY 5 of 3), a text line, an agreed-price line (cost below
     // trade, no discount). Section 2: one line.
-    void openEstimate()
+    void openEstimate(const QString& agreedLine = QString())
     {
         estimate = fx->createEstimate({2, 1});
         Connection& c = db();
@@ -56,6 +58,8 @@ private:
         updateItem(ids[0], "BILLNAME = 'Kit', BILLQTY = 2, DISC = 0, CARTONSPLIT = 'C', ORGFIT = 0.25, TOM = 'E'");
         updateItem(ids[1], "BILLNAME = 'Run', BILLQTY = 3, DISC = 25, CARTONSPLIT = 'S', ORGFIT = 0.5");
         updateItem(ids[3], "DISC = 0, CARTONSPLIT = 'C', ORGFIT = 1");
+        if (!agreedLine.isEmpty())
+            updateItem(ids[3], agreedLine);
         updateItem(ids[4], "DISC = 0, ORGFIT = 0.5");
         e.recalc();
         c.commit();
@@ -299,37 +303,112 @@ private slots:
     }
 
     // The linked boxes by keys: typing in one box recomputes the other from the exact value, half up
-    // at four decimals; nothing is saved until Update.
+    // at four decimals, shown in the costing list's format while the box keeps the exact figure;
+    // nothing is saved until Update.
     void linkedBoxes_data()
     {
         QTest::addColumn<QString>("script");
         QTest::addColumn<QString>("box");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("discount 25 of trade 10") << "edDisc=25" << "edCost" << "7.5";
-        QTest::newRow("cost 8 of trade 10") << "edCost=8" << "edDisc" << "20";
-        QTest::newRow("half up, not half even") << "edPrice=0.0001;edDisc=50" << "edCost" << "0.0001";
-        QTest::newRow("discount from a third") << "edPrice=3;edCost=1" << "edDisc" << "66.6667";
-        QTest::newRow("trade 0 keeps the discount") << "edDisc=5;edPrice=0;edCost=4" << "edDisc" << "5";
-        QTest::newRow("trade with the discount") << "edDisc=10;edPrice=7" << "edCost" << "6.3";
+        QTest::addColumn<QString>("figure");
+        QTest::newRow("discount 25 of trade 10") << "edDisc=25" << "edCost" << "7.500" << "7.5000";
+        QTest::newRow("cost 8 of trade 10") << "edCost=8" << "edDisc" << "20.00" << "20.0000";
+        QTest::newRow("half up, not half even") << "edPrice=0.0001;edDisc=50" << "edCost" << "0.000" << "0.0001";
+        QTest::newRow("discount from a third") << "edPrice=3;edCost=1" << "edDisc" << "66.67" << "66.6667";
+        QTest::newRow("trade 0 keeps the discount") << "edDisc=5;edPrice=0;edCost=4" << "edDisc" << "5" << "5.0000";
+        QTest::newRow("trade with the discount") << "edDisc=10;edPrice=7" << "edCost" << "6.300" << "6.3000";
     }
     void linkedBoxes()
     {
         QFETCH(QString, script);
         QFETCH(QString, box);
         QFETCH(QString, shown);
+        QFETCH(QString, figure);
         openEstimate();
         const Rows before = itemRows(db(), estimate);
-        QString text;
+        QString text, exact;
         EditorFixture::withModal([&] { w->GridItem->setFocus(); QTest::keyClick(w->GridItem, Qt::Key_Return); },
                                  [&](QWidget* dialog) {
                                      dialog->activateWindow();
                                      QTRY_COMPARE(QApplication::activeWindow(), dialog);
                                      play(dialog, script);
-                                     text = dialog->findChild<QLineEdit*>(box)->text();
+                                     auto* linked = dialog->findChild<KelmEdit*>(box);
+                                     text = linked->text();
+                                     exact = linked->figure().toString();
                                      QTest::keyClick(dialog, Qt::Key_Escape);
                                  });
         QCOMPARE(text, shown);
+        QCOMPARE(exact, figure);
         QCOMPARE(itemRows(db(), estimate), before);
+    }
+
+    // The boxes show a line's figures as the costing list does; a box left as shown keeps the
+    // exact figure, so that Update without a change moves nothing but the pack split.
+    void boxesShowTheListsFormats_data()
+    {
+        QTest::addColumn<QString>("assignments");   // the line 3 made for the row
+        QTest::addColumn<QStringList>("shown");     // box=text
+        QTest::newRow("whole figures") << "FIT = 0.33, DISC = 40, ACTUALTRADE = 6.578, ACTUALCOST = 3.9468"
+                                       << QStringList{"edFit=0.330", "edDisc=40.00", "edPrice=6.578", "edCost=3.947",
+                                                      "edQty=1.00"};
+        QTest::newRow("more places than shown")
+            << "FIT = 0.1234, DISC = 12.345, ACTUALTRADE = 10.0005, ACTUALCOST = 8.7659, QTY = 2.1235"
+            << QStringList{"edFit=0.1234", "edDisc=12.35", "edPrice=10.001", "edCost=8.766", "edQty=2.1235"};
+    }
+    void boxesShowTheListsFormats()
+    {
+        QFETCH(QString, assignments);
+        QFETCH(QStringList, shown);
+        openEstimate(assignments);
+        Rows expected = itemRows(db(), estimate);
+        expected["3 CARTONSPLIT"] = "C";
+        QStringList boxes;
+        w->GridItem->setFocus();
+        w->EstimateData->qryItem.setRecNo(3);
+        EditorFixture::withModal([&] { QTest::keyClick(w->GridItem, Qt::Key_Return); },
+                                 [&](QWidget* dialog) {
+                                     QVERIFY(TestSupport::activate(dialog));
+                                     for (const QString& box : shown) {
+                                         const QString name = box.section('=', 0, 0);
+                                         boxes << name + "=" + dialog->findChild<QLineEdit*>(name)->text();
+                                     }
+                                     play(dialog, "Enter");
+                                     QTest::keyClick(dialog, Qt::Key_Escape);
+                                 });
+        QCOMPARE(boxes, shown);
+        QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join(" | ")));
+        checkTotals();
+        const QStringList diff = Pricing::differences(expected, itemRows(db(), estimate));
+        QVERIFY2(diff.isEmpty(), qPrintable(diff.join('\n')));
+    }
+
+    // Previous onto a text line: the boxes show the text line's own (empty) figures and supplier,
+    // not those of the line before, and none of them can be edited.
+    void previousOntoATextLineShowsItsOwn()
+    {
+        openEstimate();
+        QStringList texts;
+        QStringList enabled;
+        int supplier = 0;
+        w->GridItem->setFocus();
+        w->EstimateData->qryItem.setRecNo(3);
+        EditorFixture::withModal([&] { QTest::keyClick(w->GridItem, Qt::Key_Return); },
+                                 [&](QWidget* dialog) {
+                                     QVERIFY(TestSupport::activate(dialog));
+                                     play(dialog, "Up");
+                                     for (const char* name : {"edQty", "edFit", "edPrice", "edDisc", "edCost", "edBillQty"}) {
+                                         auto* box = dialog->findChild<QLineEdit*>(name);
+                                         texts << box->text();
+                                         if (box->isEnabled())
+                                             enabled << name;
+                                     }
+                                     supplier = dialog->findChild<QComboBox*>("edSupplier")->currentIndex();
+                                     QTest::keyClick(dialog, Qt::Key_Escape);
+                                 });
+        QVERIFY(ItemWrite::isTextLine(w->EstimateData->qryItem));
+        QCOMPARE(texts, (QStringList{"0.00", "0.000", "0.000", "0.00", "0.000", "0.00"}));
+        QCOMPARE(enabled, QStringList());
+        QCOMPARE(supplier, -1);
     }
 
     // A linked value beyond the range of money is refused, as Money's own results are, never

@@ -427,7 +427,7 @@ private slots:
         typeInto(edit, typed);
         QTest::keyClick(edit, Qt::Key_Return);
         QCOMPARE(Dialogs::shownTexts().size(), 1);
-        QCOMPARE(edit->typedValue(), std::optional<Money>(value));
+        QCOMPARE(edit->typedFigure(), std::optional<Money>(value));
         QTest::keyClick(edit, Qt::Key_Tab);
         QCOMPARE(Dialogs::shownTexts().size(), 1);
         QCOMPARE(edit->text(), w->TotalData->qryMarkup.field(column).displayText());
@@ -480,7 +480,8 @@ private slots:
         MarkupEdit* rate = box("DBEditRate1");
         typeInto(rate, "-");
         QTest::keyClick(rate, Qt::Key_Tab);
-        QCOMPARE(Dialogs::shownTexts(), QStringList{"'-' is not a valid number."});
+        QCOMPARE(Dialogs::shownTexts(),
+                 QStringList{"The labour rate 1 \"-\" is not a number: type a number up to 922,337,203,685,477.5807."});
         QCoreApplication::processEvents();
         QVERIFY(rate->hasFocus());
         QCOMPARE(stored(0, "L1RATE"), Money(40));

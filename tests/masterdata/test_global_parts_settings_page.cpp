@@ -235,7 +235,7 @@ private slots:
         Dialogs::clearScript();
         enter({QStringLiteral("Acme"), 2, -1, {}, {{3, QStringLiteral("abc")}}, {}});
         update();
-        QCOMPARE(Dialogs::shownTexts(), QStringList{"'abc' is not a valid number for discount 3."});
+        QCOMPARE(Dialogs::shownTexts(), QStringList{"The discount 3 \"abc\" is not a number: type a number up to 21,474,836.47."});
         QVERIFY(!page().partMaintData()->dbData.inTransaction());
         Dialogs::clearScript();
         typeInto(page().discounts.at(3), QString());
@@ -243,6 +243,14 @@ private slots:
         update();
         QCOMPARE(Dialogs::shownTexts().size(), 1);
         QVERIFY(Dialogs::shownTexts().first().startsWith(QStringLiteral("The % price change cannot be negative")));
+        // A change beyond what money holds: refused by the box, never read as 0.
+        Dialogs::clearScript();
+        typeInto(page().edAddPercentage, QStringLiteral("99999999999999999"));
+        update();
+        QCOMPARE(Dialogs::shownTexts(),
+                 QStringList{"The % Price change can be at most 922,337,203,685,477.5807."});
+        QCOMPARE(QApplication::focusWidget(), page().edAddPercentage);
+        QCOMPARE(page().edAddPercentage->selectedText(), QStringLiteral("99999999999999999"));
         QCOMPARE(everything(), before);
         QCOMPARE(page().lbCount->text(), QStringLiteral("0"));
     }

@@ -580,7 +580,7 @@ private slots:
         QTest::newRow("mat group 11") << "edNewMatType" << "11" << "Mat Group must be a whole number from 1 to 10." << QString();
         QTest::newRow("lab group 1.") << "EdNewLabType" << "1." << "Lab/Time Group must be a whole number from 1 to 10." << QString();
         QTest::newRow("lab group 10") << "EdNewLabType" << "10" << QString() << "0.0000|0.0000|0.0000|1|10";
-        QTest::newRow("cost only a minus") << "edNewCarton" << "-" << "\"-\" is not a valid number for Cost." << QString();
+        QTest::newRow("cost only a minus") << "edNewCarton" << "-" << "The Cost \"-\" is not a number: type a number up to 922,337,203,685,477.5807." << QString();
     }
 
     void newPartBadNumbersAreRefusedAndNegativesClamped()

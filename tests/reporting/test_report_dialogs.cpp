@@ -160,6 +160,8 @@ void TestReportDialogs::aTaxThatIsNotANumberKeepsTheDialogOpen()
     QTest::keyClick(&dialog, Qt::Key_U, Qt::AltModifier);
     QCOMPARE(Dialogs::shownTexts(), QStringList{TfrmInvoice::TaxNotANumberMessage});
     QVERIFY(dialog.isVisible());
+    QCOMPARE(QApplication::focusWidget(), dialog.edVat);   // to correct, typing over it
+    QCOMPARE(dialog.edVat->selectedText(), QStringLiteral("17,5x"));
     QCOMPARE(storedInvoiceNo(), 100);   // nothing taken
     QCOMPARE(dialog.NetAmount, Money());
     retype(dialog.edVat, "20");

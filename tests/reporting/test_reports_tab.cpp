@@ -82,6 +82,7 @@ private slots:
     void runShowsTheWaitUntilThePagesAreBuilt();
     void screenRunShowsThePreview();
     void sectionLimitTypedReachesTheReport();
+    void sectionLimitBeyondAnyNumberIsRefused();
     void groupNodeOnlyExpands();
     void estimateWithoutLinesHasNoData();
     void twoWindowsOfOneUserKeepTheirRows();
@@ -276,6 +277,22 @@ void TestReportsTab::sectionLimitTypedReachesTheReport()
     runTo(*m_tab, "Material List", path);
     const QString text = pdfText(path + ".pdf");
     QVERIFY2(text.contains("Section: 2") && text.contains("DL4") && !text.contains("DL2"), qPrintable(text));
+}
+
+// A section number no section can have is refused before anything runs, never read as 0 (the
+// whole estimate); the box takes the user back with the text selected.
+void TestReportsTab::sectionLimitBeyondAnyNumberIsRefused()
+{
+    m_tab->edSection->setFocus();
+    QTest::keyClick(m_tab->edSection, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(m_tab->edSection, "99999999999");
+    const QString path = m_dir.filePath("beyond");
+    runTo(*m_tab, "Material List", path);
+    QCOMPARE(Dialogs::shownTexts(), QStringList{"The section number can be at most 2147483647."});
+    QVERIFY(!QFile::exists(path + ".pdf"));
+    QCOMPARE(QApplication::focusWidget(), m_tab->edSection);
+    QCOMPARE(m_tab->edSection->selectedText(), QString("99999999999"));
+    Dialogs::clearScript();
 }
 
 void TestReportsTab::groupNodeOnlyExpands()

@@ -5,12 +5,17 @@
 #include "shared/TKelmDigitEdit.h"
 #include "shared/TKelmFloatEdit.h"
 #include "shared/TKelmIntEdit.h"
+#include "data/DisplayFormat.h"
+#include "platform/Dialogs.h"
+#include "platform/ErrorHandling.h"
+#include "platform/InputError.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
 #include <QDropEvent>
+#include <QFormLayout>
 #include <QInputMethodEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -99,6 +104,8 @@ private slots:
     void typing();
     void controlCharactersRefused_data();
     void controlCharactersRefused();
+    void ctrlASelectsAll_data();
+    void ctrlASelectsAll();
     void dialogKeysPassThrough();
     void editingKeysStillWork();
     void paste_data();
@@ -113,6 +120,12 @@ private slots:
     void readValue_data();
     void readValue();
     void writeValues();
+    void figureRule_data();
+    void figureRule();
+    void shownFigureStaysExact();
+    void refusalReturnsToTheBox();
+    void boxNamedByItsCaption_data();
+    void boxNamedByItsCaption();
 };
 
 void TestNumericEdits::initTestCase()
@@ -219,12 +232,12 @@ void TestNumericEdits::controlCharactersRefused_data()
         QTest::addRow("%s: Ctrl+C", qPrintable(kind)) << kind << int(Qt::Key_C);
         QTest::addRow("%s: Ctrl+V", qPrintable(kind)) << kind << int(Qt::Key_V);
         QTest::addRow("%s: Ctrl+X", qPrintable(kind)) << kind << int(Qt::Key_X);
-        QTest::addRow("%s: Ctrl+A", qPrintable(kind)) << kind << int(Qt::Key_A);
+        QTest::addRow("%s: Ctrl+B", qPrintable(kind)) << kind << int(Qt::Key_B);
     }
 }
 
-// Ctrl combinations type control characters: refused, and they neither copy, cut, paste nor
-// select.
+// Ctrl combinations other than select-all type control characters: refused, and they neither
+// copy, cut nor paste.
 void TestNumericEdits::controlCharactersRefused()
 {
     QFETCH(QString, kind);
@@ -242,6 +255,46 @@ void TestNumericEdits::controlCharactersRefused()
     QCOMPARE(w.edit->selectedText(), QStringLiteral("23"));
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("99"));
     QCOMPARE(inputErrors.count(), 1);
+}
+
+void TestNumericEdits::ctrlASelectsAll_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("initial");
+    QTest::addColumn<QString>("caret");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("expected");
+    for (const QString& kind : allKinds()) {
+        QTest::addRow("%s: over the caret at the end", qPrintable(kind)) << kind << "1" << "end" << "2" << "2";
+        QTest::addRow("%s: over a part selected", qPrintable(kind)) << kind << "1234" << "1-3" << "5" << "5";
+        QTest::addRow("%s: over the initial 0", qPrintable(kind)) << kind << "0" << "start" << "10" << "10";
+    }
+    // Over the whole text the minus and point rules take what they take over a selection.
+    QTest::newRow("float: minus over a text without negatives") << "float" << "5" << "end" << "-3" << "-3";
+    QTest::newRow("curr: a point over a text holding one") << "curr" << "1.5" << "end" << ".25" << ".25";
+}
+
+// Ctrl+A selects the whole text, as in every text box, so that what is typed next replaces it.
+void TestNumericEdits::ctrlASelectsAll()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, initial);
+    QFETCH(QString, caret);
+    QFETCH(QString, typed);
+    QFETCH(QString, expected);
+
+    Window w(kind);
+    setAllowNegative(w.edit, false);
+    w.edit->setText(initial);
+    placeCaret(w.edit, caret);
+    QSignalSpy inputErrors(w.edit, &KelmEdit::OnInputError);
+
+    QTest::keyClick(w.edit, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(w.edit->selectedText(), initial);
+    QTest::keyClicks(w.edit, typed);
+
+    QCOMPARE(w.edit->text(), expected);
+    QCOMPARE(inputErrors.count(), 0);
 }
 
 // Enter and Escape reach the dialog (default and cancel buttons), Tab moves the focus; none of
@@ -490,15 +543,15 @@ void TestNumericEdits::readValue_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("value");   // as the value's own text
+    QTest::addColumn<QString>("value");   // as the value's own text; empty: refused
 
     QTest::newRow("int: number") << "int" << "-42" << "-42";
-    QTest::newRow("int: inner minus") << "int" << "1-2" << "0";
+    QTest::newRow("int: inner minus refused") << "int" << "1-2" << "";
     QTest::newRow("int: empty") << "int" << "" << "0";
-    QTest::newRow("int: too large") << "int" << "99999999999" << "0";
+    QTest::newRow("int: too large refused") << "int" << "99999999999" << "";
     QTest::newRow("float: point whatever the locale") << "float" << "1.25" << "1.25";
     QTest::newRow("float: leading point") << "float" << ".5" << "0.5";
-    QTest::newRow("float: lone minus") << "float" << "-" << "0";
+    QTest::newRow("float: lone minus refused") << "float" << "-" << "";
     QTest::newRow("float: trailing point") << "float" << "12." << "12";
     QTest::newRow("float: negative leading point") << "float" << "-.5" << "-0.5";
     QTest::newRow("float: empty") << "float" << "" << "0";
@@ -507,12 +560,15 @@ void TestNumericEdits::readValue_data()
     QTest::newRow("curr: rounded to four places") << "curr" << "0.00005" << "0.0000";
     QTest::newRow("curr: half to even up") << "curr" << "0.00015" << "0.0002";
     QTest::newRow("curr: exact beyond double") << "curr" << "12345678901234.5678" << "12345678901234.5678";
-    QTest::newRow("curr: inner minus") << "curr" << "12-5" << "0.0000";
-    QTest::newRow("curr: lone point") << "curr" << "." << "0.0000";
+    QTest::newRow("curr: inner minus refused") << "curr" << "12-5" << "";
+    QTest::newRow("curr: lone point refused") << "curr" << "." << "";
     QTest::newRow("curr: trailing point") << "curr" << "1,234." << "1234.0000";
     QTest::newRow("curr: empty") << "curr" << "" << "0.0000";
+    QTest::newRow("curr: beyond money refused") << "curr" << "999,999,999,999,999" << "";
 }
 
+// Value reads the text; a text that is no number (or none the box can hold) is refused in words
+// naming the box, never read as 0.
 void TestNumericEdits::readValue()
 {
     QFETCH(QString, kind);
@@ -520,15 +576,26 @@ void TestNumericEdits::readValue()
     QFETCH(QString, value);
 
     std::unique_ptr<KelmEdit> edit(makeEdit(kind, nullptr));
+    edit->setFigureName(QStringLiteral("Quantity"));
     edit->setText(text);
-    if (auto* e = qobject_cast<TKelmIntEdit*>(edit.get()))
-        QCOMPARE(QString::number(e->Value()), value);
-    else if (auto* e = qobject_cast<TKelmFloatEdit*>(edit.get()))
-        QCOMPARE(e->Value(), value.toDouble());
-    else if (auto* e = qobject_cast<TKelmDigitEdit*>(edit.get()))
-        QCOMPARE(e->Value(), value);
-    else if (auto* e = qobject_cast<TKelmCurrEdit*>(edit.get()))
-        QCOMPARE(e->Value().toString(), value);
+    QString read;
+    try {
+        if (auto* e = qobject_cast<TKelmIntEdit*>(edit.get()))
+            read = QString::number(e->Value());
+        else if (auto* e = qobject_cast<TKelmFloatEdit*>(edit.get()))
+            read = QString::number(e->Value());
+        else if (auto* e = qobject_cast<TKelmDigitEdit*>(edit.get()))
+            read = e->Value();
+        else if (auto* e = qobject_cast<TKelmCurrEdit*>(edit.get()))
+            read = e->Value().toString();
+    } catch (const InputError& e) {
+        QCOMPARE(e.control(), edit.get());
+        QVERIFY2(e.message().startsWith(QStringLiteral("The Quantity ")), qPrintable(e.message()));
+        QVERIFY2(value.isEmpty(), qPrintable(e.message()));
+        return;
+    }
+    QVERIFY2(!value.isEmpty(), qPrintable("read as " + read));
+    QCOMPARE(read, value);
 }
 
 void TestNumericEdits::writeValues()
@@ -570,6 +637,157 @@ void TestNumericEdits::writeValues()
     TKelmDigitEdit digitEdit;
     digitEdit.setValue(QStringLiteral("07"));
     QCOMPARE(digitEdit.text(), QStringLiteral("07"));
+}
+
+void TestNumericEdits::figureRule_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("range");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("figure");    // the figure read; empty: refused
+    QTest::addColumn<QString>("message");   // the refusal (in the German locale the test runs in)
+
+    const QString money = QStringLiteral("922.337.203.685.477,5807");
+    QTest::newRow("money: the largest") << "float" << "money" << "922337203685477.5807" << "922337203685477.5807" << "";
+    QTest::newRow("money: one more") << "float" << "money" << "922337203685477.5808" << ""
+                                     << "The Quantity can be at most " + money + ".";
+    QTest::newRow("money: fifteen nines") << "float" << "money" << "999999999999999" << ""
+                                          << "The Quantity can be at most " + money + ".";
+    QTest::newRow("money: beyond any money") << "curr" << "money" << "99,999,999,999,999,999" << ""
+                                             << "The Quantity can be at most " + money + ".";
+    QTest::newRow("money: far below") << "float" << "money" << "-99999999999999999999" << ""
+                                      << "The Quantity must lie between -922.337.203.685.477,5808 and " + money + ".";
+    QTest::newRow("money: no number") << "float" << "money" << "-" << ""
+                                      << "The Quantity \"-\" is not a number: type a number up to " + money + ".";
+    QTest::newRow("money: empty is 0") << "float" << "money" << "" << "0.0000" << "";
+    QTest::newRow("smallint: the largest") << "int" << "smallint" << "32767" << "32767.0000" << "";
+    QTest::newRow("smallint: one more") << "int" << "smallint" << "32768" << ""
+                                        << "The Quantity can be at most 32767.";
+    QTest::newRow("smallint: eleven digits") << "int" << "smallint" << "99999999999" << ""
+                                             << "The Quantity can be at most 32767.";
+    QTest::newRow("smallint: a fraction") << "digit" << "smallint" << "1.5" << ""
+                                          << "The Quantity \"1.5\" is not a whole number: type a whole number up to "
+                                             "32767.";
+    QTest::newRow("integer: one more") << "int" << "integer" << "2147483648" << ""
+                                       << "The Quantity can be at most 2147483647.";
+    QTest::newRow("integer: inner minus") << "int" << "integer" << "1-2" << ""
+                                          << "The Quantity \"1-2\" is not a number: type a number up to 2147483647.";
+    QTest::newRow("rate: the largest") << "digit" << "rate" << "21474836.47" << "21474836.4700" << "";
+    QTest::newRow("rate: rounds to the largest") << "digit" << "rate" << "21474836.474" << "21474836.4740" << "";
+    QTest::newRow("rate: rounds beyond it") << "digit" << "rate" << "21474836.475" << ""
+                                            << "The Quantity can be at most 21.474.836,47.";
+    QTest::newRow("catalogue time: one more") << "float" << "time3" << "2147483.648" << ""
+                                              << "The Quantity can be at most 2.147.483,647.";
+    QTest::newRow("assembly quantity: one more") << "float" << "qty4" << "214748.3648" << ""
+                                                 << "The Quantity can be at most 214.748,3647.";
+}
+
+// One rule for every box: the figure its column holds, or a refusal naming the box and its
+// largest value; never 0 or another number.
+void TestNumericEdits::figureRule()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, range);
+    QFETCH(QString, text);
+    QFETCH(QString, figure);
+    QFETCH(QString, message);
+
+    const QMap<QString, FigureRange> ranges{{"money", FigureRange::money()},
+                                            {"smallint", FigureRange::smallInt()},
+                                            {"integer", FigureRange::integer()},
+                                            {"rate", FigureRange::rate()},
+                                            {"time3", FigureRange::catalogueTime()},
+                                            {"qty4", FigureRange::assemblyQuantity()}};
+    std::unique_ptr<KelmEdit> edit(makeEdit(kind, nullptr));
+    edit->setFigureRange(ranges.value(range));
+    edit->setFigureName(QStringLiteral("Quantity"));
+    edit->setText(text);
+
+    QCOMPARE(edit->typedFigure().has_value(), !figure.isEmpty());
+    try {
+        const Money read = edit->figure();
+        QVERIFY2(message.isEmpty(), qPrintable("read as " + read.toString()));
+        QCOMPARE(read.toString(), figure);
+    } catch (const InputError& e) {
+        QCOMPARE(e.message(), message);
+        QCOMPARE(e.control(), edit.get());
+    }
+}
+
+// A figure shown in a display format of the grids keeps its exact value while its text stays as
+// shown: saving an untouched box never stores the rounded text.
+void TestNumericEdits::shownFigureStaysExact()
+{
+    TKelmFloatEdit box;
+    const Money cost = Money::parse(QStringLiteral("3.9468"));
+    box.showFigure(cost, PriceFormat);
+    QCOMPARE(box.text(), QStringLiteral("3.947"));
+    QCOMPARE(box.figure(), cost);
+    box.showFigure(Money::parse(QStringLiteral("1234.5")), PriceFormat);
+    QCOMPARE(box.text(), QStringLiteral("1234.500"));   // no grouping, which the box does not type
+    box.setText(QStringLiteral("3.947"));
+    QCOMPARE(box.figure(), Money::parse(QStringLiteral("3.947")));
+}
+
+// A refusal from a window's handler is shown, and the box takes the focus with its whole text
+// selected, so that typing replaces it; the window stays open.
+void TestNumericEdits::refusalReturnsToTheBox()
+{
+    Dialogs::setScripted(true);
+    Dialogs::clearScript();
+    QDialog dialog;
+    auto* form = new QFormLayout(&dialog);
+    auto* quantity = new TKelmFloatEdit(&dialog);
+    auto* other = new QLineEdit(&dialog);
+    form->addRow(QStringLiteral("&Quantity"), quantity);
+    form->addRow(QStringLiteral("&Name"), other);
+    dialog.show();
+    QVERIFY(TestSupport::activate(&dialog));
+    quantity->setFocus();
+    quantity->selectAll();
+    QTest::keyClicks(quantity, QStringLiteral("999999999999999"));
+    other->setFocus();
+    QVERIFY(other->hasFocus());
+
+    bool accepted = false;
+    runGuarded([&] {
+        quantity->figure();
+        accepted = true;
+    });
+
+    QVERIFY(!accepted);
+    QCOMPARE(Dialogs::shownTexts(), QStringList{"The Quantity can be at most 922.337.203.685.477,5807."});
+    QVERIFY(quantity->hasFocus());
+    QCOMPARE(quantity->selectedText(), QStringLiteral("999999999999999"));
+    QTest::keyClicks(quantity, QStringLiteral("7"));
+    QCOMPARE(quantity->text(), QStringLiteral("7"));
+    Dialogs::setScripted(false);
+}
+
+void TestNumericEdits::boxNamedByItsCaption_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("letter marked") << "Disc&ount" << "Discount";
+    QTest::newRow("colon after") << "Adjust Times for Section &Number:" << "Adjust Times for Section Number";
+    QTest::newRow("colon before") << ": Qt&y" << "Qty";
+    QTest::newRow("literal ampersand") << "Mat && &Lab" << "Mat & Lab";
+    QTest::newRow("percent sign kept") << "% Price cha&nge" << "% Price change";
+}
+
+// A box is named in messages by the caption that leads to it, without the letter's mark.
+void TestNumericEdits::boxNamedByItsCaption()
+{
+    QFETCH(QString, caption);
+    QFETCH(QString, name);
+    QWidget window;
+    auto* form = new QFormLayout(&window);
+    auto* box = new TKelmCurrEdit(&window);
+    box->setObjectName(QStringLiteral("edBox"));
+    form->addRow(caption, box);
+    QCOMPARE(box->figureName(), name);
+    box->setFigureName(QStringLiteral("item cost"));
+    QCOMPARE(box->figureName(), QStringLiteral("item cost"));
 }
 
 QTEST_MAIN(TestNumericEdits)

@@ -1,0 +1,99 @@
+#include "data/FigureRange.h"
+
+#include "data/SqlValue.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <algorithm>
+#include <ibase.h>
+#include <limits>
+
+FigureRange FigureRange::stored(int bits, int places)
+{
+    FigureRange range;
+    range.m_places = places;
+    const qint64 high = bits >= 64 ? std::numeric_limits<qint64>::max() : (qint64(1) << (bits - 1)) - 1;
+    const qint64 low = bits >= 64 ? std::numeric_limits<qint64>::min() : -(qint64(1) << (bits - 1));
+    // A whole 64-bit column holds more than money does: the boxes go as far as money.
+    const auto money = [places](qint64 scaled) {
+        if (places == 0 && (scaled > std::numeric_limits<qint64>::max() / Money::Unit
+                            || scaled < std::numeric_limits<qint64>::min() / Money::Unit))
+            return Money::fromInt((scaled > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min())
+                                  / Money::Unit);
+        return Money::fromScaled(scaled, -places);
+    };
+    range.m_highest = money(high);
+    range.m_lowest = money(low);
+    return range;
+}
+
+FigureRange FigureRange::ofColumn(const SqlColumn& column)
+{
+    const int places = std::clamp(-int(column.scale), 0, int(Money::Places));
+    switch (column.type) {
+    case SQL_SHORT:
+        return stored(16, places);
+    case SQL_LONG:
+        return stored(32, places);
+    case SQL_INT64:
+        return stored(64, places);
+    default:
+        // Floating columns: as far as the program's exact figures go.
+        return money();
+    }
+}
+
+FigureRange FigureRange::within(Money lowest, Money highest) const
+{
+    FigureRange range = *this;
+    range.m_lowest = std::max(m_lowest, lowest);
+    range.m_highest = std::min(m_highest, highest);
+    return range;
+}
+
+FigureRange::Reading FigureRange::read(const QString& input) const
+{
+    static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)$"));
+    const QString text = input.trimmed();
+    if (text.isEmpty())
+        return {};
+    if (!number.match(text).hasMatch())
+        return {Verdict::NotANumber, {}};
+    Money value;
+    // Digits beyond what money holds are a number too large, not text that is none.
+    if (!Money::tryParse(text, value))
+        return {text.startsWith(u'-') ? Verdict::TooSmall : Verdict::TooLarge, {}};
+    if (whole() && value.round(0) != value)
+        return {Verdict::NotWhole, value};
+    // As the column keeps it: 0.005 in a two-place column is 0.01.
+    const Money kept = value.round(m_places);
+    if (kept > m_highest)
+        return {Verdict::TooLarge, value};
+    if (kept < m_lowest)
+        return {Verdict::TooSmall, value};
+    return {Verdict::Ok, value};
+}
+
+QString FigureRange::shown(Money value) const
+{
+    return whole() ? value.toString(0, QLocale(), false) : value.toString(m_places, QLocale(), true);
+}
+
+QString FigureRange::refusal(const QString& name, const Reading& reading, const QString& text) const
+{
+    switch (reading.verdict) {
+    case Verdict::Ok:
+        break;
+    case Verdict::NotANumber:
+        return QStringLiteral("The %1 \"%2\" is not a number: type a number up to %3.")
+            .arg(name, text.trimmed(), shown(m_highest));
+    case Verdict::NotWhole:
+        return QStringLiteral("The %1 \"%2\" is not a whole number: type a whole number up to %3.")
+            .arg(name, text.trimmed(), shown(m_highest));
+    case Verdict::TooLarge:
+        return QStringLiteral("The %1 can be at most %2.").arg(name, shown(m_highest));
+    case Verdict::TooSmall:
+        return QStringLiteral("The %1 must lie between %2 and %3.").arg(name, shown(m_lowest), shown(m_highest));
+    }
+    return {};
+}

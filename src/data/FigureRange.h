@@ -1,0 +1,55 @@
+#pragma once
+#include "data/Money.h"
+
+#include <QString>
+
+struct SqlColumn;
+
+// The figures a stored column holds, and what a typed text makes of them. A figure box knows the
+// range of the column it is written to: a text that is no number, or a number the column cannot
+// hold, is refused in words that name the box and its largest value; it never becomes 0 or another
+// number in silence.
+class FigureRange {
+public:
+    // A column of `bits` bits (16, 32 or 64) keeping `places` decimals (0 to 4), as Firebird stores
+    // SMALLINT, INTEGER, BIGINT and NUMERIC: NUMERIC(9,2) is an INTEGER counting hundredths.
+    static FigureRange stored(int bits, int places);
+    static FigureRange ofColumn(const SqlColumn& column);
+    // The domains of the schema: money, quantities and item times (NUMERIC(18,4)); labour rates,
+    // discounts and pack quantities (NUMERIC(9,2)); catalogue and assembly times (NUMERIC(9,3));
+    // assembly quantities (NUMERIC(9,4)); SMALLINT and INTEGER.
+    static FigureRange money() { return stored(64, 4); }
+    static FigureRange rate() { return stored(32, 2); }
+    static FigureRange catalogueTime() { return stored(32, 3); }
+    static FigureRange assemblyQuantity() { return stored(32, 4); }
+    static FigureRange smallInt() { return stored(16, 0); }
+    static FigureRange integer() { return stored(32, 0); }
+
+    // The same range with its ends narrowed to [lowest, highest] (e.g. a type from 1 to 10).
+    FigureRange within(Money lowest, Money highest) const;
+
+    Money lowest() const { return m_lowest; }
+    Money highest() const { return m_highest; }
+    int places() const { return m_places; }
+    bool whole() const { return m_places == 0; }
+
+    enum class Verdict { Ok, NotANumber, NotWhole, TooLarge, TooSmall };
+    struct Reading {
+        Verdict verdict = Verdict::Ok;
+        Money value;
+        bool ok() const { return verdict == Verdict::Ok; }
+    };
+    // Reads a text in the boxes' plain form: an optional sign, digits and one "." (grouping already
+    // taken out). An empty text is 0. More decimals than the column keeps are rounded by it, so
+    // the range is judged on the rounded figure.
+    Reading read(const QString& text) const;
+    // The words refusing a reading that is not Ok, for the box called `name`, which holds `text`.
+    QString refusal(const QString& name, const Reading& reading, const QString& text) const;
+    // The largest figure as messages show it: grouped with the column's decimals, a whole number
+    // plainly.
+    QString shown(Money value) const;
+
+private:
+    Money m_lowest, m_highest;
+    int m_places = 4;
+};
