@@ -44,8 +44,10 @@ void run(TDataModuleEstimate& data, const std::function<void()>& steps, const QL
 bool runShown(TDataModuleEstimate& data, const std::function<void()>& steps, const QList<Query*>& alsoCached = {});
 
 // Within run: posts the pending insert or edit of the item query between the totals procedures. A
-// new line (not a text line) first takes its section's stored quantity, and its times become its
-// original times (ORGFIT, ORGCOMTIME, ORGMAINTTIME) under the section's stored adjustments.
+// new line (not a text line) goes into the section the list shows, found by its identity (refused
+// with SectionGoneError when another user deleted it), takes that section's stored quantity, and its
+// times become its original times (ORGFIT, ORGCOMTIME, ORGMAINTTIME) under the section's stored
+// adjustments.
 void post(TDataModuleEstimate& data);
 // Within run: deletes the current line, its values first taken off the totals.
 void remove(TDataModuleEstimate& data);
@@ -89,8 +91,9 @@ Money clipboardQty(Money qty, Money billQty);
 // Replaces the user's clipboard by the given rows of the item list, in that order, in one
 // transaction: a failure keeps the clipboard as it was and is raised.
 void copyToClipboard(TDataModuleEstimate& data, const QString& user, const QList<int>& rows);
-// Pastes the user's selected clipboard lines into the current section, appended or before the
-// current line, in one transaction (committed). The list is not read again here.
+// Pastes the user's selected clipboard lines into the current section (found by its identity, as a
+// new line's), appended or before the current line, in one transaction (committed). The list is not
+// read again here.
 void pasteFromClipboard(TDataModuleEstimate& data, const QString& user, bool useOriginalFit, bool atCursor);
 
 } // namespace ItemWrite

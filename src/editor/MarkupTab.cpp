@@ -104,7 +104,7 @@ struct BoxFamily {
     const char* columnPattern;
     const char* hint;
     Column column;
-    void (TDataModuleTotal::*write)(int sectionNo, Money value, int type);
+    void (TDataModuleTotal::*write)(const SectionRef& section, Money value, int type);
 };
 
 const BoxFamily LabourRate{"DBEditRate%1", "L%1RATE", "Enter hourly rate ", Rate, &TDataModuleTotal::SetLabourRate};
@@ -211,7 +211,9 @@ TfrmEstimate::Tab TfrmEstimate::createMarkupTab()
             name = QStringLiteral("DBEditLabourMarkup");
         auto* edit = row.put(family.column, new MarkupEdit(name, QString::fromLatin1(family.columnPattern).arg(n)));
         edit->setToolTip(QString::fromLatin1(family.hint));
-        edit->write = [this, write = family.write, n](int sectionNo, Money value) { (TotalData->*write)(sectionNo, value, n); };
+        edit->write = [this, write = family.write, n](const SectionRef& section, Money value) {
+            (TotalData->*write)(section, value, n);
+        };
         edit->labourRate = &family == &LabourRate;
         MarkupBoxes << edit;
     };
@@ -263,7 +265,7 @@ TfrmEstimate::Tab TfrmEstimate::createMarkupTab()
         MarkupRow additional(totals, QStringLiteral("plAdditional"));
         additional.caption(Description, Rate, QStringLiteral("Total Additional Percentage Overall"));
         DBEditMCD = additional.put(MarkupPercent, new MarkupEdit(QStringLiteral("DBEditMCD"), QStringLiteral("MCD")));
-        DBEditMCD->write = [this](int, Money rate) { TotalData->SetMcd(rate); };
+        DBEditMCD->write = [this](const SectionRef&, Money rate) { TotalData->SetMcd(rate); };
         MarkupBoxes << DBEditMCD;
         additional.figure(SellingPrice, QStringLiteral("MCDCOST"));
         additional.finish();
@@ -281,7 +283,9 @@ TfrmEstimate::Tab TfrmEstimate::createMarkupTab()
         ->setToolTip(QStringLiteral("Includes Prelim Costs applied to Labour/Material Only And % of All Contingencies"));
     matLab.caption(Hours, Profit, QStringLiteral("(inc. proportion of dispersed cost etc)"));
     edTotalSell = matLab.put(SellingPrice, new MarkupEdit(QStringLiteral("edTotalSell"), QStringLiteral("GROSSMATLABSELL")));
-    edTotalSell->write = [this](int sectionNo, Money sell) { TotalData->SetTotalGrossMatLabSell(sectionNo, sell); };
+    edTotalSell->write = [this](const SectionRef& section, Money sell) {
+        TotalData->SetTotalGrossMatLabSell(section, sell);
+    };
     MarkupBoxes << edTotalSell;
     matLab.finish();
 
@@ -541,7 +545,13 @@ void TfrmEstimate::MarkupEditExit(MarkupEdit* box)
         return;
     }
     try {
-        box->write(currentSectionOf(TotalData->qryMarkup), *typed);
+        // The row on show, found by its identity when the value is written.
+        box->write(SectionRef::current(TotalData->qryMarkup), *typed);
+    } catch (const SectionGoneError&) {
+        // The rows are read again: the section is no longer among them.
+        ReopenMarkup();
+        box->load();
+        throw;
     } catch (...) {
         // A refused value does not stay in the box: it shows the stored one again (the entry value
         // is still that), and the user may type anew.
