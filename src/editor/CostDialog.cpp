@@ -95,14 +95,19 @@ bool CostDialog::write(UpdateSql& update, QVariantMap values)
         data.WriteCostRow(update, adding() ? Query::UpdateKind::Insert : Query::UpdateKind::Modify, values);
         return true;
     } catch (const SectionGoneError& e) {
-        Dialogs::error(e.message());
-        rereadSections();
+        sectionGone(e);
     } catch (const std::exception& e) {
         Dialogs::error(QString::fromUtf8(e.what()));
     }
     if (!adding())
         rereadEditedRow();
     return false;
+}
+
+void CostDialog::sectionGone(const SectionGoneError& refusal)
+{
+    Dialogs::error(refusal.message());
+    rereadSections();
 }
 
 void CostDialog::rereadSections()

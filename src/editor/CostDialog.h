@@ -51,6 +51,8 @@ protected:
     // name); false when the database refused it (the error shown). A section another user deleted
     // meanwhile is refused: the section list is read again.
     bool write(UpdateSql& update, QVariantMap values);
+    // A section another user deleted meanwhile: the refusal shown and the section list read again.
+    void sectionGone(const SectionGoneError& refusal);
 
     QVariantMap m_oldKey;
     // The edited row as read: what the user's change is told apart from.

@@ -417,6 +417,8 @@ void TfrmEstimate::MoveSelectedSectiontoNewHighlightedPosition1Click()
         return;
     }
     WaitCursor wait;
+    const SectionRef moving = SectionToMove;
+    bool moved = false;
     try {
         // Both sections as the user chose them, at the places they have when the move is made.
         runProcedure(QStringLiteral("MOVE_SECTION"), [&](StoredProc& p) {
@@ -425,6 +427,7 @@ void TfrmEstimate::MoveSelectedSectiontoNewHighlightedPosition1Click()
             p.param(QStringLiteral("TO_POS")).setAsInteger(EstimateData->storedSection(to).no);
         });
         SectionToMove = {};
+        moved = true;
     } catch (const SectionGoneError& e) {
         // A section chosen for moving that is gone can never be moved: it is chosen no more.
         if (e.section.id == SectionToMove.id)
@@ -434,6 +437,9 @@ void TfrmEstimate::MoveSelectedSectiontoNewHighlightedPosition1Click()
         Dialogs::information(errorText(e));
     }
     RefreshTotalsKeepingSection();
+    // The list shows the moved section in its new place, where the highlighted one stood.
+    if (moved)
+        EstimateData->qrySection.locate(QStringLiteral("SECTIONID"), {moving.id});
 }
 
 void TfrmEstimate::CopySectionClick()

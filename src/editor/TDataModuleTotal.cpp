@@ -283,7 +283,12 @@ std::optional<Money> TDataModuleTotal::CalcPrelimCost(const SectionRef& section,
     qryChkPrelimValid.param("ESTIMATE").setAsString(EstimateNo);
     qryChkPrelimValid.param("SECTIONID").setAsInteger(section.id);
     qryChkPrelimValid.open();
-    // A section that no longer exists has no cost of any kind.
+    // A section chosen from the list that another user has deleted since is refused as such.
+    if (qryChkPrelimValid.isEmpty() && !section.isNone()) {
+        qryChkPrelimValid.close();
+        throw SectionGoneError(section);
+    }
+    // No section has no cost of any kind.
     const auto cost = [this](const char* column) {
         return qryChkPrelimValid.isEmpty() ? Money() : qryChkPrelimValid.field(QString::fromLatin1(column)).asMoney();
     };

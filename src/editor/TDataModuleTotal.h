@@ -38,8 +38,9 @@ public:
     // The cost of a dispersed cost of `percentage` % spread by `spreadCode` over `section` (row 0:
     // the whole estimate), read by its identity: 0 for a percentage of 0, else the percentage
     // (rounded to the two places PRELIM keeps) of the section's base, exactly as CALC_PRELIM computes
-    // it. Empty when the section has no cost of that kind, or is gone (the refusal has been shown);
-    // a negative cost is a real result.
+    // it. Empty when the section has no cost of that kind (the refusal has been shown); a negative
+    // cost is a real result. A section another user deleted since it was read is refused with
+    // SectionGoneError.
     std::optional<Money> CalcPrelimCost(const SectionRef& section, const QString& spreadCode, Money percentage);
 
     // RECALC_ESTIMATE in a transaction of its own, made again on a conflict with another user's write;

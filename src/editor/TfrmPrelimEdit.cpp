@@ -60,7 +60,13 @@ void TfrmPrelimEdit::OKBtnClick()
     const QString code = TDataModuleTotal::spreadCode(edSpread->currentText());
     // A section without the chosen kind of cost is refused (the message shown); the dialog keeps
     // what was typed.
-    const std::optional<Money> computed = data.CalcPrelimCost(section(), code, percentage);
+    std::optional<Money> computed;
+    try {
+        computed = data.CalcPrelimCost(section(), code, percentage);
+    } catch (const SectionGoneError& e) {
+        sectionGone(e);
+        return;
+    }
     if (!computed)
         return;
     // A percentage decides the cost, whatever its sign; without one the typed cost is a fixed cost.

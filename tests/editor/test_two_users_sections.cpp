@@ -19,6 +19,7 @@
 #include "editor/TDataModuleTotal.h"
 #include "editor/TfrmEstimate.h"
 #include "editor/TfrmPSumEdit.h"
+#include "editor/TfrmPrelimEdit.h"
 #include "editor/TfrmSectionEdit.h"
 #include "editor/TfrmSectionFitAdj.h"
 #include "platform/Dialogs.h"
@@ -63,7 +64,9 @@ enum class Write {
     PasteIntoList,
     MarkupRate,
     CostAdded,
+    DispersedCostAdded,
     CostMoved,
+    Move,
 };
 
 } // namespace
@@ -267,7 +270,9 @@ private slots:
             {Write::PasteIntoList, "paste into the list"},
             {Write::MarkupRate, "markup rate"},
             {Write::CostAdded, "cost added"},
+            {Write::DispersedCostAdded, "dispersed cost added"},
             {Write::CostMoved, "cost moved"},
+            {Write::Move, "move before Ground floor"},
         };
         const std::pair<Change, const char*> changes[] = {
             {Change::MovedDown, "moved down"},
@@ -302,6 +307,7 @@ private slots:
         std::unique_ptr<TfrmSectionEdit> edit;
         std::unique_ptr<TfrmSectionFitAdj> adjust;
         std::unique_ptr<TfrmPSumEdit> cost;
+        std::unique_ptr<TfrmPrelimEdit> dispersed;
         MarkupEdit* rate = nullptr;
         switch (write) {
         case Write::Edit: edit = std::make_unique<TfrmSectionEdit>(*w); break;
@@ -321,6 +327,19 @@ private slots:
             cost = std::make_unique<TfrmPSumEdit>(*w, write == Write::CostMoved ? &w->TotalData->qryPSum : nullptr);
             cost->edSectionNo->setCurrentIndex(cost->edSectionNo->findText(Target));
             QVERIFY(cost->edSectionNo->currentIndex() > 0);
+            break;
+        case Write::DispersedCostAdded:
+            w->pcEstimate->setCurrentIndex(TfrmEstimate::PrelimsPSumsTab);
+            dispersed = std::make_unique<TfrmPrelimEdit>(*w, nullptr);
+            dispersed->edSectionNo->setCurrentIndex(dispersed->edSectionNo->findText(Target));
+            QVERIFY(dispersed->edSectionNo->currentIndex() > 0);
+            break;
+        case Write::Move:
+            QVERIFY(TestSupport::activate(m_main[server ? 1 : 0].get()));
+            w->GridSection->setFocus();
+            w->SelectHighlightedSectionforMoveClick();
+            QCOMPARE(w->SectionToMove.name, Target);
+            QVERIFY(data.qrySection.locate("SECTIONNAME", {"Ground floor"}));
             break;
         default: break;
         }
@@ -380,7 +399,16 @@ private slots:
                 cost->edCost->setText("250");
                 cost->OKbtnClick();
                 break;
+            case Write::DispersedCostAdded:
+                dispersed->edDescription->setText("Hoist");
+                dispersed->edCost->setText("300");
+                dispersed->OKBtnClick();
+                break;
             case Write::CostMoved: cost->OKbtnClick(); break;
+            case Write::Move:
+                w->GridSection->setFocus();
+                w->MoveSelectedSectiontoNewHighlightedPosition1Click();
+                break;
             }
         });
         for (const Dialogs::Shown& shown : Dialogs::shown())
@@ -396,6 +424,7 @@ private slots:
             QVERIFY2(refusal.contains(QStringLiteral("Section 2 \"%1\"").arg(Target)), qPrintable(refusal));
             QCOMPARE(after, before);
             if (write != Write::MarkupRate && write != Write::CostAdded && write != Write::CostMoved &&
+                write != Write::DispersedCostAdded &&
                 write != Write::NewLine && write != Write::Assembly && write != Write::PasteIntoList)
                 QVERIFY(!data.qrySection.locate("SECTIONNAME", {Target}));
             return;
@@ -423,7 +452,17 @@ private slots:
             break;
         case Write::MarkupRate: target("rate 40.00", "rate 55.00"); break;
         case Write::CostAdded: expected.insert("PSUM Scaffold", Target + ", 250.0000"); break;
+        case Write::DispersedCostAdded: expected.insert("PRELIM Hoist", Target + ", 300.0000"); break;
         case Write::CostMoved: expected.insert("PSUM Crane", Target + ", 200.0000"); break;
+        case Write::Move: {
+            // Moved up, it stands right before the section highlighted, and the list shows it there.
+            const QStringList order = TestSql::readColumn(
+                params(server), "SELECT SECTIONNAME FROM SECTIONMARKUP WHERE SECTIONNO > 0 AND ESTIMATE = '" + estimate +
+                                    "' ORDER BY SECTIONNO");
+            QCOMPARE(order.indexOf(Target) + 1, order.indexOf("Ground floor"));
+            QCOMPARE(data.qrySection.field("SECTIONNAME").asString(), Target);
+            break;
+        }
         }
         QCOMPARE(after, expected);
         // The section lists stay on the section written, wherever it stands now.
