@@ -48,11 +48,15 @@ void benchMarkup(const ConnectionParams& params, const QString& smallEstimate, c
     };
     const Money smallGross = gross(small), largeGross = gross(large);
     const Path paths[] = {
-        {"SET_LABOUR_RATE row 0", [](TDataModuleTotal& dm, int i) { dm.SetLabourRate(0, Money(40 + i % 2), 1); }},
+        {"SET_LABOUR_RATE row 0",
+         [](TDataModuleTotal& dm, int i) {
+             dm.SetLabourRate(SectionRef::listed(dm.qryMarkup, 0), Money(40 + i % 2), 1);
+         }},
         {"SET_TOTAL_GROSS_MAT_LAB_SELL row 0",
          [&](TDataModuleTotal& dm, int i) {
              const Money target = &dm == &small ? smallGross : largeGross;
-             dm.SetTotalGrossMatLabSell(0, i % 2 ? target * Money::parse("1.1") : target);
+             dm.SetTotalGrossMatLabSell(SectionRef::listed(dm.qryMarkup, 0),
+                                        i % 2 ? target * Money::parse("1.1") : target);
          }},
         {"RECALC_ESTIMATE then OpenMarkup (Markup tab entry)",
          [](TDataModuleTotal& dm, int) {

@@ -1,6 +1,7 @@
 #include "editor/CostDialog.h"
 
 #include "data/Query.h"
+#include "data/SqlValue.h"
 #include "data/UpdateSql.h"
 #include "editor/SectionList.h"
 #include "editor/TDataModuleTotal.h"
@@ -33,25 +34,19 @@ CostDialog::CostDialog(TfrmEstimate& estimate, Query* editing, const QString& ca
         m_oldKey = TDataModuleTotal::costRowKey(*editing);
 }
 
-QVariantMap CostDialog::readRow(const Query& row) const
-{
-    return {{QStringLiteral("DESCRIPTION"), row.field(QStringLiteral("DESCRIPTION")).asString()},
-            {QStringLiteral("COST"), QVariant::fromValue(row.field(QStringLiteral("COST")).asMoney())},
-            {QStringLiteral("SECTIONNO"), static_cast<int>(row.field(QStringLiteral("SECTIONNO")).asInteger())}};
-}
-
 void CostDialog::showRow(const QVariantMap& read)
 {
     edDescription->setText(read.value(QStringLiteral("DESCRIPTION")).toString());
-    edCost->setValue(read.value(QStringLiteral("COST")).value<Money>());
-    edSectionNo->setCurrentIndex(std::max(0, edSectionNo->findData(read.value(QStringLiteral("SECTIONNO")).toInt())));
+    edCost->setValue(variantToMoney(read.value(QStringLiteral("COST")), QStringLiteral("COST")));
+    const qint64 section = variantToInteger(read.value(QStringLiteral("SECTIONID")), QStringLiteral("SECTIONID"));
+    edSectionNo->setCurrentIndex(std::max(0, findSection(edSectionNo, section)));
 }
 
 void CostDialog::loadEditedRow()
 {
     if (!m_editing)
         return;
-    m_read = readRow(*m_editing);
+    m_read = TDataModuleTotal::costRowRead(*m_editing);
     showRow(m_read);
 }
 
@@ -70,26 +65,47 @@ void CostDialog::layOut(const std::function<void(QFormLayout*)>& boxes)
     previewKeys();
 }
 
-int CostDialog::section() const
+SectionRef CostDialog::section() const
 {
-    return edSectionNo->currentData().toInt();
+    return chosenSection(edSectionNo);
 }
 
 bool CostDialog::write(UpdateSql& update, QVariantMap values)
 {
     TDataModuleTotal& data = *EstimateWindow.TotalData;
+    const SectionRef chosen = section();
+    values.insert(QStringLiteral("SECTIONNO"), chosen.no);
+    values.insert(QStringLiteral("SECTIONID"), chosen.id);
+    values.insert(QStringLiteral("SECTIONNAME"), chosen.name);
     values.insert(m_oldKey);
     for (auto it = m_read.cbegin(); it != m_read.cend(); ++it)
         values.insert(QStringLiteral("OLD_") + it.key(), it.value());
     try {
         data.WriteCostRow(update, adding() ? Query::UpdateKind::Insert : Query::UpdateKind::Modify, values);
         return true;
+    } catch (const SectionGoneError& e) {
+        sectionGone(e);
     } catch (const std::exception& e) {
         Dialogs::error(QString::fromUtf8(e.what()));
     }
     if (!adding())
         rereadEditedRow();
     return false;
+}
+
+void CostDialog::sectionGone(const SectionGoneError& refusal)
+{
+    Dialogs::error(refusal.message());
+    rereadSections();
+}
+
+void CostDialog::rereadSections()
+{
+    TDataModuleTotal& data = *EstimateWindow.TotalData;
+    const qint64 chosen = section().id;
+    data.OpenMarkup();
+    fillSectionList(edSectionNo, data.qryMarkup);
+    edSectionNo->setCurrentIndex(std::max(0, findSection(edSectionNo, chosen)));
 }
 
 void CostDialog::rereadEditedRow()
@@ -101,7 +117,7 @@ void CostDialog::rereadEditedRow()
         return;
     }
     // A refusal with the row as it was read (another user still writing it) keeps what was typed.
-    const QVariantMap now = readRow(*m_editing);
+    const QVariantMap now = TDataModuleTotal::costRowRead(*m_editing);
     if (now == m_read)
         return;
     m_read = now;

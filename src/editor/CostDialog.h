@@ -1,6 +1,7 @@
 #pragma once
 #include "data/Money.h"
 #include "editor/SectionDialog.h"
+#include "editor/SectionRef.h"
 
 #include <QVariant>
 
@@ -37,17 +38,19 @@ public:
 protected:
     // The boxes of the dialog in a form, and the tool bar below; edSectionNo holds the row's section.
     void layOut(const std::function<void(QFormLayout*)>& boxes);
-    // The columns the dialog edits, as a row of the list holds them.
-    virtual QVariantMap readRow(const Query& row) const;
-    // Shows those values in the boxes.
+    // Shows the columns the dialog edits, as read (TDataModuleTotal::costRowRead), in the boxes.
     virtual void showRow(const QVariantMap& read);
     // Editing: reads the list's current row and shows it (from the concrete dialog's constructor).
     void loadEditedRow();
-    int section() const;
-    // Writes the row by the statement of `update`, OLD_ESTIMATE and OLD_ID added, and for an edit
-    // the values read (OLD_ followed by the column's name); false when the database refused it (the
-    // error shown).
+    // The section chosen, as the box shows it.
+    SectionRef section() const;
+    // Writes the row by the statement of `update`, with the section chosen (by its identity),
+    // OLD_ESTIMATE and OLD_ID added, and for an edit the values read (OLD_ followed by the column's
+    // name); false when the database refused it (the error shown). A section another user deleted
+    // meanwhile is refused: the section list is read again.
     bool write(UpdateSql& update, QVariantMap values);
+    // A section another user deleted meanwhile: the refusal shown and the section list read again.
+    void sectionGone(const SectionGoneError& refusal);
 
     QVariantMap m_oldKey;
     // The edited row as read: what the user's change is told apart from.
@@ -55,6 +58,9 @@ protected:
     Query* m_editing;
 
 private:
+    // The section list filled again from the sections as they are now, the choice kept where it
+    // still stands.
+    void rereadSections();
     // After a refused edit: the list read again; the dialog shows the row as it is now when another
     // user changed it, and closes when it is gone.
     void rereadEditedRow();

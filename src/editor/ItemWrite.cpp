@@ -29,18 +29,15 @@ Field& item(TDataModuleEstimate& data, const char* name)
     return data.qryItem.field(QString::fromLatin1(name));
 }
 
-Money sectionValue(TDataModuleEstimate& data, const char* name)
-{
-    return data.qrySection.field(QString::fromLatin1(name)).asMoney();
-}
-
-// A new line takes its section's quantity and time adjustments as stored when it is written (the
-// write holds the estimate's lock), not as the window last read them: another user may have changed
-// them since. Its times are its original times under those adjustments.
+// A new line goes into the section the list shows, found by its identity under the estimate's lock
+// (a colleague may have moved it to another number, or deleted it: then the write is refused), and
+// takes that section's quantity and time adjustments as stored when it is written, not as the window
+// last read them: another user may have changed them since. Its times are its original times under
+// those adjustments.
 void takeStoredSection(TDataModuleEstimate& data)
 {
-    const TDataModuleEstimate::StoredSection section =
-        data.storedSection(static_cast<int>(item(data, "SECTIONNO").asInteger()));
+    const TDataModuleEstimate::StoredSection section = data.storedSection(data.currentSection());
+    item(data, "SECTIONNO").setAsInteger(section.no);
     item(data, "SECTIONQTY").setAsInteger(section.qty);
     const auto adjust = [&](const char* time, const char* original, Money adjustment) {
         const Field& from = item(data, original);
@@ -57,8 +54,9 @@ void fillNewLine(TDataModuleEstimate& data)
 {
     item(data, "INDEXID").setAsInteger(data.NewIndexID);
     item(data, "ESTIMATE").setAsString(data.EstimateNo);
-    item(data, "SECTIONNO").setAsInteger(data.currentSectionNo());
-    item(data, "SECTIONQTY").setAsInteger(data.storedSection(data.currentSectionNo()).qty);
+    const TDataModuleEstimate::StoredSection section = data.storedSection(data.currentSection());
+    item(data, "SECTIONNO").setAsInteger(section.no);
+    item(data, "SECTIONQTY").setAsInteger(section.qty);
     item(data, "SUBSECTIONNO").setAsInteger(0);
     item(data, "SUBSECTIONQTY").setAsInteger(1);
 }
@@ -346,22 +344,24 @@ void pasteFromClipboard(TDataModuleEstimate& data, const QString& user, bool use
         throw DbError(QStringLiteral("The estimate has no section to paste into."));
     StoredProc paste(data.dbEstimate, QStringLiteral("CLIPBOARD_PASTE"));
     const bool beforeLine = atCursor && !data.qryItem.isEmpty();
+    const SectionRef into = data.currentSection();
     runWriteRetrying(data.dbEstimate, [&] {
-        // The pasted lines take the cursor line's place as stored now.
-        if (beforeLine) {
-            data.LockEstimate();
+        // The section the list shows, wherever a colleague has moved it since (the look-up takes the
+        // estimate's lock), and the cursor line's place as stored now.
+        const TDataModuleEstimate::StoredSection section = data.storedSection(into);
+        if (beforeLine)
             data.NewIndexID = data.storedIndexOfCurrentLine();
-        }
         paste.prepare();
         paste.param(QStringLiteral("USERID")).setAsString(user);
         paste.param(QStringLiteral("ESTIMATE")).setAsString(data.EstimateNo);
-        paste.param(QStringLiteral("SECTIONNO")).setAsInteger(data.currentSectionNo());
+        paste.param(QStringLiteral("SECTIONNO")).setAsInteger(section.no);
         paste.param(QStringLiteral("SUBSECTIONNO")).setAsInteger(0);
-        paste.param(QStringLiteral("SECTIONQTY")).setValue(data.qrySection.field(QStringLiteral("SECTIONQTY")).value());
+        paste.param(QStringLiteral("SECTIONQTY")).setAsInteger(section.qty);
         paste.param(QStringLiteral("SUBSECTIONQTY")).setAsInteger(1);
         paste.param(QStringLiteral("CURSORID")).setAsInteger(beforeLine ? item(data, "ID_NO").asInteger() : 0);
-        for (const char* adj : {"FITADJ", "COMADJ", "MAINTADJ"})
-            paste.param(QString::fromLatin1(adj)).setAsMoney(sectionValue(data, adj));
+        paste.param(QStringLiteral("FITADJ")).setAsMoney(section.fitAdj);
+        paste.param(QStringLiteral("COMADJ")).setAsMoney(section.comAdj);
+        paste.param(QStringLiteral("MAINTADJ")).setAsMoney(section.maintAdj);
         paste.param(QStringLiteral("USEORIGINALFIT")).setAsInteger(useOriginalFit ? 1 : 0);
         paste.execute();
     });

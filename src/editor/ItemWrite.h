@@ -53,9 +53,11 @@ bool runShown(TDataModuleEstimate& data, const std::function<void()>& steps, con
 // what the edit works out from its section is of the section it stands in).
 void edit(TDataModuleEstimate& data);
 // Within run: posts the pending insert or edit of the item query between the totals procedures. A
-// new line (not a text line) first takes its section's stored quantity, and its times become its
-// original times (ORGFIT, ORGCOMTIME, ORGMAINTTIME) under the section's stored adjustments. An
-// edited line's place is taken as stored now before its old values come off the totals.
+// new line (not a text line) goes into the section the list shows, found by its identity (refused
+// with SectionGoneError when another user deleted it), takes that section's stored quantity, and its
+// times become its original times (ORGFIT, ORGCOMTIME, ORGMAINTTIME) under the section's stored
+// adjustments. An edited line's place is taken as stored now before its old values come off the
+// totals.
 void post(TDataModuleEstimate& data);
 // Within run: deletes the current line, its place taken as stored now and its values then taken
 // off the totals.
@@ -106,9 +108,9 @@ int insertAssembly(TDataModuleEstimate& data, const QString& name, Money qty, bo
 // stored now, found by its ID_NO, with its quantity per unit of its group quantity when it has one
 // (CLIPBOARD_QTY); a line another user deleted meanwhile is not copied.
 void copyToClipboard(TDataModuleEstimate& data, const QString& user, const QList<int>& rows);
-// Pastes the user's selected clipboard lines into the current section, appended or before the
-// current line (its place as stored now, kept as NewIndexID), in one transaction (committed). The
-// list is not read again here.
+// Pastes the user's selected clipboard lines into the current section (found by its identity, as a
+// new line's), appended or before the current line (its place as stored now, kept as NewIndexID), in
+// one transaction (committed). The list is not read again here.
 void pasteFromClipboard(TDataModuleEstimate& data, const QString& user, bool useOriginalFit, bool atCursor);
 
 } // namespace ItemWrite

@@ -1,5 +1,6 @@
 #pragma once
 #include "data/Money.h"
+#include "editor/SectionRef.h"
 #include "shared/TKelmCurrEdit.h"
 
 #include <QPointer>
@@ -22,8 +23,8 @@ public:
     // Shows the field's value again (plain while the box has the focus), dropping typed text.
     void load();
 
-    // Writes a changed value for the section (the procedure of the box's family).
-    std::function<void(int sectionNo, Money value)> write;
+    // Writes a changed value for the section the tab shows (the procedure of the box's family).
+    std::function<void(const SectionRef& section, Money value)> write;
     // A labour rate: the rows shown follow its change.
     bool labourRate = false;
 

@@ -107,7 +107,7 @@ struct BoxFamily {
     const char* hint;
     const char* figureName;
     Column column;
-    void (TDataModuleTotal::*write)(int sectionNo, Money value, int type);
+    void (TDataModuleTotal::*write)(const SectionRef& section, Money value, int type);
 };
 
 const BoxFamily LabourRate{"DBEditRate%1", "L%1RATE", "Enter hourly rate ", "labour rate %1", Rate,
@@ -217,7 +217,9 @@ TfrmEstimate::Tab TfrmEstimate::createMarkupTab()
         edit->setFigureName(QString::fromLatin1(family.figureName).arg(n));
         row.put(family.column, edit);
         edit->setToolTip(QString::fromLatin1(family.hint));
-        edit->write = [this, write = family.write, n](int sectionNo, Money value) { (TotalData->*write)(sectionNo, value, n); };
+        edit->write = [this, write = family.write, n](const SectionRef& section, Money value) {
+            (TotalData->*write)(section, value, n);
+        };
         edit->labourRate = &family == &LabourRate;
         MarkupBoxes << edit;
     };
@@ -269,7 +271,7 @@ TfrmEstimate::Tab TfrmEstimate::createMarkupTab()
         MarkupRow additional(totals, QStringLiteral("plAdditional"));
         additional.caption(Description, Rate, QStringLiteral("Total Additional Percentage Overall"));
         DBEditMCD = additional.put(MarkupPercent, new MarkupEdit(QStringLiteral("DBEditMCD"), QStringLiteral("MCD")));
-        DBEditMCD->write = [this](int, Money rate) { TotalData->SetMcd(rate); };
+        DBEditMCD->write = [this](const SectionRef&, Money rate) { TotalData->SetMcd(rate); };
         DBEditMCD->setFigureName(QStringLiteral("additional percentage"));
         MarkupBoxes << DBEditMCD;
         additional.figure(SellingPrice, QStringLiteral("MCDCOST"));
@@ -288,7 +290,9 @@ TfrmEstimate::Tab TfrmEstimate::createMarkupTab()
         ->setToolTip(QStringLiteral("Includes Prelim Costs applied to Labour/Material Only And % of All Contingencies"));
     matLab.caption(Hours, Profit, QStringLiteral("(inc. proportion of dispersed cost etc)"));
     edTotalSell = matLab.put(SellingPrice, new MarkupEdit(QStringLiteral("edTotalSell"), QStringLiteral("GROSSMATLABSELL")));
-    edTotalSell->write = [this](int sectionNo, Money sell) { TotalData->SetTotalGrossMatLabSell(sectionNo, sell); };
+    edTotalSell->write = [this](const SectionRef& section, Money sell) {
+        TotalData->SetTotalGrossMatLabSell(section, sell);
+    };
     edTotalSell->setFigureName(QStringLiteral("total mat/lab selling price"));
     MarkupBoxes << edTotalSell;
     matLab.finish();
@@ -543,7 +547,13 @@ void TfrmEstimate::MarkupEditExit(MarkupEdit* box)
         return;
     }
     try {
-        box->write(currentSectionOf(TotalData->qryMarkup), typed);
+        // The row on show, found by its identity when the value is written.
+        box->write(SectionRef::current(TotalData->qryMarkup), typed);
+    } catch (const SectionGoneError&) {
+        // The rows are read again: the section is no longer among them.
+        ReopenMarkup();
+        box->load();
+        throw;
     } catch (...) {
         // A refused value does not stay in the box: it shows the stored one again (the entry value
         // is still that), and the user may type anew.

@@ -4,6 +4,12 @@
 
 #include <QComboBox>
 
+namespace {
+
+constexpr int IdentityRole = Qt::UserRole + 1;
+
+} // namespace
+
 void fillSectionList(QComboBox* box, const Query& markup)
 {
     box->clear();
@@ -11,5 +17,19 @@ void fillSectionList(QComboBox* box, const Query& markup)
         const RowScope scope(markup, row);
         box->addItem(markup.field(QStringLiteral("SECTIONNAME")).asString(),
                      markup.field(QStringLiteral("SECTIONNO")).asInteger());
+        box->setItemData(box->count() - 1, markup.field(QStringLiteral("SECTIONID")).asInteger(), IdentityRole);
     }
+}
+
+SectionRef chosenSection(const QComboBox* box)
+{
+    const int index = box->currentIndex();
+    if (index < 0)
+        return {};
+    return {box->itemData(index, IdentityRole).toLongLong(), box->itemData(index).toInt(), box->itemText(index)};
+}
+
+int findSection(const QComboBox* box, qint64 id)
+{
+    return box->findData(id, IdentityRole);
 }

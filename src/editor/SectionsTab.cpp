@@ -6,7 +6,7 @@
 #include "data/DbGrid.h"
 #include "data/SessionState.h"
 #include "data/StoredProc.h"
-#include "data/WriteStyles.h"
+#include "data/WriteRetry.h"
 #include "editor/GridColours.h"
 #include "editor/ScreenGuards.h"
 #include "editor/TDataModuleEstimate.h"
@@ -371,19 +371,19 @@ void TfrmEstimate::ActionSectionHelpExecute()
 
 void TfrmEstimate::DeleteSectionClick()
 {
-    const int section = EstimateData->currentSectionNo();
-    if (section == 0)
+    const SectionRef section = EstimateData->currentSection();
+    if (section.isNone())
         return;
-    const QString name = EstimateData->qrySection.field(QStringLiteral("SECTIONNAME")).asString();
-    if (Dialogs::confirm(QStringLiteral("Are you Sure you want to Delete:\rSection: ") + name +
+    if (Dialogs::confirm(QStringLiteral("Are you Sure you want to Delete:\rSection: ") + section.name +
                          QStringLiteral("\rAnd Any Sub Sections within this section?")) != Dialogs::Yes)
         return;
     {
         WaitCursor wait;
         try {
+            // The section the user confirmed, wherever a colleague has moved it since.
             runProcedure(QStringLiteral("SECTION_DELETE"), [&](StoredProc& p) {
                 p.param(QStringLiteral("ESTIMATE")).setAsString(EstimateData->EstimateNo);
-                p.param(QStringLiteral("SECTIONNO")).setAsInteger(section);
+                p.param(QStringLiteral("SECTIONNO")).setAsInteger(EstimateData->storedSection(section).no);
             });
         } catch (const std::exception& e) {
             Dialogs::information(errorText(e));
@@ -396,70 +396,88 @@ void TfrmEstimate::DeleteSectionClick()
 void TfrmEstimate::SelectHighlightedSectionforMoveClick()
 {
     if (GridSection->hasFocus())
-        SectionToMove = EstimateData->currentSectionNo();
+        SectionToMove = EstimateData->currentSection();
 }
 
 void TfrmEstimate::MoveSelectedSectiontoNewHighlightedPosition1Click()
 {
     if (!GridSection->hasFocus())
         return;
-    const int to = EstimateData->currentSectionNo();
-    if (SectionToMove <= 0) {
+    const SectionRef to = EstimateData->currentSection();
+    if (SectionToMove.isNone()) {
         Dialogs::information(QStringLiteral("You need to Select a Section for moving first"));
         return;
     }
-    if (to <= 0) {
+    if (to.isNone()) {
         Dialogs::information(QStringLiteral("You need to Select a Position to move to"));
         return;
     }
-    if (to == SectionToMove) {
+    if (to.id == SectionToMove.id) {
         Dialogs::information(QStringLiteral("Nothing to do. Selected move From and To positions are the same"));
         return;
     }
     WaitCursor wait;
+    const SectionRef moving = SectionToMove;
+    bool moved = false;
     try {
+        // Both sections as the user chose them, at the places they have when the move is made.
         runProcedure(QStringLiteral("MOVE_SECTION"), [&](StoredProc& p) {
             p.param(QStringLiteral("ESTIMATE")).setAsString(EstimateData->EstimateNo);
-            p.param(QStringLiteral("FROM_POS")).setAsInteger(SectionToMove);
-            p.param(QStringLiteral("TO_POS")).setAsInteger(to);
+            p.param(QStringLiteral("FROM_POS")).setAsInteger(EstimateData->storedSection(SectionToMove).no);
+            p.param(QStringLiteral("TO_POS")).setAsInteger(EstimateData->storedSection(to).no);
         });
-        SectionToMove = -1;
+        SectionToMove = {};
+        moved = true;
+    } catch (const SectionGoneError& e) {
+        // A section chosen for moving that is gone can never be moved: it is chosen no more.
+        if (e.section.id == SectionToMove.id)
+            SectionToMove = {};
+        Dialogs::information(errorText(e));
     } catch (const std::exception& e) {
         Dialogs::information(errorText(e));
     }
     RefreshTotalsKeepingSection();
+    // The list shows the moved section in its new place, where the highlighted one stood.
+    if (moved)
+        EstimateData->qrySection.locate(QStringLiteral("SECTIONID"), {moving.id});
 }
 
 void TfrmEstimate::CopySectionClick()
 {
-    const int section = EstimateData->currentSectionNo();
+    const SectionRef section = EstimateData->currentSection();
     // One transaction: a copy that fails leaves the user's previous clipboard as it was.
     Connection& db = EstimateData->dbEstimate;
     StoredProc copy(db, QStringLiteral("CLIPBOARD_COPY_SECTION"));
     Query empty(db, QStringLiteral("DELETE FROM CLIPBOARD WHERE USERID = :USERID"));
-    runWriteSequence(db, nullptr, [&] {
-        empty.param(QStringLiteral("USERID")).setAsString(session().sessionUser);
-        empty.execute();
-        copy.prepare();
-        copy.param(QStringLiteral("USERID")).setAsString(session().sessionUser);
-        copy.param(QStringLiteral("ESTIMATE")).setAsString(EstimateData->EstimateNo);
-        copy.param(QStringLiteral("SECTIONNO")).setAsInteger(section);
-        copy.param(QStringLiteral("SUBSECTIONNO")).setAsInteger(0);
-        copy.execute();
-    });
+    try {
+        runWriteRetrying(db, [&] {
+            // The section the list shows, wherever a colleague has moved it since.
+            const int sectionNo = EstimateData->storedSection(section).no;
+            empty.param(QStringLiteral("USERID")).setAsString(session().sessionUser);
+            empty.execute();
+            copy.prepare();
+            copy.param(QStringLiteral("USERID")).setAsString(session().sessionUser);
+            copy.param(QStringLiteral("ESTIMATE")).setAsString(EstimateData->EstimateNo);
+            copy.param(QStringLiteral("SECTIONNO")).setAsInteger(sectionNo);
+            copy.param(QStringLiteral("SUBSECTIONNO")).setAsInteger(0);
+            copy.execute();
+        });
+    } catch (const SectionGoneError&) {
+        RefreshTotalsKeepingSection();
+        throw;
+    }
 }
 
 void TfrmEstimate::PasteSection1Click()
 {
-    const int section = EstimateData->currentSectionNo();
-    if (section == 0) {
+    const SectionRef section = EstimateData->currentSection();
+    if (section.isNone()) {
         Dialogs::information(QStringLiteral("You need to enter a Section to copy into first!"));
         return;
     }
-    const Query& s = EstimateData->qrySection;
     const Dialogs::Button answer = Dialogs::confirm(
-        QStringLiteral("Pasting Contents of Clipboard into:  Section: ") + QString::number(section) +
-            QLatin1Char(' ') + s.field(QStringLiteral("SECTIONNAME")).asString() +
+        QStringLiteral("Pasting Contents of Clipboard into:  Section: ") + QString::number(section.no) +
+            QLatin1Char(' ') + section.name +
             QStringLiteral("\rDo you wish to use the 'Current' times as they exist on the materials Now?"
                            "\rSelect No to use the 'Original' times that you set when you Added the materials to "
                            "the estimate.\rSelect Cancel to exit"),
@@ -473,15 +491,18 @@ void TfrmEstimate::PasteSection1Click()
             runProcedure(
                 QStringLiteral("CLIPBOARD_PASTE"),
                 [&](StoredProc& p) {
+                    // The section the user named, wherever a colleague has moved it since.
+                    const StoredSection into = EstimateData->storedSection(section);
                     p.param(QStringLiteral("USERID")).setAsString(session().sessionUser);
                     p.param(QStringLiteral("ESTIMATE")).setAsString(EstimateData->EstimateNo);
-                    p.param(QStringLiteral("SECTIONNO")).setAsInteger(section);
+                    p.param(QStringLiteral("SECTIONNO")).setAsInteger(into.no);
                     p.param(QStringLiteral("SUBSECTIONNO")).setAsInteger(0);
-                    p.param(QStringLiteral("SECTIONQTY")).setValue(s.field(QStringLiteral("SECTIONQTY")).value());
+                    p.param(QStringLiteral("SECTIONQTY")).setAsInteger(into.qty);
                     p.param(QStringLiteral("SUBSECTIONQTY")).setAsInteger(1);
                     p.param(QStringLiteral("CURSORID")).setAsInteger(0);
-                    for (const char* name : {"FITADJ", "COMADJ", "MAINTADJ"})
-                        p.param(QString::fromLatin1(name)).setValue(s.field(QString::fromLatin1(name)).value());
+                    p.param(QStringLiteral("FITADJ")).setAsMoney(into.fitAdj);
+                    p.param(QStringLiteral("COMADJ")).setAsMoney(into.comAdj);
+                    p.param(QStringLiteral("MAINTADJ")).setAsMoney(into.maintAdj);
                     p.param(QStringLiteral("USEORIGINALFIT")).setAsInteger(answer == Dialogs::Yes ? 0 : 1);
                 },
                 [&](StoredProc& p) {

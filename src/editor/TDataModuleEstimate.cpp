@@ -20,14 +20,16 @@ const char* const TDataModuleEstimate::HeaderSql =
 const char* const TDataModuleEstimate::TotalSql =
     "SELECT ESTIMATE, SECTIONNO, TRADE, COST, FITTIME FROM SECTIONMARKUP WHERE ESTIMATE = :ESTIMATE AND SECTIONNO = 0";
 const char* const TDataModuleEstimate::SectionSql =
-    "SELECT ESTIMATE, SECTIONNO, SECTIONNAME, SECTIONQTY, TRADE, COST, TOTALMATCOST, FITTIME, FITADJ, COMTIME, "
+    "SELECT ESTIMATE, SECTIONNO, SECTIONID, SECTIONNAME, SECTIONQTY, TRADE, COST, TOTALMATCOST, FITTIME, FITADJ, COMTIME, "
     "COMADJ, MAINTTIME, MAINTADJ, TOTALFITTIME, TOTALMAINTTIME, TOTALCOMTIME, TOTALMATTRADE, COMPLETED, "
     "USESUBSECTIONS FROM SECTIONMARKUP WHERE ESTIMATE = :ESTIMATE AND SECTIONNO <> 0 ORDER BY SECTIONNO";
 const char* const TDataModuleEstimate::SubSectionSql =
     "Select * from SubSection Where Estimate = :ESTIMATE And SectionNo = :SECTIONNO ORDER BY SUBSECTIONNO";
+// The lines of the section the list shows, found by its identity: after a colleague's move they are
+// still that section's lines, whatever number it has now.
 const char* const TDataModuleEstimate::ItemsSql =
-    "Select * From Item Where Estimate = :Estimate And SectionNo = :SectionNo And SubSectionNo = :SubSectionNo "
-    "Order By IndexID";
+    "Select * From Item Where Estimate = :Estimate And SectionNo = (Select SectionNo From SectionMarkup Where "
+    "Estimate = :Estimate And SectionID = :SectionID) And SubSectionNo = :SubSectionNo Order By IndexID";
 const char* const TDataModuleEstimate::PartSql =
     "Select UN, MANUFACTURER, RANGE, CATALOGUE, MANDESC, DESCRIPTION, ALTID, COMMODITY, NET1, NET2, FIT1, FIT2, "
     "FIT3, COMTIME, MAINTTIME, FIX, MATTYPE, LABTYPE, ITEM_TYPE, TOM, DATED, STATUS, PKQTY, SPLITPKQTY, PREFSUP, "
@@ -235,7 +237,8 @@ void TDataModuleEstimate::setUpUpdates()
     cached(qryPart, UpdatePart, {"PART.UN"});
     cached(qryClipBoardView, UpdateClipBoardView, {"USERID", "INDEXID"});
     qryClipBoardView.beforePost = qryClipBoardViewBeforePost;
-    qrySection.setKeyFields({"SECTIONNO"});
+    // A section is known by its identity: re-read after a colleague's move, the list stays on it.
+    qrySection.setKeyFields({"SECTIONID"});
     qrySubSection.setKeyFields({"SUBSECTIONNO"});
     // Once open, the sub-sections are always those of the current section: the costing list is
     // read for the current sub-section, which must belong to it. They are read again only when the
@@ -401,8 +404,13 @@ TDataModuleEstimate::StoredSection TDataModuleEstimate::storedSection(int sectio
     if (section.isEmpty())
         return {};
     const auto money = [&](const char* name) { return section.field(QString::fromLatin1(name)).asMoney(); };
-    return {section.field(QStringLiteral("SECTIONQTY")).asInteger(), money("FITADJ"), money("COMADJ"),
+    return {sectionNo, section.field(QStringLiteral("SECTIONQTY")).asInteger(), money("FITADJ"), money("COMADJ"),
             money("MAINTADJ")};
+}
+
+TDataModuleEstimate::StoredSection TDataModuleEstimate::storedSection(const SectionRef& read)
+{
+    return sectionLookup.find(EstimateNo, read);
 }
 
 Money TDataModuleEstimate::sectionFitAdj(int sectionNo)
@@ -502,6 +510,11 @@ int TDataModuleEstimate::currentSectionNo() const
                : 0;
 }
 
+SectionRef TDataModuleEstimate::currentSection() const
+{
+    return SectionRef::current(qrySection);
+}
+
 int TDataModuleEstimate::currentSubSectionNo() const
 {
     return qrySubSection.active() && !qrySubSection.isEmpty()
@@ -557,7 +570,7 @@ void TDataModuleEstimate::OpenItems()
     qryItem.unprepare();
     qryItem.setSql(QString::fromLatin1(ItemsSql));
     qryItem.param(QStringLiteral("Estimate")).setAsString(EstimateNo);
-    qryItem.param(QStringLiteral("SectionNo")).setAsInteger(currentSectionNo());
+    qryItem.param(QStringLiteral("SectionID")).setAsInteger(currentSection().id);
     qryItem.param(QStringLiteral("SubSectionNo")).setAsInteger(currentSubSectionNo());
     qryItem.prepare();
     qryItem.open();   // every row is fetched on opening

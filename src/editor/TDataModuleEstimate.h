@@ -5,6 +5,7 @@
 #include "data/Query.h"
 #include "data/StoredProc.h"
 #include "data/UpdateSql.h"
+#include "editor/SectionRef.h"
 
 #include <QObject>
 #include <QString>
@@ -48,12 +49,13 @@ public:
     static constexpr int KeepSupplier = 99;
     void SetItemPriceFromPart(int Split, int SupplierChoice, Money Discount, bool UseAgreedPrice);
 
-    // A section's quantity and time adjustments as stored (not as the section list last read them).
-    struct StoredSection {
-        qint64 qty = 0;
-        Money fitAdj, comAdj, maintAdj;
-    };
+    // A section's quantity and time adjustments as stored (not as the section list last read them):
+    // of the section stored under that number (a line's own section, read under the estimate's lock),
+    // or of the section the user read, found by its identity after the estimate's lock (which it
+    // takes), refused with SectionGoneError when another user deleted it.
+    using StoredSection = ::StoredSection;
     StoredSection storedSection(int sectionNo);
+    StoredSection storedSection(const SectionRef& read);
     // A section's time adjustment as stored. A line whose time is set stores beside it the original
     // time (ItemEditMath::originalTime): the adjustment recomputes times from the original, so the
     // time the estimator set survives it.
@@ -106,11 +108,15 @@ public:
 
     // The section and sub-section keys of the current rows (0 when there is none).
     int currentSectionNo() const;
+    // The current section as the list shows it: what a write to "the current section" names.
+    SectionRef currentSection() const;
     int currentSubSectionNo() const;
     // Whether the sections as last read hold this section number.
     bool hasSection(int sectionNo) const;
 
     Connection dbEstimate;
+    // Finds the section a write names (storedSection); on dbEstimate.
+    SectionLookup sectionLookup{dbEstimate};
 
     // The update objects are declared before the queries that use them, so that they outlive them.
     UpdateSql UpdateItem;

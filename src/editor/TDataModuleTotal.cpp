@@ -1,6 +1,7 @@
 #include "editor/TDataModuleTotal.h"
 
 #include "data/DisplayFormat.h"
+#include "data/SqlValue.h"
 #include "data/WriteRetry.h"
 #include "data/WriteStyles.h"
 #include "platform/Dialogs.h"
@@ -17,7 +18,7 @@ const QString TwoPlaces = QStringLiteral("0.00");
 QList<std::pair<QString, QString>> markupColumns()
 {
     QList<std::pair<QString, QString>> columns = {
-        {"ESTIMATE", ""}, {"SECTIONNO", ""}, {"SECTIONNAME", ""}, {"SECTIONQTY", ""},
+        {"ESTIMATE", ""}, {"SECTIONNO", ""}, {"SECTIONID", ""}, {"SECTIONNAME", ""}, {"SECTIONQTY", ""},
         {"COMRATE", ""},  {"MAINTRATE", ""},
     };
     for (int n = 1; n <= 10; ++n) {
@@ -58,6 +59,25 @@ constexpr const char* Uplift = "UPLIFT";
 constexpr const char* LabType = "LAB_TYPE";
 constexpr const char* MatType = "MAT_TYPE";
 
+const QString Old = QStringLiteral("OLD_");
+const QString SectionId = QStringLiteral("SECTIONID");
+const QString SectionNo = QStringLiteral("SECTIONNO");
+
+// What a write of a cost row holds to the values read (OLD_ followed by the column's name): the
+// columns given, except the amount of a cost read as a percentage, which the spread works out, not
+// the user. Such a row stays the same cost as long as its percentage is the one read, so the
+// percentage stands for its amount.
+QStringList comparedAsRead(QStringList columns, const QVariantMap& values)
+{
+    const QVariant percentage = values.value(Old + QStringLiteral("PERCENTAGE"));
+    if (!percentage.isNull() && !variantToMoney(percentage, QStringLiteral("PERCENTAGE")).isZero()) {
+        columns.removeAll(QStringLiteral("COST"));
+        if (!columns.contains(QStringLiteral("PERCENTAGE")))
+            columns << QStringLiteral("PERCENTAGE");
+    }
+    return columns;
+}
+
 // The edit of a cost row as the user made it: only the columns whose value differs from the one read
 // (OLD_ followed by the column's name), each written only while it still holds that value. Empty
 // when nothing changed.
@@ -65,14 +85,32 @@ QString costEditSql(const QString& table, const QVariantMap& values)
 {
     QStringList written;
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        const QString old = QStringLiteral("OLD_") + it.key();
+        if (it.key().startsWith(Old) || it.key() == SectionId || it.key() == QLatin1String("SECTIONNAME"))
+            continue;
+        const QString old = Old + it.key();
         if (values.contains(old) && it.value() != values.value(old))
             written << it.key();
     }
     if (written.isEmpty())
         return {};
     return QStringLiteral("update %1 set %2 where %3")
-        .arg(table, UpdateSql::assignments(written), UpdateSql::unchangedCondition({"ESTIMATE", "ID"}, written));
+        .arg(table, UpdateSql::assignments(written),
+             UpdateSql::unchangedCondition({"ESTIMATE", "ID"}, comparedAsRead(written, values)));
+}
+
+// The delete of a cost row as the user saw it: only while it still holds every value read, as a
+// line is deleted only while it holds what was read.
+QString costDeleteSql(const QString& table, const QVariantMap& values)
+{
+    QStringList read;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const QString column = it.key().mid(Old.size());
+        if (it.key().startsWith(Old) && column != QLatin1String("ESTIMATE") && column != QLatin1String("ID") &&
+            column != SectionId && column != QLatin1String("SECTIONNAME"))
+            read << column;
+    }
+    return QStringLiteral("delete from %1 where %2")
+        .arg(table, UpdateSql::unchangedCondition({"ESTIMATE", "ID"}, comparedAsRead(read, values)));
 }
 
 }
@@ -81,16 +119,17 @@ TDataModuleTotal::TDataModuleTotal(const ConnectionParams& params, QObject* pare
     : QObject(parent), qryMarkup(dbEstimate, markupSql()),
       qryPrelim(dbEstimate,
                 QStringLiteral("SELECT P.ESTIMATE, P.SECTIONNO, P.ID, P.DESCRIPTION, P.PERCENTAGE, P.COST, "
-                               "P.LABMATCOMMAINTALL, SM.SECTIONNAME FROM PRELIM P INNER JOIN SECTIONMARKUP SM ON "
+                               "P.LABMATCOMMAINTALL, SM.SECTIONNAME, SM.SECTIONID FROM PRELIM P INNER JOIN SECTIONMARKUP SM ON "
                                "(P.ESTIMATE = SM.ESTIMATE) AND (P.SECTIONNO = SM.SECTIONNO) WHERE P.ESTIMATE = "
                                ":ESTIMATE ORDER BY P.SECTIONNO")),
       qryPSum(dbEstimate,
-              QStringLiteral("SELECT PS.ESTIMATE, PS.SECTIONNO, PS.ID, PS.DESCRIPTION, PS.COST, SM.SECTIONNAME FROM "
+              QStringLiteral("SELECT PS.ESTIMATE, PS.SECTIONNO, PS.ID, PS.DESCRIPTION, PS.COST, SM.SECTIONNAME, "
+                             "SM.SECTIONID FROM "
                              "PSUM PS INNER JOIN SECTIONMARKUP SM ON (PS.ESTIMATE = SM.ESTIMATE) AND (PS.SECTIONNO = "
                              "SM.SECTIONNO) WHERE PS.ESTIMATE = :ESTIMATE ORDER BY PS.SECTIONNO")),
       qryChkPrelimValid(dbEstimate,
                         QStringLiteral("SELECT TOTALFITCOST, TOTALMATCOST, TOTALCOMCOST, TOTALMAINTCOST, TOTALCOST "
-                                       "FROM SECTIONMARKUP WHERE ESTIMATE = :ESTIMATE AND SECTIONNO = :SECTIONNO")),
+                                       "FROM SECTIONMARKUP WHERE ESTIMATE = :ESTIMATE AND SECTIONID = :SECTIONID")),
       spSetLabourRate(dbEstimate, QStringLiteral("SET_LABOUR_RATE")),
       spSetLabourMarkup(dbEstimate, QStringLiteral("SET_LABOUR_MARKUP")),
       spSetLabourUplift(dbEstimate, QStringLiteral("SET_LABOUR_UPLIFT")),
@@ -109,7 +148,7 @@ TDataModuleTotal::TDataModuleTotal(const ConnectionParams& params, QObject* pare
                      QStringLiteral("SELECT C.* FROM Chart C WHERE C.ESTIMATE = :ESTIMATE AND C.USERID = :USERID AND "
                                     "C.SECTIONNO = :SECTIONNO AND (C.DESCRIPTION = :DESCRIPTION1 OR C.DESCRIPTION = "
                                     ":DESCRIPTION3 OR C.DESCRIPTION = :DESCRIPTION2)")),
-      spUpdateChart(dbEstimate, QStringLiteral("UPDATE_CHART"))
+      spUpdateChart(dbEstimate, QStringLiteral("UPDATE_CHART")), m_sections(dbEstimate)
 {
     setObjectName(QStringLiteral("DataModuleTotal"));
     defineMarkupFields();
@@ -161,7 +200,8 @@ void TDataModuleTotal::defineMarkupFields()
     // The Markup tab's boxes hold a typed value in the current row until the procedure has run;
     // those edits are never applied (the rows are re-read instead).
     qryMarkup.setCachedUpdates(true);
-    qryMarkup.setKeyFields({"SECTIONMARKUP.ESTIMATE", "SECTIONMARKUP.SECTIONNO"});
+    // A section is known by its identity: re-read after a colleague's move, the tab stays on it.
+    qryMarkup.setKeyFields({"SECTIONMARKUP.ESTIMATE", "SECTIONMARKUP.SECTIONID"});
     for (const auto& [name, format] : markupColumns()) {
         if (!format.isEmpty())
             qryMarkup.defineField(name).setDisplayFormat(format);
@@ -235,13 +275,19 @@ QString TDataModuleTotal::noCostMessage(const QString& code)
         .arg(kind);
 }
 
-std::optional<Money> TDataModuleTotal::CalcPrelimCost(int sectionNo, const QString& code, Money percentage)
+std::optional<Money> TDataModuleTotal::CalcPrelimCost(const SectionRef& section, const QString& code,
+                                                     Money percentage)
 {
     qryChkPrelimValid.close();
     qryChkPrelimValid.param("ESTIMATE").setAsString(EstimateNo);
-    qryChkPrelimValid.param("SECTIONNO").setAsInteger(sectionNo);
+    qryChkPrelimValid.param("SECTIONID").setAsInteger(section.id);
     qryChkPrelimValid.open();
-    // A section that no longer exists has no cost of any kind.
+    // A section chosen from the list that another user has deleted since is refused as such.
+    if (qryChkPrelimValid.isEmpty() && !section.isNone()) {
+        qryChkPrelimValid.close();
+        throw SectionGoneError(section);
+    }
+    // No section has no cost of any kind.
     const auto cost = [this](const char* column) {
         return qryChkPrelimValid.isEmpty() ? Money() : qryChkPrelimValid.field(QString::fromLatin1(column)).asMoney();
     };
@@ -297,12 +343,13 @@ void TDataModuleTotal::ReCalcEstimate()
     });
 }
 
-void TDataModuleTotal::setSetting(StoredProc& proc, int sectionNo, const QString& valueName, Money value,
+void TDataModuleTotal::setSetting(StoredProc& proc, const SectionRef& section, const QString& valueName, Money value,
                                   const QString& typeName, int type)
 {
     runWriteRetrying(dbEstimate, [&] {
         proc.param("ESTIMATE").setAsString(EstimateNo);
-        proc.param("SECTIONNO").setAsInteger(sectionNo);
+        // The row the tab showed, wherever a colleague has moved its section since.
+        proc.param("SECTIONNO").setAsInteger(m_sections.numberNow(EstimateNo, section));
         proc.param(valueName).setAsMoney(value);
         if (!typeName.isEmpty())
             proc.param(typeName).setAsInteger(type);
@@ -310,34 +357,34 @@ void TDataModuleTotal::setSetting(StoredProc& proc, int sectionNo, const QString
     });
 }
 
-void TDataModuleTotal::SetLabourRate(int sectionNo, Money rate, int labType)
+void TDataModuleTotal::SetLabourRate(const SectionRef& section, Money rate, int labType)
 {
-    setSetting(spSetLabourRate, sectionNo, Rate, rate, LabType, labType);
+    setSetting(spSetLabourRate, section, Rate, rate, LabType, labType);
 }
 
-void TDataModuleTotal::SetLabourMarkup(int sectionNo, Money markup, int labType)
+void TDataModuleTotal::SetLabourMarkup(const SectionRef& section, Money markup, int labType)
 {
-    setSetting(spSetLabourMarkup, sectionNo, Markup, markup, LabType, labType);
+    setSetting(spSetLabourMarkup, section, Markup, markup, LabType, labType);
 }
 
-void TDataModuleTotal::SetLabourUplift(int sectionNo, Money uplift, int labType)
+void TDataModuleTotal::SetLabourUplift(const SectionRef& section, Money uplift, int labType)
 {
-    setSetting(spSetLabourUplift, sectionNo, Uplift, uplift, LabType, labType);
+    setSetting(spSetLabourUplift, section, Uplift, uplift, LabType, labType);
 }
 
-void TDataModuleTotal::SetMaterialMarkup(int sectionNo, Money markup, int matType)
+void TDataModuleTotal::SetMaterialMarkup(const SectionRef& section, Money markup, int matType)
 {
-    setSetting(spSetMaterialMarkup, sectionNo, Markup, markup, MatType, matType);
+    setSetting(spSetMaterialMarkup, section, Markup, markup, MatType, matType);
 }
 
-void TDataModuleTotal::SetMaterialUplift(int sectionNo, Money uplift, int matType)
+void TDataModuleTotal::SetMaterialUplift(const SectionRef& section, Money uplift, int matType)
 {
-    setSetting(spSetMaterialUplift, sectionNo, Uplift, uplift, MatType, matType);
+    setSetting(spSetMaterialUplift, section, Uplift, uplift, MatType, matType);
 }
 
-void TDataModuleTotal::SetTotalGrossMatLabSell(int sectionNo, Money sell)
+void TDataModuleTotal::SetTotalGrossMatLabSell(const SectionRef& section, Money sell)
 {
-    setSetting(spSetTotalGrossMatLabSell, sectionNo, QStringLiteral("NEW_GROSS_MAT_LAB_SELL"), sell, {}, 0);
+    setSetting(spSetTotalGrossMatLabSell, section, QStringLiteral("NEW_GROSS_MAT_LAB_SELL"), sell, {}, 0);
 }
 
 void TDataModuleTotal::SetMcd(Money rate)
@@ -407,17 +454,29 @@ void TDataModuleTotal::RefreshChart(const QString& userId)
     qryChartMatLab.open();
 }
 
-void TDataModuleTotal::WriteCostRow(UpdateSql& update, Query::UpdateKind kind, const QVariantMap& values)
+void TDataModuleTotal::WriteCostRow(UpdateSql& update, Query::UpdateKind kind, QVariantMap values)
 {
     const bool dispersed = &update == &UpdatePrelim;
-    const QString sql = kind == Query::UpdateKind::Modify
-                            ? costEditSql(dispersed ? QStringLiteral("PRELIM") : QStringLiteral("PSUM"), values)
-                            : update.sql(kind);
-    if (sql.isEmpty())
+    const QString table = dispersed ? QStringLiteral("PRELIM") : QStringLiteral("PSUM");
+    // The sections named by identity: the one the row is to go to (SECTIONID) and the one it was
+    // read in (OLD_SECTIONID); the row itself holds the section's number, as it is when written.
+    const auto sectionRead = [&values](const QString& prefix) {
+        return SectionRef{variantToInteger(values.value(prefix + SectionId), SectionId),
+                          static_cast<int>(variantToInteger(values.value(prefix + SectionNo), SectionNo)),
+                          values.value(prefix + QStringLiteral("SECTIONNAME")).toString()};
+    };
+    const bool toSection = values.contains(SectionId);
+    const bool readSection = values.contains(Old + SectionId) && kind != Query::UpdateKind::Insert;
+    const bool moved = kind == Query::UpdateKind::Modify && toSection && readSection &&
+                       sectionRead(QString()).id != sectionRead(Old).id;
+    // Kept in its section, the row keeps its number, whatever number the lists showed.
+    if (kind == Query::UpdateKind::Modify && toSection && readSection && !moved)
+        values.insert(SectionNo, values.value(Old + SectionNo));
+    const QString sql = kind == Query::UpdateKind::Modify   ? costEditSql(table, values)
+                        : kind == Query::UpdateKind::Delete ? costDeleteSql(table, values)
+                                                            : update.sql(kind);
+    if (sql.isEmpty() && !moved)
         return;
-    Query statement(dbEstimate, sql);
-    for (const QString& name : statement.paramNames())
-        statement.param(name).setValue(values.value(name));
     // The row and every figure that follows from it are one write under the estimate's lock, as an
     // item write is: no state with the one and not the other is ever committed.
     StoredProc lock(dbEstimate, QStringLiteral("ESTIMATE_LOCK"));
@@ -425,16 +484,42 @@ void TDataModuleTotal::WriteCostRow(UpdateSql& update, Query::UpdateKind kind, c
     runWriteRetrying(dbEstimate, [&] {
         lock.param("ESTIMATE").setAsString(EstimateNo);
         lock.execute();
+        if (toSection && (kind == Query::UpdateKind::Insert || moved))
+            values.insert(SectionNo, m_sections.numberNow(EstimateNo, sectionRead(QString())));
+        if (readSection && (moved || kind == Query::UpdateKind::Delete)) {
+            // The row went with its section, or was moved out of it: either way it is not as read.
+            try {
+                values.insert(Old + SectionNo, m_sections.numberNow(EstimateNo, sectionRead(Old)));
+            } catch (const SectionGoneError&) {
+                throw UpdateSql::changedSinceRead();
+            }
+        }
+        Query statement(dbEstimate, kind == Query::UpdateKind::Modify ? costEditSql(table, values) : sql);
+        for (const QString& name : statement.paramNames())
+            statement.param(name).setValue(values.value(name));
         statement.execute();
-        if (kind == Query::UpdateKind::Modify && statement.rowsAffected() == 0)
+        if (kind != Query::UpdateKind::Insert && statement.rowsAffected() == 0)
             throw UpdateSql::changedSinceRead();
         spread.param("ESTIMATE").setAsString(EstimateNo);
         spread.execute();
     });
 }
 
+QVariantMap TDataModuleTotal::costRowRead(const Query& list)
+{
+    QVariantMap read;
+    for (const char* name : {"DESCRIPTION", "COST", "SECTIONNO", "SECTIONID", "PERCENTAGE", "LABMATCOMMAINTALL"})
+        if (const Field* f = list.findField(QString::fromLatin1(name)))
+            read.insert(QString::fromLatin1(name), f->value());
+    return read;
+}
+
 QVariantMap TDataModuleTotal::costRowKey(const Query& list)
 {
-    return {{QStringLiteral("OLD_ESTIMATE"), list.field(QStringLiteral("ESTIMATE")).value()},
-            {QStringLiteral("OLD_ID"), list.field(QStringLiteral("ID")).value()}};
+    QVariantMap key{{QStringLiteral("OLD_ESTIMATE"), list.field(QStringLiteral("ESTIMATE")).value()},
+                    {QStringLiteral("OLD_ID"), list.field(QStringLiteral("ID")).value()}};
+    const QVariantMap read = costRowRead(list);
+    for (auto it = read.cbegin(); it != read.cend(); ++it)
+        key.insert(Old + it.key(), it.value());
+    return key;
 }

@@ -4,6 +4,7 @@
 #include "data/Query.h"
 #include "data/StoredProc.h"
 #include "data/UpdateSql.h"
+#include "editor/SectionRef.h"
 
 #include <QObject>
 #include <QString>
@@ -34,25 +35,28 @@ public:
     void OpenPrelims();
     void OpenPSums();
 
-    // The cost of a dispersed cost of `percentage` % spread by `spreadCode` over section
-    // `sectionNo` (0: the whole estimate): 0 for a percentage of 0, else the percentage (rounded
-    // to the two places PRELIM keeps) of the section's base, exactly as CALC_PRELIM computes it.
-    // Empty when the section has no cost of that kind (the refusal has been shown); a negative
-    // cost is a real result.
-    std::optional<Money> CalcPrelimCost(int sectionNo, const QString& spreadCode, Money percentage);
+    // The cost of a dispersed cost of `percentage` % spread by `spreadCode` over `section` (row 0:
+    // the whole estimate), read by its identity: 0 for a percentage of 0, else the percentage
+    // (rounded to the two places PRELIM keeps) of the section's base, exactly as CALC_PRELIM computes
+    // it. Empty when the section has no cost of that kind (the refusal has been shown); a negative
+    // cost is a real result. A section another user deleted since it was read is refused with
+    // SectionGoneError.
+    std::optional<Money> CalcPrelimCost(const SectionRef& section, const QString& spreadCode, Money percentage);
 
     // RECALC_ESTIMATE in a transaction of its own, made again on a conflict with another user's write;
     // an error is raised in words.
     void ReCalcEstimate();
 
-    // The Markup tab's changes: each runs its procedure in a transaction of its own and commits;
-    // on an error rolls back and raises the error again. The caller reopens qryMarkup.
-    void SetLabourRate(int sectionNo, Money rate, int labType);
-    void SetLabourMarkup(int sectionNo, Money markup, int labType);
-    void SetLabourUplift(int sectionNo, Money uplift, int labType);
-    void SetMaterialMarkup(int sectionNo, Money markup, int matType);
-    void SetMaterialUplift(int sectionNo, Money uplift, int matType);
-    void SetTotalGrossMatLabSell(int sectionNo, Money sell);
+    // The Markup tab's changes to the row of `section` (row 0: the whole estimate), found by its
+    // identity after the estimate's lock (SectionLookup; SectionGoneError when another user deleted
+    // it): each runs its procedure in a transaction of its own and commits; on an error rolls back
+    // and raises the error again. The caller reopens qryMarkup.
+    void SetLabourRate(const SectionRef& section, Money rate, int labType);
+    void SetLabourMarkup(const SectionRef& section, Money markup, int labType);
+    void SetLabourUplift(const SectionRef& section, Money uplift, int labType);
+    void SetMaterialMarkup(const SectionRef& section, Money markup, int matType);
+    void SetMaterialUplift(const SectionRef& section, Money uplift, int matType);
+    void SetTotalGrossMatLabSell(const SectionRef& section, Money sell);
     void SetMcd(Money rate);
     // After dispersed or non-dispersed costs changed: CALC_PRELIM (when prelimsChanged),
     // CALC_PSUM (when psumsChanged) and SET_TOTALS, in one transaction, committed or rolled back.
@@ -70,9 +74,20 @@ public:
     // transaction of its own under the estimate's lock, made again on a conflict with another
     // user's write: committed, or rolled back with the error raised in words. An edit writes only
     // the columns whose value differs from the one read (OLD_ followed by the column's name), and
-    // only while the row still holds what was read in them; otherwise it is refused.
-    void WriteCostRow(UpdateSql& update, Query::UpdateKind kind, const QVariantMap& values);
-    // OLD_ESTIMATE and OLD_ID of a cost list's current row: what WriteCostRow changes or deletes.
+    // only while the row still holds what was read in them; a delete only while it holds every
+    // value read; otherwise it is refused. The amount of a cost read as a percentage is the
+    // spread's: its percentage as read is held instead.
+    // The section is given by identity: SECTIONID the one the row goes to (with SECTIONNO and
+    // SECTIONNAME as the list showed it, for the refusal), OLD_SECTIONID the one it was read in;
+    // both are found under the lock, and a row added or moved to a section another user deleted is
+    // refused with SectionGoneError.
+    void WriteCostRow(UpdateSql& update, Query::UpdateKind kind, QVariantMap values);
+    // The columns a cost dialog shows of a cost list's current row, as read (NULL kept):
+    // DESCRIPTION, COST, SECTIONNO and its section's identity SECTIONID, and of a dispersed cost
+    // PERCENTAGE and LABMATCOMMAINTALL.
+    static QVariantMap costRowRead(const Query& list);
+    // OLD_ESTIMATE, OLD_ID and the row as read (costRowRead, each OLD_ followed by the column's
+    // name): what WriteCostRow changes or deletes.
     static QVariantMap costRowKey(const Query& list);
 
     // --- the rules, for the dialogs and the tests ---
@@ -116,7 +131,9 @@ private:
     void qryPrelimBeforePost(Query& q);
     void qryPSumBeforePost(Query& q);
     void reopen(Query& q);
-    // Runs a Markup tab procedure with ESTIMATE, SECTIONNO, the value and the type set.
-    void setSetting(StoredProc& proc, int sectionNo, const QString& valueName, Money value,
+    // Runs a Markup tab procedure with ESTIMATE, SECTIONNO (the section's number now), the value and
+    // the type set.
+    void setSetting(StoredProc& proc, const SectionRef& section, const QString& valueName, Money value,
                     const QString& typeName, int type);
+    SectionLookup m_sections;
 };

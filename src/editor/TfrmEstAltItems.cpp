@@ -182,9 +182,15 @@ void TfrmEstSpecAltPart::runAltParts(int sectionNo)
 {
     TDataModuleEstimate& data = *EstimateWindow.EstimateData;
     const QVariant current = data.qrySection.bookmark();
+    // A number typed is the section the list shows under it, wherever a colleague has moved it since.
+    const SectionRef section = SectionRef::listed(data.qrySection, sectionNo);
+    if (sectionNo != 0 && section.isNone())
+        throw AppError(QStringLiteral("Section %1 of estimate %2 does not exist: use 0 for the whole estimate.")
+                           .arg(sectionNo)
+                           .arg(data.EstimateNo));
     EstimateWindow.runProcedure(QStringLiteral("SET_ALT_PARTS"), [&](StoredProc& p) {
         p.param(QStringLiteral("ESTIMATE")).setAsString(data.EstimateNo);
-        p.param(QStringLiteral("SECTIONNO")).setAsInteger(sectionNo);
+        p.param(QStringLiteral("SECTIONNO")).setAsInteger(sectionNo == 0 ? 0 : data.storedSection(section).no);
         p.param(QStringLiteral("USE_MAN_GROUP")).setAsInteger(1);
         p.param(QStringLiteral("ALT_GROUP")).setValue(chosenKey(edGroup));
         p.param(QStringLiteral("OLD_MAN")).setValue(chosenKey(edOldMan));

@@ -425,7 +425,7 @@ void TfrmEstimate::SwitchToEstimate(const QString& estimateNo)
     m_host->estimateNumberChanged(this, estimateNo);
     session().setCurrentEstimateNo(estimateNo);
     SectionBookmark = QVariant();
-    SectionToMove = -1;
+    SectionToMove = {};
     const bool itemsShown = EstimateData->qryItem.active();
     openEstimate();
     if (itemsShown)

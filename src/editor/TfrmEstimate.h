@@ -1,6 +1,7 @@
 #pragma once
 #include "data/Money.h"
 #include "editor/EstimateWindowHost.h"
+#include "editor/SectionRef.h"
 
 #include <QPointer>
 #include <QVariant>
@@ -61,7 +62,8 @@ public:
     TDataModuleReport* ReportData = nullptr;
     QString LastTabName;
     QVariant SectionBookmark;
-    int SectionToMove = -1;
+    // The section chosen for a move, as the list showed it; none when none is chosen.
+    SectionRef SectionToMove;
     bool AssemblyBuildMode = false;
     Money BuildAssemblyQty = Money(1);
     QString BuildAssemblyName;

@@ -52,7 +52,8 @@ void TfrmItemText::OKBtnClick()
             qryAddText.param(QStringLiteral("INDEXID")).setAsInteger(ItemWrite::reserveIndex(data, atCursor));
             qryAddText.param(QStringLiteral("GROUPID")).setAsInteger(0);
             qryAddText.param(QStringLiteral("ESTIMATE")).setAsString(data.EstimateNo);
-            qryAddText.param(QStringLiteral("SECTIONNO")).setAsInteger(data.currentSectionNo());
+            // The section the list shows, wherever a colleague has moved it since.
+            qryAddText.param(QStringLiteral("SECTIONNO")).setAsInteger(data.storedSection(data.currentSection()).no);
             qryAddText.param(QStringLiteral("SUBSECTIONNO")).setAsInteger(0);
             qryAddText.param(QStringLiteral("UN")).setAsString(QStringLiteral("TEXT"));
             qryAddText.param(QStringLiteral("ITEM_TYPE")).setAsString(QStringLiteral("T"));

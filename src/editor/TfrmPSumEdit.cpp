@@ -26,7 +26,6 @@ void TfrmPSumEdit::OKbtnClick()
     TDataModuleTotal& data = *EstimateWindow.TotalData;
     const Money cost = edCost->figure();
     if (!write(data.UpdatePSum, {{QStringLiteral("ESTIMATE"), data.EstimateNo},
-                                 {QStringLiteral("SECTIONNO"), section()},
                                  {QStringLiteral("DESCRIPTION"), edDescription->text()},
                                  {QStringLiteral("COST"), QVariant::fromValue(cost)}}))
         return;

@@ -1,6 +1,7 @@
 #include "editor/TfrmPrelimEdit.h"
 
 #include "data/Query.h"
+#include "data/SqlValue.h"
 #include "editor/TDataModuleTotal.h"
 #include "editor/TfrmEstimate.h"
 #include "platform/ErrorHandling.h"
@@ -38,18 +39,10 @@ TfrmPrelimEdit::TfrmPrelimEdit(TfrmEstimate& estimate, Query* editing)
     });
 }
 
-QVariantMap TfrmPrelimEdit::readRow(const Query& row) const
-{
-    QVariantMap read = CostDialog::readRow(row);
-    read.insert(QStringLiteral("PERCENTAGE"), QVariant::fromValue(row.field(QStringLiteral("PERCENTAGE")).asMoney()));
-    read.insert(QStringLiteral("LABMATCOMMAINTALL"), row.field(QStringLiteral("LABMATCOMMAINTALL")).asString());
-    return read;
-}
-
 void TfrmPrelimEdit::showRow(const QVariantMap& read)
 {
     CostDialog::showRow(read);
-    edPercentage->setValue(read.value(QStringLiteral("PERCENTAGE")).value<Money>());
+    edPercentage->setValue(variantToMoney(read.value(QStringLiteral("PERCENTAGE")), QStringLiteral("PERCENTAGE")));
     edSpread->setEditText(read.value(QStringLiteral("LABMATCOMMAINTALL")).toString());
 }
 
@@ -68,7 +61,13 @@ void TfrmPrelimEdit::OKBtnClick()
     const QString code = TDataModuleTotal::spreadCode(edSpread->currentText());
     // A section without the chosen kind of cost is refused (the message shown); the dialog keeps
     // what was typed.
-    const std::optional<Money> computed = data.CalcPrelimCost(section(), code, percentage);
+    std::optional<Money> computed;
+    try {
+        computed = data.CalcPrelimCost(section(), code, percentage);
+    } catch (const SectionGoneError& e) {
+        sectionGone(e);
+        return;
+    }
     if (!computed)
         return;
     // A percentage decides the cost, whatever its sign; without one the typed cost is a fixed cost.
@@ -81,7 +80,6 @@ void TfrmPrelimEdit::OKBtnClick()
     const QVariant costWritten =
         !adding() && !percentage.isZero() ? m_read.value(QStringLiteral("COST")) : QVariant::fromValue(cost);
     if (!write(data.UpdatePrelim, {{QStringLiteral("ESTIMATE"), data.EstimateNo},
-                                   {QStringLiteral("SECTIONNO"), section()},
                                    {QStringLiteral("DESCRIPTION"), edDescription->text()},
                                    {QStringLiteral("PERCENTAGE"), QVariant::fromValue(percentage)},
                                    {QStringLiteral("COST"), costWritten},

@@ -18,6 +18,5 @@ public:
 
 protected:
     void mainAction() override { OKBtnClick(); }
-    QVariantMap readRow(const Query& row) const override;
     void showRow(const QVariantMap& read) override;
 };

@@ -161,7 +161,10 @@ void TfrmReplace::UpdateItems()
         WaitCursor wait;
         EstimateWindow.runProcedure(QStringLiteral("SET_ALTERNATE_ITEM"), [&](StoredProc& p) {
             p.param(QStringLiteral("ESTIMATE")).setAsString(data.EstimateNo);
-            p.param(QStringLiteral("SECTIONNO")).setAsInteger(edSection->Value());
+            // The section the list shows under the number typed, wherever a colleague has moved it since.
+            const int sectionNo = edSection->Value();
+            p.param(QStringLiteral("SECTIONNO"))
+                .setAsInteger(sectionNo == 0 ? 0 : data.storedSection(SectionRef::listed(data.qrySection, sectionNo)).no);
             p.param(QStringLiteral("OLD_UN")).setAsString(oldUn);
             p.param(QStringLiteral("NEW_UN")).setAsString(newUn);
         });

@@ -56,6 +56,7 @@ std::tuple<QString, int, bool> TfrmSectionEdit::readSection() const
 
 void TfrmSectionEdit::FormShow()
 {
+    Section = EstimateWindow.EstimateData->currentSection();
     std::tie(OriginalName, OriginalQty, OriginalCompleted) = readSection();
     edName->setText(OriginalName);
     edQty->setValue(OriginalQty);
@@ -77,20 +78,21 @@ void TfrmSectionEdit::OKBtnClick()
     TDataModuleEstimate& data = *EstimateWindow.EstimateData;
     const int qty = edQty->Value();
     WaitCursor wait;
-    const QVariant current = data.qrySection.bookmark();
-    const int sectionNo = data.currentSectionNo();
     // Re-read also after a failure, so that the list never shows a state the database does not hold.
+    // The list returns to the section edited (by its identity, wherever it stands now).
     const auto reread = [&] {
+        const QVariant current = data.qrySection.bookmark();
         PaintingLocked locked(&EstimateWindow);
         data.RefreshTotals();
         data.qrySection.gotoBookmark(current);
     };
     try {
         // The procedure writes only what the user changed from what the dialog read, and refuses
-        // when another user changed that since.
+        // when another user changed that since; it is given the section the dialog read, wherever a
+        // colleague has moved it since.
         EstimateWindow.runProcedure(QStringLiteral("SPSECTION_EDIT"), [&](StoredProc& p) {
             p.param(QStringLiteral("ESTIMATE")).setAsString(data.EstimateNo);
-            p.param(QStringLiteral("SECTIONNO")).setAsInteger(sectionNo);
+            p.param(QStringLiteral("SECTIONNO")).setAsInteger(data.storedSection(Section).no);
             p.param(QStringLiteral("NEWNAME")).setAsString(edName->text());
             p.param(QStringLiteral("NEWQTY")).setAsInteger(qty);
             p.param(QStringLiteral("ORGQTY")).setAsInteger(OriginalQty);
@@ -99,11 +101,17 @@ void TfrmSectionEdit::OKBtnClick()
             p.param(QStringLiteral("ORGNAME")).setAsString(OriginalName);
             p.param(QStringLiteral("ORGCOMPLETED")).setAsInteger(OriginalCompleted ? 1 : 0);
         });
+    } catch (const SectionGoneError&) {
+        // Nothing is left to edit: the list shows the sections as they are and the dialog closes.
+        reread();
+        reject();
+        throw;
     } catch (...) {
         // When another user changed the section, the boxes show it as it is now stored, for the user
         // to make the change again; otherwise they keep what was typed.
         reread();
-        if (data.currentSectionNo() == sectionNo && readSection() != std::tuple{OriginalName, OriginalQty, OriginalCompleted})
+        if (data.currentSection().id == Section.id &&
+            readSection() != std::tuple{OriginalName, OriginalQty, OriginalCompleted})
             FormShow();
         throw;
     }

@@ -1,5 +1,6 @@
 #pragma once
 #include "editor/SectionDialog.h"
+#include "editor/SectionRef.h"
 
 #include <QString>
 #include <tuple>
@@ -29,6 +30,8 @@ public:
     QString OriginalName;
     int OriginalQty = 0;
     bool OriginalCompleted = false;
+    // The section edited, as the list showed it when the dialog read it.
+    SectionRef Section;
 
     static constexpr int HelpContext = 270;
 

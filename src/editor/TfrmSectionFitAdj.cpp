@@ -88,25 +88,37 @@ void TfrmSectionFitAdj::OKBtnClick()
     const int sectionNo = edSectionNo->Value();
     const Money percentage = edAdj->figure();
     const Money time = edTime->figure();
-    // Only a section of this estimate can be adjusted.
-    if (sectionNo <= 0 || !data.hasSection(sectionNo)) {
+    // The number typed is one the section list shows: the section adjusted is the one it shows
+    // under that number, found when the adjustment is made by its identity (a colleague may have
+    // moved it since).
+    const SectionRef section = sectionNo > 0 ? SectionRef::listed(data.qrySection, sectionNo) : SectionRef();
+    if (section.isNone()) {
         Dialogs::information(QStringLiteral("Section %1 does not exist in this estimate.").arg(sectionNo));
         edSectionNo->setFocus();
         return;
     }
     WaitCursor wait;
     const QVariant current = data.qrySection.bookmark();
-    EstimateWindow.runProcedure(QStringLiteral("SET_SECTION_FITTIME"), [&](StoredProc& p) {
-        p.param(QStringLiteral("ESTIMATE")).setAsString(data.EstimateNo);
-        p.param(QStringLiteral("SECTIONNO")).setAsInteger(sectionNo);
-        p.param(QStringLiteral("SUBSECTIONNO")).setAsInteger(0);
-        p.param(QStringLiteral("PERCENTAGE")).setAsMoney(percentage);
-        p.param(QStringLiteral("NEW_TIME")).setAsMoney(time);
-        p.param(QStringLiteral("USE")).setAsString(rgSet->checkedId() == Percentage ? QStringLiteral("P")
-                                                                                   : QStringLiteral("T"));
-    });
-    PaintingLocked locked(&EstimateWindow);
-    data.RefreshTotals();
-    data.qrySection.gotoBookmark(current);
+    const auto reread = [&] {
+        PaintingLocked locked(&EstimateWindow);
+        data.RefreshTotals();
+        data.qrySection.gotoBookmark(current);
+    };
+    try {
+        EstimateWindow.runProcedure(QStringLiteral("SET_SECTION_FITTIME"), [&](StoredProc& p) {
+            p.param(QStringLiteral("ESTIMATE")).setAsString(data.EstimateNo);
+            p.param(QStringLiteral("SECTIONNO")).setAsInteger(data.storedSection(section).no);
+            p.param(QStringLiteral("SUBSECTIONNO")).setAsInteger(0);
+            p.param(QStringLiteral("PERCENTAGE")).setAsMoney(percentage);
+            p.param(QStringLiteral("NEW_TIME")).setAsMoney(time);
+            p.param(QStringLiteral("USE")).setAsString(rgSet->checkedId() == Percentage ? QStringLiteral("P")
+                                                                                       : QStringLiteral("T"));
+        });
+    } catch (const SectionGoneError&) {
+        // The list is read again, so that the numbers the user types next are the ones it shows.
+        reread();
+        throw;
+    }
+    reread();
     accept();
 }

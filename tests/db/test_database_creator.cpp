@@ -4,6 +4,7 @@
 #include "TestSql.h"
 #include "TestSupport.h"
 #include "data/Connection.h"
+#include "data/Query.h"
 #include "data/Statement.h"
 #include "platform/Errors.h"
 #include "platform/FirebirdEnvironment.h"
@@ -55,6 +56,10 @@ private slots:
     void demoCatalogue();
     void createdbCommand();
     void updateCommandCorrectsAnOlderDatabase();
+    void updateGivesSectionsTheirIdentity();
+
+private:
+    void olderDatabaseUpdated();
 };
 
 void TestDatabaseCreator::initTestCase()
@@ -208,6 +213,85 @@ void TestDatabaseCreator::updateCommandCorrectsAnOlderDatabase()
     QVERIFY(!QFileInfo::exists(dir.filePath("none.fdb")));
     const auto mixed = run({older.path(), "--update", "--demo"});
     QCOMPARE(mixed.first, 2);
+}
+
+// A database made before sections had an identity (the scripts without update/020), holding two
+// estimates, the second a copy of the first, and a section without a name: brenvo-createdb --update
+// gives every section an identity of its own in its estimate, which later runs keep; new sections
+// get theirs from the database; a write finds a section by it; the section without a name can be
+// renamed.
+void TestDatabaseCreator::updateGivesSectionsTheirIdentity()
+{
+    try {
+        olderDatabaseUpdated();
+    } catch (const AppError& e) {
+        QFAIL(qPrintable(e.message()));
+    }
+}
+
+void TestDatabaseCreator::olderDatabaseUpdated()
+{
+    QTemporaryDir schema;
+    QVERIFY(QDir(schema.path()).mkdir("update"));
+    for (const QString& script : DatabaseCreator::scriptFiles(TestDatabase::schemaDir()))
+        QVERIFY(QFile::copy(script, schema.filePath(QFileInfo(script).fileName())));
+    for (const QString& script : DatabaseCreator::scriptFiles(TestDatabase::schemaDir() + "/update"))
+        if (!QFileInfo(script).fileName().startsWith("020-"))
+            QVERIFY(QFile::copy(script, schema.filePath("update/" + QFileInfo(script).fileName())));
+    QTemporaryDir target;
+    DatabaseCreator::Options options;
+    options.target = DatabaseCreator::ownerTarget(target.filePath("OLDER.FDB"));
+    options.schemaDir = schema.path();
+    DatabaseCreator::create(options);
+    {
+        Connection db(options.target);
+        db.connect();
+        QCOMPARE(count(db, "SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'SECTIONMARKUP' AND "
+                           "RDB$FIELD_NAME = 'SECTIONID'"),
+                 0);
+        db.executeImmediate("INSERT INTO HEADER (ESTIMATE) VALUES ('OLD1')");
+        db.executeImmediate("INSERT INTO SECTIONMARKUP (ESTIMATE, SECTIONNO, SECTIONNAME) VALUES ('OLD1', 0, ' ALL SECTIONS')");
+        db.commit();
+        for (const char* name : {"'Ground'", "'First'", "NULL"})
+            db.executeImmediate("EXECUTE PROCEDURE SPSECTION_INSERT('OLD1', " + QString::fromLatin1(name) + ", 1, 0, 0, 0, 0)");
+        db.executeImmediate("EXECUTE PROCEDURE COPY_ESTIMATE('OLD1', 'OLD2')");
+        db.commit();
+        db.disconnect();
+    }
+    const auto identities = [&] {
+        return TestSql::readRows(options.target, "SELECT ESTIMATE, SECTIONNO, SECTIONID FROM SECTIONMARKUP ORDER BY 1, 2");
+    };
+    QStringList first;
+    for (int pass = 0; pass < 2; ++pass) {
+        const auto updated = run({options.target.path, "--update"});
+        QVERIFY2(updated.first == 0, qPrintable(updated.second));
+        if (pass == 1) {
+            QCOMPARE(identities(), first);
+            break;
+        }
+        first = identities();
+        QCOMPARE(first.size(), 8);
+        Connection db(options.target);
+        db.connect();
+        for (const char* estimate : {"OLD1", "OLD2"})
+            QCOMPARE(count(db, QStringLiteral("SELECT COUNT(DISTINCT SECTIONID) FROM SECTIONMARKUP WHERE ESTIMATE = '%1'")
+                                   .arg(QString::fromLatin1(estimate))),
+                     4);
+        db.disconnect();
+    }
+    Connection db(options.target);
+    db.connect();
+    db.executeImmediate("EXECUTE PROCEDURE SPSECTION_INSERT('OLD1', 'Roof', 1, 0, 0, 0, 0)");
+    QCOMPARE(count(db, "SELECT COUNT(DISTINCT SECTIONID) FROM SECTIONMARKUP WHERE ESTIMATE = 'OLD1' AND SECTIONID IS NOT NULL"),
+             5);
+    Query roof(db, "EXECUTE PROCEDURE SECTION_BY_ID('OLD1', :ID)");
+    roof.param("ID").setAsInteger(count(db, "SELECT SECTIONID FROM SECTIONMARKUP WHERE SECTIONNAME = 'Roof'"));
+    roof.execute();
+    QCOMPARE(roof.field("SECTIONNO").asInteger(), qint64(4));
+    db.executeImmediate("EXECUTE PROCEDURE SPSECTION_EDIT('OLD1', 3, 'Basement', 1, 1, 0, 0, '', 0)");
+    QCOMPARE(count(db, "SELECT COUNT(*) FROM SECTIONMARKUP WHERE ESTIMATE = 'OLD1' AND SECTIONNAME = 'Basement'"), 1);
+    db.rollback();
+    db.disconnect();
 }
 
 QTEST_GUILESS_MAIN(TestDatabaseCreator)

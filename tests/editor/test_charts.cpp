@@ -470,7 +470,7 @@ void TestCharts::barChartsFollowTheMarkupRows()
     QTRY_COMPARE(selectedSection(), QStringList{"Ground floor"});
 
     const double before = roofMaterialUplift();
-    dm->SetMaterialMarkup(2, Money(50), 1);
+    dm->SetMaterialMarkup(SectionRef::listed(dm->qryMarkup, 2), Money(50), 1);
     dm->OpenMarkup();
     dm->qryMarkup.setRecNo(2);
     double stored = 0;

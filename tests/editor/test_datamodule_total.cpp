@@ -110,6 +110,14 @@ std::unique_ptr<TDataModuleTotal> TestDataModuleTotal::module(const QString& est
     return dm;
 }
 
+// The section the module's markup rows show under number `no` (none when they show none).
+static SectionRef listed(TDataModuleTotal& dm, int no)
+{
+    if (!dm.qryMarkup.active())
+        dm.OpenMarkup();
+    return SectionRef::listed(dm.qryMarkup, no);
+}
+
 void TestDataModuleTotal::percentOfRoundsOnceFromTwoPlaces_data()
 {
     QTest::addColumn<QString>("base");
@@ -175,7 +183,7 @@ void TestDataModuleTotal::calcPrelimCost()
     QFETCH(QString, cost);
     QFETCH(QString, message);
     const auto dm = module(createEstimate());
-    const std::optional<Money> result = dm->CalcPrelimCost(section, code, Money::parse(percentage));
+    const std::optional<Money> result = dm->CalcPrelimCost(listed(*dm, section), code, Money::parse(percentage));
     if (cost.isEmpty()) {
         QVERIFY(!result);
         QCOMPARE(Dialogs::shownTexts(), QStringList{message});
@@ -342,13 +350,13 @@ void TestDataModuleTotal::proceduresCommit()
 {
     const QString estimate = createEstimate();
     const auto dm = module(estimate);
-    dm->SetLabourRate(1, dec("47.125"), 10);
-    dm->SetLabourMarkup(0, dec("30"), 1);
-    dm->SetLabourUplift(1, dec("60"), 1);
-    dm->SetMaterialMarkup(1, dec("12.5"), 1);
-    dm->SetMaterialUplift(1, dec("-10"), 1);
+    dm->SetLabourRate(listed(*dm, 1), dec("47.125"), 10);
+    dm->SetLabourMarkup(listed(*dm, 0), dec("30"), 1);
+    dm->SetLabourUplift(listed(*dm, 1), dec("60"), 1);
+    dm->SetMaterialMarkup(listed(*dm, 1), dec("12.5"), 1);
+    dm->SetMaterialUplift(listed(*dm, 1), dec("-10"), 1);
     dm->SetMcd(dec("2.5"));
-    dm->SetTotalGrossMatLabSell(1, dec("500"));
+    dm->SetTotalGrossMatLabSell(listed(*dm, 1), dec("500"));
     QVERIFY(!dm->dbEstimate.inTransaction());
 
     // Read through another attachment: everything was committed.
@@ -377,7 +385,7 @@ void TestDataModuleTotal::failedProcedureRollsBackAndRaises()
     other.rollback();
 
     try {
-        dm->SetLabourUplift(3, dec("10"), 1);
+        dm->SetLabourUplift(listed(*dm, 3), dec("10"), 1);
         QFAIL("a profit on no cost was accepted");
     } catch (const DbError& e) {
         QVERIFY2(e.message().contains("Labour type 1 has no cost in section 3"), qPrintable(e.message()));

@@ -148,7 +148,7 @@ private slots:
         QTRY_COMPARE(w->pcEstimate->currentIndex(), int(TfrmEstimate::MarkupTab));
         QStringList runs;
         for (MarkupEdit* b : std::as_const(w->MarkupBoxes))
-            b->write = [&runs, b, write = b->write](int section, Money value) {
+            b->write = [&runs, b, write = b->write](const SectionRef& section, Money value) {
                 runs << b->objectName();
                 write(section, value);
             };

@@ -746,10 +746,10 @@ private slots:
         w->GridSection->setFocus();
         QVERIFY(w->GridSection->hasFocus());
         w->SelectHighlightedSectionforMoveClick();
-        QCOMPARE(w->SectionToMove, 4);
+        QCOMPARE(w->SectionToMove.no, 4);
         QVERIFY(sections.locate("SECTIONNO", {2}));
         w->MoveSelectedSectiontoNewHighlightedPosition1Click();
-        QCOMPARE(w->SectionToMove, -1);
+        QVERIFY(w->SectionToMove.isNone());
         QStringList order;
         for (sections.first(); !sections.eof(); sections.next())
             order << sections.field("SECTIONNAME").asString();
@@ -819,7 +819,7 @@ private slots:
         w->GridSection->setFocus();
         key(w->GridSection, Qt::Key_Insert, Qt::ShiftModifier);
         key(w->GridSection, Qt::Key_Insert, Qt::ControlModifier);
-        QCOMPARE(w->SectionToMove, 1);
+        QCOMPARE(w->SectionToMove.no, 1);
         key(w->GridSection, Qt::Key_Insert, Qt::ShiftModifier);
         QCOMPARE(Dialogs::shownTexts(), (QStringList{"You need to Select a Section for moving first",
                                                      "Nothing to do. Selected move From and To positions are the same"}));

@@ -348,7 +348,7 @@ private slots:
     {
         QStringList runs;
         for (MarkupEdit* b : std::as_const(w->MarkupBoxes))
-            b->write = [&runs, b, write = b->write](int section, Money value) {
+            b->write = [&runs, b, write = b->write](const SectionRef& section, Money value) {
                 runs << b->objectName();
                 write(section, value);
             };

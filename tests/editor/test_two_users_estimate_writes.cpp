@@ -3,11 +3,11 @@
 // (or is refused in words when it would undo it), a cost row is never committed without the totals
 // that follow from it, and a paste that meets a colleague holding the estimate waits for it or is
 // refused in words, never with the engine's text.
-#include "FirebirdServer.h"
 #include "PricingFixture.h"
 #include "TestSql.h"
 #include "TestSupport.h"
 #include "TotalsCheck.h"
+#include "TwoPlaces.h"
 
 #include "data/DbError.h"
 #include "data/Query.h"
@@ -28,23 +28,13 @@ using TotalsCheck::m;
 
 class TestTwoUsersEstimateWrites : public QObject {
     Q_OBJECT
-    std::unique_ptr<Pricing::Workbench> m_embedded;
-    std::unique_ptr<FirebirdServer> m_server;
-    ConnectionParams m_serverParams;
-    std::unique_ptr<Connection> m_serverConnection;
+    TwoPlaces m_places;
     int m_numbers = 0;
 
     const QString User = QStringLiteral("KELMDBA");
 
-    ConnectionParams params(bool server) const { return server ? m_serverParams : m_embedded->params(); }
-    Connection& connection(bool server) { return server ? *m_serverConnection : m_embedded->connection(); }
-
-    static void places()
-    {
-        QTest::addColumn<bool>("server");
-        QTest::newRow("embedded") << false;
-        QTest::newRow("server") << true;
-    }
+    ConnectionParams params(bool server) const { return m_places.params(server); }
+    Connection& connection(bool server) { return m_places.connection(server); }
 
     // Section 1 ("Ground floor", quantity 1) with a line, section 2 ("Plant", quantity 2) with a
     // line; the fixed dispersed cost "Site set-up" (1500 over everything) and the non-dispersed
@@ -53,11 +43,7 @@ class TestTwoUsersEstimateWrites : public QObject {
     {
         const QString number = QStringLiteral("TU%1").arg(++m_numbers);
         Pricing::Estimate e(c, number);
-        Pricing::Settings s;
-        s.labRate.fill(m("40"));
-        s.labMarkup.fill(m("25"));
-        s.matMarkup.fill(m("10"));
-        e.create(s);
+        e.create(TwoPlaces::settings());
         e.addSection(1, 1, QStringLiteral("Ground floor"));
         e.addSection(2, 2, QStringLiteral("Plant"));
         for (Pricing::Item item : {Pricing::line(1, 1, "2", "100", "80", "1.5", "0", "0", 1, 1),
@@ -121,31 +107,23 @@ class TestTwoUsersEstimateWrites : public QObject {
 private slots:
     void initTestCase()
     {
-        setupFirebirdEnvironment(TestSupport::binDir());
-        TestSupport::scriptDialogs();
-        m_embedded = std::make_unique<Pricing::Workbench>(QStringLiteral("TE"));
         try {
-            m_server = std::make_unique<FirebirdServer>();
-            const QString path = m_server->createDatabase();
-            m_serverParams = m_server->params(path, QStringLiteral("KELMDBA"), m_server->kelmdbaPassword());
+            m_places.start(QStringLiteral("TE"));
         } catch (const AppError& e) {
             QFAIL(qPrintable(e.message()));
         }
-        m_serverConnection = std::make_unique<Connection>(m_serverParams);
-        m_serverConnection->connect();
     }
 
     void cleanupTestCase()
     {
-        m_serverConnection.reset();
-        m_server.reset();
+        m_places.stop();
     }
 
     void init() { Dialogs::clearScript(); }
 
     // The colleague sets section 1 to two copies; the user, from the list read before, renames it:
     // the section has the new name and two copies. The same quantity changed by both is refused.
-    void sectionEditFromAnOlderRead_data() { places(); }
+    void sectionEditFromAnOlderRead_data() { TwoPlaces::rows(); }
     void sectionEditFromAnOlderRead()
     {
         QFETCH(bool, server);
@@ -219,6 +197,145 @@ private slots:
         expectTotalsAsRecalculated(server, estimate, "after the refusal");
     }
 
+    // The values a cost dialog writes: the row as read (with the values read beside it, OLD_...) and
+    // what the user typed over it.
+    static QVariantMap dialogEdit(const Query& list, const QVariantMap& typed)
+    {
+        QVariantMap values = TDataModuleTotal::costRowKey(list);
+        const QVariantMap read = TDataModuleTotal::costRowRead(list);
+        for (auto it = read.cbegin(); it != read.cend(); ++it)
+            values.insert(it.key(), typed.value(it.key(), it.value()));
+        values.insert("ESTIMATE", list.field("ESTIMATE").value());
+        values.insert("SECTIONNAME", list.field("SECTIONNAME").value());
+        return values;
+    }
+
+    // A 5 % cost of everything (section 2's "Supervision") read by the user; a colleague adds a line,
+    // and the spread moves its amount. The user makes it a fixed cost of 500: the amount read was the
+    // spread's, not the user's, so nothing the user could change has changed and the edit is written.
+    // A colleague who changed the percentage itself is not overwritten.
+    void percentageCostFromAnOlderRead_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::addColumn<bool>("percentageChanged");
+        QTest::newRow("embedded, a line added") << false << false;
+        QTest::newRow("embedded, the percentage changed") << false << true;
+        QTest::newRow("server, a line added") << true << false;
+        QTest::newRow("server, the percentage changed") << true << true;
+    }
+    void percentageCostFromAnOlderRead()
+    {
+        QFETCH(bool, server);
+        QFETCH(bool, percentageChanged);
+        Connection& c = connection(server);
+        const QString estimate = createEstimate(c);
+        TotalsCheck::exec(c, QStringLiteral("INSERT INTO PRELIM (ESTIMATE, SECTIONNO, DESCRIPTION, PERCENTAGE, COST, "
+                                            "LABMATCOMMAINTALL) VALUES ('%1', 2, 'Supervision', 5, 0, 'A')")
+                                 .arg(estimate));
+        Pricing::Estimate(c, estimate).recalc();
+        c.commit();
+        auto user = totals(server, estimate);
+        QVERIFY(user->qryPrelim.locate("DESCRIPTION", {"Supervision"}));
+        const Money read = user->qryPrelim.field("COST").asMoney();
+        QVERIFY(read > Money());
+        {
+            Connection colleague(params(server));
+            colleague.connect();
+            Pricing::Item line = Pricing::line(2, 2, "5", "20", "16", "0.25", "0", "0", 1, 1);
+            Pricing::Estimate(colleague, estimate).insertItem(line);
+            if (percentageChanged) {
+                TotalsCheck::exec(colleague, "UPDATE PRELIM SET PERCENTAGE = 7 WHERE DESCRIPTION = 'Supervision' AND "
+                                             "ESTIMATE = '" + estimate + "'");
+                Pricing::Estimate(colleague, estimate).call("CALC_PRELIM");
+            }
+            colleague.commit();
+        }
+        const QString stored = "SELECT PERCENTAGE || '|' || COST FROM PRELIM WHERE DESCRIPTION = 'Supervision' AND "
+                               "ESTIMATE = '" + estimate + "'";
+        const QStringList spread = TestSql::readColumn(params(server), stored);
+        QVERIFY2(spread.value(0) != "5.00|" + read.toString(), "the spread did not move the amount read");
+        const QString refusal = TwoPlaces::refusalOf([&] {
+            user->WriteCostRow(user->UpdatePrelim, Query::UpdateKind::Modify,
+                               dialogEdit(user->qryPrelim, {{"PERCENTAGE", QVariant::fromValue(Money())},
+                                                            {"COST", QVariant::fromValue(m("500"))}}));
+        });
+        if (percentageChanged) {
+            QVERIFY2(refusal.contains("another user has changed or deleted it"), qPrintable(refusal));
+            QCOMPARE(TestSql::readColumn(params(server), stored), spread);
+        } else {
+            QVERIFY2(refusal.isEmpty(), qPrintable(refusal));
+            QCOMPARE(TestSql::readColumn(params(server), stored), QStringList{"0.00|500.0000"});
+        }
+        expectTotalsAsRecalculated(server, estimate, "after the edit");
+    }
+
+    // The user deletes a cost of section 2 ("Plant") from the list read before a colleague's change.
+    // A cost the colleague changed (its amount, its description) is not deleted unseen: refused in
+    // words, the cost as the colleague left it. A cost whose section the colleague moved is the same
+    // cost: it is deleted.
+    void costDeleteFromAnOlderRead_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::addColumn<bool>("dispersed");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("deleted");
+        for (bool server : {false, true})
+            for (bool dispersed : {true, false}) {
+                const char* place = server ? "server" : "embedded";
+                const char* kind = dispersed ? "dispersed" : "non-dispersed";
+                QTest::addRow("%s, %s, amount changed", place, kind) << server << dispersed << "COST = 900" << false;
+                QTest::addRow("%s, %s, renamed", place, kind) << server << dispersed << "DESCRIPTION = 'Hoist'" << false;
+                QTest::addRow("%s, %s, its section moved", place, kind) << server << dispersed << "" << true;
+            }
+    }
+    void costDeleteFromAnOlderRead()
+    {
+        QFETCH(bool, server);
+        QFETCH(bool, dispersed);
+        QFETCH(QString, change);
+        QFETCH(bool, deleted);
+        Connection& c = connection(server);
+        const QString estimate = createEstimate(c);
+        const QString table = dispersed ? "PRELIM" : "PSUM";
+        TotalsCheck::exec(c, dispersed ? QStringLiteral("INSERT INTO PRELIM (ESTIMATE, SECTIONNO, DESCRIPTION, PERCENTAGE, "
+                                                        "COST, LABMATCOMMAINTALL) VALUES ('%1', 2, 'Lift', 0, 100, 'L')")
+                                             .arg(estimate)
+                                       : QStringLiteral("INSERT INTO PSUM (ESTIMATE, SECTIONNO, DESCRIPTION, COST) VALUES "
+                                                        "('%1', 2, 'Lift', 100)")
+                                             .arg(estimate));
+        Pricing::Estimate(c, estimate).recalc();
+        c.commit();
+        auto user = totals(server, estimate);
+        Query& list = dispersed ? user->qryPrelim : user->qryPSum;
+        QVERIFY(list.locate("DESCRIPTION", {"Lift"}));
+        {
+            Connection colleague(params(server));
+            colleague.connect();
+            if (change.isEmpty())
+                TotalsCheck::exec(colleague, "EXECUTE PROCEDURE MOVE_SECTION('" + estimate + "', 2, 1)");
+            else
+                TotalsCheck::exec(colleague, "UPDATE " + table + " SET " + change + " WHERE DESCRIPTION = 'Lift' AND "
+                                                                                    "ESTIMATE = '" + estimate + "'");
+            Pricing::Estimate(colleague, estimate).call(dispersed ? "CALC_PRELIM" : "CALC_PSUM");
+            colleague.commit();
+        }
+        const QString stored = "SELECT COUNT(*) FROM " + table + " WHERE ESTIMATE = '" + estimate + "' AND ID = " +
+                               list.field("ID").asString();
+        const QString refusal = TwoPlaces::refusalOf([&] {
+            user->WriteCostRow(dispersed ? user->UpdatePrelim : user->UpdatePSum, Query::UpdateKind::Delete,
+                               TDataModuleTotal::costRowKey(list));
+        });
+        if (deleted) {
+            QVERIFY2(refusal.isEmpty(), qPrintable(refusal));
+            QCOMPARE(TestSql::readColumn(params(server), stored), QStringList{"0"});
+        } else {
+            QCOMPARE(refusal, QString("The row could not be saved: another user has changed or deleted it since it "
+                                      "was read. Refresh the list and make the change again."));
+            QCOMPARE(TestSql::readColumn(params(server), stored), QStringList{"1"});
+        }
+        expectTotalsAsRecalculated(server, estimate, "after the delete");
+    }
+
     // Every write of a cost row commits the totals with it: the user's program may end (its
     // attachment left as it is) before any tab change, and the stored figures still equal the
     // recalculation. A colleague holding the estimate meanwhile is waited for.
@@ -284,11 +401,11 @@ private slots:
         const QString estimate = createEstimate(connection(true));
         QProcess program;
         program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/cost_save_then_die"),
-                      {m_serverParams.server, m_serverParams.path, m_serverParams.user, m_serverParams.password,
+                      {params(true).server, params(true).path, params(true).user, params(true).password,
                        estimate});
         QVERIFY2(program.waitForFinished(60000), qPrintable(program.errorString()));
         QCOMPARE(program.exitStatus(), QProcess::CrashExit);
-        QCOMPARE(TestSql::readColumn(m_serverParams,
+        QCOMPARE(TestSql::readColumn(params(true),
                                      "SELECT COST FROM PRELIM WHERE DESCRIPTION = 'Hoist' AND ESTIMATE = '" + estimate + "'"),
                  QStringList{"275.0000"});
         expectTotalsAsRecalculated(true, estimate, "after the kill");

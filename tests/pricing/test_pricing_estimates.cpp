@@ -24,11 +24,12 @@ QMap<QString, Money> figures(const char* table)
     return result;
 }
 
-// Settings: the rates and mark-ups of a row, which the procedures only copy.
+// Settings: the rates and mark-ups of a row, which the procedures only copy (and the row's number and
+// identity).
 bool isSetting(const QString& column)
 {
     static const QRegularExpression setting(
-        "^(SECTIONNO|SECTIONQTY|SUBSECTIONCTR|USESUBSECTIONS|COMPLETED|FITADJ|COMADJ|MAINTADJ|COMRATE|MAINTRATE|MCD|"
+        "^(SECTIONNO|SECTIONID|SECTIONQTY|SUBSECTIONCTR|USESUBSECTIONS|COMPLETED|FITADJ|COMADJ|MAINTADJ|COMRATE|MAINTRATE|MCD|"
         "TOTALCOMMARKUP|TOTALMAINTMARKUP|MATMARKUP\\d+|L\\d+RATE|L\\d+MARKUP)$");
     return setting.match(column).hasMatch();
 }

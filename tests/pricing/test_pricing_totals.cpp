@@ -248,7 +248,7 @@ void TestPricingTotals::rowZeroIsTheWeightedSumOfTheSections()
 
     // Settings and figures that are not sums.
     const QStringList notSums = [] {
-        QStringList c = {"SECTIONNO", "SECTIONQTY", "SUBSECTIONCTR", "USESUBSECTIONS", "COMPLETED", "FITADJ",
+        QStringList c = {"SECTIONNO", "SECTIONID", "SECTIONQTY", "SUBSECTIONCTR", "USESUBSECTIONS", "COMPLETED", "FITADJ",
                          "COMADJ", "MAINTADJ", "COMRATE", "MAINTRATE", "MCD", "TOTALCOMMARKUP",
                          "TOTALMAINTMARKUP", "AVEMARKUP", "FITCOST", "COMCOST", "MAINTCOST", "PSUMS",
                          "GROSSSELLTOTAL", "BUDGETCOST"};

@@ -243,6 +243,9 @@ private slots:
     void moveCarriesEverything_data();
     void moveCarriesEverything();
     void deleteLeavesNothingBehind();
+    void identityStaysWithTheSection();
+    void sectionWithoutANameIsRenamed_data();
+    void sectionWithoutANameIsRenamed();
     void copyAndPasteQuantities_data();
     void copyAndPasteQuantities();
     void pasteOrder();
@@ -658,6 +661,119 @@ void TestSectionProcedures::deleteLeavesNothingBehind()
     expectRecalcFigures(estimate, "delete 3, insert");
 }
 
+// Every section row has an identity of its own in its estimate, which a move and a copy of the
+// estimate keep and which is never given again: SECTION_BY_ID finds a section by it wherever it stands,
+// and finds none once it is deleted, even when another section has taken its number. It holds the
+// estimate's lock, so no colleague renumbers the section before the caller's write commits.
+void TestSectionProcedures::identityStaysWithTheSection()
+{
+    Estimate estimate(*m_conn, m_bench->nextNumber());
+    buildStandard(estimate);
+    const QString e = estimate.number();
+    const QVariantMap p = {{"E", e}};
+    const QString byName = "SELECT SECTIONNAME, SECTIONID FROM SECTIONMARKUP WHERE ESTIMATE = :E ORDER BY SECTIONNAME";
+    const QStringList identities = rows(*m_conn, byName, p);
+    QCOMPARE(identities.size(), 4);
+    QCOMPARE(rows(*m_conn, "SELECT COUNT(DISTINCT SECTIONID), COUNT(SECTIONID) FROM SECTIONMARKUP WHERE ESTIMATE = :E", p),
+             QStringList{"4|4"});
+    const auto identityOf = [&](const char* name) {
+        return rows(*m_conn, "SELECT SECTIONID FROM SECTIONMARKUP WHERE ESTIMATE = :E AND SECTIONNAME = :N",
+                    {{"E", e}, {"N", QString::fromLatin1(name)}})
+            .value(0)
+            .toInt();
+    };
+    const auto byId = [&](Connection& db, int id) {
+        const auto found = run(db, "SECTION_BY_ID", {{"ESTIMATE", e}, {"SECTIONID", id}});
+        QStringList values;
+        for (const char* name : {"SECTIONNO", "SECTIONQTY", "FITADJ", "COMADJ", "MAINTADJ"})
+            values << text(found->field(QString::fromLatin1(name)).value());
+        return values.join('|');
+    };
+    const int floors = identityOf("Floors 1-3");
+
+    run(*m_conn, "MOVE_SECTION", {{"ESTIMATE", e}, {"FROM_POS", 3}, {"TO_POS", 1}});
+    QCOMPARE(rows(*m_conn, byName, p), identities);
+    QCOMPARE(byId(*m_conn, floors), QString("3|3|10.0000|0.0000|0.0000"));
+    QCOMPARE(byId(*m_conn, identityOf(" ALL SECTIONS")), QString("0|1|0.0000|0.0000|0.0000"));
+    m_conn->commit();
+
+    // Found under the lock: a colleague's move waits for the caller's transaction.
+    Connection colleague(m_bench->params());
+    colleague.connect();
+    colleague.setLockTimeoutSeconds(1);
+    QCOMPARE(byId(*m_conn, floors), QString("3|3|10.0000|0.0000|0.0000"));
+    QVERIFY_THROWS_EXCEPTION(DbError, run(colleague, "MOVE_SECTION", {{"ESTIMATE", e}, {"FROM_POS", 3}, {"TO_POS", 1}}));
+    colleague.rollback();
+    m_conn->commit();
+
+    // A copy of the estimate keeps every section's identity.
+    const QString copy = m_bench->nextNumber();
+    run(*m_conn, "COPY_ESTIMATE", {{"OLD_ESTIMATE", e}, {"NEW_ESTIMATE", copy}});
+    QCOMPARE(rows(*m_conn, byName, {{"E", copy}}), identities);
+
+    // The last section deleted and a new one given its number: the new one has an identity of its own.
+    run(*m_conn, "SECTION_DELETE", {{"ESTIMATE", e}, {"SECTIONNO", 3}});
+    QCOMPARE(Builder(estimate).section(1, "Roof"), 3);
+    QCOMPARE(byId(*m_conn, floors), QString("<null>|<null>|<null>|<null>|<null>"));
+    QVERIFY(!identities.contains("Roof|" + QString::number(identityOf("Roof"))));
+    QVERIFY(identityOf("Roof") != floors);
+    QCOMPARE(byId(*m_conn, identityOf("Roof")), QString("3|1|0.0000|0.0000|0.0000"));
+    expectRecalcFigures(estimate, "moves, copy, delete and insert");
+}
+
+void TestSectionProcedures::sectionWithoutANameIsRenamed_data()
+{
+    QTest::addColumn<QString>("stored");      // the section's name before the edit: "<null>" or empty
+    QTest::addColumn<QString>("colleague");   // what another user renamed it to since it was read; empty: nobody
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("qty");
+    QTest::addColumn<QString>("after");       // name|quantity afterwards; empty: refused
+    QTest::newRow("renamed") << "<null>" << "" << "Basement" << 1 << "Basement|1";
+    QTest::newRow("only the quantity changed") << "<null>" << "" << "" << 2 << "<null>|2";
+    QTest::newRow("an empty name renamed") << "" << "" << "Basement" << 1 << "Basement|1";
+    QTest::newRow("named by another user since") << "<null>" << "Cellar" << "Basement" << 1 << "";
+    QTest::newRow("named by another user, quantity changed") << "<null>" << "Cellar" << "" << 2 << "Cellar|2";
+}
+
+// The dialog shows a section without a name (NULL) as an empty name and passes that as read.
+void TestSectionProcedures::sectionWithoutANameIsRenamed()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, colleague);
+    QFETCH(QString, typed);
+    QFETCH(int, qty);
+    QFETCH(QString, after);
+    Estimate estimate(*m_conn, m_bench->nextNumber());
+    buildStandard(estimate);
+    const QString e = estimate.number();
+    const auto setName = [&](const QString& name) {
+        exec(*m_conn,
+             "UPDATE SECTIONMARKUP SET SECTIONNAME = " + QString(name == "<null>" ? "NULL" : "'" + name + "'") +
+                 " WHERE ESTIMATE = :E AND SECTIONNO = 1",
+             {{"E", e}});
+    };
+    setName(stored);
+    if (!colleague.isEmpty())
+        setName(colleague);
+    const QString section = "SELECT SECTIONNAME, SECTIONQTY FROM SECTIONMARKUP WHERE ESTIMATE = :E AND SECTIONNO = 1";
+    const QStringList before = rows(*m_conn, section, {{"E", e}});
+    m_conn->commit();
+    try {
+        run(*m_conn, "SPSECTION_EDIT",
+            {{"ESTIMATE", e}, {"SECTIONNO", 1}, {"NEWNAME", typed}, {"NEWQTY", qty}, {"ORGQTY", 1}, {"COMPLETED", 0},
+             {"USESUBSECTIONS", 0}, {"ORGNAME", QString("")}, {"ORGCOMPLETED", 0}});
+        QVERIFY2(!after.isEmpty(), "a name another user gave since it was read was written over");
+        QCOMPARE(rows(*m_conn, section, {{"E", e}}), QStringList{after});
+    } catch (const DbError& err) {
+        QVERIFY2(after.isEmpty(), qPrintable(err.message()));
+        QVERIFY2(err.message().contains("Section 1 was changed by another user"), qPrintable(err.message()));
+        m_conn->rollback();
+        QCOMPARE(rows(*m_conn, section, {{"E", e}}), before);
+    }
+    expectRecalcFigures(estimate, "the edit");
+    m_conn->rollback();
+}
+
 void TestSectionProcedures::copyAndPasteQuantities_data()
 {
     QTest::addColumn<QString>("qty");
@@ -942,6 +1058,7 @@ void TestSectionProcedures::estimatorRunsThemAll()
         if (QTest::currentTestFailed())
             return;
     }
+    run(conn, "SECTION_BY_ID", {{"ESTIMATE", estimate.number()}, {"SECTIONID", 1}});
     conn.commit();
     expectRecalcFigures(estimate, "the estimator's commands");
     conn.commit();

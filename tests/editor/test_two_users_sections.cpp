@@ -1,0 +1,502 @@
+// Two users on one estimate, the user in an estimate window, the colleague on an attachment of its
+// own, on the embedded engine and through a Firebird server: every write that names a section
+// reaches the section the user read, however the colleague has renumbered the sections since (a move,
+// a delete and an insert that gives the number to another section), or is refused in words with
+// nothing written when the colleague deleted it; the totals are always what RECALC_ESTIMATE makes.
+#include "DialogDriver.h"
+#include "PricingFixture.h"
+#include "TestSql.h"
+#include "TestSupport.h"
+#include "TotalsCheck.h"
+#include "TwoPlaces.h"
+
+#include "data/Query.h"
+#include "data/SessionState.h"
+#include "editor/ItemWrite.h"
+#include "editor/MarkupEdit.h"
+#include "editor/SectionList.h"
+#include "editor/TDataModuleEstimate.h"
+#include "editor/TDataModuleTotal.h"
+#include "editor/TfrmEstimate.h"
+#include "editor/TfrmPSumEdit.h"
+#include "editor/TfrmPrelimEdit.h"
+#include "editor/TfrmSectionEdit.h"
+#include "editor/TfrmSectionFitAdj.h"
+#include "platform/Dialogs.h"
+#include "platform/FirebirdEnvironment.h"
+#include "shared/TKelmCurrEdit.h"
+#include "shared/TKelmFloatEdit.h"
+#include "shared/TKelmIntEdit.h"
+#include "shell/TfrmMain.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTabWidget>
+#include <QTest>
+#include <memory>
+
+using TotalsCheck::m;
+
+namespace {
+
+const QString Target = QStringLiteral("Section 2 orig");
+const QString Gone = QStringLiteral("has been deleted by another user since the list was read");
+
+// What the colleague does while the user's list still shows sections 1 "Ground floor", 2 "Section 2
+// orig" and 3 "Section 3 orig".
+enum class Change {
+    MovedDown,           // section 2 to 3: the user's section is now 3, "Section 3 orig" is 2
+    AnotherMovedUp,      // section 3 to 1: the user's section is now 3, "Ground floor" is 2
+    DeletedAndReplaced,  // sections 3 and 2 deleted, "Added" inserted, which takes number 2
+};
+
+// The writes of the user that name the section on show.
+enum class Write {
+    Delete,
+    Edit,
+    TimeAdjustment,
+    Copy,
+    PasteSection,
+    NewLine,
+    Assembly,
+    PasteIntoList,
+    MarkupRate,
+    CostAdded,
+    DispersedCostAdded,
+    CostMoved,
+    Move,
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Change)
+Q_DECLARE_METATYPE(Write)
+
+class TestTwoUsersSections : public QObject {
+    Q_OBJECT
+    TwoPlaces m_places;
+    std::unique_ptr<TfrmMain> m_main[2];
+    int m_numbers = 0;
+
+    const QString User = QStringLiteral("KELMDBA");
+
+    ConnectionParams params(bool server) const { return m_places.params(server); }
+    Connection& connection(bool server) { return m_places.connection(server); }
+
+    static void exec(Connection& c, const QString& sql, const QString& estimate)
+    {
+        Query q(c, sql);
+        if (q.hasParam(QStringLiteral("E")))
+            q.param(QStringLiteral("E")).setAsString(estimate);
+        q.execute();
+    }
+
+    // The parts a new line and an assembly take, in both databases.
+    static void addParts(Connection& c)
+    {
+        exec(c, "INSERT INTO PART (UN, MANUFACTURER, CATALOGUE, MANDESC, DESCRIPTION, NET1, NET2, PDISC, PREFSUP, TOM, "
+                "MATTYPE, LABTYPE, FIT1) VALUES ('TS1', 7, 'C1', 'ACME', 'Cable', 3.5, 10.5, 0, 0, 'E', 1, 1, 0.25)",
+             {});
+        c.commit();
+    }
+
+    // Sections 1 "Ground floor" (one line), 2 "Section 2 orig" (two lines) and 3 "Section 3 orig"
+    // (three lines); a fixed dispersed cost and the non-dispersed "Crane" of the whole estimate, and
+    // the user's clipboard holding the line of "Ground floor". Committed.
+    QString createEstimate(Connection& c)
+    {
+        const QString number = QStringLiteral("TS%1").arg(++m_numbers);
+        Pricing::Estimate e(c, number);
+        e.create(TwoPlaces::settings());
+        e.addSection(1, 1, QStringLiteral("Ground floor"));
+        e.addSection(2, 1, Target);
+        e.addSection(3, 1, QStringLiteral("Section 3 orig"));
+        for (int section = 1; section <= 3; ++section)
+            for (int n = 0; n < section; ++n) {
+                Pricing::Item item = Pricing::line(section, 1, "2", "100", "80", "1.5", "0", "0", 1, 1);
+                item.qty = Money(section * 10 + n);
+                e.insertItem(item);
+            }
+        exec(c, "INSERT INTO PRELIM (ESTIMATE, SECTIONNO, DESCRIPTION, PERCENTAGE, COST, LABMATCOMMAINTALL) VALUES "
+                "(:E, 0, 'Site set-up', 0, 1500, 'A')",
+             number);
+        exec(c, "INSERT INTO PSUM (ESTIMATE, SECTIONNO, DESCRIPTION, COST) VALUES (:E, 0, 'Crane', 200)", number);
+        e.recalc();
+        exec(c, "DELETE FROM CLIPBOARD WHERE USERID = 'KELMDBA'", number);
+        Query copy(c, QStringLiteral("EXECUTE PROCEDURE CLIPBOARD_COPY_SECTION('KELMDBA', :E, 1, 0)"));
+        copy.param(QStringLiteral("E")).setAsString(number);
+        copy.execute();
+        c.commit();
+        return number;
+    }
+
+    void colleagueChanges(bool server, const QString& estimate, Change change)
+    {
+        Connection colleague(params(server));
+        colleague.connect();
+        const auto run = [&](const QString& call) { exec(colleague, "EXECUTE PROCEDURE " + call, estimate); };
+        switch (change) {
+        case Change::MovedDown: run("MOVE_SECTION(:E, 2, 3)"); break;
+        case Change::AnotherMovedUp: run("MOVE_SECTION(:E, 3, 1)"); break;
+        case Change::DeletedAndReplaced:
+            run("SECTION_DELETE(:E, 3)");
+            run("SECTION_DELETE(:E, 2)");
+            run("SPSECTION_INSERT(:E, 'Added', 1, 0, 0, 0, 0)");
+            break;
+        }
+        colleague.commit();
+    }
+
+    // The estimate as stored, by what the user knows the sections by, their names: per section its
+    // quantity, time adjustment, first labour rate and lines (by identity), the sections of the costs,
+    // and the lines on the user's clipboard.
+    QMap<QString, QString> stored(bool server, const QString& estimate)
+    {
+        Connection& c = connection(server);
+        QMap<QString, QString> state;
+        const auto each = [&](const QString& sql, const std::function<void(Query&)>& take) {
+            Query q(c, sql);
+            q.param(QStringLiteral("E")).setAsString(estimate);
+            q.open();
+            for (; !q.eof(); q.next())
+                take(q);
+        };
+        const auto text = [](Query& q, const char* name) { return q.field(QString::fromLatin1(name)).asString(); };
+        each("SELECT SECTIONNAME, SECTIONQTY, FITADJ, L1RATE, (SELECT LIST(I.ID_NO, ' ') FROM (SELECT ID_NO FROM "
+             "ITEM WHERE ESTIMATE = S.ESTIMATE AND SECTIONNO = S.SECTIONNO ORDER BY ID_NO) I) AS IDS FROM "
+             "SECTIONMARKUP S WHERE ESTIMATE = :E AND SECTIONNO > 0",
+             [&](Query& q) {
+                 const QString name = text(q, "SECTIONNAME");
+                 state.insert(name, text(q, "SECTIONQTY") + " copies, adjusted " + text(q, "FITADJ") + " %, rate " +
+                                        text(q, "L1RATE"));
+                 state.insert(name + " lines", text(q, "IDS"));
+             });
+        for (const char* table : {"PRELIM", "PSUM"})
+            each(QStringLiteral("SELECT C.DESCRIPTION, C.COST, COALESCE(S.SECTIONNAME, 'no section ' || C.SECTIONNO) "
+                                "AS SECTIONNAME FROM %1 C LEFT JOIN SECTIONMARKUP S ON S.ESTIMATE = C.ESTIMATE AND "
+                                "S.SECTIONNO = C.SECTIONNO WHERE C.ESTIMATE = :E")
+                     .arg(QString::fromLatin1(table)),
+                 [&](Query& q) {
+                     state.insert(QString::fromLatin1(table) + " " + text(q, "DESCRIPTION"),
+                                  text(q, "SECTIONNAME") + ", " + text(q, "COST"));
+                 });
+        each("SELECT LIST(ID_NO, ' ') AS IDS FROM (SELECT ID_NO FROM CLIPBOARD WHERE USERID = 'KELMDBA' AND "
+             "ESTIMATE = :E ORDER BY ID_NO)",
+             [&](Query& q) { state.insert(QStringLiteral("clipboard"), text(q, "IDS")); });
+        c.rollback();
+        return state;
+    }
+
+    TfrmEstimate* openWindow(bool server, const QString& estimate)
+    {
+        TfrmMain& main = *m_main[server ? 1 : 0];
+        main.session().reopenList = QStringList{estimate};
+        main.ReopenEstimates();
+        QMdiSubWindow* sub = main.findEstimateWindow(estimate);
+        if (!sub)
+            return nullptr;
+        (void)TestSupport::activate(&main);
+        return qobject_cast<TfrmEstimate*>(sub->widget());
+    }
+
+    void closeWindows(bool server)
+    {
+        for (QMdiSubWindow* sub : m_main[server ? 1 : 0]->mdiArea()->subWindowList())
+            delete sub;
+    }
+
+    static void expectOneLineMore(QMap<QString, QString>& expected, const QMap<QString, QString>& after)
+    {
+        const QString key = Target + " lines";
+        const QStringList before = expected.value(key).split(' ');
+        const QStringList now = after.value(key).split(' ');
+        QCOMPARE(now.size(), before.size() + 1);
+        QCOMPARE(now.mid(0, before.size()), before);
+        expected.insert(key, after.value(key));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        try {
+            m_places.start(QStringLiteral("TW"));
+        } catch (const AppError& e) {
+            QFAIL(qPrintable(e.message()));
+        }
+        addParts(connection(false));
+        addParts(connection(true));
+        for (bool server : {false, true}) {
+            auto& main = m_main[server ? 1 : 0];
+            main = std::make_unique<TfrmMain>();
+            SessionState& session = main->session();
+            session.databasePath = params(server).path;
+            session.sessionUser = User;
+            if (server) {
+                session.serverProtocol = SessionState::TcpIp;
+                session.serverAddress = m_places.server().address();
+                session.sessionPassword = params(true).password;
+            }
+            main->show();
+        }
+    }
+
+    void cleanupTestCase()
+    {
+        for (bool server : {false, true})
+            if (m_main[server ? 1 : 0]) {
+                closeWindows(server);
+                m_main[server ? 1 : 0].reset();
+            }
+        m_places.stop();
+    }
+
+    void init() { Dialogs::clearScript(); }
+
+    void writeReachesTheSectionRead_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::addColumn<Change>("change");
+        QTest::addColumn<Write>("write");
+        const std::pair<Write, const char*> writes[] = {
+            {Write::Delete, "delete"},
+            {Write::Edit, "edit"},
+            {Write::TimeAdjustment, "time adjustment"},
+            {Write::Copy, "copy"},
+            {Write::PasteSection, "paste section"},
+            {Write::NewLine, "new line"},
+            {Write::Assembly, "assembly"},
+            {Write::PasteIntoList, "paste into the list"},
+            {Write::MarkupRate, "markup rate"},
+            {Write::CostAdded, "cost added"},
+            {Write::DispersedCostAdded, "dispersed cost added"},
+            {Write::CostMoved, "cost moved"},
+            {Write::Move, "move before Ground floor"},
+        };
+        const std::pair<Change, const char*> changes[] = {
+            {Change::MovedDown, "moved down"},
+            {Change::AnotherMovedUp, "another moved up"},
+            {Change::DeletedAndReplaced, "deleted, its number given to another"},
+        };
+        for (bool server : {false, true})
+            for (const auto& [change, changeName] : changes)
+                for (const auto& [write, writeName] : writes)
+                    // Through the server, each write once renumbered and once gone.
+                    if (!server || change != Change::AnotherMovedUp)
+                        QTest::addRow("%s, %s: %s", server ? "server" : "embedded", changeName, writeName)
+                            << server << change << write;
+    }
+
+    // The user's list shows "Section 2 orig" as section 2 when the colleague changes the sections;
+    // then the user writes to it from that list.
+    void writeReachesTheSectionRead()
+    {
+        QFETCH(bool, server);
+        QFETCH(Change, change);
+        QFETCH(Write, write);
+        const QString estimate = createEstimate(connection(server));
+        TfrmEstimate* w = openWindow(server, estimate);
+        QVERIFY(w);
+        const auto cleanup = qScopeGuard([&] { closeWindows(server); });
+        TDataModuleEstimate& data = *w->EstimateData;
+        QVERIFY(data.qrySection.locate("SECTIONNAME", {Target}));
+        QCOMPARE(data.currentSectionNo(), 2);
+
+        // What the user has open when the colleague changes the sections.
+        std::unique_ptr<TfrmSectionEdit> edit;
+        std::unique_ptr<TfrmSectionFitAdj> adjust;
+        std::unique_ptr<TfrmPSumEdit> cost;
+        std::unique_ptr<TfrmPrelimEdit> dispersed;
+        MarkupEdit* rate = nullptr;
+        switch (write) {
+        case Write::Edit: edit = std::make_unique<TfrmSectionEdit>(*w); break;
+        case Write::TimeAdjustment: adjust = std::make_unique<TfrmSectionFitAdj>(*w); break;
+        case Write::NewLine:
+        case Write::Assembly:
+        case Write::PasteIntoList: w->ShowSectionItems(); break;
+        case Write::MarkupRate:
+            w->pcEstimate->setCurrentIndex(TfrmEstimate::MarkupTab);
+            QVERIFY(w->TotalData->qryMarkup.locate("SECTIONNAME", {Target}));
+            rate = w->findChild<MarkupEdit*>(QStringLiteral("DBEditRate1"));
+            QVERIFY(rate);
+            break;
+        case Write::CostAdded:
+        case Write::CostMoved:
+            w->pcEstimate->setCurrentIndex(TfrmEstimate::PrelimsPSumsTab);
+            cost = std::make_unique<TfrmPSumEdit>(*w, write == Write::CostMoved ? &w->TotalData->qryPSum : nullptr);
+            cost->edSectionNo->setCurrentIndex(cost->edSectionNo->findText(Target));
+            QVERIFY(cost->edSectionNo->currentIndex() > 0);
+            break;
+        case Write::DispersedCostAdded:
+            w->pcEstimate->setCurrentIndex(TfrmEstimate::PrelimsPSumsTab);
+            dispersed = std::make_unique<TfrmPrelimEdit>(*w, nullptr);
+            dispersed->edSectionNo->setCurrentIndex(dispersed->edSectionNo->findText(Target));
+            QVERIFY(dispersed->edSectionNo->currentIndex() > 0);
+            break;
+        case Write::Move:
+            QVERIFY(TestSupport::activate(m_main[server ? 1 : 0].get()));
+            w->GridSection->setFocus();
+            w->SelectHighlightedSectionforMoveClick();
+            QCOMPARE(w->SectionToMove.name, Target);
+            QVERIFY(data.qrySection.locate("SECTIONNAME", {"Ground floor"}));
+            break;
+        default: break;
+        }
+
+        colleagueChanges(server, estimate, change);
+        const QMap<QString, QString> before = stored(server, estimate);
+
+        QString refusal = TwoPlaces::refusalOf([&] {
+            switch (write) {
+            case Write::Delete:
+                Dialogs::queueAnswer(int(Dialogs::Yes));
+                w->DeleteSectionClick();
+                break;
+            case Write::Edit:
+                edit->edQty->setValue(3);
+                edit->OKBtnClick();
+                break;
+            case Write::TimeAdjustment:
+                DialogDriver::typeInto(adjust->edAdj, "10");
+                adjust->OKBtnClick();
+                break;
+            case Write::Copy: w->CopySectionClick(); break;
+            case Write::PasteSection:
+                Dialogs::queueAnswer(int(Dialogs::Yes));
+                w->PasteSection1Click();
+                break;
+            case Write::NewLine:
+                ItemWrite::run(data, [&] {
+                    ItemWrite::startNewLine(data, false);
+                    Query& i = data.qryItem;
+                    i.field("UN").setAsString("TS1");
+                    i.field("DESCRIPTION").setAsString("Cable");
+                    i.field("QTY").setAsMoney(m("4"));
+                    i.field("ITEM_TYPE").setAsString("N");
+                    i.field("ACTUALTRADE").setAsMoney(m("10.5"));
+                    i.field("ACTUALCOST").setAsMoney(m("10.5"));
+                    i.field("MATTYPE").setAsInteger(1);
+                    i.field("LABTYPE").setAsInteger(1);
+                    i.field("ORGFIT").setAsMoney(m("0.25"));
+                    ItemWrite::post(data);
+                });
+                break;
+            case Write::Assembly:
+                ItemWrite::run(data, [&] {
+                    ItemWrite::insertAssembly(data, "Board", m("2"), true, {{"TS1", m("3"), m("0.5"), m("0"), m("0")}},
+                                              false);
+                });
+                break;
+            case Write::PasteIntoList: ItemWrite::pasteFromClipboard(data, User, false, false); break;
+            case Write::MarkupRate:
+                w->DBEditRate1Enter(rate);
+                rate->setText("55");
+                w->MarkupEditExit(rate);
+                break;
+            case Write::CostAdded:
+                cost->edDescription->setText("Scaffold");
+                cost->edCost->setText("250");
+                cost->OKbtnClick();
+                break;
+            case Write::DispersedCostAdded:
+                dispersed->edDescription->setText("Hoist");
+                dispersed->edCost->setText("300");
+                dispersed->OKBtnClick();
+                break;
+            case Write::CostMoved: cost->OKbtnClick(); break;
+            case Write::Move:
+                w->GridSection->setFocus();
+                w->MoveSelectedSectiontoNewHighlightedPosition1Click();
+                break;
+            }
+        });
+        for (const Dialogs::Shown& shown : Dialogs::shown())
+            if (shown.kind != Dialogs::Kind::Confirmation)
+                refusal += shown.text;
+
+        const QMap<QString, QString> after = stored(server, estimate);
+        const QStringList drift = TotalsCheck::driftFromRecalculation(connection(server), estimate);
+        QVERIFY2(drift.isEmpty(), qPrintable(drift.join('\n')));
+        if (change == Change::DeletedAndReplaced) {
+            // Refused in words, nothing written; the list no longer shows the section.
+            QVERIFY2(refusal.contains(Gone), qPrintable(refusal));
+            QVERIFY2(refusal.contains(QStringLiteral("Section 2 \"%1\"").arg(Target)), qPrintable(refusal));
+            QCOMPARE(after, before);
+            if (write != Write::MarkupRate && write != Write::CostAdded && write != Write::CostMoved &&
+                write != Write::DispersedCostAdded &&
+                write != Write::NewLine && write != Write::Assembly && write != Write::PasteIntoList)
+                QVERIFY(!data.qrySection.locate("SECTIONNAME", {Target}));
+            return;
+        }
+        QVERIFY2(refusal.isEmpty(), qPrintable(refusal));
+        QMap<QString, QString> expected = before;
+        const auto target = [&](const QString& from, const QString& to) {
+            expected.insert(Target, expected.value(Target).replace(from, to));
+        };
+        switch (write) {
+        case Write::Delete:
+            expected.remove(Target);
+            expected.remove(Target + " lines");
+            break;
+        case Write::Edit: target("1 copies", "3 copies"); break;
+        case Write::TimeAdjustment: target("adjusted 0.0000", "adjusted 10.0000"); break;
+        case Write::Copy: expected.insert("clipboard", before.value(Target + " lines")); break;
+        case Write::PasteSection:
+        case Write::NewLine:
+        case Write::Assembly:
+        case Write::PasteIntoList:
+            expectOneLineMore(expected, after);
+            if (QTest::currentTestFailed())
+                return;
+            break;
+        case Write::MarkupRate: target("rate 40.00", "rate 55.00"); break;
+        case Write::CostAdded: expected.insert("PSUM Scaffold", Target + ", 250.0000"); break;
+        case Write::DispersedCostAdded: expected.insert("PRELIM Hoist", Target + ", 300.0000"); break;
+        case Write::CostMoved: expected.insert("PSUM Crane", Target + ", 200.0000"); break;
+        case Write::Move: {
+            // Moved up, it stands right before the section highlighted, and the list shows it there.
+            const QStringList order = TestSql::readColumn(
+                params(server), "SELECT SECTIONNAME FROM SECTIONMARKUP WHERE SECTIONNO > 0 AND ESTIMATE = '" + estimate +
+                                    "' ORDER BY SECTIONNO");
+            QCOMPARE(order.indexOf(Target) + 1, order.indexOf("Ground floor"));
+            QCOMPARE(data.qrySection.field("SECTIONNAME").asString(), Target);
+            break;
+        }
+        }
+        QCOMPARE(after, expected);
+        // The section lists stay on the section written, wherever it stands now.
+        if (write == Write::Edit || write == Write::TimeAdjustment || write == Write::PasteSection)
+            QCOMPARE(data.qrySection.field("SECTIONNAME").asString(), Target);
+        if (write == Write::MarkupRate)
+            QCOMPARE(w->TotalData->qryMarkup.field("SECTIONNAME").asString(), Target);
+    }
+
+    void sectionWithoutANameIsRenamed_data() { TwoPlaces::rows(); }
+
+    // A section stored without a name shows an empty name in the edit dialog; the user names it.
+    void sectionWithoutANameIsRenamed()
+    {
+        QFETCH(bool, server);
+        const QString estimate = createEstimate(connection(server));
+        exec(connection(server), "UPDATE SECTIONMARKUP SET SECTIONNAME = NULL WHERE ESTIMATE = :E AND SECTIONNO = 2",
+             estimate);
+        connection(server).commit();
+        TfrmEstimate* w = openWindow(server, estimate);
+        QVERIFY(w);
+        const auto cleanup = qScopeGuard([&] { closeWindows(server); });
+        QVERIFY(w->EstimateData->qrySection.locate("SECTIONNO", {2}));
+        TfrmSectionEdit dialog(*w);
+        QCOMPARE(dialog.edName->text(), QString());
+        dialog.edName->setText("Basement");
+        dialog.OKBtnClick();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(TestSql::readColumn(params(server), "SELECT SECTIONNAME FROM SECTIONMARKUP WHERE SECTIONNO = 2 AND "
+                                                     "ESTIMATE = '" + estimate + "'"),
+                 QStringList{"Basement"});
+        QCOMPARE(w->EstimateData->qrySection.field("SECTIONNAME").asString(), QString("Basement"));
+    }
+};
+
+QTEST_MAIN(TestTwoUsersSections)
+#include "test_two_users_sections.moc"
