@@ -119,3 +119,8 @@ SET TERM ; ^
 GRANT USAGE ON SEQUENCE GEN_SECTION_ID TO SUPERVISOR, ESTIMATOR;
 GRANT EXECUTE ON PROCEDURE SECTION_BY_ID TO SUPERVISOR, ESTIMATOR;
 GRANT EXECUTE ON PROCEDURE SPSECTION_EDIT TO SUPERVISOR, ESTIMATOR;
+
+/* The program of this schema reads SECTIONID: its start-up check asks for version 27, so a database
+   not yet brought up to date is told to need updating instead of failing at the first list that reads
+   a section. */
+UPDATE OR INSERT INTO SQLVER (VER_ID) VALUES (27) MATCHING (VER_ID);

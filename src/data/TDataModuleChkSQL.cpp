@@ -11,7 +11,8 @@
 
 namespace {
 
-const QString SchemaTestSql = QStringLiteral("Select * From SQLVER where Ver_ID >= 26");
+// 27: sections carry their identity (db/update/020-section-identity.sql).
+const QString SchemaTestSql = QStringLiteral("Select * From SQLVER where Ver_ID >= 27");
 const QString UpdateToolName = QStringLiteral("UpdateSQLZVTR");
 
 const QString NotConnectedText = QStringLiteral("Database not connected. Terminating Application");

@@ -52,7 +52,7 @@ void TestSchemaCheck::current()
 {
     installTool();
     TempDatabase db({"create table SQLVER (VER_ID integer not null)", "insert into SQLVER values (12)",
-                     "insert into SQLVER values (26)"});
+                     "insert into SQLVER values (27)"});
     QCOMPARE(checkSchemaVersion(db.params, m_programDir.path()), SchemaCheckOutcome::Current);
     QVERIFY(Dialogs::shown().isEmpty());
     QVERIFY(!QFile::exists(marker()));
@@ -61,7 +61,8 @@ void TestSchemaCheck::current()
 void TestSchemaCheck::requiresUpdate()
 {
     installTool();
-    TempDatabase db({"create table SQLVER (VER_ID integer not null)", "insert into SQLVER values (25)"});
+    // 26: a database made before sections had their identity.
+    TempDatabase db({"create table SQLVER (VER_ID integer not null)", "insert into SQLVER values (26)"});
     QCOMPARE(checkSchemaVersion(db.params, m_programDir.path()), SchemaCheckOutcome::RequiresUpdate);
     QCOMPARE(Dialogs::shownTexts(), QStringList({"SQL Requires Updating\rSQLUpdate will launch & run when you click OK"}));
     QTRY_VERIFY(QFile::exists(marker()));

@@ -249,6 +249,7 @@ void TestDatabaseCreator::olderDatabaseUpdated()
         QCOMPARE(count(db, "SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'SECTIONMARKUP' AND "
                            "RDB$FIELD_NAME = 'SECTIONID'"),
                  0);
+        QCOMPARE(count(db, "SELECT COUNT(*) FROM SQLVER WHERE VER_ID >= 27"), 0);
         db.executeImmediate("INSERT INTO HEADER (ESTIMATE) VALUES ('OLD1')");
         db.executeImmediate("INSERT INTO SECTIONMARKUP (ESTIMATE, SECTIONNO, SECTIONNAME) VALUES ('OLD1', 0, ' ALL SECTIONS')");
         db.commit();
@@ -277,6 +278,7 @@ void TestDatabaseCreator::olderDatabaseUpdated()
             QCOMPARE(count(db, QStringLiteral("SELECT COUNT(DISTINCT SECTIONID) FROM SECTIONMARKUP WHERE ESTIMATE = '%1'")
                                    .arg(QString::fromLatin1(estimate))),
                      4);
+        QCOMPARE(count(db, "SELECT COUNT(*) FROM SQLVER WHERE VER_ID >= 27"), 1);
         db.disconnect();
     }
     Connection db(options.target);
