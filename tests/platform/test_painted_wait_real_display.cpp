@@ -91,11 +91,6 @@ private slots:
     void whatTheUserDoesWaitsForTheEnd()
     {
         QFETCH(bool, typing);
-        Watched second;
-        second.setWindowTitle(QStringLiteral("Second"));
-        second.resize(300, 200);
-        second.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&second));
         QMainWindow first;
         first.setWindowTitle(QStringLiteral("First"));
         auto* box = new QLineEdit(&first);
@@ -103,6 +98,13 @@ private slots:
         first.resize(300, 100);
         first.move(400, 300);
         first.show();
+        QVERIFY(QTest::qWaitForWindowActive(&first));
+        Watched second;
+        second.setWindowTitle(QStringLiteral("Second"));
+        second.resize(300, 200);
+        second.show();
+        QVERIFY(QTest::qWaitForWindowActive(&second));
+        first.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&first));
         box->setFocus();
         QTRY_VERIFY(box->hasFocus());
