@@ -3,6 +3,9 @@
 #include "data/DbError.h"
 #include "data/Query.h"
 #include "platform/ErrorHandling.h"
+#include "platform/PaintedWait.h"
+
+#include <QScopedValueRollback>
 
 #include <ibase.h>
 #include <type_traits>
@@ -97,14 +100,14 @@ void Connection::connect()
     const QByteArray name = m_params.attachString().toUtf8();
     isc_db_handle db = 0;
     const AttachWait wait(m_params);
-    if (isc_attach_database(status, 0, name.constData(), &db, dpb.size(), dpb.data()))
-        throw wait.error(status);
+    wait.run([&] { return isc_attach_database(status, 0, name.constData(), &db, dpb.size(), dpb.data()); }, status);
     m_db = db;
     ++m_generation;
 }
 
 void Connection::disconnect()
 {
+    checkFree();
     if (!connected())
         return;
     std::exception_ptr firstError;
@@ -132,6 +135,7 @@ void Connection::disconnect()
 
 void Connection::startTransaction()
 {
+    checkFree();
     if (!connected())
         throw DbError(QStringLiteral("The database is not connected."));
     if (m_tr)
@@ -165,6 +169,7 @@ void Connection::startUnlessActive()
 
 void Connection::commit()
 {
+    checkFree();
     if (!m_tr)
         return;
     ISC_STATUS_ARRAY status;
@@ -175,6 +180,7 @@ void Connection::commit()
 
 void Connection::rollback()
 {
+    checkFree();
     if (!m_tr)
         return;
     ISC_STATUS_ARRAY status;
@@ -188,15 +194,32 @@ void Connection::rollback()
 
 unsigned int* Connection::transactionHandle()
 {
+    checkFree();
     startUnlessActive();
     return &m_tr;
+}
+
+void Connection::checkFree() const
+{
+    if (m_inCall)
+        throw DbError(QStringLiteral("The database is still busy with the change being saved. Try again when it is done."));
+}
+
+void Connection::waitingCall(const std::function<void()>& call)
+{
+    checkFree();
+    const QScopedValueRollback inCall(m_inCall, true);
+    PaintedWait::run(call, QString::fromLatin1(WaitingText));
 }
 
 void Connection::executeImmediate(const QString& sql)
 {
     const QByteArray text = sql.toUtf8();
     ISC_STATUS_ARRAY status;
-    if (isc_dsql_execute_immediate(status, &m_db, transactionHandle(), 0, text.constData(), 3, nullptr))
+    isc_tr_handle* tr = transactionHandle();
+    ISC_STATUS failed = 0;
+    waitingCall([&] { failed = isc_dsql_execute_immediate(status, &m_db, tr, 0, text.constData(), 3, nullptr); });
+    if (failed)
         throw DbError::fromStatus(status);
 }
 
@@ -232,8 +255,7 @@ void Connection::createDatabase(const ConnectionParams& params, int pageSize, bo
     const QByteArray name = params.attachString().toUtf8();
     isc_db_handle db = 0;
     const AttachWait wait(params);
-    if (isc_create_database(status, 0, name.constData(), &db, dpb.size(), dpb.data(), 0))
-        throw wait.error(status);
+    wait.run([&] { return isc_create_database(status, 0, name.constData(), &db, dpb.size(), dpb.data(), 0); }, status);
     if (isc_detach_database(status, &db))
         throw DbError::fromStatus(status);
 }
@@ -252,6 +274,16 @@ void Connection::unregisterQuery(Query* query)
 AttachWait::AttachWait(const ConnectionParams& params) : m_server(params.embedded() ? QString() : params.server.trimmed())
 {
     m_timer.start();
+}
+
+void AttachWait::run(const std::function<intptr_t()>& attach, const intptr_t* status) const
+{
+    intptr_t failed = 0;
+    const QString text = m_server.isEmpty() ? QStringLiteral("Opening the database ...")
+                                            : QStringLiteral("Connecting to the database server %1 ...").arg(m_server);
+    PaintedWait::run([&] { failed = attach(); }, text);
+    if (failed)
+        throw error(status);
 }
 
 DbError AttachWait::error(const intptr_t* status) const

@@ -67,7 +67,17 @@ public:
     static void createDatabase(const ConnectionParams& params, int pageSize = 8192, bool forcedWrites = true);
 
     // For the statements of this layer.
-    unsigned int* dbHandle() { return &m_db; }
+    unsigned int* dbHandle()
+    {
+        checkFree();
+        return &m_db;
+    }
+    // The status line while a write waits for the database (another user's write, a slow server).
+    static constexpr const char* WaitingText = "Waiting for the database: another user may be saving the same data ...";
+    // Runs a call of the client library on the connection's handles that may wait long (for a row
+    // that another attachment holds, for a server slow to answer) with the windows kept painted and
+    // the wait shown (PaintedWait). Until it ends, any other use of the connection is refused.
+    void waitingCall(const std::function<void()>& call);
     // Changes with every attach, so that statements prepared on an earlier one know they are gone.
     quint64 generation() const { return m_generation; }
     // The transaction, started unless active.
@@ -76,6 +86,10 @@ public:
     void unregisterQuery(Query* query);
 
 private:
+    // Refuses a use of the connection while a waiting call holds it: a handler that ran during the
+    // wait would otherwise write in the middle of the waiting write's transaction.
+    void checkFree() const;
+
     ConnectionParams m_params;
     Isolation m_isolation = Isolation::ReadCommitted;
     int m_lockTimeout = 10;
@@ -83,13 +97,18 @@ private:
     unsigned int m_tr = 0;
     quint64 m_generation = 0;
     QList<Query*> m_queries;
+    bool m_inCall = false;
 };
 
-// One attach call through the client library: shows the busy cursor while it waits, and turns a
-// failure into the error to report, naming the server when it did not answer in time.
+// One attach call through the client library: shows the busy cursor while it waits (and, past half
+// a second, the wait notice with the windows kept painted), and turns a failure into the error to
+// report, naming the server when it did not answer in time.
 class AttachWait {
 public:
     explicit AttachWait(const ConnectionParams& params);
+    // Runs the attach call (returning the client library's result) with the windows kept painted;
+    // raises the error of a failed one.
+    void run(const std::function<intptr_t()>& attach, const intptr_t* status) const;
     // The error of the failed attach whose status vector is given.
     DbError error(const intptr_t* status) const;
 

@@ -484,13 +484,18 @@ void Statement::execute()
     closeCursor();
     ISC_STATUS_ARRAY status;
     XSQLDA* in = d->in->sqld > 0 ? d->in.get() : nullptr;
+    isc_tr_handle* tr = db().transactionHandle();
     if (isSelect()) {
-        if (isc_dsql_execute(status, db().transactionHandle(), &d->handle, 1, in))
+        // Reading takes no lock and never waits for another attachment.
+        if (isc_dsql_execute(status, tr, &d->handle, 1, in))
             throw DbError::fromStatus(status);
         d->cursorOpen = true;
     } else {
+        // A write may wait for a row another attachment holds, up to the lock timeout.
         XSQLDA* out = d->out->sqld > 0 ? d->out.get() : nullptr;
-        if (isc_dsql_execute2(status, db().transactionHandle(), &d->handle, 1, in, out))
+        ISC_STATUS failed = 0;
+        db().waitingCall([&] { failed = isc_dsql_execute2(status, tr, &d->handle, 1, in, out); });
+        if (failed)
             throw DbError::fromStatus(status);
     }
 }

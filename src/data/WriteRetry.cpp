@@ -4,9 +4,12 @@
 #include "data/Query.h"
 #include "data/UpdateSql.h"
 #include "data/WriteStyles.h"
+#include "platform/WaitNotice.h"
 
 #include <QElapsedTimer>
 #include <QStringList>
+
+#include <optional>
 
 namespace {
 
@@ -51,6 +54,9 @@ void retryConflicts(const std::function<void()>& attempt, const std::function<vo
     constexpr int MostFreeAttempts = 10;
     int counted = 0;
     int free = 0;
+    // Once another user's write has been met, the wait shows until this write ends, through every
+    // attempt.
+    std::optional<WaitNotice> waiting;
     for (;;) {
         QElapsedTimer waited;
         waited.start();
@@ -66,6 +72,8 @@ void retryConflicts(const std::function<void()>& attempt, const std::function<vo
                 ++counted;
             if (counted >= attempts)
                 throw DbError(conflictText(kind), e.codes(), e.sqlCode());
+            if (!waiting)
+                waiting.emplace(nullptr, QString::fromLatin1(Connection::WaitingText));
         }
         if (beforeRetry)
             beforeRetry();

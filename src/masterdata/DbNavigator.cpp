@@ -86,8 +86,20 @@ void DbNavigator::run(Button button)
             q.deleteRecord();
             break;
         case Edit: q.edit(); break;
-        case Post: q.post(); break;
-        case Cancel: q.cancel(); break;
+        case Post:
+            if (q.editing())
+                q.post();
+            else if (q.updatesPending() && q.afterPost)
+                q.afterPost(q);
+            break;
+        case Cancel:
+            if (q.editing()) {
+                q.cancel();
+            } else {
+                q.cancelUpdates();
+                q.refresh();
+            }
+            break;
         case Refresh:
             q.close();
             q.open();
@@ -104,12 +116,14 @@ void DbNavigator::updateButtons()
 {
     const bool open = m_query && m_query->active();
     const bool editing = open && m_query->editing();
+    // A change kept after a refused save is still to be saved again or cancelled.
+    const bool unsaved = editing || (open && m_query->updatesPending());
     const bool rows = open && !m_query->isEmpty();
     for (auto it = m_actions.begin(); it != m_actions.end(); ++it) {
         bool enabled = open;
         switch (it.key()) {
         case Post:
-        case Cancel: enabled = editing; break;
+        case Cancel: enabled = unsaved; break;
         case Delete:
         case Edit: enabled = rows && !editing; break;
         default: break;

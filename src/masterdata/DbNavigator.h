@@ -10,6 +10,9 @@ class QAction;
 // The row buttons of a list: first, prior, next, last, insert, delete, edit, post, cancel and
 // refresh, each shown when asked for. A button's action runs through beforeAction (which may stop
 // it by throwing Abort) and is followed by afterAction; errors are shown and end the action.
+// Post and cancel also stand for a change that a refused save kept (cached, not yet written): post
+// saves it again (the list's afterPost), cancel drops it and reads the list again, so that it shows
+// what is stored.
 class DbNavigator : public QToolBar {
     Q_OBJECT
 public:

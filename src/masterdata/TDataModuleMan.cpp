@@ -3,6 +3,7 @@
 #include "data/WriteRetry.h"
 #include "data/WriteStyles.h"
 #include "masterdata/KeyNumbers.h"
+#include "masterdata/PendingChanges.h"
 #include "masterdata/SupplierColumns.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorHandling.h"
@@ -103,7 +104,7 @@ void TDataModuleMan::setUpWriting()
     qryManWide.beforePost = [this](Query& q) { qryManWideBeforePost(q); };
     qryManSub.beforePost = [this](Query& q) { qryManSubBeforePost(q); };
     qryManWide.afterPost = [this](Query& q) { qryManWideAfterPost(q); };
-    qryManSub.afterPost = [](Query& q) { saveRetrying(q); };
+    qryManSub.afterPost = [this](Query& q) { saveAndShowAsStored(q); };
     qryManWide.afterCancel = [this](Query&) { IsNewManufacturer = false; };
     qryManWide.afterDelete = [this](Query& q) { qryManWideAfterDelete(q); };
     qryManWide.beforeClose = [](Query& q) { saveRetrying(q); };
@@ -241,10 +242,37 @@ void TDataModuleMan::qryManWideAfterPost(Query& q)
 {
     if (m_newPosted) {
         m_newPosted = false;
-        writeNewManufacturer(q);
+        writeOrRefuse(q, [&] { writeNewManufacturer(q); });
         return;
     }
-    saveRetrying(q);
+    saveAndShowAsStored(q);
+}
+
+void TDataModuleMan::saveAndShowAsStored(Query& q)
+{
+    writeOrRefuse(q, [&q] { saveRetrying(q); });
+    if (m_pushingShortDesc || !q.active() || q.updatesPending())
+        return;
+    // Reading the manufacturers again reads their ranges again too.
+    const QVariant range = &q == &qryManWide && qryManSub.active() ? qryManSub.bookmark() : QVariant();
+    q.refresh();
+    if (range.isValid())
+        qryManSub.gotoBookmark(range);
+}
+
+void TDataModuleMan::writeOrRefuse(Query& q, const std::function<void()>& write)
+{
+    try {
+        write();
+    } catch (const DbError& e) {
+        if (!e.hasCode(DbError::NoPermission))
+            throw;
+        discardPending({&qryManSub, &qryManWide});
+        IsNewManufacturer = false;
+        if (q.active())
+            q.refresh();
+        throw AppError(QString::fromLatin1(NoPermissionMessage));
+    }
 }
 
 void TDataModuleMan::writeNewManufacturer(Query& q)
@@ -297,12 +325,14 @@ void TDataModuleMan::qryManSubBeforePost(Query& q)
 void TDataModuleMan::qryManWideAfterDelete(Query& q)
 {
     // Written at once (the ranges go with it in the same statement); when refused, the row comes back.
-    try {
-        applyPendingUpdates(q);
-    } catch (...) {
-        q.cancelUpdates();
-        throw;
-    }
+    writeOrRefuse(q, [&q] {
+        try {
+            applyPendingUpdates(q);
+        } catch (...) {
+            q.cancelUpdates();
+            throw;
+        }
+    });
     if (qryManSub.active()) {
         qryManSub.close();
         qryManSub.open();
@@ -334,6 +364,7 @@ void TDataModuleMan::PushShortDescToRanges(const QString& shortDesc)
     const QVariant position = qryManSub.bookmark();
     qryManSub.disableControls();
     try {
+        const QScopedValueRollback pushing(m_pushingShortDesc, true);
         for (qryManSub.first(); !qryManSub.eof(); qryManSub.next()) {
             qryManSub.edit();
             qryManSub.field(QStringLiteral("SHORTDESC")).setAsString(shortDesc);
@@ -346,4 +377,6 @@ void TDataModuleMan::PushShortDescToRanges(const QString& shortDesc)
     }
     qryManSub.gotoBookmark(position);
     qryManSub.enableControls();
+    if (!qryManSub.updatesPending())
+        qryManSub.refresh();
 }

@@ -1,5 +1,7 @@
 #include "platform/TerminationSignal.h"
 
+#include "platform/PaintedWait.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QMutex>
@@ -36,8 +38,9 @@ void deliverPending()
                 QMutexLocker locker(&g_mutex);
                 handler = g_handler;
             }
+            // Not in the middle of a call to the database that is being waited for.
             if (handler)
-                handler();
+                PaintedWait::afterWait(handler);
         }, Qt::QueuedConnection);
 }
 

@@ -9,15 +9,18 @@ class QStatusBar;
 class QWidget;
 
 // Long work shows the wait the same way in every window: the busy cursor over every window and a
-// line on the main window's status bar, for the life of the object.
+// line on the main window's status bar, for the life of the object (made on the main thread; on
+// another it shows nothing).
 //
 // The work it wraps runs on the window's own thread, which paints nothing until it is done, so the
 // notice is shown and painted at once rather than after a delay that could never come; wrap with
-// it only work that grows with the estimate and may take longer than half a second. Notices may
+// it only work that grows with the estimate and may take longer than half a second. (A call to the
+// database that waits shows its own notice, unless one shows already: PaintedWait.) Notices may
 // nest: each puts back the line it found.
 class WaitNotice {
 public:
-    // `near`: a widget of the window whose main window shows the line (a dialog's owner will do).
+    // `near`: a widget of the window whose main window shows the line (a dialog's owner will do);
+    // null: the active window's.
     WaitNotice(QWidget* near, const QString& text);
     ~WaitNotice();
     WaitNotice(const WaitNotice&) = delete;
@@ -25,9 +28,13 @@ public:
 
     // The status bar that shows the lines of `near`'s main window; null without one.
     static QStatusBar* statusBarOf(QWidget* near);
+    // Whether a notice is showing.
+    static bool showing() { return s_showing > 0; }
 
 private:
+    bool m_shown = false;
     std::optional<BusyCursor> m_cursor;
     QPointer<QStatusBar> m_status;
     QString m_text, m_previous;
+    static inline int s_showing = 0;
 };

@@ -27,20 +27,42 @@
 #include <QCloseEvent>
 #include <QShowEvent>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QThread>
 #include <QTimer>
 #include <QMenuBar>
 #include <QStyle>
 #include <QToolBar>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
+
+// Shows a window and draws it before a call that blocks the window thread: a window that is not yet
+// on the screen when the call starts would stay blank until it ends. The window system shows it
+// (maps it, past the window manager) in a moment; it is drawn once it is.
+void showDrawn(QWidget& window)
+{
+    constexpr int MostMs = 2000;
+    window.show();
+    const QWindow* handle = window.windowHandle();
+    QElapsedTimer waited;
+    waited.start();
+    while (handle && !handle->isExposed() && waited.elapsed() < MostMs) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QThread::msleep(5);
+    }
+    window.repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
 TfrmMain::EstimateWindowFactory& estimateWindowFactory()
 {
     static TfrmMain::EstimateWindowFactory factory;
@@ -276,6 +298,7 @@ void TfrmMain::promptForDatabase()
 
 // The first contact with a database server may take up to the connect timeout: a small window
 // says so while it lasts (the main window is not up yet, so a busy cursor alone would show nothing).
+// It is drawn before the attach begins; the attach keeps it drawn while it waits.
 std::unique_ptr<QWidget> TfrmMain::showFirstContact() const
 {
     const ConnectionParams params = ConnectionParams::fromSession(m_session);
@@ -289,9 +312,7 @@ std::unique_ptr<QWidget> TfrmMain::showFirstContact() const
     notice->setFrameStyle(QFrame::Box);
     notice->adjustSize();
     notice->move(primaryWorkArea().center() - notice->rect().center());
-    notice->show();
-    notice->repaint();
-    QCoreApplication::processEvents();
+    showDrawn(*notice);
     return notice;
 }
 

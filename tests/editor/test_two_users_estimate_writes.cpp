@@ -1,8 +1,8 @@
 // Two users on one estimate, each on an attachment of its own, on the embedded engine and through a
 // Firebird server: an edit of a section or of a cost from an older read keeps the colleague's change
 // (or is refused in words when it would undo it), a cost row is never committed without the totals
-// that follow from it, and a paste that meets a colleague holding the estimate waits for it or is
-// refused in words, never with the engine's text.
+// that follow from it, and a paste that meets a colleague holding the estimate waits for it (the
+// window painted and showing the wait meanwhile) or is refused in words, never with the engine's text.
 #include "PricingFixture.h"
 #include "TestSql.h"
 #include "TestSupport.h"
@@ -17,19 +17,92 @@
 #include "editor/TDataModuleTotal.h"
 #include "platform/Dialogs.h"
 #include "platform/FirebirdEnvironment.h"
+#include "platform/PaintedWait.h"
 
+#include <QApplication>
+#include <QCursor>
+#include <QMainWindow>
 #include <QProcess>
+#include <QStatusBar>
 #include <QTest>
 #include <QThread>
+#include <atomic>
+#include <chrono>
 #include <future>
 #include <memory>
+#include <thread>
+#include <vector>
 
 using TotalsCheck::m;
+
+namespace {
+
+// The central area of the user's window, counting its paintings.
+class Painted : public QWidget {
+public:
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override { ++paints; }
+};
+
+// The user's window looked at from another thread every 50 ms while a write runs: the window thread
+// answers (and is asked to paint again) only when it handles events, as it must while the write
+// waits for a colleague.
+class WindowWatch {
+public:
+    struct Look {
+        bool waiting;
+        QString line;
+        bool busyCursor;
+        int paints;
+    };
+
+    WindowWatch(QMainWindow& window, Painted& area)
+        : m_thread([this, &window, &area] {
+              while (!m_stop) {
+                  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                  QMetaObject::invokeMethod(qApp, [this, &window, &area] {
+                      const QCursor* cursor = QGuiApplication::overrideCursor();
+                      m_looks.push_back({PaintedWait::waiting(), window.statusBar()->currentMessage(),
+                                         cursor && cursor->shape() == Qt::WaitCursor, area.paints});
+                      area.update();
+                  }, Qt::QueuedConnection);
+              }
+          })
+    {
+    }
+    ~WindowWatch() { finish(); }
+
+    // Stops looking; the looks taken while a call to the database was being waited for.
+    std::vector<Look> finish()
+    {
+        if (m_thread.joinable()) {
+            m_stop = true;
+            m_thread.join();
+            QCoreApplication::processEvents();   // the looks still on their way
+        }
+        std::vector<Look> waited;
+        for (const Look& look : m_looks)
+            if (look.waiting)
+                waited.push_back(look);
+        return waited;
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::vector<Look> m_looks;
+    std::thread m_thread;   // last: it starts once the rest is set up
+};
+
+} // namespace
 
 class TestTwoUsersEstimateWrites : public QObject {
     Q_OBJECT
     TwoPlaces m_places;
     int m_numbers = 0;
+    std::unique_ptr<QMainWindow> m_window;   // the user's, with its status line
+    Painted* m_painted = nullptr;
 
     const QString User = QStringLiteral("KELMDBA");
 
@@ -112,14 +185,26 @@ private slots:
         } catch (const AppError& e) {
             QFAIL(qPrintable(e.message()));
         }
+        m_window = std::make_unique<QMainWindow>();
+        m_painted = new Painted;
+        m_window->setCentralWidget(m_painted);
+        m_window->resize(500, 300);
+        m_window->show();
+        m_window->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), m_window.get());
     }
 
     void cleanupTestCase()
     {
+        m_window.reset();
         m_places.stop();
     }
 
-    void init() { Dialogs::clearScript(); }
+    void init()
+    {
+        Dialogs::clearScript();
+        m_window->statusBar()->showMessage(QStringLiteral("Ready"));
+    }
 
     // The colleague sets section 1 to two copies; the user, from the list read before, renames it:
     // the section has the new name and two copies. The same quantity changed by both is refused.
@@ -413,7 +498,8 @@ private slots:
 
     // Paste from Clipboard against a colleague holding the estimate (the lock timeout shortened to
     // 1 s): it is made again once the colleague ends; a colleague who outlasts every attempt is
-    // reported in words, and nothing is pasted.
+    // reported in words, and nothing is pasted. While it waits, the window shows the wait and is
+    // painted; afterwards it is as before.
     void pasteWaitsForAColleagueOrIsRefusedInWords_data()
     {
         QTest::addColumn<bool>("server");
@@ -441,11 +527,21 @@ private slots:
         if (holderEnds)
             ended = TestSql::commitLater(holder, 1300);   // during the second attempt
         QString failure;
+        WindowWatch watch(*m_window, *m_painted);
         try {
             ItemWrite::pasteFromClipboard(data, User, false, false);
         } catch (const std::exception& e) {
             failure = QString::fromUtf8(e.what());
         }
+        const std::vector<WindowWatch::Look> waited = watch.finish();
+        QVERIFY2(waited.size() >= 2, "the window handled nothing while the paste waited");
+        for (const WindowWatch::Look& look : waited) {
+            QVERIFY2(look.line == QString::fromLatin1(Connection::WaitingText), qPrintable(look.line));
+            QVERIFY(look.busyCursor);
+        }
+        QVERIFY2(waited.back().paints > waited.front().paints, "the window was not painted while the paste waited");
+        QCOMPARE(m_window->statusBar()->currentMessage(), QStringLiteral("Ready"));
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
         if (holderEnds)
             ended.get();
         else

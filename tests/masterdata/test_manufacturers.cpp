@@ -243,8 +243,7 @@ private slots:
             auto refused = openModule(QStringLiteral("MDMAKERS"), QStringLiteral("ESTIMATOR"));
             QVERIFY(refused->qryManWide.locate(QStringLiteral("CODE"), {9001}));
             QVERIFY(!runGuarded([&] { refused->qryManWide.deleteRecord(); }));
-            QCOMPARE(Dialogs::shown().size(), 1);
-            QVERIFY(Dialogs::shownTexts().first().contains(QStringLiteral("no permission"), Qt::CaseInsensitive));
+            QCOMPARE(Dialogs::shownTexts(), QStringList{QString::fromLatin1(TDataModuleMan::NoPermissionMessage)});
             QVERIFY(!refused->qryManWide.updatesPending());
             QCOMPARE(refused->qryManWide.recordCount(), 2);
             QVERIFY(refused->qryManWide.locate(QStringLiteral("CODE"), {9001}));
@@ -256,6 +255,48 @@ private slots:
         m->qryManWide.deleteRecord();
         QCOMPARE(manufacturers(), QStringList{"9000|Specials|Specials"});
         QCOMPARE(ranges(), (QStringList{"9000|0|Specials|Specials|0", "9000|1|Odd Lots|Specials|0"}));
+    }
+
+    // An estimator may read the manufacturers and their ranges but not change them: whatever the
+    // change, it is refused in words at the post, dropped, and the lists show what is stored.
+    void anEstimatorIsToldTheRoleMayNotChangeThem_data()
+    {
+        QTest::addColumn<QString>("change");
+        for (const char* change : {"manufacturer edit", "new manufacturer", "range edit", "range short descriptions"})
+            QTest::newRow(change) << QString::fromLatin1(change);
+    }
+    void anEstimatorIsToldTheRoleMayNotChangeThem()
+    {
+        QFETCH(QString, change);
+        runSql(m_db->params(), {QStringLiteral("GRANT ESTIMATOR TO MDMAKERS")});
+        const QStringList manufacturersBefore = manufacturers(), rangesBefore = ranges();
+        auto m = openModule(QStringLiteral("MDMAKERS"), QStringLiteral("ESTIMATOR"));
+        Query& man = m->qryManWide;
+        Query& sub = m->qryManSub;
+        QVERIFY(man.locate(QStringLiteral("CODE"), {9000}));
+        if (change == QLatin1String("new manufacturer")) {
+            QVERIFY(!postNew(*m, QStringLiteral("Nordlys"), 9001));
+        } else {
+            Query& q = change == QLatin1String("range edit") ? sub : man;
+            if (&q == &sub)
+                QVERIFY(sub.locate(QStringLiteral("SUBCODE"), {1}));
+            q.edit();
+            if (change == QLatin1String("range short descriptions")) {
+                QVERIFY(!runGuarded([&] { m->PushShortDescToRanges(QStringLiteral("SPX")); }));
+            } else {
+                q.field(QStringLiteral("DESCRIPTION")).setAsString(QStringLiteral("Changed"));
+                QVERIFY(!runGuarded([&] { q.post(); }));
+            }
+        }
+        QCOMPARE(Dialogs::shownTexts(), QStringList{QString::fromLatin1(TDataModuleMan::NoPermissionMessage)});
+        QCOMPARE(manufacturers(), manufacturersBefore);
+        QCOMPARE(ranges(), rangesBefore);
+        for (Query* q : {&man, &sub}) {
+            QVERIFY(!q->editing());
+            QVERIFY(!q->updatesPending());
+        }
+        QCOMPARE(columnOf(man, QStringLiteral("DESCRIPTION")), QStringList{"Specials"});
+        QVERIFY(!m->IsNewManufacturer);
     }
 
     void listsForTheGlobalUpdate()

@@ -11,6 +11,7 @@
 #include "masterdata/TDataModuleMan.h"
 #include "shared/TDataModuleData.h"
 
+#include <QAction>
 #include <QLineEdit>
 
 using namespace MasterDataFixture;
@@ -85,14 +86,23 @@ private slots:
     }
 
     // The colleague holds the part past every retry: the message says it is the part that could not
-    // be saved and that the edit is kept; once the colleague is done, posting again writes it.
+    // be saved and that the edit is kept, and the navigator offers both ways on. Once the colleague
+    // is done, posting again writes it; cancelling drops it and shows the part as stored.
+    void partHeldPastTheRetriesKeepsTheEdit_data()
+    {
+        QTest::addColumn<bool>("postAgain");
+        QTest::newRow("posted again") << true;
+        QTest::newRow("cancelled") << false;
+    }
     void partHeldPastTheRetriesKeepsTheEdit()
     {
+        QFETCH(bool, postAgain);
         openOn('P', TfrmDatabase::Parts);
         ctrlKey(*m_window, 'B');
         typeInto(parts().edCatalogue, QStringLiteral("AB1"));
         ctrlKey(*m_window, 'E');
-        typeInto(parts().findChild<QLineEdit*>(QStringLiteral("EditDescription")), QStringLiteral("Lamp, corrected"));
+        auto* description = parts().findChild<QLineEdit*>(QStringLiteral("EditDescription"));
+        typeInto(description, QStringLiteral("Lamp, corrected"));
         TDataModuleData& data = *m_window->LookupData;
         // A shorter wait for the colleague's lock than the program's, from the next transaction on.
         data.dbData.setLockTimeoutSeconds(1);
@@ -103,19 +113,31 @@ private slots:
         other.connect();
         CatalogueSql::exec(other, QStringLiteral("UPDATE PART SET NET2 = 11 WHERE UN = 'P1'"));
 
-        parts().DBNavPartEdit->click(DbNavigator::Post);
+        DbNavigator& navigator = *parts().DBNavPartEdit;
+        QAction* post = navigator.action(DbNavigator::Post);
+        QAction* cancel = navigator.action(DbNavigator::Cancel);
+        QTest::mouseClick(navigator.widgetForAction(post), Qt::LeftButton);
         QCOMPARE(Dialogs::shownTexts(),
                  QStringList{"Another user was changing this part at the same moment, and your change could not be saved "
                              "yet. It is kept as you made it: save it again, or cancel it."});
         QVERIFY(data.qryPart.updatesPending() || data.qryPart.editing());
         QCOMPARE(rows(QStringLiteral("select DESCRIPTION from PART where UN = 'P1'")), QStringList{"Lamp"});
+        QVERIFY(post->isEnabled());
+        QVERIFY(cancel->isEnabled());
 
         other.commit();
         Dialogs::clearScript();
-        parts().DBNavPartEdit->click(DbNavigator::Post);
+        QTest::mouseClick(navigator.widgetForAction(postAgain ? post : cancel), Qt::LeftButton);
         QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join('\n')));
         QCOMPARE(rows(QStringLiteral("select NET2, DESCRIPTION from PART where UN = 'P1'")),
-                 QStringList{"11.0000|Lamp, corrected"});
+                 QStringList{postAgain ? "11.0000|Lamp, corrected" : "11.0000|Lamp"});
+        QVERIFY(!data.qryPart.updatesPending());
+        QVERIFY(!data.qryPart.editing());
+        QCOMPARE(description->text(), postAgain ? QStringLiteral("Lamp, corrected") : QStringLiteral("Lamp"));
+        if (!postAgain)
+            QCOMPARE(data.qryPart.field(QStringLiteral("NET2")).asMoney(), Money(11));
+        QVERIFY(!post->isEnabled());
+        QVERIFY(!cancel->isEnabled());
     }
 };
 

@@ -1,7 +1,8 @@
 // Two users on one master-data row, each on an attachment of its own, embedded and over a Firebird
 // server: a save writes only the columns its user changed, so a colleague's change to another
-// column stays; a colleague's change to a column the save writes refuses the save with a message
-// naming the row, and the list is read again and shows the colleague's value.
+// column stays (and the manufacturers' and customers' lists show it once saved); a colleague's change
+// to a column the save writes refuses the save with a message naming the row, and the list is read
+// again and shows the colleague's value.
 #include "FirebirdServer.h"
 #include "MasterDataFixture.h"
 
@@ -142,6 +143,14 @@ const std::vector<RowKind>& rowKinds()
     return kinds;
 }
 
+// The kinds whose list shows the row as stored once a save has written it, with what a colleague
+// saved meanwhile in the other columns.
+bool showsTheRowAsStored(const RowKind& kind)
+{
+    static const QStringList kinds{"manufacturer", "range", "customer"};
+    return kinds.contains(QLatin1String(kind.name));
+}
+
 // The rows every test starts from, the same on both databases.
 const QStringList Rows{
     "DELETE FROM ALTDETAIL", "DELETE FROM ALT", "DELETE FROM ASSDETAIL", "DELETE FROM ASS", "DELETE FROM PART",
@@ -247,6 +256,12 @@ private slots:
             QCOMPARE(after.first().section(QLatin1Char('|'), 1), colleagues.first().section(QLatin1Char('|'), 1));
             QVERIFY2(after.first().section(QLatin1Char('|'), 0, 0) != before.first().section(QLatin1Char('|'), 0, 0),
                      qPrintable(after.first()));
+            if (showsTheRowAsStored(k)) {
+                QVERIFY(!editor.list->editing());
+                QVERIFY(!editor.list->updatesPending());
+                QCOMPARE(editor.list->field(theirs).asString(),
+                         TestSql::readColumn(p, QStringLiteral("select %1 from %2").arg(theirs, row)).first());
+            }
             return;
         }
         QVERIFY2(refused.startsWith(QString::fromLatin1(k.refusal) + QStringLiteral(" has been changed or deleted by another user")),

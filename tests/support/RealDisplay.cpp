@@ -160,6 +160,19 @@ bool RealDisplay::startWindowManager()
     return false;
 }
 
+bool RealDisplay::windowManagerTakesWindows()
+{
+    constexpr int Attempts = 5;
+    for (int attempt = 0; attempt < Attempts; ++attempt) {
+        QWidget probe;
+        probe.resize(40, 40);
+        probe.show();
+        if (QTest::qWaitForWindowActive(&probe, 2000))
+            return true;
+    }
+    return false;
+}
+
 void RealDisplay::stop(pid_t& pid)
 {
     if (pid <= 0)

@@ -24,6 +24,11 @@ public:
     QString failure() const { return m_failure; }
     QString display() const { return m_display; }
 
+    // Once the application object exists: the window manager announces itself a moment before it
+    // takes windows, and a window shown in that moment is never managed (nor shown, nor active). A
+    // small window is shown until one is taken; false when none was.
+    static bool windowManagerTakesWindows();
+
 private:
     bool startServer();
     bool startWindowManager();
@@ -67,6 +72,10 @@ void whenModal(const std::function<void(QWidget*)>& handle, int timeoutMs = 5000
             return 1;                                                                          \
         }                                                                                      \
         QApplication app(argc, argv);                                                          \
+        if (!RealDisplay::windowManagerTakesWindows()) {                                       \
+            fprintf(stderr, "No real display: the window manager takes no windows\n");         \
+            return 1;                                                                          \
+        }                                                                                      \
         QTEST_SET_MAIN_SOURCE_PATH                                                             \
         TestObject tc;                                                                         \
         return QTest::qExec(&tc, argc, argv);                                                  \
