@@ -6,6 +6,7 @@
 #include "data/DbError.h"
 #include "data/DbGrid.h"
 #include "data/DisplayFormat.h"
+#include "data/FigureRange.h"
 #include "data/SessionState.h"
 #include "data/StoredProc.h"
 #include "data/WriteStyles.h"
@@ -949,14 +950,20 @@ void TfrmEstimate::addLineToBuiltAssembly()
 {
     if (!LookupData)
         return;
-    // Cancelling, or a quantity that is not a number, ends the command without a word.
-    Money qty;
-    if (!Money::tryParse(
-            Dialogs::inputBox(QStringLiteral("New Assembly Item"), QStringLiteral("Enter Quantity:"), QString()).trimmed(),
-            qty))
+    // Cancelling ends the command without a word; a quantity the assembly line cannot hold, or one
+    // that is no number, ends it with the refusal in words.
+    const QString typed =
+        Dialogs::inputBox(QStringLiteral("New Assembly Item"), QStringLiteral("Enter Quantity:"), QString()).trimmed();
+    if (typed.isEmpty())
         return;
+    const FigureRange range = FigureRange::assemblyQuantity();
+    const FigureRange::Reading qty = range.read(typed);
+    if (!qty.ok()) {
+        Dialogs::error(range.refusal(QStringLiteral("quantity"), qty, typed));
+        return;
+    }
     Query& items = EstimateData->qryItem;
-    const ItemWrite::AssemblyLine line{items.field(QStringLiteral("UN")).asString(), qty,
+    const ItemWrite::AssemblyLine line{items.field(QStringLiteral("UN")).asString(), qty.value,
                                        items.field(QStringLiteral("FIT")).asMoney(),
                                        items.field(QStringLiteral("COMTIME")).asMoney(),
                                        items.field(QStringLiteral("MAINTTIME")).asMoney()};

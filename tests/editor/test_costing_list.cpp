@@ -290,12 +290,16 @@ private slots:
             QVariant answer;
             bool refused;
             QStringList assembly;
+            QString refusal = {};   // the figure refused in words
         };
         const QString unable = "Unable to Add Item to New Assembly";
         const QList<Step> steps{
             {"Enter", 0, Qt::Key_Return, "2.5", false, {"CL1 2.50 0.25 0.10 0.05"}},
             {"the same part again", 0, Qt::Key_E, "1", true, {"CL1 2.50 0.25 0.10 0.05"}},
-            {"not a number", 1, Qt::Key_Return, "two", false, {"CL1 2.50 0.25 0.10 0.05"}},
+            {"not a number", 1, Qt::Key_Return, "two", false, {"CL1 2.50 0.25 0.10 0.05"},
+             "The quantity \"two\" is not a number: type a number up to 214,748.3647."},
+            {"more than a line holds", 1, Qt::Key_Return, "999999999999999", false, {"CL1 2.50 0.25 0.10 0.05"},
+             "The quantity can be at most 214,748.3647."},
             {"cancelled", 1, Qt::Key_Return, QVariant(), false, {"CL1 2.50 0.25 0.10 0.05"}},
             {"text line", 2, Qt::Key_Return, "1", true, {"CL1 2.50 0.25 0.10 0.05"}},
             {"write fails", 1, Qt::Key_E, "13", true, {"CL1 2.50 0.25 0.10 0.05"}},
@@ -318,7 +322,9 @@ private slots:
             QCOMPARE(shown.first().kind, Dialogs::Kind::InputQuery);
             QCOMPARE(shown.first().caption, QString("New Assembly Item"));
             QCOMPARE(shown.first().text, QString("Enter Quantity:"));
-            QCOMPARE(Dialogs::shownTexts().mid(1), step.refused ? QStringList{unable} : QStringList());
+            QCOMPARE(Dialogs::shownTexts().mid(1), step.refused            ? QStringList{unable}
+                                                   : !step.refusal.isEmpty() ? QStringList{step.refusal}
+                                                                             : QStringList());
             QCOMPARE(assembly(), step.assembly);
             QCOMPARE(items(), before);
             QCOMPARE(lines(), 3);
