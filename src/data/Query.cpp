@@ -297,6 +297,51 @@ void Query::refresh()
     m_eof = m_view.empty();
 }
 
+bool Query::refreshRecord()
+{
+    checkActive();
+    if (editing())
+        throw DbError(QStringLiteral("Post or cancel the edit before the row is read again."));
+    if (m_keyFields.isEmpty())
+        throw DbError(QStringLiteral("The query has no key fields: a row of it cannot be read again on its own."));
+    Row* row = currentRow();
+    if (!row)
+        return false;
+    if (row->status != RowStatus::Unchanged)
+        throw DbError(QStringLiteral("Apply or cancel the change of the row before it is read again."));
+    // The query's own statement as a derived table, so that the row comes back exactly as a full
+    // read would give it (the same columns, joins and parameters).
+    QStringList names = m_parsed.positions;
+    QStringList conditions;
+    QVariantList keys;
+    for (const QString& key : keyColumnNames()) {
+        const Field& f = field(key);
+        conditions << QStringLiteral("R.%1 = ?").arg(quoted(m_statement->outputs().at(f.m_index).name));
+        names << key;
+        keys << valueAt(*row, f.m_index);
+    }
+    Statement st(connection());
+    st.prepare(QStringLiteral("select * from (%1\n) R where %2").arg(m_parsed.sql, conditions.join(QStringLiteral(" and "))),
+               names);
+    int input = 0;
+    for (const QString& name : m_parsed.positions)
+        st.setInput(input++, m_params.at(name).value());
+    for (const QVariant& key : keys)
+        st.setInput(input++, key);
+    st.execute();
+    if (st.outputs().size() != m_columnCount)
+        throw DbError(QStringLiteral("The row read again does not have the query's columns."));
+    if (!st.fetch())
+        return false;
+    Cell* cells = allocateCells(row->cells);
+    st.readCells(cells, m_heap);
+    row->cells = cells;
+    calculate(*row);
+    if (emitting())
+        emit rowChanged(m_current);
+    return true;
+}
+
 void Query::setState(State state)
 {
     if (m_state == state)

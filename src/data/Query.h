@@ -93,6 +93,12 @@ public:
     // Reads the rows again with the same parameters and returns to the same row (by key when key
     // fields are set). Pending cached updates are an error: apply or cancel them first.
     void refresh();
+    // Reads the current row alone again, found by the key fields' values among the rows the SQL
+    // selects with its parameters: the other rows, the position and the edit controls stay as they
+    // are (the views are told that the row changed). False when there is no current row or the SQL
+    // no longer selects it (it stays as it was). The key fields must be set; the row must have been
+    // read, not be edited and have no change pending.
+    bool refreshRecord();
 
     // --- navigation (moving first posts a pending insert or edit) ---
     void first();

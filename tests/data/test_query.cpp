@@ -44,6 +44,10 @@ private slots:
     void masterDetail();
     void storedProcedure();
     void refreshKeepsPosition();
+    void refreshRecordReadsTheCurrentRowAlone();
+    void refreshRecordOfARowNoLongerSelected();
+    void refreshRecordRefused_data();
+    void refreshRecordRefused();
     void settingSqlAgainReadsAgain();
     void parameterTestedForNull();
     void editingEventsAndCancel();
@@ -460,6 +464,90 @@ void TestQuery::refreshKeepsPosition()
     QCOMPARE(q.recordCount(), 4);
     QCOMPARE(q.field("ID").asInteger(), 2);
     QCOMPARE(q.field("BIG").asMoney(), Money(99));
+}
+
+void TestQuery::refreshRecordReadsTheCurrentRowAlone()
+{
+    Query(*m_conn, "insert into PARTS (UN, DESCRIPTION, PRICE) values ('A', 'anchor', 5)").execute();
+    Query(*m_conn, "insert into PARTS (UN, DESCRIPTION, PRICE) values ('B', 'bolt', 6)").execute();
+    Query(*m_conn, "insert into PARTS (UN, DESCRIPTION, PRICE) values ('C', 'cleat', 1)").execute();
+    // Parameters, an order and a calculated field, as the master-data lists have them.
+    Query q(*m_conn, "select UN, DESCRIPTION, PRICE from PARTS where PRICE >= :LEAST order by DESCRIPTION desc");
+    q.param("LEAST").setAsInteger(2);
+    q.addCalculatedField("DOUBLED", FieldType::Money);
+    q.onCalcFields = [](Query& self) { self.field("DOUBLED").setAsMoney(self.field("PRICE").asMoney() * Money(2)); };
+    q.setKeyFields({"PARTS.UN"});
+    q.open();
+    QVERIFY(q.locate("UN", {"A"}));
+    const int row = q.recNo();
+    // Stored since the list was read: this row, another row and a row the list did not select.
+    Query(*m_conn, "update PARTS set DESCRIPTION = 'anchor bolt', PRICE = 7 where UN = 'A'").execute();
+    Query(*m_conn, "update PARTS set PRICE = 60 where UN = 'B'").execute();
+    Query(*m_conn, "update PARTS set PRICE = 10 where UN = 'C'").execute();
+    QSignalSpy changed(&q, &Query::rowChanged);
+    QSignalSpy reset(&q, &Query::rowsReset);
+    QSignalSpy moved(&q, &Query::currentRowChanged);
+
+    QVERIFY(q.refreshRecord());
+    QCOMPARE(q.recNo(), row);
+    QCOMPARE(q.field("DESCRIPTION").asString(), QStringLiteral("anchor bolt"));
+    QCOMPARE(q.field("PRICE").asMoney(), Money(7));
+    QCOMPARE(q.field("DOUBLED").asMoney(), Money(14));
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed.first().first().toInt(), row);
+    QCOMPARE(reset.size(), 0);
+    QCOMPARE(moved.size(), 0);
+    // Nothing else was read again.
+    QCOMPARE(q.recordCount(), 2);
+    QVERIFY(q.locate("UN", {"B"}));
+    QCOMPARE(q.field("PRICE").asMoney(), Money(6));
+    // The row read again is a row as read: editing it compares with what was read now.
+    QVERIFY(q.locate("UN", {"A"}));
+    q.edit();
+    QCOMPARE(q.field("PRICE").oldValue().value<Money>(), Money(7));
+    q.cancel();
+}
+
+void TestQuery::refreshRecordOfARowNoLongerSelected()
+{
+    Query(*m_conn, "insert into PARTS (UN, DESCRIPTION, PRICE) values ('A', 'anchor', 5)").execute();
+    Query q(*m_conn, "select UN, DESCRIPTION, PRICE from PARTS where PRICE >= :LEAST");
+    q.param("LEAST").setAsInteger(2);
+    q.setKeyFields({"UN"});
+    q.open();
+    Query(*m_conn, "update PARTS set DESCRIPTION = 'cheap', PRICE = 1 where UN = 'A'").execute();
+    QVERIFY(!q.refreshRecord());
+    QCOMPARE(q.recordCount(), 1);
+    QCOMPARE(q.field("DESCRIPTION").asString(), QStringLiteral("anchor"));
+}
+
+void TestQuery::refreshRecordRefused_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::newRow("no key fields") << "no keys";
+    QTest::newRow("being edited") << "editing";
+    QTest::newRow("a change pending") << "pending";
+}
+
+void TestQuery::refreshRecordRefused()
+{
+    QFETCH(QString, state);
+    Query(*m_conn, "insert into PARTS (UN, DESCRIPTION, PRICE) values ('A', 'anchor', 5)").execute();
+    Query q(*m_conn, "select UN, DESCRIPTION, PRICE from PARTS");
+    q.setCachedUpdates(true);
+    if (state != "no keys")
+        q.setKeyFields({"UN"});
+    q.open();
+    if (state != "no keys") {
+        q.edit();
+        q.field("DESCRIPTION").setAsString("typed");
+        if (state == "pending")
+            q.post();
+    }
+    Query(*m_conn, "update PARTS set DESCRIPTION = 'stored' where UN = 'A'").execute();
+    QVERIFY_THROWS_EXCEPTION(DbError, q.refreshRecord());
+    // Nothing was read over the row, nor over what the user typed.
+    QCOMPARE(q.field("DESCRIPTION").asString(), state == "no keys" ? QStringLiteral("anchor") : QStringLiteral("typed"));
 }
 
 void TestQuery::settingSqlAgainReadsAgain()
