@@ -36,7 +36,7 @@ QVariant parameterValue(const Query& query, const QString& name)
 } // namespace
 
 RowChangedError::RowChangedError(const QString& message, const QStringList& keyFields, const QVariantList& key)
-    : AppError(message), keyFields(keyFields), key(key)
+    : DroppedChangeError(message), keyFields(keyFields), key(key)
 {
 }
 
@@ -96,6 +96,18 @@ QString UpdateSql::changedMeanwhileText(const QString& row)
     return QStringLiteral("%1 has been changed or deleted by another user since the list was read: your change was "
                           "not saved.\rThe list has been read again; make your change again if it is still needed.")
         .arg(row);
+}
+
+QString UpdateSql::notPermittedText(const QString& rows)
+{
+    return QStringLiteral("Your role may not change %1: only users with the role of Supervisor may. Your change has "
+                          "not been saved.")
+        .arg(rows);
+}
+
+QString UpdateSql::notPermittedText() const
+{
+    return notPermittedText(m_rowsNotPermitted.isEmpty() ? QStringLiteral("this list") : m_rowsNotPermitted);
 }
 
 void UpdateSql::setGuardedModify(const QString& table, const QStringList& keys, const QStringList& columns)

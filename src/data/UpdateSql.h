@@ -9,14 +9,27 @@
 #include <map>
 #include <memory>
 
+// A change refused and dropped: nothing of it was written, the list has been read again and shows
+// what is stored, and the message says why. There is nothing left to save or to discard.
+class DroppedChangeError : public AppError {
+public:
+    using AppError::AppError;
+};
+
 // A change refused because its row no longer holds what was read in a column the change writes:
 // another user changed that column, or deleted the row, since the list was read. Nothing of it was
 // written. The row's key as read tells where to find it again once the list has been read again.
-class RowChangedError : public AppError {
+class RowChangedError : public DroppedChangeError {
 public:
     RowChangedError(const QString& message, const QStringList& keyFields, const QVariantList& key);
     QStringList keyFields;
     QVariantList key;
+};
+
+// A change the session's role may not make: the database refused it for want of a privilege.
+class NotPermittedError : public DroppedChangeError {
+public:
+    using DroppedChangeError::DroppedChangeError;
 };
 
 // The insert, modify and delete statements that write a query's changed rows. A parameter named like
@@ -51,6 +64,14 @@ public:
     void setRefusal(std::function<QString(const Query&)> refusal) { m_refusal = std::move(refusal); }
     // The refusal's text for a row so named.
     static QString changedMeanwhileText(const QString& row);
+
+    // What a role that may not write these rows may not change, in the plural ("wholesalers"), for
+    // notPermittedText.
+    void setRowsNotPermitted(const QString& rows) { m_rowsNotPermitted = rows; }
+    // The refusal of a change of these rows that the session's role may not make.
+    QString notPermittedText() const;
+    // "Your role may not change wholesalers: only users with the role of Supervisor may. ..."
+    static QString notPermittedText(const QString& rows);
 
     // For a write made by other means (a global update takes the row's values): whether the row being
     // edited still holds in the database what was read in each of `columns` and in every column
@@ -96,4 +117,5 @@ private:
     std::unique_ptr<Guard> m_guard;
     std::map<QString, std::unique_ptr<Command>> m_guardedCommands;   // by the columns they write
     std::function<QString(const Query&)> m_refusal;
+    QString m_rowsNotPermitted;
 };

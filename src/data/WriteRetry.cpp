@@ -86,10 +86,61 @@ void runWriteRetrying(Connection& connection, const std::function<void()>& steps
                    connection.lockTimeoutSeconds(), kind);
 }
 
+void refuseNotPermitted(const std::function<void()>& write, const QString& refusal, const std::function<void()>& drop)
+{
+    const auto dropQuietly = [&drop] {
+        try {
+            if (drop)
+                drop();
+        } catch (...) {
+            // The refusal is what the user is told; the list is read again when next opened.
+        }
+    };
+    try {
+        write();
+    } catch (const NotPermittedError&) {
+        dropQuietly();
+        throw;
+    } catch (const DbError& e) {
+        if (!e.hasCode(DbError::NoPermission))
+            throw;
+        dropQuietly();
+        throw NotPermittedError(refusal);
+    }
+}
+
+void showAsStored(Query& list)
+{
+    if (list.keyFields().isEmpty())
+        list.refresh();
+    else
+        list.refreshRecord();
+}
+
 void saveRetrying(Query& list, WriteKind kind)
 {
+    bool writes = false;
+    const UpdateSql* update = list.updateSql();
+    const QString refusal = update ? update->notPermittedText() : UpdateSql::notPermittedText(QStringLiteral("this list"));
+    const auto drop = [&list] {
+        if (!list.editing() && !list.updatesPending())
+            return;   // dropped already by the write that refused it
+        list.cancelUpdates();
+        if (list.active())
+            list.refresh();
+    };
     try {
-        retryConflicts([&list] { postAndApply(list); }, {}, WriteAttempts, list.connection().lockTimeoutSeconds(), kind);
+        refuseNotPermitted(
+            [&] {
+                // A list that saves its posts (useRetriedWriting) has saved and shown this one when
+                // the post returns.
+                if (list.editing())
+                    list.post();
+                writes = list.updatesPending();
+                retryConflicts([&list] { applyPendingUpdates(list); }, {}, WriteAttempts,
+                               list.connection().lockTimeoutSeconds(), kind);
+            },
+            refusal, drop);
     } catch (const RowChangedError& refused) {
         list.cancelUpdates();
         if (list.active()) {
@@ -98,6 +149,8 @@ void saveRetrying(Query& list, WriteKind kind)
         }
         throw;
     }
+    if (writes && list.active() && !list.editing() && !list.updatesPending())
+        showAsStored(list);
 }
 
 void useRetriedWriting(Query& list, WriteKind kind)

@@ -45,11 +45,23 @@ void retryConflicts(const std::function<void()>& attempt, const std::function<vo
 // runWriteSequence without a cached query (stored procedures only), retried as above.
 void runWriteRetrying(Connection& connection, const std::function<void()>& steps, WriteKind kind = WriteKind::Estimate);
 
+// Runs `write`, a write of master data. When the session's role may not make it (the database
+// refuses it for want of a privilege, or a write inside it has already refused it so), `drop` (when
+// given) discards the change and reads again what shows it, and NotPermittedError is raised: with the
+// inner refusal's text, else with `refusal`. Any other error passes unchanged.
+void refuseNotPermitted(const std::function<void()>& write, const QString& refusal, const std::function<void()>& drop);
+
+// Reads the list's current row again as stored (the whole list when it has no key fields), so that
+// what another user saved meanwhile in the columns a save did not write shows.
+void showAsStored(Query& list);
+
 // Posts a master-data list's pending insert or edit and writes its pending changes (postAndApply),
-// retried as above on the list's connection. A change refused because its row was changed meanwhile
-// (RowChangedError) is dropped and the list read again, on that row, so that the user sees what the
-// colleague saved; the refusal is raised again for the caller to show. After any other failure the
-// change stays pending.
+// retried as above on the list's connection; once written, the list shows the row as stored
+// (showAsStored). A change refused because its row was changed meanwhile (RowChangedError) is
+// dropped and the list read again, on that row, so that the user sees what the colleague saved; the
+// refusal is raised again for the caller to show. A change the session's role may not make is
+// dropped, the list read again and NotPermittedError raised, in the words of the list's update
+// object (UpdateSql::notPermittedText). After any other failure the change stays pending.
 void saveRetrying(Query& list, WriteKind kind = WriteKind::MasterData);
 // Cached updates, every post saved at once and every close saving first, by saveRetrying.
 void useRetriedWriting(Query& list, WriteKind kind = WriteKind::MasterData);

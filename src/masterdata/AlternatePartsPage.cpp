@@ -181,10 +181,10 @@ bool AlternatePartsPage::commitGroupEdit()
     if (!alt.active())
         return true;
     try {
-        commitLive(alt);
+        m_altPartData->writeOrRefuse([&alt] { commitLive(alt); });
         return true;
-    } catch (const RowChangedError& e) {
-        Dialogs::error(e.message());   // the list shows the colleague's change
+    } catch (const DroppedChangeError& e) {
+        Dialogs::error(e.message());   // the list shows what is stored, a colleague's change with it
         return false;
     } catch (const std::exception&) {
         Dialogs::error(QString::fromLatin1(RenameFailedMessage));
@@ -257,12 +257,18 @@ void AlternatePartsPage::ActionDeleteAltPartExecute()
     if (!currentGroup().isValid())
         return;
     Query& alt = m_altPartData->qryAlt;
+    QString failed;
     try {
-        runWriteSequence(m_altPartData->dbData, nullptr, [&] { alt.deleteRecord(); });
+        m_altPartData->writeOrRefuse([&] { runWriteSequence(m_altPartData->dbData, nullptr, [&] { alt.deleteRecord(); }); });
+    } catch (const NotPermittedError& e) {
+        failed = e.message();
     } catch (const std::exception&) {
+        failed = QString::fromLatin1(DeleteFailedMessage);
+    }
+    if (!failed.isEmpty()) {
         // The list shows what the database still holds.
         runGuarded([&] { alt.refresh(); });
-        Dialogs::error(QString::fromLatin1(DeleteFailedMessage));
+        Dialogs::error(failed);
     }
     m_altPartData->RefreshAltDetail();
 }
@@ -306,6 +312,8 @@ void AlternatePartsPage::dbGridAltPartsDblClick()
                                     part.field(QStringLiteral("MANUFACTURER")).value(),
                                     part.field(QStringLiteral("MANDESC")).value());
     } catch (const PartGoneError& e) {
+        Dialogs::error(e.message());
+    } catch (const NotPermittedError& e) {
         Dialogs::error(e.message());
     } catch (const std::exception&) {
         Dialogs::error(QString::fromLatin1(InsertFailedMessage));

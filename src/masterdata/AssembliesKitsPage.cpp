@@ -251,10 +251,11 @@ bool AssembliesKitsPage::hasCurrentAssembly() const
 void AssembliesKitsPage::reportFailure(const char* message, const std::function<void()>& write)
 {
     // The module has rolled back and shows what the database holds; the page's message says it all,
-    // unless a colleague's change since the list was read is the reason: that message names the row.
+    // unless a colleague's change since the list was read, or the role, is the reason: that message
+    // says so.
     try {
         write();
-    } catch (const RowChangedError& e) {
+    } catch (const DroppedChangeError& e) {
         Dialogs::error(e.message());
     } catch (const std::exception&) {
         Dialogs::error(QString::fromLatin1(message));

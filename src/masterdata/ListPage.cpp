@@ -2,7 +2,7 @@
 
 #include "data/DataBinders.h"
 #include "data/DbGrid.h"
-#include "data/WriteStyles.h"
+#include "data/WriteRetry.h"
 #include "masterdata/DbNavigator.h"
 #include "masterdata/PageControls.h"
 #include "masterdata/TfrmDatabase.h"
@@ -49,7 +49,7 @@ void ListPage::wireNavigator()
 {
     navigator->afterAction = [this](DbNavigator::Button button) {
         if (button != DbNavigator::Insert && navigator->query())
-            postAndApply(*navigator->query());
+            saveRetrying(*navigator->query());
     };
 }
 

@@ -15,8 +15,9 @@ bool saveOrDiscardPending(const QList<Query*>& lists)
             saveRetrying(*list);
         } catch (const Abort&) {
             return false;   // the user was told already; the change is there to correct
-        } catch (const RowChangedError& e) {
-            // Dropped, and the list shows what the colleague saved: back to it, to make it again.
+        } catch (const DroppedChangeError& e) {
+            // Dropped (a colleague's change meanwhile, or one the role may not make), and the list
+            // shows what is stored: back to it, to make the change again if it is still needed.
             Dialogs::error(e.message());
             return false;
         } catch (const std::exception& e) {

@@ -2,7 +2,7 @@
 
 #include "data/DataBinders.h"
 #include "data/Query.h"
-#include "data/WriteStyles.h"
+#include "data/WriteRetry.h"
 #include "masterdata/DbNavigator.h"
 #include "masterdata/PageControls.h"
 #include "masterdata/PendingChanges.h"
@@ -110,11 +110,11 @@ ReportsPage::ReportsPage(TfrmDatabase& form, QWidget* parent) : DatabasePage(for
     // the row again.
     DBNavigator1->beforeAction = [this](DbNavigator::Button button) {
         if (button == DbNavigator::Refresh)
-            postAndApply(*DBNavigator1->query());
+            saveRetrying(*DBNavigator1->query());
     };
     DBNavigator1->afterAction = [this](DbNavigator::Button button) {
         if (button == DbNavigator::Post)
-            postAndApply(*DBNavigator1->query());
+            saveRetrying(*DBNavigator1->query());
     };
     texts->addWidget(DBNavigator1);
     layout->addLayout(texts, 2);

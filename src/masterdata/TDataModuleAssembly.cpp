@@ -1,5 +1,6 @@
 #include "masterdata/TDataModuleAssembly.h"
 
+#include "data/WriteRetry.h"
 #include "data/WriteStyles.h"
 #include "shared/PartSearchSql.h"
 #include "shared/TDataModuleData.h"
@@ -42,11 +43,13 @@ TDataModuleAssembly::TDataModuleAssembly(const ConnectionParams& params, QObject
 {
     UpdateAss.setKeyedStatements(QStringLiteral("ASS"), QStringLiteral("ID"), {QStringLiteral("NAME")}, QStringLiteral("ID"));
     UpdateAss.nameRows(QStringLiteral("Assembly"), QStringLiteral("NAME"));
+    UpdateAss.setRowsNotPermitted(QString::fromLatin1(RowsNotPermitted));
     qryAss.setUpdateSql(&UpdateAss);
     qryAss.setKeyFields({QStringLiteral("ASS.ID")});
     UpdateAssLine.setGuardedModify(QStringLiteral("ASSDETAIL"), {QStringLiteral("ASSID"), QStringLiteral("UN")},
                                    {QStringLiteral("QTY"), QStringLiteral("FIT")});
     UpdateAssLine.nameRows(QStringLiteral("The assembly line of"), QStringLiteral("DESCRIPTION"));
+    UpdateAssLine.setRowsNotPermitted(QString::fromLatin1(RowsNotPermitted));
     qryAssDetail.setUpdateSql(&UpdateAssLine);
     qryAss.defineField(QStringLiteral("NAME")).setDisplayLabel(QStringLiteral("Assembly Name"));
     qryAssDetail.defineField(QStringLiteral("QTY")).setDisplayLabel(QStringLiteral("Qty"));
@@ -98,12 +101,16 @@ void TDataModuleAssembly::DeleteAssDetail()
     if (!qryAssDetail.active() || qryAssDetail.isEmpty())
         return;
     try {
-        runWriteSequence(dbData, nullptr, [this] {
-            Qry.setSql(DeleteAssDetailSql);
-            Qry.param(QStringLiteral("ASSID")).setAsInteger(qryAssDetail.field(QStringLiteral("ASSID")).asInteger());
-            Qry.param(QStringLiteral("UN")).setAsString(qryAssDetail.field(QStringLiteral("UN")).asString());
-            Qry.execute();
+        writeOrRefuse([this] {
+            runWriteSequence(dbData, nullptr, [this] {
+                Qry.setSql(DeleteAssDetailSql);
+                Qry.param(QStringLiteral("ASSID")).setAsInteger(qryAssDetail.field(QStringLiteral("ASSID")).asInteger());
+                Qry.param(QStringLiteral("UN")).setAsString(qryAssDetail.field(QStringLiteral("UN")).asString());
+                Qry.execute();
+            });
         });
+    } catch (const NotPermittedError&) {
+        throw;   // says why in words of its own
     } catch (...) {
         Dialogs::error(QStringLiteral("Unable to Delete selected assembly Item"));
         throw;
@@ -132,15 +139,23 @@ void TDataModuleAssembly::reopenAt(int id)
     qryAss.locate(QStringLiteral("ID"), {id});
 }
 
+void TDataModuleAssembly::writeOrRefuse(const std::function<void()>& write)
+{
+    // Every write re-reads on failure what it changed.
+    refuseNotPermitted(write, UpdateAss.notPermittedText(), {});
+}
+
 int TDataModuleAssembly::NewAssembly(const QString& name)
 {
     int id = 0;
-    runWriteSequence(dbData, nullptr, [&] {
-        Qry.setSql(NewAssemblySql);
-        Qry.param(QStringLiteral("NAME")).setAsString(name);
-        Qry.execute();
-        id = int(Qry.field(QStringLiteral("ID")).asInteger());
-        Qry.close();
+    writeOrRefuse([&] {
+        runWriteSequence(dbData, nullptr, [&] {
+            Qry.setSql(NewAssemblySql);
+            Qry.param(QStringLiteral("NAME")).setAsString(name);
+            Qry.execute();
+            id = int(Qry.field(QStringLiteral("ID")).asInteger());
+            Qry.close();
+        });
     });
     reopenAt(id);
     return id;
@@ -150,15 +165,17 @@ int TDataModuleAssembly::CopyAssembly(const QString& newName)
 {
     const int oldId = checkedCurrentId();
     int id = 0;
-    runWriteSequence(dbData, nullptr, [&] {
-        if (qryAss.editing())
-            qryAss.post();
-        spCopyAssembly.prepare();
-        spCopyAssembly.param(QStringLiteral("OLDID")).setAsInteger(oldId);
-        spCopyAssembly.param(QStringLiteral("NEWNAME")).setAsString(newName);
-        spCopyAssembly.execute();
-        id = int(spCopyAssembly.field(QStringLiteral("NEWID")).asInteger());
-        spCopyAssembly.unprepare();
+    writeOrRefuse([&] {
+        runWriteSequence(dbData, nullptr, [&] {
+            if (qryAss.editing())
+                qryAss.post();
+            spCopyAssembly.prepare();
+            spCopyAssembly.param(QStringLiteral("OLDID")).setAsInteger(oldId);
+            spCopyAssembly.param(QStringLiteral("NEWNAME")).setAsString(newName);
+            spCopyAssembly.execute();
+            id = int(spCopyAssembly.field(QStringLiteral("NEWID")).asInteger());
+            spCopyAssembly.unprepare();
+        });
     });
     reopenAt(id);
     return id;
@@ -192,7 +209,7 @@ void TDataModuleAssembly::RenameAssembly(const QString& name)
     const int id = checkedCurrentId();
     qryAss.edit();
     qryAss.field(QStringLiteral("NAME")).setAsString(name);
-    commitLive(qryAss);
+    writeOrRefuse([this] { commitLive(qryAss); });
     // The list is in name order.
     reopenAt(id);
 }
@@ -200,20 +217,24 @@ void TDataModuleAssembly::RenameAssembly(const QString& name)
 void TDataModuleAssembly::DeleteAssembly()
 {
     checkedCurrentId();
-    try {
-        runWriteSequence(dbData, nullptr, [this] { qryAss.deleteRecord(); });
-    } catch (...) {
-        // Show what the database holds after the rollback.
-        rereadQuietly([this] { qryAss.refresh(); });
-        throw;
-    }
+    writeOrRefuse([this] {
+        try {
+            runWriteSequence(dbData, nullptr, [this] { qryAss.deleteRecord(); });
+        } catch (...) {
+            // Show what the database holds after the rollback.
+            rereadQuietly([this] { qryAss.refresh(); });
+            throw;
+        }
+    });
 }
 
 void TDataModuleAssembly::AddAssDetail(const QString& un, Money qty, Money fit, Money com, Money maint)
 {
     const int assId = checkedCurrentId();
     try {
-        insertAssDetail(assId, un, qty, fit, com, maint);
+        writeOrRefuse([&] { insertAssDetail(assId, un, qty, fit, com, maint); });
+    } catch (const NotPermittedError&) {
+        throw;   // says why in words of its own
     } catch (...) {
         Dialogs::error(QString::fromLatin1(InsertFailedMessage));
         throw;
@@ -231,11 +252,13 @@ void TDataModuleAssembly::UpdateAssDetail(int assId, const QString& un, Money qt
         // The line as the list read it is the guard: the post writes what differs from it.
         if (!qryAssDetail.locate(QStringLiteral("ASSID;UN"), {assId, un}))
             throw AppError(UpdateSql::changedMeanwhileText(QStringLiteral("The assembly line")));
-        runWriteSequence(dbData, nullptr, [&] {
-            qryAssDetail.edit();
-            qryAssDetail.field(QStringLiteral("QTY")).setAsMoney(qty);
-            qryAssDetail.field(QStringLiteral("FIT")).setAsMoney(fit);
-            qryAssDetail.post();
+        writeOrRefuse([&] {
+            runWriteSequence(dbData, nullptr, [&] {
+                qryAssDetail.edit();
+                qryAssDetail.field(QStringLiteral("QTY")).setAsMoney(qty);
+                qryAssDetail.field(QStringLiteral("FIT")).setAsMoney(fit);
+                qryAssDetail.post();
+            });
         });
     } catch (...) {
         rereadQuietly([&] {

@@ -12,7 +12,9 @@
 // commits. Whenever another assembly becomes current, its lines are read again (RefreshAssDetail).
 // Lines are added and removed through Qry; a line's quantity and time are written by posting the
 // line. A rename and a line's edit write by the rule for two users (UpdateSql::setGuardedModify):
-// a refusal (RowChangedError) names the assembly or the part, and the list is read again.
+// a refusal (RowChangedError) names the assembly or the part, and the list is read again. A write
+// the session's role may not make (an estimator may only add assemblies and lines) is rolled back,
+// what it changed read again, and refused in words (NotPermittedError).
 class TDataModuleAssembly : public QObject {
     Q_OBJECT
 public:
@@ -59,6 +61,8 @@ public:
 
     static constexpr const char* InsertFailedMessage = "Unable to Insert selected Item to this assembly";
     static constexpr const char* NoAssemblyMessage = "There is no assembly selected: search for one or create one first.";
+    // What a role that may not write them is told it may not change.
+    static constexpr const char* RowsNotPermitted = "assemblies or their lines";
 
     Connection dbData;
     UpdateSql UpdateAss;
@@ -75,4 +79,6 @@ private:
     void insertAssDetail(int assId, const QString& un, Money qty, Money fit, Money com, Money maint);
     // Reads qryAss again with its SQL and makes the assembly with that ID current.
     void reopenAt(int id);
+    // Runs a write; one the session's role may not make is refused in words (refuseNotPermitted).
+    void writeOrRefuse(const std::function<void()>& write);
 };

@@ -9,8 +9,6 @@
 #include "platform/ErrorHandling.h"
 #include "platform/Errors.h"
 
-#include <QScopedValueRollback>
-
 namespace {
 
 QStringList supplierAndDiscountColumns()
@@ -80,10 +78,12 @@ void TDataModuleMan::setUpWriting()
     // rule for two users: what a colleague changed meanwhile in other columns stays.
     UpdateManWide.setGuardedModify(QStringLiteral("MAN"), {QStringLiteral("CODE")}, manColumns.mid(1));
     UpdateManWide.nameRows(QStringLiteral("Manufacturer"), QStringLiteral("DESCRIPTION"));
+    UpdateManWide.setRowsNotPermitted(QString::fromLatin1(RowsNotPermitted));
     UpdateManWide.setInsertSql(UpdateSql::insertSql(QStringLiteral("MAN"), manColumns));
     UpdateManWide.setDeleteSql(QStringLiteral("DELETE FROM MAN WHERE CODE = :OLD_CODE"));
     UpdateManSub.setGuardedModify(QStringLiteral("MANSUB"), {QStringLiteral("CODE"), QStringLiteral("SUBCODE")}, subColumns);
     UpdateManSub.nameRows(QStringLiteral("Range"), QStringLiteral("DESCRIPTION"));
+    UpdateManSub.setRowsNotPermitted(QString::fromLatin1(RowsNotPermitted));
     UpdateManSub.setInsertSql(UpdateSql::insertSql(QStringLiteral("MANSUB"), subColumns));
     UpdateManSub.setDeleteSql(QStringLiteral("DELETE FROM MANSUB WHERE CODE = :OLD_CODE and SUBCODE = :OLD_SUBCODE"));
 
@@ -104,7 +104,7 @@ void TDataModuleMan::setUpWriting()
     qryManWide.beforePost = [this](Query& q) { qryManWideBeforePost(q); };
     qryManSub.beforePost = [this](Query& q) { qryManSubBeforePost(q); };
     qryManWide.afterPost = [this](Query& q) { qryManWideAfterPost(q); };
-    qryManSub.afterPost = [this](Query& q) { saveAndShowAsStored(q); };
+    qryManSub.afterPost = [this](Query& q) { writeOrRefuse(q, [&q] { saveRetrying(q); }); };
     qryManWide.afterCancel = [this](Query&) { IsNewManufacturer = false; };
     qryManWide.afterDelete = [this](Query& q) { qryManWideAfterDelete(q); };
     qryManWide.beforeClose = [](Query& q) { saveRetrying(q); };
@@ -245,34 +245,18 @@ void TDataModuleMan::qryManWideAfterPost(Query& q)
         writeOrRefuse(q, [&] { writeNewManufacturer(q); });
         return;
     }
-    saveAndShowAsStored(q);
-}
-
-void TDataModuleMan::saveAndShowAsStored(Query& q)
-{
     writeOrRefuse(q, [&q] { saveRetrying(q); });
-    if (m_pushingShortDesc || !q.active() || q.updatesPending())
-        return;
-    // Reading the manufacturers again reads their ranges again too.
-    const QVariant range = &q == &qryManWide && qryManSub.active() ? qryManSub.bookmark() : QVariant();
-    q.refresh();
-    if (range.isValid())
-        qryManSub.gotoBookmark(range);
 }
 
 void TDataModuleMan::writeOrRefuse(Query& q, const std::function<void()>& write)
 {
-    try {
-        write();
-    } catch (const DbError& e) {
-        if (!e.hasCode(DbError::NoPermission))
-            throw;
+    // A change of either list that the role may not make drops what both hold.
+    refuseNotPermitted(write, UpdateManWide.notPermittedText(), [this, &q] {
         discardPending({&qryManSub, &qryManWide});
         IsNewManufacturer = false;
         if (q.active())
             q.refresh();
-        throw AppError(QString::fromLatin1(NoPermissionMessage));
-    }
+    });
 }
 
 void TDataModuleMan::writeNewManufacturer(Query& q)
@@ -364,7 +348,6 @@ void TDataModuleMan::PushShortDescToRanges(const QString& shortDesc)
     const QVariant position = qryManSub.bookmark();
     qryManSub.disableControls();
     try {
-        const QScopedValueRollback pushing(m_pushingShortDesc, true);
         for (qryManSub.first(); !qryManSub.eof(); qryManSub.next()) {
             qryManSub.edit();
             qryManSub.field(QStringLiteral("SHORTDESC")).setAsString(shortDesc);
@@ -377,6 +360,4 @@ void TDataModuleMan::PushShortDescToRanges(const QString& shortDesc)
     }
     qryManSub.gotoBookmark(position);
     qryManSub.enableControls();
-    if (!qryManSub.updatesPending())
-        qryManSub.refresh();
 }

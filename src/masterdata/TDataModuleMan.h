@@ -16,9 +16,9 @@
 // error raised to the caller (who shows it) and the change stays pending. An edit writes by the rule
 // for two users (UpdateSql::setGuardedModify): only the columns changed, only while they hold what
 // was read; otherwise the change is dropped, the list read again and RowChangedError raised. After a
-// saved edit the list is read again, so that it shows the row as stored, with what another user saved
+// saved edit the row is read again, so that it shows as stored, with what another user saved
 // meanwhile in the other columns. A write the session's role may not make (an estimator's) is
-// dropped, the list read again, and refused in words (NoPermissionMessage).
+// dropped, both lists read again, and refused in words (NotPermittedError).
 class TDataModuleMan : public QObject {
     Q_OBJECT
 public:
@@ -67,9 +67,8 @@ public:
         "Can not enter duplicate records! Retry using a Unique Description and Code for the Manufacturer. Input Cancelled";
     static constexpr const char* NoShortDescMessage = "No Short Description Entered. Input Cancelled";
     static constexpr const char* DuplicateRangeMessage = "Sub Range Code for this Manufacturer must be a UNIQUE number between 0 > 99";
-    static constexpr const char* NoPermissionMessage =
-        "Your role may not change manufacturers or their ranges: only users with the role of Supervisor may. "
-        "Your change has not been saved.";
+    // What a role that may not write them is told it may not change.
+    static constexpr const char* RowsNotPermitted = "manufacturers or their ranges";
 
 private:
     void setUpWriting();
@@ -89,9 +88,6 @@ private:
     void reopen(Query& q, const QString& sql);
     // Runs a write of the lists; refuses in words one the role may not make (see above).
     void writeOrRefuse(Query& q, const std::function<void()>& write);
-    // Saves the list's posted edit and reads the list again on that row (the ranges on theirs).
-    void saveAndShowAsStored(Query& q);
 
     bool m_newPosted = false;   // the manufacturer just posted is new: its default range goes with it
-    bool m_pushingShortDesc = false;   // the ranges are read again once, after every one is written
 };

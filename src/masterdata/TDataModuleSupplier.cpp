@@ -23,6 +23,7 @@ TDataModuleSupplier::TDataModuleSupplier(const ConnectionParams& params, QObject
     setObjectName(QStringLiteral("DataModuleSupplier"));
     UpdateSupplier.setKeyedStatements(QStringLiteral("SUPPLIER"), QStringLiteral("ID"), columns);
     UpdateSupplier.nameRows(QStringLiteral("Wholesaler"), QStringLiteral("NAME"));
+    UpdateSupplier.setRowsNotPermitted(QStringLiteral("wholesalers"));
 
     qrySupplier.setCachedUpdates(true);
     qrySupplier.setUpdateSql(&UpdateSupplier);

@@ -10,8 +10,9 @@
 // supplier's ID, drawn when its row starts, is above every ID still in use (KeyNumbers), so that it
 // never takes over the references of a deleted one.
 //
-// Every post is written at once in a transaction of its own; a refused write is rolled back, its
-// error raised to the caller (who shows it) and the change stays pending.
+// Every post is written at once in a transaction of its own (saveRetrying), and the row then shows
+// as stored; a refused write is rolled back, its error raised to the caller (who shows it) and the
+// change stays pending, unless the role may not make it: then it is dropped (NotPermittedError).
 class TDataModuleSupplier : public QObject {
     Q_OBJECT
 public:

@@ -154,8 +154,8 @@ void TfrmAssDetail::SaveItem()
     const Money fit = typed(edFit);
     try {
         m_data.UpdateAssDetail(ItemAssID, ItemUN, qty, fit);
-    } catch (const RowChangedError&) {
-        FormShow();   // what the line holds now, the colleague's change with it
+    } catch (const DroppedChangeError&) {
+        FormShow();   // what the line holds now, a colleague's change with it
         throw;
     }
     FormShow();

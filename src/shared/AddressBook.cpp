@@ -16,6 +16,7 @@ AddressBook::AddressBook(const Definition& definition, QObject* parent)
     const QString table = QString::fromLatin1(m_def.table);
     update.setKeyedStatements(table, QStringLiteral("ID"), m_def.columns, QStringLiteral("ID"));
     update.nameRows(QString::fromLatin1(m_def.rowKind), QStringLiteral("NAME"));
+    update.setRowsNotPermitted(QString::fromLatin1(m_def.rowKind).toLower() + QLatin1Char('s'));
 
     list.setSql(QString::fromLatin1(m_def.listSql));
     list.setCachedUpdates(true);
@@ -197,8 +198,8 @@ bool AddressBook::saveOrDiscardPending()
         return true;
     } catch (const Abort&) {
         // The user was told already; the change is still there to correct or cancel.
-    } catch (const RowChangedError& e) {
-        // Dropped, and the list shows the other user's change: back to it, to make the change again.
+    } catch (const DroppedChangeError& e) {
+        // Dropped, and the list shows what is stored: back to it, to make the change again.
         Dialogs::error(e.message());
     } catch (const std::exception& e) {
         const QString text = QStringLiteral("A change to the address book could not be saved:\r%1\r\r"

@@ -16,7 +16,8 @@
 // fails is rolled back, its error is raised to the caller (who shows it) and the change stays pending,
 // so that the user can correct it and post again, or cancel it; saveOrDiscardPending() settles such a
 // change before a window closes. An edit writes only the columns changed, and is refused (the list
-// read again) when another user changed one of them since the list was read.
+// read again) when another user changed one of them since the list was read; once saved, the row
+// shows as stored, with what another user saved meanwhile in the other columns.
 class AddressBook : public QObject {
     Q_OBJECT
 public:

@@ -1,5 +1,6 @@
 #include "shared/TDataModuleAltPart.h"
 
+#include "data/WriteRetry.h"
 #include "data/WriteStyles.h"
 #include "shared/TDataModuleData.h"
 #include "platform/Dialogs.h"
@@ -27,6 +28,7 @@ TDataModuleAltPart::TDataModuleAltPart(const ConnectionParams& params, QObject* 
     UpdateAlt.setInsertSql(QStringLiteral("INSERT INTO ALT (DESCRIPTION) VALUES (:DESCRIPTION) RETURNING ID"));
     UpdateAlt.setGuardedModify(QStringLiteral("ALT"), {QStringLiteral("ID")}, {QStringLiteral("DESCRIPTION")});
     UpdateAlt.nameRows(QStringLiteral("Alternate-part group"), QStringLiteral("DESCRIPTION"));
+    UpdateAlt.setRowsNotPermitted(QStringLiteral("alternate-part groups"));
     UpdateAlt.setDeleteSql(QStringLiteral("DELETE FROM ALT WHERE ID = :OLD_ID"));
     qryAlt.setUpdateSql(&UpdateAlt);
     qryAlt.setKeyFields({QStringLiteral("ID")});
@@ -78,22 +80,35 @@ void TDataModuleAltPart::RefreshAltDetail()
     qryAltDetail.open();
 }
 
+void TDataModuleAltPart::writeOrRefuse(const std::function<void()>& write)
+{
+    refuseNotPermitted(write, UpdateAlt.notPermittedText(), {});
+}
+
 QVariant TDataModuleAltPart::NewAltGroup(const QString& description)
 {
     QVariant id;
-    runWriteSequence(dbData, nullptr, [&] {
-        Qry.close();
-        Qry.setSql(UpdateAlt.sql(Query::UpdateKind::Insert));
-        Qry.prepare();
-        Qry.param(QStringLiteral("DESCRIPTION")).setAsString(description);
-        Qry.execute();
-        id = Qry.field(QStringLiteral("ID")).value();
+    writeOrRefuse([&] {
+        runWriteSequence(dbData, nullptr, [&] {
+            Qry.close();
+            Qry.setSql(UpdateAlt.sql(Query::UpdateKind::Insert));
+            Qry.prepare();
+            Qry.param(QStringLiteral("DESCRIPTION")).setAsString(description);
+            Qry.execute();
+            id = Qry.field(QStringLiteral("ID")).value();
+        });
     });
     Qry.close();
     return id;
 }
 
 void TDataModuleAltPart::AddAltDetail(const QVariant& altId, const QVariant& un, const QVariant& manCode,
+                                      const QVariant& manGroup)
+{
+    writeOrRefuse([&] { addAltDetail(altId, un, manCode, manGroup); });
+}
+
+void TDataModuleAltPart::addAltDetail(const QVariant& altId, const QVariant& un, const QVariant& manCode,
                                       const QVariant& manGroup)
 {
     runWriteSequence(dbData, nullptr, [&] {
@@ -119,13 +134,15 @@ void TDataModuleAltPart::DeleteAltDetail()
     if (!qryAltDetail.active() || qryAltDetail.isEmpty())
         return;
     try {
-        runWriteSequence(dbData, nullptr, [this] {
-            Qry.close();
-            Qry.setSql(DeleteAltDetailSql);
-            Qry.prepare();
-            Qry.param(QStringLiteral("ALTID")).setValue(qryAltDetail.field(QStringLiteral("ALTID")).value());
-            Qry.param(QStringLiteral("UN")).setValue(qryAltDetail.field(QStringLiteral("UN")).value());
-            Qry.execute();
+        writeOrRefuse([this] {
+            runWriteSequence(dbData, nullptr, [this] {
+                Qry.close();
+                Qry.setSql(DeleteAltDetailSql);
+                Qry.prepare();
+                Qry.param(QStringLiteral("ALTID")).setValue(qryAltDetail.field(QStringLiteral("ALTID")).value());
+                Qry.param(QStringLiteral("UN")).setValue(qryAltDetail.field(QStringLiteral("UN")).value());
+                Qry.execute();
+            });
         });
     } catch (const std::exception& e) {
         Dialogs::error(QStringLiteral("Unable to remove the selected part from this alternate-part group.\n")

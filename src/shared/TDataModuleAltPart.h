@@ -11,7 +11,8 @@
 //
 // Writing: a group row posts straight to the database in the connection's transaction (the
 // database gives a new group its ID); the owner commits. The members are never written through
-// their list: they are added and removed through Qry.
+// their list: they are added and removed through Qry. A write the session's role may not make (an
+// estimator's) is refused in words (NotPermittedError), naming the groups.
 class TDataModuleAltPart : public QObject {
     Q_OBJECT
 public:
@@ -31,6 +32,9 @@ public:
     // Removes the current member from its group and commits. A failure is rolled back and told to
     // the user; the member stays and nothing is raised. The caller reads the members again.
     void DeleteAltDetail();
+    // Runs a write of the groups or their members; one the session's role may not make is raised as
+    // NotPermittedError (refuseNotPermitted). The write reads again on failure what it changed.
+    void writeOrRefuse(const std::function<void()>& write);
 
     Connection dbData;
     UpdateSql UpdateAlt;
@@ -41,4 +45,5 @@ public:
 
 private:
     QList<Query*> queries();
+    void addAltDetail(const QVariant& altId, const QVariant& un, const QVariant& manCode, const QVariant& manGroup);
 };

@@ -132,8 +132,10 @@ void TDataModuleData::setUpWriting()
     // meanwhile is not set back, and a setting another user changed is not overwritten unseen.
     UpdateDefault.setGuardedModify(QStringLiteral("DEFAULTS"), {QStringLiteral("UN")});
     UpdateDefault.nameRows(QStringLiteral("The defaults row"));
+    UpdateDefault.setRowsNotPermitted(QStringLiteral("the defaults"));
     UpdateDefault.setDeleteSql(QStringLiteral("DELETE FROM DEFAULTS WHERE UN = :OLD_UN"));
     qryDefaultView.setUpdateSql(&UpdateDefault);
+    qryDefaultView.setKeyFields({QStringLiteral("UN")});
     useRetriedWriting(qryDefaultView);
 
     // Parts: written when the owner applies them.
@@ -147,6 +149,8 @@ void TDataModuleData::setUpWriting()
                               "again if it is still needed.")
             .arg(q.field(QStringLiteral("CATALOGUE")).oldValue().toString());
     });
+    // A role that may only add parts and change their times (an estimator's).
+    UpdatePart.setRowsNotPermitted(QStringLiteral("parts other than their times"));
     // A part that an assembly or an alternate-part group took up meanwhile is not deleted (the
     // delete finds no row and is refused): their lines would point at nothing.
     UpdatePart.setDeleteSql(QStringLiteral("DELETE FROM PART WHERE UN = :OLD_UN "
@@ -154,6 +158,7 @@ void TDataModuleData::setUpWriting()
                                            "AND NOT EXISTS (SELECT 1 FROM ALTDETAIL D WHERE D.UN = :OLD_UN)"));
     qryPart.setCachedUpdates(true);
     qryPart.setUpdateSql(&UpdatePart);
+    qryPart.setKeyFields({QStringLiteral("UN")});
     qryPart.onUpdateRecord = [this](Query& q, Query::UpdateKind kind) { return qryPartUpdateRecord(q, kind); };
 
     // The assembly lines on screen may be edited for the next insert, but are never written.
@@ -162,13 +167,17 @@ void TDataModuleData::setUpWriting()
 
     UpdateDefSection.setKeyedStatements(QStringLiteral("DEFAULTSECTIONS"), QStringLiteral("NAME"), {QStringLiteral("NAME")});
     UpdateDefSection.nameRows(QStringLiteral("Default section"), QStringLiteral("NAME"));
+    UpdateDefSection.setRowsNotPermitted(QStringLiteral("default sections"));
     qryDefSection.setUpdateSql(&UpdateDefSection);
+    qryDefSection.setKeyFields({QStringLiteral("NAME")});
     useRetriedWriting(qryDefSection);
 
     UpdateJob_Status.setKeyedStatements(QStringLiteral("JOB_STATUS"), QStringLiteral("DESCRIPTION"),
                        {QStringLiteral("DESCRIPTION")}, QStringLiteral("ID"));
     UpdateJob_Status.nameRows(QStringLiteral("Job status"), QStringLiteral("DESCRIPTION"));
+    UpdateJob_Status.setRowsNotPermitted(QStringLiteral("job states"));
     qryJob_Status.setUpdateSql(&UpdateJob_Status);
+    qryJob_Status.setKeyFields({QStringLiteral("ID")});
     useRetriedWriting(qryJob_Status);
 
     // The database numbers new data sheets.
@@ -176,14 +185,21 @@ void TDataModuleData::setUpWriting()
                        {QStringLiteral("DESCRIPTION"), QStringLiteral("FILENAME"), QStringLiteral("HYPERLINK")},
                        QStringLiteral("ID"));
     UpdateDataSheet_Lookup.nameRows(QStringLiteral("Data sheet"), QStringLiteral("DESCRIPTION"));
+    UpdateDataSheet_Lookup.setRowsNotPermitted(QStringLiteral("data sheets"));
     qryDataSheet_Lookup.setUpdateSql(&UpdateDataSheet_Lookup);
+    qryDataSheet_Lookup.setKeyFields({QStringLiteral("ID")});
     useRetriedWriting(qryDataSheet_Lookup);
 
-    // The quotation texts: one row, edited in place and applied by its owner.
-    UpdateQuote.setModifySql(QStringLiteral("UPDATE QUOTE SET LETTER_TEXT = :LETTER_TEXT, TERMS_HEADER = :TERMS_HEADER, "
-                                            "TERMS = :TERMS, FOOTER = :FOOTER WHERE ID = :OLD_ID"));
+    // The quotation texts: one row, edited in place and applied by its owner, by the rule for two
+    // users: a text another user saved meanwhile is neither set back nor overwritten unseen.
+    UpdateQuote.setGuardedModify(QStringLiteral("QUOTE"), {QStringLiteral("ID")},
+                                 {QStringLiteral("LETTER_TEXT"), QStringLiteral("TERMS_HEADER"), QStringLiteral("TERMS"),
+                                  QStringLiteral("FOOTER")});
+    UpdateQuote.nameRows(QStringLiteral("The row of quotation texts"));
+    UpdateQuote.setRowsNotPermitted(QStringLiteral("the quotation texts"));
     qryQuote.setCachedUpdates(true);
     qryQuote.setUpdateSql(&UpdateQuote);
+    qryQuote.setKeyFields({QStringLiteral("ID")});
 }
 
 void TDataModuleData::setUpDisplay()
@@ -229,7 +245,7 @@ void TDataModuleData::SavePartEdit()
         // A global update or a colleague's save still running holds the row: the save waits it out,
         // and then finds the columns it guards changed or not.
         saveRetrying(qryPart, WriteKind::Part);
-    } catch (const RowChangedError& e) {
+    } catch (const DroppedChangeError& e) {
         Dialogs::error(e.message());
     }
 }

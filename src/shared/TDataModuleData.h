@@ -23,7 +23,9 @@ public:
 //
 // Writing: the defaults, default sections, job states and data-sheet library reach the database as
 // soon as a row is posted (and before their query closes); the parts and the quotation texts keep
-// their changes cached until their owner applies them.
+// their changes cached until their owner applies them. Every save goes through saveRetrying: each
+// edit writes only the columns changed, the row saved then shows as stored, and a change the role
+// may not make is dropped and refused in words.
 class TDataModuleData : public QObject {
     Q_OBJECT
 public:
@@ -48,8 +50,9 @@ public:
 
     // Posts a pending part edit and writes it: only the columns the user changed, and only while
     // each of them still holds what was read. A save refused because the part was changed meanwhile
-    // (RowChangedError) drops the edit, reads the list again (staying on the part) and says so;
-    // any other refusal (a colleague holding the part past the retries, too) is raised and the edit
+    // (RowChangedError), or one the session's role may not make (NotPermittedError), drops the
+    // edit, reads the list again (staying on the part) and says so; once saved, the part shows as
+    // stored. Any other refusal (a colleague holding the part past the retries, too) is raised and the edit
     // stays to be saved again or corrected.
     void SavePartEdit();
 

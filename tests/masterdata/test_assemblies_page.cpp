@@ -32,6 +32,9 @@ const QString BoilerLines = QStringLiteral(
     "select D.UN, D.QTY, D.FIT, D.COM, D.MAINT, D.AVAILABLE from ASSDETAIL D join ASS A on A.ID = D.ASSID "
     "where A.NAME = 'Boiler' order by D.UN");
 const QString AssemblyNames = QStringLiteral("select NAME from ASS order by NAME");
+// What an estimator is told on changing or deleting an assembly or a line.
+const QString NotPermitted = QStringLiteral("Your role may not change assemblies or their lines: only users with the "
+                                            "role of Supervisor may. Your change has not been saved.");
 
 }
 
@@ -459,37 +462,40 @@ private slots:
 
     void refusedWritesLeaveTheDataAsItWasAndSaySo()
     {
-        // The estimator role may add assemblies and lines, but not change or delete them.
+        // The estimator role may add assemblies and lines, but not change or delete them: each is
+        // refused in words that say so, and what is shown is what is stored.
         open(QStringLiteral("MDASSEMBLER"), QStringLiteral("ESTIMATOR"));
         const QStringList names = rows(AssemblyNames);
         const QStringList lines = rows(BoilerLines);
 
         Dialogs::queueAnswer(QStringLiteral("Boiler house"));
         click(page().ActionRenameAssembly);
-        QCOMPARE(Dialogs::shownTexts().last(), QString::fromLatin1(AssembliesKitsPage::RenameFailedMessage));
+        QCOMPARE(Dialogs::shownTexts().last(), NotPermitted);
         QCOMPARE(currentAssembly(), QStringLiteral("Boiler"));
 
         Dialogs::clearScript();
         click(page().ActionDeleteAssembly);
-        QCOMPARE(Dialogs::shownTexts(), QStringList{AssembliesKitsPage::DeleteFailedMessage});
+        QCOMPARE(Dialogs::shownTexts(), QStringList{NotPermitted});
         QCOMPARE(data().qryAss.recordCount(), 2);
 
         Dialogs::clearScript();
         click(page().ActionDeleteAssemblyItem);
-        QCOMPARE(Dialogs::shownTexts().first(), QStringLiteral("Unable to Delete selected assembly Item"));
+        QCOMPARE(Dialogs::shownTexts(), QStringList{NotPermitted});
         QCOMPARE(data().qryAssDetail.recordCount(), 2);
 
         Dialogs::clearScript();
         TfrmAssDetail dialog(data(), m_window.get());
         dialog.show();
         QVERIFY(TestSupport::activate(&dialog));
+        const QString stored = dialog.edQty->text();
+        QVERIFY(stored != QStringLiteral("7"));
         typeInto(dialog.edQty, QStringLiteral("7"));
         QTest::keyClick(dialog.edQty, Qt::Key_Return);
-        QCOMPARE(Dialogs::shown().size(), 1);
+        QCOMPARE(Dialogs::shownTexts(), QStringList{NotPermitted});
         QCOMPARE(Dialogs::shown().first().kind, Dialogs::Kind::Error);
         QVERIFY(dialog.isVisible());
         QCOMPARE(dialog.ItemUN, QStringLiteral("P2"));
-        QCOMPARE(dialog.edQty->text(), QStringLiteral("7"));   // kept to correct or drop
+        QCOMPARE(dialog.edQty->text(), stored);   // dropped: the line as stored
         QCOMPARE(currentItem(), QStringLiteral("P2"));
 
         QCOMPARE(rows(AssemblyNames), names);

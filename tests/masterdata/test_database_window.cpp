@@ -237,20 +237,22 @@ private slots:
         w->close();
     }
 
+    // A write the database refuses (here a rule of its own; not the role, whose refusal drops the
+    // change) is shown and kept; leaving or closing asks whether to discard it.
     void refusedWriteIsShownKeptAndLeaveOrCloseAsks()
     {
-        runSql(m_db->params(), {QStringLiteral("GRANT ESTIMATOR TO MDESTIMATOR")});
+        runSql(m_db->params(), {QStringLiteral("CREATE OR ALTER EXCEPTION NO_REFUSED 'That group name is refused here.'")});
+        runSql(m_db->params(), {QStringLiteral("CREATE OR ALTER TRIGGER DEFAULTS_NO_REFUSED FOR DEFAULTS BEFORE UPDATE AS "
+                                               "BEGIN IF (NEW.MATTYPE3 = 'Refused') THEN EXCEPTION NO_REFUSED; END")});
         const QStringList before =
             rows(QStringLiteral("select MATTYPE3 from DEFAULTS"));
-        SessionState s = sessionOn(*m_db, QStringLiteral("MDESTIMATOR"), QStringLiteral("ESTIMATOR"));
+        SessionState s = sessionOn(*m_db);
         auto w = open(s);
         QVERIFY(showActive(*w));
         DefaultsPage& page = defaults(*w);
         typeInto(page.EditMatType[2], QStringLiteral("Refused"));
         clickAction(page.dbNavDefaults, page.dbNavDefaults->action(DbNavigator::Post));
-        QCOMPARE(Dialogs::shown().size(), 1);
-        QVERIFY2(Dialogs::shownTexts().first().contains(QStringLiteral("no permission"), Qt::CaseInsensitive),
-                 qPrintable(Dialogs::shownTexts().first()));
+        QCOMPARE(Dialogs::shownTexts(), QStringList{"That group name is refused here."});
         Query& view = w->LookupData->qryDefaultView;
         QVERIFY(view.updatesPending());
         QCOMPARE(view.field(QStringLiteral("MATTYPE3")).asString(), QStringLiteral("Refused"));

@@ -13,6 +13,14 @@
 
 using namespace MasterDataFixture;
 
+namespace {
+
+// What an estimator is told on changing a manufacturer or a range.
+const QString NotPermitted = QStringLiteral("Your role may not change manufacturers or their ranges: only users with the "
+                                            "role of Supervisor may. Your change has not been saved.");
+
+} // namespace
+
 class TestManufacturers : public MasterDataTest {
     Q_OBJECT
 
@@ -243,7 +251,7 @@ private slots:
             auto refused = openModule(QStringLiteral("MDMAKERS"), QStringLiteral("ESTIMATOR"));
             QVERIFY(refused->qryManWide.locate(QStringLiteral("CODE"), {9001}));
             QVERIFY(!runGuarded([&] { refused->qryManWide.deleteRecord(); }));
-            QCOMPARE(Dialogs::shownTexts(), QStringList{QString::fromLatin1(TDataModuleMan::NoPermissionMessage)});
+            QCOMPARE(Dialogs::shownTexts(), QStringList{NotPermitted});
             QVERIFY(!refused->qryManWide.updatesPending());
             QCOMPARE(refused->qryManWide.recordCount(), 2);
             QVERIFY(refused->qryManWide.locate(QStringLiteral("CODE"), {9001}));
@@ -288,7 +296,7 @@ private slots:
                 QVERIFY(!runGuarded([&] { q.post(); }));
             }
         }
-        QCOMPARE(Dialogs::shownTexts(), QStringList{QString::fromLatin1(TDataModuleMan::NoPermissionMessage)});
+        QCOMPARE(Dialogs::shownTexts(), QStringList{NotPermitted});
         QCOMPARE(manufacturers(), manufacturersBefore);
         QCOMPARE(ranges(), rangesBefore);
         for (Query* q : {&man, &sub}) {

@@ -1,11 +1,12 @@
 // Two users on one master-data row, each on an attachment of its own, embedded and over a Firebird
 // server: a save writes only the columns its user changed, so a colleague's change to another
-// column stays (and the manufacturers' and customers' lists show it once saved); a colleague's change
-// to a column the save writes refuses the save with a message naming the row, and the list is read
-// again and shows the colleague's value.
+// column stays, and the list shows it as soon as the save is done; a colleague's change to a column
+// the save writes refuses the save with a message naming the row, and the list is read again and
+// shows the colleague's value.
 #include "FirebirdServer.h"
 #include "MasterDataFixture.h"
 
+#include "data/WriteRetry.h"
 #include "data/WriteStyles.h"
 #include "masterdata/TDataModuleAssembly.h"
 #include "masterdata/TDataModuleMan.h"
@@ -49,8 +50,14 @@ struct RowKind {
     const char* row;        // the table and condition of the row, for reading it back
     const char* mine;       // the column the user changes, typed as "7"
     const char* other;      // a column only the colleague changes (none: the kind has one column)
-    const char* refusal;    // how the refusal names the row
+    QString refusal;        // how the refusal begins
 };
+
+// The refusal of a row so named that another user changed meanwhile.
+QString changedMeanwhile(const char* row)
+{
+    return QString::fromLatin1(row) + QStringLiteral(" has been changed or deleted by another user");
+}
 
 RowEditor manufacturer(const ConnectionParams& params)
 {
@@ -87,11 +94,41 @@ RowEditor addressBook(const ConnectionParams& params)
     return editorOn(m, m->list);
 }
 
-RowEditor defaults(const ConnectionParams& params)
+// A list of the lookup module (the defaults, job states, data sheets), on its row with ID 1 when
+// its rows have IDs.
+template <Query TDataModuleData::*List>
+RowEditor lookupList(const ConnectionParams& params)
 {
     auto m = std::make_shared<TDataModuleData>(params);
-    m->qryDefaultView.open();
-    return editorOn(m, m->qryDefaultView);
+    Query& list = (*m).*List;
+    list.open();
+    if (const Field* id = list.findField(QStringLiteral("ID")); id && id->bound())
+        list.locate(QStringLiteral("ID"), {1});
+    return editorOn(m, list);
+}
+
+// The Parts page posts the part and then saves it; the module tells a refusal itself.
+RowEditor part(const ConnectionParams& params)
+{
+    auto m = std::make_shared<TDataModuleData>(params);
+    m->SearchParts(QStringLiteral("AB100"), {}, 0, {}, {}, {});
+    return {m, &m->qryPart, [m](const QString& c, const QString& v) {
+                typeAndPost(m->qryPart, c, v);
+                m->SavePartEdit();
+                if (!Dialogs::shownTexts().isEmpty())
+                    throw AppError(Dialogs::shownTexts().last());
+            }};
+}
+
+// The quotation texts are posted, then saved as the page's navigator saves them.
+RowEditor quotationTexts(const ConnectionParams& params)
+{
+    auto m = std::make_shared<TDataModuleData>(params);
+    m->qryQuote.open();
+    return {m, &m->qryQuote, [m](const QString& c, const QString& v) {
+                typeAndPost(m->qryQuote, c, v);
+                saveRetrying(m->qryQuote);
+            }};
 }
 
 RowEditor assemblyName(const ConnectionParams& params)
@@ -129,26 +166,29 @@ RowEditor alternateGroup(const ConnectionParams& params)
 const std::vector<RowKind>& rowKinds()
 {
     static const std::vector<RowKind> kinds{
-        {"manufacturer", manufacturer, "MAN where CODE = 100", "DISC1", "EMAIL", "Manufacturer Acme"},
-        {"range", range, "MANSUB where CODE = 100 and SUBCODE = 1", "DISC1", "DISC2", "Range Acme Lamps"},
-        {"wholesaler", wholesaler, "SUPPLIER where ID = 2", "FAX", "EMAIL", "Wholesaler Northern"},
-        {"customer", addressBook<TDataModuleCustomer>, "CUSTOMER where ID = 1", "FAX", "EMAIL", "Customer Bloggs"},
-        {"site", addressBook<TDataModuleSite>, "SITE where ID = 1", "FAX", "EMAIL", "Site Depot"},
-        {"defaults", defaults, "DEFAULTS", "VATRATE", "MCD", "The defaults row"},
-        {"assembly", assemblyName, "ASS where ID = 1", "NAME", nullptr, "Assembly Kit A"},
+        {"manufacturer", manufacturer, "MAN where CODE = 100", "DISC1", "EMAIL", changedMeanwhile("Manufacturer Acme")},
+        {"range", range, "MANSUB where CODE = 100 and SUBCODE = 1", "DISC1", "DISC2", changedMeanwhile("Range Acme Lamps")},
+        {"wholesaler", wholesaler, "SUPPLIER where ID = 2", "FAX", "EMAIL", changedMeanwhile("Wholesaler Northern")},
+        {"customer", addressBook<TDataModuleCustomer>, "CUSTOMER where ID = 1", "FAX", "EMAIL",
+         changedMeanwhile("Customer Bloggs")},
+        {"site", addressBook<TDataModuleSite>, "SITE where ID = 1", "FAX", "EMAIL", changedMeanwhile("Site Depot")},
+        {"defaults", lookupList<&TDataModuleData::qryDefaultView>, "DEFAULTS", "VATRATE", "MCD",
+         changedMeanwhile("The defaults row")},
+        {"job status", lookupList<&TDataModuleData::qryJob_Status>, "JOB_STATUS where ID = 1", "DESCRIPTION", nullptr,
+         changedMeanwhile("Job status Active")},
+        {"data sheet", lookupList<&TDataModuleData::qryDataSheet_Lookup>, "ATTACHMENT_LOOKUP where ID = 1", "FILENAME", "HYPERLINK",
+         changedMeanwhile("Data sheet Sheet")},
+        {"part", part, "PART where UN = 'P1'", "DESCRIPTION", "NET2",
+         QStringLiteral("Part AB100 has been changed by another user, or by a global update")},
+        {"quotation texts", quotationTexts, "QUOTE where ID = 1", "LETTER_TEXT", "TERMS",
+         changedMeanwhile("The row of quotation texts")},
+        {"assembly", assemblyName, "ASS where ID = 1", "NAME", nullptr, changedMeanwhile("Assembly Kit A")},
         {"assembly line", assemblyLine, "ASSDETAIL where ASSID = 1 and UN = 'P1'", "QTY", "COM",
-         "The assembly line of Lamp"},
-        {"alternate-part group", alternateGroup, "ALT where ID = 1", "DESCRIPTION", nullptr, "Alternate-part group Lamps"},
+         changedMeanwhile("The assembly line of Lamp")},
+        {"alternate-part group", alternateGroup, "ALT where ID = 1", "DESCRIPTION", nullptr,
+         changedMeanwhile("Alternate-part group Lamps")},
     };
     return kinds;
-}
-
-// The kinds whose list shows the row as stored once a save has written it, with what a colleague
-// saved meanwhile in the other columns.
-bool showsTheRowAsStored(const RowKind& kind)
-{
-    static const QStringList kinds{"manufacturer", "range", "customer"};
-    return kinds.contains(QLatin1String(kind.name));
 }
 
 // The rows every test starts from, the same on both databases.
@@ -166,6 +206,10 @@ const QStringList Rows{
     "INSERT INTO ASS (ID, NAME) VALUES (1, 'Kit A')",
     "INSERT INTO ASSDETAIL (ASSID, UN, QTY, FIT, COM) VALUES (1, 'P1', 1, 0.5, 0)",
     "INSERT INTO ALT (ID, DESCRIPTION) VALUES (1, 'Lamps')",
+    "UPDATE JOB_STATUS SET DESCRIPTION = 'Active' WHERE ID = 1",
+    "DELETE FROM ATTACHMENT_LOOKUP",
+    "INSERT INTO ATTACHMENT_LOOKUP (ID, DESCRIPTION, FILENAME, HYPERLINK) VALUES (1, 'Sheet', 'old.pdf', 'old@')",
+    "UPDATE QUOTE SET LETTER_TEXT = 'old', TERMS = 'old' WHERE ID = 1",
 };
 
 } // namespace
@@ -185,9 +229,9 @@ class TestMasterDataTwoUsers : public QObject {
         if (c == QLatin1String("NAME"))
             return QStringLiteral("'Kit B'");
         if (c == QLatin1String("DESCRIPTION"))
-            return QStringLiteral("'Group 9'");
+            return QStringLiteral("'Group 9'");   // as the alternate-part group's and the job status's
         return c.startsWith(QLatin1String("DISC")) || c == QLatin1String("VATRATE") || c == QLatin1String("MCD")
-                    || c == QLatin1String("QTY") || c == QLatin1String("COM")
+                    || c == QLatin1String("QTY") || c == QLatin1String("COM") || c == QLatin1String("NET2")
                    ? QStringLiteral("9")
                    : QStringLiteral("'sales@'");
     }
@@ -256,16 +300,16 @@ private slots:
             QCOMPARE(after.first().section(QLatin1Char('|'), 1), colleagues.first().section(QLatin1Char('|'), 1));
             QVERIFY2(after.first().section(QLatin1Char('|'), 0, 0) != before.first().section(QLatin1Char('|'), 0, 0),
                      qPrintable(after.first()));
-            if (showsTheRowAsStored(k)) {
-                QVERIFY(!editor.list->editing());
-                QVERIFY(!editor.list->updatesPending());
-                QCOMPARE(editor.list->field(theirs).asString(),
-                         TestSql::readColumn(p, QStringLiteral("select %1 from %2").arg(theirs, row)).first());
-            }
+            // The list shows the row as stored, the colleague's value with this user's.
+            QVERIFY(!editor.list->editing());
+            QVERIFY(!editor.list->updatesPending());
+            QCOMPARE(editor.list->field(theirs).asString(),
+                     TestSql::readColumn(p, QStringLiteral("select %1 from %2").arg(theirs, row)).first());
+            QCOMPARE(editor.list->field(mine).asString(),
+                     TestSql::readColumn(p, QStringLiteral("select %1 from %2").arg(mine, row)).first());
             return;
         }
-        QVERIFY2(refused.startsWith(QString::fromLatin1(k.refusal) + QStringLiteral(" has been changed or deleted by another user")),
-                 qPrintable(refused));
+        QVERIFY2(refused.startsWith(k.refusal), qPrintable(refused));
         QCOMPARE(after, colleagues);
         // Read again: the list shows what the colleague saved, with nothing of this user's pending.
         QVERIFY(!editor.list->editing());

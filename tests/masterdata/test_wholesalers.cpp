@@ -156,19 +156,22 @@ private slots:
         w->form->close();
     }
 
+    // A write the database refuses (here a rule of its own; not the role, whose refusal drops the
+    // change) is shown, and the change is kept to correct or discard.
     void refusedWriteIsShownAndKept()
     {
         runSql(m_db->params(), {QStringLiteral("INSERT INTO SUPPLIER (ID, NAME) VALUES (1, 'Unspecified')"),
-                                QStringLiteral("GRANT ESTIMATOR TO MDSUPPLIERS")});
-        auto w = openOnWholesalers(QStringLiteral("MDSUPPLIERS"), QStringLiteral("ESTIMATOR"));
+                                QStringLiteral("CREATE OR ALTER EXCEPTION NO_YORK 'Suppliers in York are refused here.'")});
+        runSql(m_db->params(), {QStringLiteral("CREATE OR ALTER TRIGGER SUPPLIER_NO_YORK FOR SUPPLIER BEFORE UPDATE AS BEGIN "
+                                               "IF (NEW.TOWN = 'York') THEN EXCEPTION NO_YORK; END")});
+        auto w = openOnWholesalers();
         QVERIFY(w);
         selectSupplier(*w, 2);
         QLineEdit* town = w->page->findChild<QLineEdit*>(QStringLiteral("edTOWN"));
         QTest::mouseClick(town, Qt::LeftButton);
         QTest::keyClicks(town, QStringLiteral("York"));
         click(w->page->DBNavSuppliers, DbNavigator::Post);
-        QCOMPARE(Dialogs::shown().size(), 1);
-        QVERIFY(Dialogs::shownTexts().first().contains(QStringLiteral("no permission"), Qt::CaseInsensitive));
+        QCOMPARE(Dialogs::shownTexts(), QStringList{"Suppliers in York are refused here."});
         QVERIFY(w->form->SupplierData->qrySupplier.updatesPending());
 
         // Leaving asks: No stays with the change, Yes discards it and leaves.
