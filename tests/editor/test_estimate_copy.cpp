@@ -592,7 +592,7 @@ private slots:
             QCOMPARE(text(after, HeaderSiteColumns[i]), YardValues[i]);
         QCOMPARE(text(after, "LETTER_TEXT"), QString("Theirs"));
         QCOMPARE(text(after, "DISCLEVEL"), QString("3"));
-        for (const QString& column : {"ESTIMATOR", "NOTE", "STATUS", "DATESTART", "NETTRADE"})
+        for (const char* column : {"ESTIMATOR", "NOTE", "STATUS", "DATESTART", "NETTRADE"})
             QCOMPARE(after.value(column), before.value(column));
     }
 };

@@ -59,7 +59,7 @@ struct Item {
     int sectionQty = 1;
     int subsectionQty = 1;
     int indexId = 0;
-    Money qty, trade, cost, fit, com, maint;
+    Money qty = {}, trade = {}, cost = {}, fit = {}, com = {}, maint = {};
     int matType = 1;
     int labType = 1;
     bool text = false;

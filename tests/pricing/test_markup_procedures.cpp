@@ -26,7 +26,7 @@ struct Call {
     int type = 0;
     bool nullValue = false;
     bool nullSection = false;
-    QString otherEstimate;   // instead of the test's estimate
+    QString otherEstimate = {};   // instead of the test's estimate
 };
 
 QString valueInput(const QString& procedure)

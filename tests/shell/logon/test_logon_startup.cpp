@@ -271,7 +271,7 @@ private slots:
             const qint64 pid = alice->processId();
             detachOtherProcess(*alice);
             const ConnectionParams owner = server->params(database, QStringLiteral("KELMDBA"), server->kelmdbaPassword());
-            QTest::qWaitFor([&] { return attachmentsOfProcess(owner, pid) == 0; });
+            static_cast<void>(QTest::qWaitFor([&] { return attachmentsOfProcess(owner, pid) == 0; }));
             dialog.ActionLogon->trigger();
         });
         TfrmMain main;
