@@ -31,13 +31,15 @@ constexpr int NoticeAfterMs = 500;
 bool g_waiting = false;
 std::vector<std::function<void()>> g_afterWait;
 
-// Waits a moment without sleeping: the end of a statement, or the next statement of a write (after
-// a commit, too), mostly comes within a millisecond or two, and waking a thread that sleeps costs a
-// good part of a millisecond on some machines (virtual ones above all).
+// Waits a moment without sleeping: a short statement, or the next statement of a write, often comes
+// within some microseconds, and waking a thread that sleeps costs more than that on some machines
+// (virtual ones above all). Not longer: a statement that takes longer is mostly waiting for a
+// colleague's write, and two threads spinning meanwhile slow that write down (on a core's other
+// hardware thread above all); with 2 ms, a write beside a colleague's took a quarter longer.
 template <class Ready>
 bool spinUntil(Ready ready)
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
     while (!ready()) {
         if (std::chrono::steady_clock::now() >= until)
             return false;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
+#include <ranges>
 #include <set>
 
 namespace ReportGrid {
@@ -49,33 +49,30 @@ bool knowsParagraphs(const TextItem& item)
 }
 
 // Each non-empty paragraph of the item at the line it starts on; a paragraph that starts beyond
-// the last line shown (a box that does not grow) joins that line's.
+// the last line shown (a box that does not grow) joins that line's. Reports have many items, so
+// the paragraphs are looked at in place rather than copied out.
 void placeParagraphs(const TextItem& item, std::vector<PlacedLine>& out)
 {
-    std::vector<const TextLine*> lines;
-    for (const TextLine& l : item.lines) {
-        if (l.source >= 0)
-            lines.push_back(&l);
-    }
-    if (lines.empty())
+    auto shown = item.lines | std::views::filter([](const TextLine& l) { return l.source >= 0; });
+    auto line = shown.begin();
+    if (line == shown.end())
         return;
-    size_t line = 0;
     qsizetype start = 0;
-    std::optional<size_t> last;   // the line of the paragraph placed last
-    for (const QString& paragraph : item.whole.split(u'\n')) {
-        while (line + 1 < lines.size() && lines[line + 1]->source <= start)
-            ++line;
+    const TextLine* last = nullptr;   // the line of the paragraph placed last
+    for (const QStringView paragraph : QStringView(item.whole).tokenize(u'\n')) {
+        for (auto next = std::next(line); next != shown.end() && next->source <= start; next = std::next(line))
+            line = next;
         start += paragraph.size() + 1;
         if (paragraph.isEmpty())
             continue;
-        if (last == line) {
-            out.back().text += u' ' + paragraph;
+        if (last == &*line) {
+            out.back().text.append(u' ').append(paragraph);
             continue;
         }
-        PlacedLine p = placed(item, *lines[line]);
-        p.text = paragraph;
+        PlacedLine p = placed(item, *line);
+        p.text = paragraph.size() == item.whole.size() ? item.whole : paragraph.toString();
         out.push_back(std::move(p));
-        last = line;
+        last = &*line;
     }
 }
 
