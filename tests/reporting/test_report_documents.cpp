@@ -342,7 +342,7 @@ void TestReportDocuments::sheetsHoldDescriptionsAndParagraphsWhole()
     QFETCH(ExportFormat, format);
     const QStringList paragraphs{
         QStringLiteral("Thank you for asking us to price the electrical installation of the new offices, the plant room and "
-                       "the car park at Riverside, to the drawings and the specification issued with your enquiry."),
+                       "the car park at Riverside, to the drawings and the schedule of works issued with your enquiry."),
         QStringLiteral("The price below includes the distribution boards, the lighting, the small power and the fire alarm to "
                        "every floor, with the testing and commissioning of each system."),
         QStringLiteral("We look forward to hearing from you.")};
