@@ -179,14 +179,13 @@ TfrmItemEditGroup::Members TfrmItemEditGroup::readMembers()
     if (m_members->isEmpty())
         throw DbError(GroupChanged);
     Members members;
-    members.sectionNo = static_cast<int>(m_members->field(QStringLiteral("SECTIONNO")).asInteger());
     // The group is the section's, in every sub-section of it: the list holds the whole section for
     // the update (the opener reads its sub-section again afterwards).
     q.close();
     q.unprepare();
     q.setSql(QString::fromLatin1(SectionItemsSql));
     q.param(QStringLiteral("Estimate")).setAsString(data.EstimateNo);
-    q.param(QStringLiteral("SectionNo")).setAsInteger(members.sectionNo);
+    q.param(QStringLiteral("SectionNo")).setValue(m_members->field(QStringLiteral("SECTIONNO")).value());
     q.prepare();
     q.open();
     // One pass over the list finds every member by its identity, however long the section.
@@ -225,12 +224,11 @@ void TfrmItemEditGroup::update()
     // A time left as it was shown leaves every line's time as it is.
     change.timeSet = edGroupFit->text() != m_loadedGroupTime;
     change.groupTime = edGroupFit->figure();
-    if (change.timeSet)
-        change.adjustment = data.sectionFitAdj(members.sectionNo);
     ItemWrite::run(data, [&] {
         for (int row : members.rows) {
             q.setRecNo(row);
-            q.edit();
+            // The line where it stands now: its section is the one whose adjustment applies.
+            ItemWrite::edit(data);
             assignMember(change, members);
             ItemWrite::post(data);
         }
@@ -258,5 +256,6 @@ void TfrmItemEditGroup::assignMember(const Change& change, const Members& member
                           ? ItemEditMath::scaledHalfUp(change.groupTime, Money(1), Money(members.timed), 3)
                           : ItemEditMath::scaledHalfUp(f("FIT").asMoney(), change.groupTime, members.time, 3);
     f("FIT").setAsMoney(fit);
-    f("ORGFIT").setAsMoney(ItemEditMath::originalTime(fit, change.adjustment, f("ORGFIT").asMoney()));
+    const Money adjustment = EstimateWindow.EstimateData->sectionFitAdj(static_cast<int>(f("SECTIONNO").asInteger()));
+    f("ORGFIT").setAsMoney(ItemEditMath::originalTime(fit, adjustment, f("ORGFIT").asMoney()));
 }

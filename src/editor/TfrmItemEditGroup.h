@@ -44,18 +44,16 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // The group's lines found in the list, their section as stored, and the time of those that are
-    // not text lines.
+    // The group's lines found in the list, and the time of those that are not text lines.
     struct Members {
         QList<int> rows;
-        int sectionNo = 0;
         Money time;
         int timed = 0;
     };
     // What the update gives every member.
     struct Change {
         QString name;
-        Money billQty, groupTime, adjustment;
+        Money billQty, groupTime;
         bool timeSet = false;
     };
 
