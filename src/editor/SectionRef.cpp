@@ -18,9 +18,7 @@ SectionRef SectionRef::current(const Query& list)
 {
     if (!list.active() || list.isEmpty() || list.recNo() < 0)
         return {};
-    return {list.field(QStringLiteral("SECTIONID")).asInteger(),
-            static_cast<int>(list.field(QStringLiteral("SECTIONNO")).asInteger()),
-            list.field(QStringLiteral("SECTIONNAME")).asString()};
+    return rowOf(list, list.recNo());
 }
 
 SectionRef SectionRef::listed(const Query& list, int no)

@@ -80,12 +80,7 @@ void TfrmSectionEdit::OKBtnClick()
     WaitCursor wait;
     // Re-read also after a failure, so that the list never shows a state the database does not hold.
     // The list returns to the section edited (by its identity, wherever it stands now).
-    const auto reread = [&] {
-        const QVariant current = data.qrySection.bookmark();
-        PaintingLocked locked(&EstimateWindow);
-        data.RefreshTotals();
-        data.qrySection.gotoBookmark(current);
-    };
+    const auto reread = [this] { EstimateWindow.RefreshTotalsKeepingSection(); };
     try {
         // The procedure writes only what the user changed from what the dialog read, and refuses
         // when another user changed that since; it is given the section the dialog read, wherever a

@@ -98,12 +98,6 @@ void TfrmSectionFitAdj::OKBtnClick()
         return;
     }
     WaitCursor wait;
-    const QVariant current = data.qrySection.bookmark();
-    const auto reread = [&] {
-        PaintingLocked locked(&EstimateWindow);
-        data.RefreshTotals();
-        data.qrySection.gotoBookmark(current);
-    };
     try {
         EstimateWindow.runProcedure(QStringLiteral("SET_SECTION_FITTIME"), [&](StoredProc& p) {
             p.param(QStringLiteral("ESTIMATE")).setAsString(data.EstimateNo);
@@ -116,9 +110,9 @@ void TfrmSectionFitAdj::OKBtnClick()
         });
     } catch (const SectionGoneError&) {
         // The list is read again, so that the numbers the user types next are the ones it shows.
-        reread();
+        EstimateWindow.RefreshTotalsKeepingSection();
         throw;
     }
-    reread();
+    EstimateWindow.RefreshTotalsKeepingSection();
     accept();
 }
