@@ -17,7 +17,9 @@
 #include "editor/SectionList.h"
 #include "editor/TDataModuleEstimate.h"
 #include "editor/TDataModuleTotal.h"
+#include "editor/TfrmEstAltItems.h"
 #include "editor/TfrmEstimate.h"
+#include "editor/TfrmItemText.h"
 #include "editor/TfrmPSumEdit.h"
 #include "editor/TfrmPrelimEdit.h"
 #include "editor/TfrmSectionEdit.h"
@@ -57,9 +59,11 @@ enum class Write {
     Delete,
     Edit,
     TimeAdjustment,
+    AlternateParts,
     Copy,
     PasteSection,
     NewLine,
+    TextLine,
     Assembly,
     PasteIntoList,
     MarkupRate,
@@ -93,17 +97,26 @@ class TestTwoUsersSections : public QObject {
         q.execute();
     }
 
-    // The parts a new line and an assembly take, in both databases.
+    // The parts a new line and an assembly take, in both databases; TS1 of ACME has the alternate
+    // TS2 of BOLT.
     static void addParts(Connection& c)
     {
         exec(c, "INSERT INTO PART (UN, MANUFACTURER, CATALOGUE, MANDESC, DESCRIPTION, NET1, NET2, PDISC, PREFSUP, TOM, "
                 "MATTYPE, LABTYPE, FIT1) VALUES ('TS1', 7, 'C1', 'ACME', 'Cable', 3.5, 10.5, 0, 0, 'E', 1, 1, 0.25)",
              {});
+        exec(c, "INSERT INTO PART (UN, MANUFACTURER, CATALOGUE, MANDESC, DESCRIPTION, NET1, NET2, PDISC, PREFSUP, TOM, "
+                "MATTYPE, LABTYPE, FIT1) VALUES ('TS2', 8, 'C2', 'BOLT', 'Cable', 3, 9, 0, 0, 'E', 1, 1, 0.25)",
+             {});
+        exec(c, "INSERT INTO MAN (CODE, DESCRIPTION, SHORTDESC) VALUES (7, 'Acme Electrical', 'ACME')", {});
+        exec(c, "INSERT INTO MAN (CODE, DESCRIPTION, SHORTDESC) VALUES (8, 'Bolt Industries', 'BOLT')", {});
+        exec(c, "INSERT INTO ALT (DESCRIPTION) VALUES ('Cables')", {});
+        exec(c, "INSERT INTO ALTDETAIL (ALTID, MANCODE, UN) SELECT ID, 7, 'TS1' FROM ALT WHERE DESCRIPTION = 'Cables'", {});
+        exec(c, "INSERT INTO ALTDETAIL (ALTID, MANCODE, UN) SELECT ID, 8, 'TS2' FROM ALT WHERE DESCRIPTION = 'Cables'", {});
         c.commit();
     }
 
-    // Sections 1 "Ground floor" (one line), 2 "Section 2 orig" (two lines) and 3 "Section 3 orig"
-    // (three lines); a fixed dispersed cost and the non-dispersed "Crane" of the whole estimate, and
+    // Sections 1 "Ground floor" (one line), 2 "Section 2 orig" (two lines of part TS1) and 3
+    // "Section 3 orig" (three lines); a fixed dispersed cost and the non-dispersed "Crane" of the whole estimate, and
     // the user's clipboard holding the line of "Ground floor". Committed.
     QString createEstimate(Connection& c)
     {
@@ -123,6 +136,8 @@ class TestTwoUsersSections : public QObject {
                 "(:E, 0, 'Site set-up', 0, 1500, 'A')",
              number);
         exec(c, "INSERT INTO PSUM (ESTIMATE, SECTIONNO, DESCRIPTION, COST) VALUES (:E, 0, 'Crane', 200)", number);
+        exec(c, "UPDATE ITEM SET UN = 'TS1', CAT = 'C1', MAN = 7, MANDESC = 'ACME' WHERE ESTIMATE = :E AND SECTIONNO = 2",
+             number);
         e.recalc();
         exec(c, "DELETE FROM CLIPBOARD WHERE USERID = 'KELMDBA'", number);
         Query copy(c, QStringLiteral("EXECUTE PROCEDURE CLIPBOARD_COPY_SECTION('KELMDBA', :E, 1, 0)"));
@@ -150,8 +165,8 @@ class TestTwoUsersSections : public QObject {
     }
 
     // The estimate as stored, by what the user knows the sections by, their names: per section its
-    // quantity, time adjustment, first labour rate and lines (by identity), the sections of the costs,
-    // and the lines on the user's clipboard.
+    // quantity, time adjustment, first labour rate, lines (by identity) and their parts, the sections
+    // of the costs, and the lines on the user's clipboard.
     QMap<QString, QString> stored(bool server, const QString& estimate)
     {
         Connection& c = connection(server);
@@ -165,13 +180,15 @@ class TestTwoUsersSections : public QObject {
         };
         const auto text = [](Query& q, const char* name) { return q.field(QString::fromLatin1(name)).asString(); };
         each("SELECT SECTIONNAME, SECTIONQTY, FITADJ, L1RATE, (SELECT LIST(I.ID_NO, ' ') FROM (SELECT ID_NO FROM "
-             "ITEM WHERE ESTIMATE = S.ESTIMATE AND SECTIONNO = S.SECTIONNO ORDER BY ID_NO) I) AS IDS FROM "
-             "SECTIONMARKUP S WHERE ESTIMATE = :E AND SECTIONNO > 0",
+             "ITEM WHERE ESTIMATE = S.ESTIMATE AND SECTIONNO = S.SECTIONNO ORDER BY ID_NO) I) AS IDS, (SELECT "
+             "LIST(I.UN, ' ') FROM (SELECT UN FROM ITEM WHERE ESTIMATE = S.ESTIMATE AND SECTIONNO = S.SECTIONNO ORDER "
+             "BY ID_NO) I) AS PARTS FROM SECTIONMARKUP S WHERE ESTIMATE = :E AND SECTIONNO > 0",
              [&](Query& q) {
                  const QString name = text(q, "SECTIONNAME");
                  state.insert(name, text(q, "SECTIONQTY") + " copies, adjusted " + text(q, "FITADJ") + " %, rate " +
                                         text(q, "L1RATE"));
                  state.insert(name + " lines", text(q, "IDS"));
+                 state.insert(name + " parts", text(q, "PARTS"));
              });
         for (const char* table : {"PRELIM", "PSUM"})
             each(QStringLiteral("SELECT C.DESCRIPTION, C.COST, COALESCE(S.SECTIONNAME, 'no section ' || C.SECTIONNO) "
@@ -207,14 +224,18 @@ class TestTwoUsersSections : public QObject {
             delete sub;
     }
 
-    static void expectOneLineMore(QMap<QString, QString>& expected, const QMap<QString, QString>& after)
+    // The target section has one line more, the newest, of part `part`; its other lines as they were.
+    static void expectOneLineMore(QMap<QString, QString>& expected, const QMap<QString, QString>& after,
+                                  const QString& part)
     {
-        const QString key = Target + " lines";
-        const QStringList before = expected.value(key).split(' ');
-        const QStringList now = after.value(key).split(' ');
-        QCOMPARE(now.size(), before.size() + 1);
-        QCOMPARE(now.mid(0, before.size()), before);
-        expected.insert(key, after.value(key));
+        for (const QString& key : {Target + " lines", Target + " parts"}) {
+            const QStringList before = expected.value(key).split(' ');
+            const QStringList now = after.value(key).split(' ');
+            QCOMPARE(now.size(), before.size() + 1);
+            QCOMPARE(now.mid(0, before.size()), before);
+            expected.insert(key, after.value(key));
+        }
+        QCOMPARE(after.value(Target + " parts").split(' ').constLast(), part);
     }
 
 private slots:
@@ -263,9 +284,11 @@ private slots:
             {Write::Delete, "delete"},
             {Write::Edit, "edit"},
             {Write::TimeAdjustment, "time adjustment"},
+            {Write::AlternateParts, "alternate parts"},
             {Write::Copy, "copy"},
             {Write::PasteSection, "paste section"},
             {Write::NewLine, "new line"},
+            {Write::TextLine, "text line"},
             {Write::Assembly, "assembly"},
             {Write::PasteIntoList, "paste into the list"},
             {Write::MarkupRate, "markup rate"},
@@ -313,6 +336,7 @@ private slots:
         case Write::Edit: edit = std::make_unique<TfrmSectionEdit>(*w); break;
         case Write::TimeAdjustment: adjust = std::make_unique<TfrmSectionFitAdj>(*w); break;
         case Write::NewLine:
+        case Write::TextLine:
         case Write::Assembly:
         case Write::PasteIntoList: w->ShowSectionItems(); break;
         case Write::MarkupRate:
@@ -361,6 +385,14 @@ private slots:
                 DialogDriver::typeInto(adjust->edAdj, "10");
                 adjust->OKBtnClick();
                 break;
+            case Write::AlternateParts: {
+                // The number the list showed the section under.
+                TfrmEstSpecAltPart alternates(*w);
+                alternates.edSection->setValue(2);
+                alternates.edNewMan->setCurrentIndex(alternates.edNewMan->findText("BOLT"));
+                alternates.BtnOkClick();
+                break;
+            }
             case Write::Copy: w->CopySectionClick(); break;
             case Write::PasteSection:
                 Dialogs::queueAnswer(int(Dialogs::Yes));
@@ -382,6 +414,12 @@ private slots:
                     ItemWrite::post(data);
                 });
                 break;
+            case Write::TextLine: {
+                TfrmItemText line(*w);
+                line.EditText->setText("Note");
+                line.OKBtnClick();
+                break;
+            }
             case Write::Assembly:
                 ItemWrite::run(data, [&] {
                     ItemWrite::insertAssembly(data, "Board", m("2"), true, {{"TS1", m("3"), m("0.5"), m("0"), m("0")}},
@@ -425,7 +463,8 @@ private slots:
             QCOMPARE(after, before);
             if (write != Write::MarkupRate && write != Write::CostAdded && write != Write::CostMoved &&
                 write != Write::DispersedCostAdded &&
-                write != Write::NewLine && write != Write::Assembly && write != Write::PasteIntoList)
+                write != Write::NewLine && write != Write::TextLine && write != Write::Assembly &&
+                write != Write::PasteIntoList)
                 QVERIFY(!data.qrySection.locate("SECTIONNAME", {Target}));
             return;
         }
@@ -438,15 +477,22 @@ private slots:
         case Write::Delete:
             expected.remove(Target);
             expected.remove(Target + " lines");
+            expected.remove(Target + " parts");
             break;
         case Write::Edit: target("1 copies", "3 copies"); break;
         case Write::TimeAdjustment: target("adjusted 0.0000", "adjusted 10.0000"); break;
+        case Write::AlternateParts: expected.insert(Target + " parts", "TS2 TS2"); break;
         case Write::Copy: expected.insert("clipboard", before.value(Target + " lines")); break;
         case Write::PasteSection:
         case Write::NewLine:
+        case Write::TextLine:
         case Write::Assembly:
         case Write::PasteIntoList:
-            expectOneLineMore(expected, after);
+            // The clipboard holds the line of "Ground floor".
+            expectOneLineMore(expected, after,
+                              write == Write::TextLine                                     ? "TEXT"
+                              : write == Write::NewLine || write == Write::Assembly ? "TS1"
+                                                                                           : "SP_NON_DB");
             if (QTest::currentTestFailed())
                 return;
             break;
