@@ -17,8 +17,12 @@
 #include <QVBoxLayout>
 
 const char* const TfrmReplace::EstimateScanSql = "Select * From Item Where Estimate = :Estimate Order By IndexID";
+// The section the user named, by its identity: after a colleague's move the scan still shows its lines.
 const char* const TfrmReplace::SectionScanSql =
-    "Select * From Item Where Estimate = :Estimate And SectionNo = :SectionNo Order By IndexID";
+    "Select * From Item Where Estimate = :Estimate And SectionNo = (Select SectionNo From SectionMarkup Where "
+    "Estimate = :Estimate And SectionID = :SectionID) Order By IndexID";
+const char* const TfrmReplace::SectionExistsSql =
+    "Select Count(*) From SectionMarkup Where Estimate = :Estimate And SectionID = :SectionID";
 
 namespace {
 
@@ -94,16 +98,23 @@ void TfrmReplace::ActionUpdateExecute()
     if (selectedPart(data.qryPart).isEmpty())
         return;
     const int sectionNo = edSection->Value();
-    // A section the estimate does not have would make an empty scan that looks like success.
-    if (sectionNo != 0 && !data.hasSection(sectionNo)) {
+    // The section the list shows under the number typed; one the estimate does not have would make
+    // an empty scan that looks like success.
+    m_section = sectionNo != 0 ? SectionRef::listed(data.qrySection, sectionNo) : SectionRef();
+    if (sectionNo != 0 && m_section.isNone()) {
         Dialogs::information(QStringLiteral("Section %1 does not exist in this estimate.").arg(sectionNo));
         edSection->setFocus();
         return;
     }
     const QVariant line = data.qryItem.bookmark();
     try {
-        if (chooseItem(sectionNo))
+        if (chooseItem())
             UpdateItems();
+    } catch (const SectionGoneError&) {
+        // The numbers the user types next are those of the sections as they are now.
+        EstimateWindow.RefreshTotalsKeepingSection();
+        restoreCostingList(line);
+        throw;
     } catch (...) {
         restoreCostingList(line);
         throw;
@@ -111,17 +122,20 @@ void TfrmReplace::ActionUpdateExecute()
     restoreCostingList(line);
 }
 
-bool TfrmReplace::chooseItem(int sectionNo)
+bool TfrmReplace::chooseItem()
 {
-    Query& items = EstimateWindow.EstimateData->qryItem;
+    TDataModuleEstimate& data = *EstimateWindow.EstimateData;
+    Query& items = data.qryItem;
     items.close();
     items.unprepare();
-    items.setSql(QString::fromLatin1(sectionNo != 0 ? SectionScanSql : EstimateScanSql));
-    items.param(QStringLiteral("Estimate")).setAsString(EstimateWindow.EstimateData->EstimateNo);
-    if (sectionNo != 0)
-        items.param(QStringLiteral("SectionNo")).setAsInteger(sectionNo);
+    items.setSql(QString::fromLatin1(m_section.isNone() ? EstimateScanSql : SectionScanSql));
+    items.param(QStringLiteral("Estimate")).setAsString(data.EstimateNo);
+    if (!m_section.isNone())
+        items.param(QStringLiteral("SectionID")).setAsInteger(m_section.id);
     items.prepare();
     items.open();
+    if (items.isEmpty() && !m_section.isNone())
+        refuseIfSectionGone();
     items.first();
     const QString catalogue = Edit1->text();
     // Whether running out of rows means the part was not found: not after a passed-over line.
@@ -151,27 +165,33 @@ bool TfrmReplace::chooseItem(int sectionNo)
     return false;
 }
 
+void TfrmReplace::refuseIfSectionGone()
+{
+    TDataModuleEstimate& data = *EstimateWindow.EstimateData;
+    Query exists(data.dbEstimate, QString::fromLatin1(SectionExistsSql));
+    exists.param(QStringLiteral("Estimate")).setAsString(data.EstimateNo);
+    exists.param(QStringLiteral("SectionID")).setAsInteger(m_section.id);
+    exists.open();
+    if (exists.field(0).asInteger() == 0)
+        throw SectionGoneError(m_section);
+}
+
 void TfrmReplace::UpdateItems()
 {
     TDataModuleEstimate& data = *EstimateWindow.EstimateData;
     const QString oldUn = data.qryItem.field(QStringLiteral("UN")).asString();
     const QString newUn = selectedPart(data.qryPart);
-    const QVariant current = data.qrySection.bookmark();
     {
         WaitCursor wait;
         EstimateWindow.runProcedure(QStringLiteral("SET_ALTERNATE_ITEM"), [&](StoredProc& p) {
             p.param(QStringLiteral("ESTIMATE")).setAsString(data.EstimateNo);
-            // The section the list shows under the number typed, wherever a colleague has moved it since.
-            const int sectionNo = edSection->Value();
-            p.param(QStringLiteral("SECTIONNO"))
-                .setAsInteger(sectionNo == 0 ? 0 : data.storedSection(SectionRef::listed(data.qrySection, sectionNo)).no);
+            // The section scanned, wherever a colleague has moved it since.
+            p.param(QStringLiteral("SECTIONNO")).setAsInteger(m_section.isNone() ? 0 : data.storedSection(m_section).no);
             p.param(QStringLiteral("OLD_UN")).setAsString(oldUn);
             p.param(QStringLiteral("NEW_UN")).setAsString(newUn);
         });
     }
-    PaintingLocked locked(&EstimateWindow);
-    data.RefreshTotals();
-    data.qrySection.gotoBookmark(current);
+    EstimateWindow.RefreshTotalsKeepingSection();
 }
 
 void TfrmReplace::restoreCostingList(const QVariant& line)

@@ -1,5 +1,6 @@
 #pragma once
 #include "editor/SectionDialog.h"
+#include "editor/SectionRef.h"
 
 class QAction;
 class QLabel;
@@ -16,7 +17,8 @@ public:
 
     void ActionUpdateExecute();
     // Replaces the part of the costing list's current item (the one the user confirmed) by the
-    // selected part, then re-reads the totals and sections.
+    // selected part in the section scanned (or the whole estimate), then re-reads the totals and
+    // sections.
     void UpdateItems();
 
     QLineEdit* Edit1 = nullptr;
@@ -31,6 +33,7 @@ public:
     // The scans: the whole estimate, or one section, in index order.
     static const char* const EstimateScanSql;
     static const char* const SectionScanSql;
+    static const char* const SectionExistsSql;
 
 protected:
     void mainAction() override { ActionUpdateExecute(); }
@@ -40,7 +43,13 @@ protected:
 private:
     // Puts the costing list on the scan and asks about each matching item in turn; true leaves it
     // on the item the user confirmed.
-    bool chooseItem(int sectionNo);
+    bool chooseItem();
+    // An empty scan of a section another user has deleted since the list was read is refused as such
+    // (SectionGoneError), not told as a part not found.
+    void refuseIfSectionGone();
     // The costing list of the current section again, on the given line or else on its last.
     void restoreCostingList(const QVariant& line);
+
+    // The section to scan, as the list showed it under the number typed; none for the whole estimate.
+    SectionRef m_section;
 };

@@ -22,6 +22,7 @@
 #include "editor/TfrmItemText.h"
 #include "editor/TfrmPSumEdit.h"
 #include "editor/TfrmPrelimEdit.h"
+#include "editor/TfrmReplace.h"
 #include "editor/TfrmSectionEdit.h"
 #include "editor/TfrmSectionFitAdj.h"
 #include "platform/Dialogs.h"
@@ -60,6 +61,7 @@ enum class Write {
     Edit,
     TimeAdjustment,
     AlternateParts,
+    Replace,
     Copy,
     PasteSection,
     NewLine,
@@ -285,6 +287,7 @@ private slots:
             {Write::Edit, "edit"},
             {Write::TimeAdjustment, "time adjustment"},
             {Write::AlternateParts, "alternate parts"},
+            {Write::Replace, "search and replace"},
             {Write::Copy, "copy"},
             {Write::PasteSection, "paste section"},
             {Write::NewLine, "new line"},
@@ -393,6 +396,18 @@ private slots:
                 alternates.BtnOkClick();
                 break;
             }
+            case Write::Replace: {
+                // Part C1 replaced by TS2 in the section the list showed under number 2.
+                data.qryPart.close();
+                data.qryPart.setSql(QString::fromLatin1(TDataModuleEstimate::PartSql) + " Where UN = 'TS2'");
+                data.qryPart.open();
+                Dialogs::queueAnswer(int(Dialogs::Yes));
+                TfrmReplace replace(*w);
+                replace.Edit1->setText("C1");
+                replace.edSection->setValue(2);
+                replace.ActionUpdateExecute();
+                break;
+            }
             case Write::Copy: w->CopySectionClick(); break;
             case Write::PasteSection:
                 Dialogs::queueAnswer(int(Dialogs::Yes));
@@ -481,7 +496,8 @@ private slots:
             break;
         case Write::Edit: target("1 copies", "3 copies"); break;
         case Write::TimeAdjustment: target("adjusted 0.0000", "adjusted 10.0000"); break;
-        case Write::AlternateParts: expected.insert(Target + " parts", "TS2 TS2"); break;
+        case Write::AlternateParts:
+        case Write::Replace: expected.insert(Target + " parts", "TS2 TS2"); break;
         case Write::Copy: expected.insert("clipboard", before.value(Target + " lines")); break;
         case Write::PasteSection:
         case Write::NewLine:
