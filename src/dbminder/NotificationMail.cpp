@@ -1,13 +1,12 @@
 #include "dbminder/NotificationMail.h"
 
+#include "platform/PaintedWait.h"
 
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QThread>
 
 #include <curl/curl.h>
 
@@ -525,13 +524,7 @@ MailDelivery sendNotificationMail(const SmtpAccount& account, const Notification
     const QByteArray from = singleLine(message.senderAddress).toUtf8();
 
     MailDelivery delivery;
-    QThread* worker = QThread::create([&] { delivery = transferEncryptedWherePossible(account, port, from, recipients, content); });
-    QEventLoop loop;
-    QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
-    worker->start();
-    if (!worker->isFinished())
-        loop.exec();
-    worker->wait();
-    delete worker;
+    PaintedWait::run([&] { delivery = transferEncryptedWherePossible(account, port, from, recipients, content); },
+                     QStringLiteral("Sending the notification mail to %1 ...").arg(account.host.trimmed()));
     return delivery;
 }

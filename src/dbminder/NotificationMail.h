@@ -45,6 +45,5 @@ struct MailDelivery {
 };
 
 // Sends the message over SMTP, encrypted through STARTTLS whenever the server offers it (also when
-// its certificate cannot be verified). The transfer runs on a worker thread while this thread keeps
-// processing events.
+// its certificate cannot be verified). A slow server does not freeze the windows (PaintedWait).
 MailDelivery sendNotificationMail(const SmtpAccount& account, const NotificationMessage& message);

@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryFile>
 #include <QTimer>
 
 namespace {
@@ -37,9 +38,17 @@ int mapiCode(int exitCode)
 // running yet keeps it until the client is closed, and by then the client has long had the message.
 constexpr int HandOverMilliseconds = 5000;
 
+// What the mail command said on its error output (the process's file, runMailCommand).
+QString saidBy(QProcess& process)
+{
+    auto* said = process.findChild<QTemporaryFile*>();
+    const QByteArray text = said && said->isOpen() && said->seek(0) ? said->readAll() : process.readAllStandardError();
+    return QString::fromLocal8Bit(text).trimmed();
+}
+
 MailOutcome outcomeOf(QProcess& process)
 {
-    const QString said = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
+    const QString said = saidBy(process);
     if (process.exitStatus() != QProcess::NormalExit)
         return {MapiGeneralFailure, QStringLiteral("%1 ended abnormally.").arg(process.program())};
     if (process.exitCode() != 0)
@@ -71,6 +80,12 @@ MailOutcome runMailCommand(const QStringList& arguments, const QStringList& atta
     process->setArguments(arguments);
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardOutputFile(QProcess::nullDevice());
+    // The error output goes to a file, not a pipe: a client the command starts inherits it and may
+    // outlive Brenvo, and a pipe without its reader would end the client (and the mail being
+    // written) at its next warning. The file goes with the process; the client keeps writing to it.
+    auto* said = new QTemporaryFile(process);
+    if (said->open())
+        process->setStandardErrorFile(said->fileName());
     {
         const WaitNotice wait(QApplication::activeWindow(), QStringLiteral("Handing the mail to the mail client..."));
         process->start();

@@ -1,5 +1,7 @@
 #include "ReportGrid.h"
 
+#include "TextMeasure.h"
+
 #include <algorithm>
 #include <cmath>
 #include <ranges>
@@ -28,9 +30,9 @@ PlacedLine placed(const TextItem& item, const TextLine& line)
 // earlier page holds whole are left to it.
 QString wholeText(const TextItem& item)
 {
-    QString text = item.whole;
-    if (!text.isEmpty())
-        return text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
+    if (!item.whole.isEmpty())
+        return TextMeasure::plainLineBreaks(item.whole);
+    QString text;
     for (const TextLine& line : item.lines) {
         if (line.source != TextLine::ContinuedParagraph)
             text += line.text + u'\n';

@@ -149,6 +149,24 @@ private slots:
                  QStringList{"MAPI Information:2 :General MAPI failure\rthe client failed\rThe file " + report + " is kept."});
     }
 
+    // A client that the command leaves running (started in the background) outlives the command's
+    // process, and Brenvo too: what it writes on its error output afterwards must not end it, and
+    // with it the mail being written.
+    void clientLeftRunningSurvivesItsWarnings()
+    {
+        QTemporaryDir dir;
+        const QString go = dir.filePath(QStringLiteral("go"));
+        const QString alive = dir.filePath(QStringLiteral("alive"));
+        setMailCommand(writeScript(dir, QStringLiteral("(while [ ! -e '%1' ] && [ -d '%3' ]; do sleep 0.05; done\n"
+                                                       " echo 'a client warning' >&2; touch '%2') &\n"
+                                                       "exit 0\n")
+                                            .arg(go, alive, dir.path())));
+        QCOMPARE(SendMapiMail({}, QStringLiteral("a@b.c"), {}, true, {}, {}, {}, {}), 0);
+        QFile(go).open(QIODevice::WriteOnly);
+        QVERIFY2(QTest::qWaitFor([&] { return QFile::exists(alive); }, 20000), "the client ended at its warning");
+        QVERIFY(Dialogs::shownTexts().isEmpty());
+    }
+
     void commandThatCannotStartReportsTheCode()
     {
         setMailCommand(QStringLiteral("/nonexistent/mail-client"));
