@@ -338,6 +338,22 @@ void copyToClipboard(TDataModuleEstimate& data, const QString& user, const QList
     });
 }
 
+void setPasteTarget(StoredProc& paste, const QString& user, const QString& estimate, const StoredSection& into,
+                    qint64 cursorId, bool useOriginalFit)
+{
+    paste.param(QStringLiteral("USERID")).setAsString(user);
+    paste.param(QStringLiteral("ESTIMATE")).setAsString(estimate);
+    paste.param(QStringLiteral("SECTIONNO")).setAsInteger(into.no);
+    paste.param(QStringLiteral("SUBSECTIONNO")).setAsInteger(0);
+    paste.param(QStringLiteral("SECTIONQTY")).setAsInteger(into.qty);
+    paste.param(QStringLiteral("SUBSECTIONQTY")).setAsInteger(1);
+    paste.param(QStringLiteral("CURSORID")).setAsInteger(cursorId);
+    paste.param(QStringLiteral("FITADJ")).setAsMoney(into.fitAdj);
+    paste.param(QStringLiteral("COMADJ")).setAsMoney(into.comAdj);
+    paste.param(QStringLiteral("MAINTADJ")).setAsMoney(into.maintAdj);
+    paste.param(QStringLiteral("USEORIGINALFIT")).setAsInteger(useOriginalFit ? 1 : 0);
+}
+
 void pasteFromClipboard(TDataModuleEstimate& data, const QString& user, bool useOriginalFit, bool atCursor)
 {
     if (data.currentSectionNo() == 0)
@@ -352,17 +368,8 @@ void pasteFromClipboard(TDataModuleEstimate& data, const QString& user, bool use
         if (beforeLine)
             data.NewIndexID = data.storedIndexOfCurrentLine();
         paste.prepare();
-        paste.param(QStringLiteral("USERID")).setAsString(user);
-        paste.param(QStringLiteral("ESTIMATE")).setAsString(data.EstimateNo);
-        paste.param(QStringLiteral("SECTIONNO")).setAsInteger(section.no);
-        paste.param(QStringLiteral("SUBSECTIONNO")).setAsInteger(0);
-        paste.param(QStringLiteral("SECTIONQTY")).setAsInteger(section.qty);
-        paste.param(QStringLiteral("SUBSECTIONQTY")).setAsInteger(1);
-        paste.param(QStringLiteral("CURSORID")).setAsInteger(beforeLine ? item(data, "ID_NO").asInteger() : 0);
-        paste.param(QStringLiteral("FITADJ")).setAsMoney(section.fitAdj);
-        paste.param(QStringLiteral("COMADJ")).setAsMoney(section.comAdj);
-        paste.param(QStringLiteral("MAINTADJ")).setAsMoney(section.maintAdj);
-        paste.param(QStringLiteral("USEORIGINALFIT")).setAsInteger(useOriginalFit ? 1 : 0);
+        setPasteTarget(paste, user, data.EstimateNo, section, beforeLine ? item(data, "ID_NO").asInteger() : 0,
+                       useOriginalFit);
         paste.execute();
     });
 }

@@ -8,6 +8,8 @@
 
 class Connection;
 class Query;
+class StoredProc;
+struct StoredSection;
 class TDataModuleEstimate;
 
 // The one rule by which every write of a costing-list line keeps the estimate's running totals equal
@@ -112,5 +114,9 @@ void copyToClipboard(TDataModuleEstimate& data, const QString& user, const QList
 // new line's), appended or before the current line (its place as stored now, kept as NewIndexID), in
 // one transaction (committed). The list is not read again here.
 void pasteFromClipboard(TDataModuleEstimate& data, const QString& user, bool useOriginalFit, bool atCursor);
+// The parameters of CLIPBOARD_PASTE: the user's clipboard into section `into` as stored now (its
+// number, quantity and time adjustments), before the line `cursorId` (0: after the last).
+void setPasteTarget(StoredProc& paste, const QString& user, const QString& estimate, const StoredSection& into,
+                    qint64 cursorId, bool useOriginalFit);
 
 } // namespace ItemWrite

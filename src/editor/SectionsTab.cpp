@@ -8,6 +8,7 @@
 #include "data/StoredProc.h"
 #include "data/WriteRetry.h"
 #include "editor/GridColours.h"
+#include "editor/ItemWrite.h"
 #include "editor/ScreenGuards.h"
 #include "editor/TDataModuleEstimate.h"
 #include "editor/TfrmClipboard.h"
@@ -492,18 +493,8 @@ void TfrmEstimate::PasteSection1Click()
                 QStringLiteral("CLIPBOARD_PASTE"),
                 [&](StoredProc& p) {
                     // The section the user named, wherever a colleague has moved it since.
-                    const StoredSection into = EstimateData->storedSection(section);
-                    p.param(QStringLiteral("USERID")).setAsString(session().sessionUser);
-                    p.param(QStringLiteral("ESTIMATE")).setAsString(EstimateData->EstimateNo);
-                    p.param(QStringLiteral("SECTIONNO")).setAsInteger(into.no);
-                    p.param(QStringLiteral("SUBSECTIONNO")).setAsInteger(0);
-                    p.param(QStringLiteral("SECTIONQTY")).setAsInteger(into.qty);
-                    p.param(QStringLiteral("SUBSECTIONQTY")).setAsInteger(1);
-                    p.param(QStringLiteral("CURSORID")).setAsInteger(0);
-                    p.param(QStringLiteral("FITADJ")).setAsMoney(into.fitAdj);
-                    p.param(QStringLiteral("COMADJ")).setAsMoney(into.comAdj);
-                    p.param(QStringLiteral("MAINTADJ")).setAsMoney(into.maintAdj);
-                    p.param(QStringLiteral("USEORIGINALFIT")).setAsInteger(answer == Dialogs::Yes ? 0 : 1);
+                    ItemWrite::setPasteTarget(p, session().sessionUser, EstimateData->EstimateNo,
+                                              EstimateData->storedSection(section), 0, answer != Dialogs::Yes);
                 },
                 [&](StoredProc& p) {
                     if (p.outputNames().contains(QStringLiteral("LINES")))

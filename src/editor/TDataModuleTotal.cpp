@@ -78,6 +78,14 @@ QStringList comparedAsRead(QStringList columns, const QVariantMap& values)
     return columns;
 }
 
+// A column of the cost row itself, which a write holds to what was read: not its key, nor the
+// section's identity and name, which the lists join in from the section.
+bool ownColumn(const QString& column)
+{
+    static const QStringList notOwn{"ESTIMATE", "ID", "SECTIONID", "SECTIONNAME"};
+    return !notOwn.contains(column);
+}
+
 // The edit of a cost row as the user made it: only the columns whose value differs from the one read
 // (OLD_ followed by the column's name), each written only while it still holds that value. Empty
 // when nothing changed.
@@ -85,7 +93,7 @@ QString costEditSql(const QString& table, const QVariantMap& values)
 {
     QStringList written;
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        if (it.key().startsWith(Old) || it.key() == SectionId || it.key() == QLatin1String("SECTIONNAME"))
+        if (it.key().startsWith(Old) || !ownColumn(it.key()))
             continue;
         const QString old = Old + it.key();
         if (values.contains(old) && it.value() != values.value(old))
@@ -105,8 +113,7 @@ QString costDeleteSql(const QString& table, const QVariantMap& values)
     QStringList read;
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         const QString column = it.key().mid(Old.size());
-        if (it.key().startsWith(Old) && column != QLatin1String("ESTIMATE") && column != QLatin1String("ID") &&
-            column != SectionId && column != QLatin1String("SECTIONNAME"))
+        if (it.key().startsWith(Old) && ownColumn(column))
             read << column;
     }
     return QStringLiteral("delete from %1 where %2")
@@ -472,10 +479,14 @@ void TDataModuleTotal::WriteCostRow(UpdateSql& update, Query::UpdateKind kind, Q
     // Kept in its section, the row keeps its number, whatever number the lists showed.
     if (kind == Query::UpdateKind::Modify && toSection && readSection && !moved)
         values.insert(SectionNo, values.value(Old + SectionNo));
-    const QString sql = kind == Query::UpdateKind::Modify   ? costEditSql(table, values)
-                        : kind == Query::UpdateKind::Delete ? costDeleteSql(table, values)
-                                                            : update.sql(kind);
-    if (sql.isEmpty() && !moved)
+    // An edit writes what differs from the row as read, with the section numbers as they are when
+    // written: worked out again inside the write.
+    const auto statementSql = [&] {
+        return kind == Query::UpdateKind::Modify   ? costEditSql(table, values)
+               : kind == Query::UpdateKind::Delete ? costDeleteSql(table, values)
+                                                   : update.sql(kind);
+    };
+    if (statementSql().isEmpty() && !moved)
         return;
     // The row and every figure that follows from it are one write under the estimate's lock, as an
     // item write is: no state with the one and not the other is ever committed.
@@ -494,7 +505,7 @@ void TDataModuleTotal::WriteCostRow(UpdateSql& update, Query::UpdateKind kind, Q
                 throw UpdateSql::changedSinceRead();
             }
         }
-        Query statement(dbEstimate, kind == Query::UpdateKind::Modify ? costEditSql(table, values) : sql);
+        Query statement(dbEstimate, statementSql());
         for (const QString& name : statement.paramNames())
             statement.param(name).setValue(values.value(name));
         statement.execute();

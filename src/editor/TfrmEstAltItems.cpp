@@ -181,7 +181,6 @@ void TfrmEstSpecAltPart::BtnOkClick()
 void TfrmEstSpecAltPart::runAltParts(int sectionNo)
 {
     TDataModuleEstimate& data = *EstimateWindow.EstimateData;
-    const QVariant current = data.qrySection.bookmark();
     // A number typed is the section the list shows under it, wherever a colleague has moved it since.
     const SectionRef section = SectionRef::listed(data.qrySection, sectionNo);
     if (sectionNo != 0 && section.isNone())
@@ -196,7 +195,5 @@ void TfrmEstSpecAltPart::runAltParts(int sectionNo)
         p.param(QStringLiteral("OLD_MAN")).setValue(chosenKey(edOldMan));
         p.param(QStringLiteral("NEW_MAN")).setValue(chosenKey(edNewMan));
     });
-    PaintingLocked locked(&EstimateWindow);
-    data.RefreshTotals();
-    data.qrySection.gotoBookmark(current);
+    // The caller recalculates and re-reads the estimate, keeping the section on show.
 }
