@@ -3,7 +3,6 @@
 #include "data/ConnectionParams.h"
 #include "data/SessionState.h"
 #include "data/StoredProc.h"
-#include "editor/ScreenGuards.h"
 #include "editor/TDataModuleEstimate.h"
 #include "editor/TfrmEstimate.h"
 #include "platform/Dialogs.h"
