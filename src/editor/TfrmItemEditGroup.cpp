@@ -214,9 +214,7 @@ void TfrmItemEditGroup::update()
 {
     TDataModuleEstimate& data = *EstimateWindow.EstimateData;
     Query& q = data.qryItem;
-    // The members and the list as the database holds them now; every member is found before
-    // anything is written.
-    const Members members = readMembers();
+    // The boxes first: a figure refused leaves the list as it is.
     const Money typedQty = edBillQty->figure();
     Change change;
     change.name = edBillGroup->text();
@@ -224,6 +222,9 @@ void TfrmItemEditGroup::update()
     // A time left as it was shown leaves every line's time as it is.
     change.timeSet = edGroupFit->text() != m_loadedGroupTime;
     change.groupTime = edGroupFit->figure();
+    // The members and the list as the database holds them now; every member is found before
+    // anything is written.
+    const Members members = readMembers();
     ItemWrite::run(data, [&] {
         for (int row : members.rows) {
             q.setRecNo(row);
