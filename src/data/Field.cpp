@@ -170,21 +170,7 @@ FigureRange Field::figureRange() const
 
 FigureRange::Reading Field::readFigure(const QString& text) const
 {
-    // The locale's form first (grouping taken out, its decimal mark and minus made plain), then
-    // the plain one; what neither reads is judged in the locale's form.
-    const QLocale locale;
-    QString plain = text.trimmed();
-    const QString group = locale.groupSeparator();
-    if (!group.isEmpty() && group != locale.decimalPoint())
-        plain.remove(group);
-    plain.replace(locale.decimalPoint(), QStringLiteral("."));
-    plain.replace(locale.negativeSign(), QStringLiteral("-"));
-    const FigureRange range = figureRange();
-    const FigureRange::Reading inLocale = range.read(plain);
-    if (inLocale.ok())
-        return inLocale;
-    const FigureRange::Reading asTyped = range.read(text);
-    return asTyped.ok() ? asTyped : inLocale;
+    return figureRange().readTyped(text);
 }
 
 void Field::setEditText(const QString& text)
