@@ -168,11 +168,6 @@ FigureRange Field::figureRange() const
     return FigureRange::ofColumn(m_column);
 }
 
-FigureRange::Reading Field::readFigure(const QString& text) const
-{
-    return figureRange().readTyped(text);
-}
-
 void Field::setEditText(const QString& text)
 {
     const FieldType t = type();
@@ -182,9 +177,10 @@ void Field::setEditText(const QString& text)
         return;
     }
     if (t == FieldType::Money || t == FieldType::Integer) {
-        const FigureRange::Reading figure = readFigure(text);
+        const FigureRange range = figureRange();
+        const FigureRange::Reading figure = range.readTyped(text);
         if (!figure.ok())
-            throw DbError(figureRange().refusal(displayLabel(), figure, text));
+            throw DbError(range.refusal(displayLabel(), figure, text));
         setValue(QVariant::fromValue(figure.value));
         return;
     }
