@@ -46,14 +46,6 @@ FigureRange FigureRange::ofColumn(const SqlColumn& column)
     }
 }
 
-FigureRange FigureRange::within(Money lowest, Money highest) const
-{
-    FigureRange range = *this;
-    range.m_lowest = std::max(m_lowest, lowest);
-    range.m_highest = std::min(m_highest, highest);
-    return range;
-}
-
 FigureRange::Reading FigureRange::read(const QString& input) const
 {
     static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)$"));

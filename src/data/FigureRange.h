@@ -27,9 +27,6 @@ public:
     static FigureRange smallInt() { return stored(16, 0); }
     static FigureRange integer() { return stored(32, 0); }
 
-    // The same range with its ends narrowed to [lowest, highest] (e.g. a type from 1 to 10).
-    FigureRange within(Money lowest, Money highest) const;
-
     Money lowest() const { return m_lowest; }
     Money highest() const { return m_highest; }
     int places() const { return m_places; }
