@@ -1,5 +1,6 @@
 #include "data/DataBinders.h"
 
+#include "data/FigureRange.h"
 #include "data/Query.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorHandling.h"
