@@ -1,5 +1,6 @@
 #include "data/DataBinders.h"
 
+#include "data/FigureRange.h"
 #include "data/Query.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorHandling.h"
@@ -13,28 +14,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
-
-namespace {
-
-// A figure typed into a box bound to a numeric field, read as the field will read it: a text that
-// is no number, or one its column cannot hold, is refused naming the box and the column's largest
-// value.
-void checkFigure(QLineEdit* edit, const Field& field)
-{
-    const FieldType type = field.type();
-    if (type != FieldType::Money && type != FieldType::Integer)
-        return;
-    const QString text = edit->text();
-    if (text.trimmed().isEmpty())
-        return;   // NULL
-    const FigureRange::Reading figure = field.readFigure(text);
-    if (figure.ok())
-        return;
-    const QString caption = captionOf(edit);
-    throw InputError(edit, field.figureRange().refusal(caption.isEmpty() ? field.displayLabel() : caption, figure, text));
-}
-
-} // namespace
 
 // --- FieldBinder ---
 
@@ -156,7 +135,10 @@ void LineEditBinder::flush()
     Field* f = field();
     if (!f || !query()->editing())
         return;
-    checkFigure(m_edit, *f);
+    // A figure is refused with the box to mend, named as the user knows it.
+    if (const FieldType type = f->type(); (type == FieldType::Money || type == FieldType::Integer)
+                                          && !m_edit->text().trimmed().isEmpty())
+        figureIn(m_edit, f->figureRange(), f->displayLabel());
     f->setEditText(m_edit->text());
     m_dirty = false;
 }

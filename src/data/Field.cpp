@@ -168,25 +168,6 @@ FigureRange Field::figureRange() const
     return FigureRange::ofColumn(m_column);
 }
 
-FigureRange::Reading Field::readFigure(const QString& text) const
-{
-    // The locale's form first (grouping taken out, its decimal mark and minus made plain), then
-    // the plain one; what neither reads is judged in the locale's form.
-    const QLocale locale;
-    QString plain = text.trimmed();
-    const QString group = locale.groupSeparator();
-    if (!group.isEmpty() && group != locale.decimalPoint())
-        plain.remove(group);
-    plain.replace(locale.decimalPoint(), QStringLiteral("."));
-    plain.replace(locale.negativeSign(), QStringLiteral("-"));
-    const FigureRange range = figureRange();
-    const FigureRange::Reading inLocale = range.read(plain);
-    if (inLocale.ok())
-        return inLocale;
-    const FigureRange::Reading asTyped = range.read(text);
-    return asTyped.ok() ? asTyped : inLocale;
-}
-
 void Field::setEditText(const QString& text)
 {
     const FieldType t = type();
@@ -196,9 +177,10 @@ void Field::setEditText(const QString& text)
         return;
     }
     if (t == FieldType::Money || t == FieldType::Integer) {
-        const FigureRange::Reading figure = readFigure(text);
+        const FigureRange range = figureRange();
+        const FigureRange::Reading figure = range.readTyped(text);
         if (!figure.ok())
-            throw DbError(figureRange().refusal(displayLabel(), figure, text));
+            throw DbError(range.refusal(displayLabel(), figure, text));
         setValue(QVariant::fromValue(figure.value));
         return;
     }

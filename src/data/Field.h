@@ -85,10 +85,8 @@ public:
     // figure the column cannot hold, or text that is no number, is refused naming the field and
     // its largest value.
     void setEditText(const QString& text);
-    // The figures the field's column holds, and what a text typed in the locale (or plainly) makes
-    // of one for it.
+    // The figures the field's column holds.
     FigureRange figureRange() const;
-    FigureRange::Reading readFigure(const QString& text) const;
 
     // Formatting of one value in this field's display format.
     QString formatValue(const QVariant& value) const;

@@ -1,7 +1,10 @@
 #include "data/FigureRange.h"
 
 #include "data/SqlValue.h"
+#include "platform/Dialogs.h"
+#include "platform/InputError.h"
 
+#include <QLineEdit>
 #include <QLocale>
 #include <QRegularExpression>
 #include <algorithm>
@@ -43,14 +46,6 @@ FigureRange FigureRange::ofColumn(const SqlColumn& column)
     }
 }
 
-FigureRange FigureRange::within(Money lowest, Money highest) const
-{
-    FigureRange range = *this;
-    range.m_lowest = std::max(m_lowest, lowest);
-    range.m_highest = std::min(m_highest, highest);
-    return range;
-}
-
 FigureRange::Reading FigureRange::read(const QString& input) const
 {
     static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)$"));
@@ -72,6 +67,22 @@ FigureRange::Reading FigureRange::read(const QString& input) const
     if (kept < m_lowest)
         return {Verdict::TooSmall, value};
     return {Verdict::Ok, value};
+}
+
+FigureRange::Reading FigureRange::readTyped(const QString& text) const
+{
+    const QLocale locale;
+    QString plain = text.trimmed();
+    const QString group = locale.groupSeparator();
+    if (!group.isEmpty() && group != locale.decimalPoint())
+        plain.remove(group);
+    plain.replace(locale.decimalPoint(), QStringLiteral("."));
+    plain.replace(locale.negativeSign(), QStringLiteral("-"));
+    const Reading inLocale = read(plain);
+    if (inLocale.ok())
+        return inLocale;
+    const Reading asTyped = read(text);
+    return asTyped.ok() ? asTyped : inLocale;
 }
 
 QString FigureRange::shown(Money value) const
@@ -96,4 +107,30 @@ QString FigureRange::refusal(const QString& name, const Reading& reading, const 
         return QStringLiteral("The %1 must lie between %2 and %3.").arg(name, shown(m_lowest), shown(m_highest));
     }
     return {};
+}
+
+Money figureIn(QLineEdit* box, const FigureRange& range, const QString& name)
+{
+    const QString text = box->text();
+    const FigureRange::Reading figure =
+        text.trimmed().isEmpty() ? FigureRange::Reading{FigureRange::Verdict::NotANumber, {}} : range.readTyped(text);
+    if (!figure.ok()) {
+        const QString caption = captionOf(box);
+        throw InputError(box, range.refusal(caption.isEmpty() ? name : caption, figure, text));
+    }
+    return figure.value;
+}
+
+std::optional<Money> askFigure(const QString& caption, const QString& prompt, const QString& initial,
+                               const FigureRange& range, const QString& name)
+{
+    QString typed = initial;
+    if (!Dialogs::inputQuery(caption, prompt, typed) || typed.trimmed().isEmpty())
+        return std::nullopt;
+    const FigureRange::Reading figure = range.read(typed.trimmed());
+    if (!figure.ok()) {
+        Dialogs::error(range.refusal(name, figure, typed));
+        return std::nullopt;
+    }
+    return figure.value;
 }

@@ -2,7 +2,9 @@
 #include "data/Money.h"
 
 #include <QString>
+#include <optional>
 
+class QLineEdit;
 struct SqlColumn;
 
 // The figures a stored column holds, and what a typed text makes of them. A figure box knows the
@@ -25,9 +27,6 @@ public:
     static FigureRange smallInt() { return stored(16, 0); }
     static FigureRange integer() { return stored(32, 0); }
 
-    // The same range with its ends narrowed to [lowest, highest] (e.g. a type from 1 to 10).
-    FigureRange within(Money lowest, Money highest) const;
-
     Money lowest() const { return m_lowest; }
     Money highest() const { return m_highest; }
     int places() const { return m_places; }
@@ -43,6 +42,9 @@ public:
     // taken out). An empty text is 0. More decimals than the column keeps are rounded by it, so
     // the range is judged on the rounded figure.
     Reading read(const QString& text) const;
+    // Reads a text as the boxes show figures: in the locale (its grouping taken out, its decimal
+    // mark and minus made plain), else plainly; what neither reads is judged in the locale's form.
+    Reading readTyped(const QString& text) const;
     // The words refusing a reading that is not Ok, for the box called `name`, which holds `text`.
     QString refusal(const QString& name, const Reading& reading, const QString& text) const;
     // The largest figure as messages show it: grouped with the column's decimals, a whole number
@@ -53,3 +55,13 @@ private:
     Money m_lowest, m_highest;
     int m_places = 4;
 };
+
+// A figure typed in a plain text box, read as readTyped() reads it: an InputError naming the box
+// (by its caption, else `name`) when the text is no number the range holds. An empty box holds no
+// number: where that means something, the caller tells before.
+Money figureIn(QLineEdit* box, const FigureRange& range, const QString& name = {});
+
+// A figure asked for in an input box: nothing when it is cancelled or left empty, or when the text
+// is no number the range holds, which is refused in words naming the figure `name`.
+std::optional<Money> askFigure(const QString& caption, const QString& prompt, const QString& initial,
+                               const FigureRange& range, const QString& name);

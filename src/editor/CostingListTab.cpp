@@ -952,18 +952,12 @@ void TfrmEstimate::addLineToBuiltAssembly()
         return;
     // Cancelling ends the command without a word; a quantity the assembly line cannot hold, or one
     // that is no number, ends it with the refusal in words.
-    const QString typed =
-        Dialogs::inputBox(QStringLiteral("New Assembly Item"), QStringLiteral("Enter Quantity:"), QString()).trimmed();
-    if (typed.isEmpty())
+    const std::optional<Money> qty = askFigure(QStringLiteral("New Assembly Item"), QStringLiteral("Enter Quantity:"),
+                                               QString(), FigureRange::assemblyQuantity(), QStringLiteral("quantity"));
+    if (!qty)
         return;
-    const FigureRange range = FigureRange::assemblyQuantity();
-    const FigureRange::Reading qty = range.read(typed);
-    if (!qty.ok()) {
-        Dialogs::error(range.refusal(QStringLiteral("quantity"), qty, typed));
-        return;
-    }
     Query& items = EstimateData->qryItem;
-    const ItemWrite::AssemblyLine line{items.field(QStringLiteral("UN")).asString(), qty.value,
+    const ItemWrite::AssemblyLine line{items.field(QStringLiteral("UN")).asString(), *qty,
                                        items.field(QStringLiteral("FIT")).asMoney(),
                                        items.field(QStringLiteral("COMTIME")).asMoney(),
                                        items.field(QStringLiteral("MAINTTIME")).asMoney()};

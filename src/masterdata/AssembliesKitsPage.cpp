@@ -2,6 +2,7 @@
 
 #include "data/ConnectionParams.h"
 #include "data/DbGrid.h"
+#include "data/FigureRange.h"
 #include "data/Money.h"
 #include "data/Query.h"
 #include "data/SessionState.h"
@@ -271,15 +272,13 @@ void AssembliesKitsPage::dbGridAssPartsDblClick()
     const Query& part = m_form.LookupData->qryPart;
     if (!part.active() || part.isEmpty())
         throw AppError(QString::fromLatin1(NoPartMessage));
-    QString typed = QStringLiteral("1");
-    if (!Dialogs::inputQuery(QStringLiteral("Quantity"), QStringLiteral("Enter Item Quantity"), typed))
+    // A quantity the line cannot hold, or one that is no number, is refused in words; nothing is added.
+    const std::optional<Money> qty = askFigure(QStringLiteral("Quantity"), QStringLiteral("Enter Item Quantity"),
+                                               QStringLiteral("1"), FigureRange::assemblyQuantity(),
+                                               QStringLiteral("quantity"));
+    if (!qty)
         return;
-    Money qty;
-    if (!Money::tryParse(typed, qty)) {
-        Dialogs::error(QString::fromLatin1(TDataModuleAssembly::InsertFailedMessage));
-        return;
-    }
-    AssemblyData->AddAssDetail(part.field(QStringLiteral("UN")).asString(), qty, part.field(QStringLiteral("FIT1")).asMoney(),
+    AssemblyData->AddAssDetail(part.field(QStringLiteral("UN")).asString(), *qty, part.field(QStringLiteral("FIT1")).asMoney(),
                                part.field(QStringLiteral("COMTIME")).asMoney(), part.field(QStringLiteral("MAINTTIME")).asMoney());
     dbGridAssDetail->setFocus();
 }

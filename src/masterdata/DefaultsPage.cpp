@@ -175,6 +175,8 @@ QWidget* DefaultsPage::createOptions()
     form->addRow(QStringLiteral("Ne&xt Estimate No."), EditNextEstimateNo);
 
     EditInvoiceNo = named(boundEdit(QStringLiteral("INVOICENO"), QStringLiteral("Next Invoice number")), "EditInvoiceNo");
+    // Its caption stands beside a row of two controls, so it is not the box's own: messages name it so.
+    EditInvoiceNo->setAccessibleName(QStringLiteral("Inv No"));
     DBCheckBox1 = new QCheckBox(QStringLiteral("Auto Inc"), gbDefaults);
     DBCheckBox1->setObjectName(QStringLiteral("DBCheckBox1"));
     m_defaultBinders << new CheckBoxBinder(DBCheckBox1, nullptr, QStringLiteral("AUTOINVOICENO"), 1, 0);

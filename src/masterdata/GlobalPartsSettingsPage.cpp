@@ -2,6 +2,7 @@
 
 #include "data/ConnectionParams.h"
 #include "data/DataBinders.h"
+#include "data/FigureRange.h"
 #include "data/Money.h"
 #include "data/Query.h"
 #include "data/SessionState.h"
@@ -16,7 +17,6 @@
 #include "platform/Dialogs.h"
 #include "platform/ErrorHandling.h"
 #include "platform/Errors.h"
-#include "platform/InputError.h"
 #include "platform/UpperCaseInput.h"
 #include "shared/TDataModuleData.h"
 #include "shared/TKelmFloatEdit.h"
@@ -63,16 +63,6 @@ using LookupBox::setKey;
 QVariant boundKey(const QComboBox* box)
 {
     return box->currentIndex() >= 0 ? box->currentData() : QVariant();
-}
-
-// A discount typed for the parts, which keep discounts to two places.
-Money discountOf(QLineEdit* box)
-{
-    const FigureRange range = FigureRange::rate();
-    const FigureRange::Reading typed = range.read(box->text());
-    if (!typed.ok())
-        throw InputError(box, range.refusal(captionOf(box), typed, box->text()));
-    return typed.value;
 }
 
 }
@@ -406,7 +396,7 @@ void GlobalPartsSettingsPage::CollectUpdateDiscounts(TGlobalUpdateParams& p) con
     const auto discount = [](QLineEdit* box) -> std::optional<Money> {
         if (box->text().trimmed().isEmpty())
             return std::nullopt;
-        return discountOf(box);
+        return figureIn(box, FigureRange::rate());   // the parts keep discounts to two places
     };
     p.PDisc = discount(discounts.at(0));
     for (int i = 0; i < TGlobalUpdateParams::SupplierCount; ++i)

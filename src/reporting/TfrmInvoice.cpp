@@ -1,9 +1,9 @@
 #include "reporting/TfrmInvoice.h"
 
+#include "data/FigureRange.h"
 #include "data/WriteStyles.h"
 #include "platform/Desktop.h"
 #include "platform/Dialogs.h"
-#include "platform/InputError.h"
 #include "platform/ErrorHandling.h"
 #include "report/Report.h"
 #include "reporting/TDataModuleReport.h"
@@ -122,9 +122,8 @@ Money TfrmInvoice::taxOf(Money net, Money percent)
 
 void TfrmInvoice::ActionUpdateExecute()
 {
-    Money percent;
-    if (!Money::tryParse(edVat->text(), QLocale(), percent))
-        throw InputError(edVat, QString::fromUtf8(TaxNotANumberMessage));
+    // As far as the default tax rate the database keeps.
+    const Money percent = figureIn(edVat, FigureRange::rate());
     Money net, tax, total;
     runWriteSequence(m_data.dbReport, nullptr, [&] {
         net = m_data.invoiceNetAmount();

@@ -44,8 +44,6 @@ public:
     QAction* ActionCancel;
     QAction* ActionHelp;
 
-    static constexpr const char* TaxNotANumberMessage = "The tax % must be a number.";
-
 private:
     void FormCreate();
     void ActionUpdateExecute();

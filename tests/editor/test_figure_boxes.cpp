@@ -11,6 +11,7 @@
 #include "data/Query.h"
 #include "editor/TDataModuleEstimate.h"
 #include "editor/TfrmEstAgreedItemPrice.h"
+#include "editor/TfrmEstAltItems.h"
 #include "editor/TfrmEstimate.h"
 #include "editor/TfrmItemAssNew.h"
 #include "editor/TfrmItemEdit.h"
@@ -29,6 +30,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
@@ -157,6 +159,11 @@ private:
         }
         if (which == "Replace")
             return dialog(new TfrmReplace(*w));
+        if (which == "Alternate Items") {
+            auto* made = new TfrmEstSpecAltPart(*w);
+            fill = [made] { made->edNewMan->setCurrentIndex(1); };
+            return dialog(made);
+        }
         if (which == "Filter") {
             auto* made = new TfrmItemFilter(*w);
             fill = [made] { made->cbItemQty->setChecked(true); };
@@ -225,6 +232,10 @@ private slots:
         QTest::newRow("New Item cost") << "New Item" << "Net2" << "99999999999999999" << lines << atMost("Cost");
         QTest::newRow("New Item discount") << "New Item" << "edDisc" << "99999999" << lines
                                            << atMost("Discount", "21,474,836.47");
+        QTest::newRow("New Item time") << "New Item" << "edFit2" << "2147483.648" << lines
+                                       << atMost("Time2", "2,147,483.647");
+        QTest::newRow("New Item group quantity") << "New Item" << "edBillQty" << "99999999999999999" << lines
+                                                 << atMost("Group Qty");
         QTest::newRow("New Assembly quantity") << "New Assembly" << "edQty" << "999999999999999"
                                                << "SELECT COUNT(*) FROM ASS" << atMost("Quantity");
         QTest::newRow("Edit Group quantity") << "Edit Group" << "edBillQty" << "999999999999999"
@@ -234,11 +245,16 @@ private slots:
         QTest::newRow("New Section quantity") << "New Section" << "edQty" << "99999999999"
                                               << "SELECT COUNT(*) FROM SECTIONMARKUP WHERE ESTIMATE = :E"
                                               << atMost("quantity of a section", "32767");
+        QTest::newRow("New Section time adjustment") << "New Section" << "edFitAdj" << "99999999999999999"
+                                                     << "SELECT COUNT(*) FROM SECTIONMARKUP WHERE ESTIMATE = :E"
+                                                     << atMost("time adjustment");
         QTest::newRow("Edit Section quantity") << "Edit Section" << "edQty" << "99999999999"
                                                << "SELECT SECTIONQTY " + section
                                                << atMost("quantity of a section", "32767");
         QTest::newRow("Adjust Time time") << "Adjust Time" << "edTime" << "999999999999999"
                                           << "SELECT FITTIME " + section << atMost("time");
+        QTest::newRow("Adjust Time percentage") << "Adjust Time" << "edAdj" << "99999999999999999"
+                                                << "SELECT FITTIME " + section << atMost("percentage");
         QTest::newRow("Adjust Time section") << "Adjust Time" << "edSectionNo" << "99999999999"
                                              << "SELECT FITTIME " + section << atMost("section number", "2147483647");
         QTest::newRow("Set Item Net Price price") << "Set Item Net Price" << "edPrice" << "999999999999999"
@@ -246,6 +262,12 @@ private slots:
         QTest::newRow("Replace section") << "Replace" << "edSection" << "99999999999" << lines
                                          << atMost("section number", "2147483647");
         QTest::newRow("Filter quantity") << "Filter" << "edQty" << "99999999999999999" << lines << atMost("item qty");
+        QTest::newRow("Filter cost") << "Filter" << "edCost" << "99999999999999999" << lines << atMost("item cost");
+        QTest::newRow("Filter section") << "Filter" << "edSectionID" << "99999999999" << lines
+                                        << atMost("section ID", "2147483647");
+        QTest::newRow("Alternate Items section") << "Alternate Items" << "edSection" << "99999999999"
+                                                 << "SELECT COUNT(*) FROM ITEM WHERE ESTIMATE = :E AND CAT = 'TE25-100'"
+                                                 << atMost("section number", "2147483647");
         QTest::newRow("Dispersed Cost percentage") << "Dispersed Cost" << "edPercentage" << "99999999"
                                                    << "SELECT COUNT(*) FROM PRELIM WHERE ESTIMATE = :E"
                                                    << atMost("Percentage", "21,474,836.47");
@@ -284,7 +306,7 @@ private slots:
         if (window == "Costing list") {
             w->GridAss->setFocus();
             QTest::keyClick(w->GridAss, Qt::Key_Return);
-        } else if (window == "Set Item Net Price" || window == "Replace") {
+        } else if (window == "Set Item Net Price" || window == "Replace" || window == "Alternate Items") {
             QTest::keyClick(edit, Qt::Key_U, Qt::AltModifier);
         } else if (window == "Filter") {
             QTest::keyClick(edit, Qt::Key_A, Qt::AltModifier);

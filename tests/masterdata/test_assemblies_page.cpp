@@ -299,13 +299,17 @@ private slots:
         QCOMPARE(data().qryAssDetail.recNo(), 2);
         QCOMPARE(QApplication::focusWidget(), page().dbGridAssDetail);
 
-        // Cancel and text that is no number add nothing; the part already there is refused.
+        // Cancel, an empty answer, text that is no number and a quantity beyond what a line holds
+        // add nothing, the last two refused in words; the part already there is refused.
         selectAssembly(QStringLiteral("KIT 10"));
         findParts(QStringLiteral("AB1"));
         struct Case { QVariant answer; QStringList shown; };
         const QList<Case> refused{
             {QVariant(), {"Enter Item Quantity"}},
-            {QStringLiteral("abc"), {"Enter Item Quantity", TDataModuleAssembly::InsertFailedMessage}},
+            {QStringLiteral(" "), {"Enter Item Quantity"}},
+            {QStringLiteral("abc"),
+             {"Enter Item Quantity", "The quantity \"abc\" is not a number: type a number up to 214,748.3647."}},
+            {QStringLiteral("214748.3648"), {"Enter Item Quantity", "The quantity can be at most 214,748.3647."}},
         };
         for (const Case& c : refused) {
             Dialogs::clearScript();

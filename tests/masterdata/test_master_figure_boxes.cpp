@@ -8,6 +8,8 @@
 #include "masterdata/AssembliesKitsPage.h"
 #include "masterdata/DbNavigator.h"
 #include "masterdata/DefaultsPage.h"
+#include "masterdata/ManufacturersPage.h"
+#include "masterdata/TDataModuleMan.h"
 #include "masterdata/PartsPage.h"
 #include "masterdata/TDataModuleAssembly.h"
 #include "masterdata/TfrmAssDetail.h"
@@ -35,6 +37,10 @@ class TestMasterFigureBoxes : public MasterDataTest {
 
     PartsPage& parts() { return *static_cast<PartsPage*>(m_window->page(TfrmDatabase::Parts)); }
     DefaultsPage& defaults() { return *static_cast<DefaultsPage*>(m_window->page(TfrmDatabase::Defaults)); }
+    ManufacturersPage& manufacturers()
+    {
+        return *static_cast<ManufacturersPage*>(m_window->page(TfrmDatabase::Manufacturers));
+    }
     AssembliesKitsPage& assemblies()
     {
         return *static_cast<AssembliesKitsPage*>(m_window->page(TfrmDatabase::AssembliesKits));
@@ -60,6 +66,12 @@ class TestMasterFigureBoxes : public MasterDataTest {
             if (!showWindow())
                 return {};
             return [this] { defaults().dbNavDefaults->click(DbNavigator::Post); };
+        }
+        if (which == "Manufacturer") {
+            openOn('M', TfrmDatabase::Manufacturers);
+            if (!m_window->ManData->qryManWide.locate(QStringLiteral("CODE"), {9000}))
+                return {};
+            return [this] { manufacturers().dbNavManWide->click(DbNavigator::Post); };
         }
         if (which == "Edit Part") {
             openOn('P', TfrmDatabase::Parts);
@@ -109,6 +121,18 @@ private slots:
                                                  << "select LABOURRATE1 from DEFAULTS"
                                                  << "The labour rate 1 \"1-2\" is not a number: type a number up to "
                                                         + Rate + ".";
+        QTest::newRow("Defaults tax rate") << "Defaults" << "EditVatRate" << "99999999" << "select VATRATE from DEFAULTS"
+                                           << atMost("Tax Rate", Rate);
+        // Its caption stands beside the box and a check box: the box is still named by it.
+        QTest::newRow("Defaults invoice number") << "Defaults" << "EditInvoiceNo" << "99999999999"
+                                                 << "select INVOICENO from DEFAULTS" << atMost("Inv No", "2147483647");
+        const QString specials = "from MAN where CODE = 9000";
+        QTest::newRow("Manufacturer discount") << "Manufacturer" << "edDISC3" << "99999999" << "select DISC3 " + specials
+                                               << atMost("discount 3", Rate);
+        QTest::newRow("Manufacturer discount no number") << "Manufacturer" << "edDISC1" << "1-2"
+                                                         << "select DISC1 " + specials
+                                                         << "The discount 1 \"1-2\" is not a number: type a number "
+                                                                "up to " + Rate + ".";
         QTest::newRow("Edit Part cost") << "Edit Part" << "EditNet2" << "99999999999999999" << "select NET2 " + part
                                         << atMost("Cost", Largest);
         QTest::newRow("Edit Part time") << "Edit Part" << "EditFit" << "2147483.648" << "select FIT1 " + part

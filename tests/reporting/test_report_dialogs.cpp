@@ -37,6 +37,8 @@ void retype(QWidget* edit, const QString& text)
 {
     edit->setFocus();
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    if (text.isEmpty())
+        QTest::keyClick(edit, Qt::Key_Delete);
     QTest::keyClicks(edit, text);
 }
 
@@ -50,6 +52,7 @@ private slots:
     void taxIsOneHalfEvenRounding_data();
     void taxIsOneHalfEvenRounding();
     void invoiceAmountsAndTheNumberTaken();
+    void aTaxThatIsNotANumberKeepsTheDialogOpen_data();
     void aTaxThatIsNotANumberKeepsTheDialogOpen();
     void withoutAutoIncTheStoredNumberStays();
     void aNumberTakenMeanwhileGivesTheNextOne();
@@ -152,16 +155,29 @@ void TestReportDialogs::invoiceAmountsAndTheNumberTaken()
     QVERIFY(Dialogs::shown().isEmpty());
 }
 
+// A tax that is no number, or one beyond what the defaults keep, is refused in words naming the box.
+void TestReportDialogs::aTaxThatIsNotANumberKeepsTheDialogOpen_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no number") << "17,5x"
+                               << "The Tax % \"17,5x\" is not a number: type a number up to 21,474,836.47.";
+    QTest::newRow("empty") << "" << "The Tax % \"\" is not a number: type a number up to 21,474,836.47.";
+    QTest::newRow("beyond the rate") << "99999999999999999999" << "The Tax % can be at most 21,474,836.47.";
+}
+
 void TestReportDialogs::aTaxThatIsNotANumberKeepsTheDialogOpen()
 {
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
     TfrmInvoice dialog(*m_module);
     showActive(dialog);
-    retype(dialog.edVat, "17,5x");
+    retype(dialog.edVat, typed);
     QTest::keyClick(&dialog, Qt::Key_U, Qt::AltModifier);
-    QCOMPARE(Dialogs::shownTexts(), QStringList{TfrmInvoice::TaxNotANumberMessage});
+    QCOMPARE(Dialogs::shownTexts(), QStringList{message});
     QVERIFY(dialog.isVisible());
     QCOMPARE(QApplication::focusWidget(), dialog.edVat);   // to correct, typing over it
-    QCOMPARE(dialog.edVat->selectedText(), QStringLiteral("17,5x"));
+    QCOMPARE(dialog.edVat->selectedText(), typed);
     QCOMPARE(storedInvoiceNo(), 100);   // nothing taken
     QCOMPARE(dialog.NetAmount, Money());
     retype(dialog.edVat, "20");
