@@ -160,7 +160,8 @@ bool QueryModel::setData(const QModelIndex& index, const QVariant& value, int ro
         if (m_query->recNo() != index.row())
             m_query->setRecNo(index.row());
         m_query->edit();
-        f->setEditText(value.toString());
+        // A refusal names the column as its header shows it.
+        f->setEditText(value.toString(), columnTitle(m_columns.at(index.column())));
     });
 }
 

@@ -168,7 +168,7 @@ FigureRange Field::figureRange() const
     return FigureRange::ofColumn(m_column);
 }
 
-void Field::setEditText(const QString& text)
+void Field::setEditText(const QString& text, const QString& name)
 {
     const FieldType t = type();
     const bool textual = t == FieldType::String || t == FieldType::Memo;
@@ -180,7 +180,7 @@ void Field::setEditText(const QString& text)
         const FigureRange range = figureRange();
         const FigureRange::Reading figure = range.readTyped(text);
         if (!figure.ok())
-            throw DbError(range.refusal(displayLabel(), figure, text));
+            throw DbError(range.refusal(name.isEmpty() ? displayLabel() : name, figure, text));
         setValue(QVariant::fromValue(figure.value));
         return;
     }

@@ -82,9 +82,9 @@ public:
     // The text an edit box shows: numbers in the locale without grouping.
     QString editText() const;
     // Text typed into an edit box, read in the locale; blank text of a non-text field is NULL. A
-    // figure the column cannot hold, or text that is no number, is refused naming the field and
-    // its largest value.
-    void setEditText(const QString& text);
+    // figure the column cannot hold, or text that is no number, is refused naming the box (`name`:
+    // what the user knows it by, else the field's label) and its largest value.
+    void setEditText(const QString& text, const QString& name = {});
     // The figures the field's column holds.
     FigureRange figureRange() const;
 

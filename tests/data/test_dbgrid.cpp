@@ -161,13 +161,16 @@ void TestDbGrid::gridCellRefusesAFigureItsColumnCannotHold_data()
     QTest::addColumn<int>("column");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("a column titled") << 2 << "999999999999999" << "The Net price can be at most 922,337,203,685,477.5807."
+                                     << "Net price";
     QTest::newRow("money beyond its column") << 2 << "999999999999999"
-                                             << "The NET1 can be at most 922,337,203,685,477.5807.";
+                                             << "The NET1 can be at most 922,337,203,685,477.5807." << QString();
     QTest::newRow("no number") << 2 << "1-2" << "The NET1 \"1-2\" is not a number: type a number up to "
-                                                "922,337,203,685,477.5807.";
-    QTest::newRow("smallint beyond its column") << 3 << "40000" << "The MAINTAINED can be at most 32767.";
+                                                "922,337,203,685,477.5807." << QString();
+    QTest::newRow("smallint beyond its column") << 3 << "40000" << "The MAINTAINED can be at most 32767." << QString();
     QTest::newRow("a fraction of an integer") << 4 << "1.5" << "The SUPPLIER \"1.5\" is not a whole number: type a "
-                                                               "whole number up to 2147483647.";
+                                                               "whole number up to 2147483647." << QString();
 }
 
 // A cell typed with a figure its column cannot hold is refused in words naming the column and its
@@ -177,10 +180,17 @@ void TestDbGrid::gridCellRefusesAFigureItsColumnCannotHold()
     QFETCH(int, column);
     QFETCH(QString, typed);
     QFETCH(QString, message);
+    QFETCH(QString, title);
     DbGrid grid;
     grid.setQuery(m_part.get());
+    int cell = column;
+    if (!title.isEmpty()) {
+        // Named as its header shows it, not by the column's stored name.
+        grid.setColumns({GridColumn{m_part->field(column).name(), 80, title}});
+        cell = 0;
+    }
     const QVariant before = m_part->field(column).value();
-    QVERIFY(!grid.model()->setData(grid.model()->index(0, column), typed));
+    QVERIFY(!grid.model()->setData(grid.model()->index(0, cell), typed));
     QCOMPARE(Dialogs::shownTexts(), QStringList{message});
     QCOMPARE(m_part->field(column).value(), before);
 }
