@@ -1,6 +1,7 @@
 #include "editor/TfrmItemInsert.h"
 
 #include "data/DisplayFormat.h"
+#include "data/FigureRange.h"
 #include "data/Query.h"
 #include "data/WriteStyles.h"
 #include "editor/ItemWrite.h"
@@ -9,6 +10,7 @@
 #include "editor/TfrmEstimate.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorHandling.h"
+#include "platform/InputError.h"
 #include "shared/TDataModuleData.h"
 #include "shared/TKelmFloatEdit.h"
 
@@ -66,21 +68,27 @@ TfrmItemInsert::Group TfrmItemInsert::groupRule(const QString& billName, const Q
 }
 
 TfrmItemInsert::Group TfrmItemInsert::groupRule(const TfrmEstimate& window, const QString& billName,
-                                                const QString& billQtyText, Money qty)
+                                                const QString& billQtyText, Money qty, QWidget* quantityBox)
 {
-    Group group = groupRule(billName, billQtyText, qty);
-    if (!window.AssemblyBuildMode)
+    try {
+        Group group = groupRule(billName, billQtyText, qty);
+        if (!window.AssemblyBuildMode)
+            return group;
+        if (group.billName.isEmpty())
+            group.billName = window.BuildAssemblyName;
+        group.hasBillQty = true;
+        if (group.billQty > Money()) {
+            group.qty = qty * window.BuildAssemblyQty * group.billQty;
+        } else {
+            group.billQty = window.BuildAssemblyQty;
+            group.qty = qty * window.BuildAssemblyQty;
+        }
         return group;
-    if (group.billName.isEmpty())
-        group.billName = window.BuildAssemblyName;
-    group.hasBillQty = true;
-    if (group.billQty > Money()) {
-        group.qty = qty * window.BuildAssemblyQty * group.billQty;
-    } else {
-        group.billQty = window.BuildAssemblyQty;
-        group.qty = qty * window.BuildAssemblyQty;
+    } catch (const MoneyError&) {
+        // Each box holds its figure, but the line's quantity is their product.
+        throw InputError(quantityBox, FigureRange::money().refusal(QStringLiteral("Quantity times the Group Qty"),
+                                                                   {FigureRange::Verdict::TooLarge, {}}, {}));
     }
-    return group;
 }
 
 bool TfrmItemInsert::insertLine(TfrmEstimate& window, const std::function<void(bool atCursor)>& write,
@@ -293,7 +301,7 @@ void TfrmItemInsert::OKBtnClick()
     const Money fit = edFit1->figure();
     const Money fit2 = edFit2->figure();
     const Money fit3 = edFit3->figure();
-    const Group group = groupRule(window, edBillName->text(), edBillQty->text(), qty);
+    const Group group = groupRule(window, edBillName->text(), edBillQty->text(), qty, edQty);
     const int supplier = radiogroupSupplier->checkedId();
     const Money discount = edDisc->figure();
     const bool written = insertLine(window, [&](bool atCursor) {

@@ -5,6 +5,8 @@
 #include <QList>
 #include <functional>
 
+class QWidget;
+
 class QAction;
 class QButtonGroup;
 class QComboBox;
@@ -51,8 +53,10 @@ public:
     static Group groupRule(const QString& billName, const QString& billQtyText, Money qty);
     // The rule as the window's assembly build mode has it: while an assembly is being built an empty
     // group name is the assembly's, the line quantity is multiplied by the build quantity, and a
-    // group quantity that is none or 0 becomes the build quantity.
-    static Group groupRule(const TfrmEstimate& window, const QString& billName, const QString& billQtyText, Money qty);
+    // group quantity that is none or 0 becomes the build quantity. A line quantity so worked out
+    // that no line can hold is refused in words, returning the user to `quantityBox`.
+    static Group groupRule(const TfrmEstimate& window, const QString& billName, const QString& billQtyText, Money qty,
+                           QWidget* quantityBox);
 
     // The road by which the item dialogs add a line to the current section: the window's
     // insert-at-cursor flag is used up (on an empty list the line is appended), `write` makes the

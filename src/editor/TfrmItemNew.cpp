@@ -302,6 +302,7 @@ void TfrmItemNew::okbtnClick()
     // Every box is read before anything is written: what was typed goes into the part row, and a
     // figure it cannot take is refused with the box to correct.
     const Money qty = edQty->figure();
+    const TfrmItemInsert::Group group = TfrmItemInsert::groupRule(window, edBillName->text(), edBillQty->text(), qty, edQty);
     data.qryPart.flushEditors();
     const QPointer<QWidget> focused = focusWidget();
     if (focused)
@@ -324,7 +325,7 @@ void TfrmItemNew::okbtnClick()
         part.disableControls();
         const auto views = qScopeGuard([&part] { part.enableControls(); });
         cleanPartRow();
-        addLine(toDatabase, qty);
+        addLine(toDatabase, qty, group);
         if (m_done)
             return;
         part.cancelUpdates();
@@ -336,11 +337,10 @@ void TfrmItemNew::okbtnClick()
         focused->setFocus();
 }
 
-void TfrmItemNew::addLine(bool toDatabase, Money qty)
+void TfrmItemNew::addLine(bool toDatabase, Money qty, const TfrmItemInsert::Group& group)
 {
     TfrmEstimate& window = EstimateWindow;
     TDataModuleEstimate& data = *window.EstimateData;
-    const TfrmItemInsert::Group group = TfrmItemInsert::groupRule(window, edBillName->text(), edBillQty->text(), qty);
     const bool written = TfrmItemInsert::insertLine(
         window,
         [&](bool atCursor) {

@@ -1,6 +1,7 @@
 #pragma once
 #include "data/Money.h"
 #include "editor/SectionDialog.h"
+#include "editor/TfrmItemInsert.h"
 
 class QAction;
 class QButtonGroup;
@@ -58,8 +59,8 @@ private:
     // Tidies the typed part before it is stored: no negative prices, discount or times; values
     // rounded as their columns keep them; the types and man group as shown.
     void cleanPartRow();
-    // The item and (with "Yes") the part, as one write.
-    void addLine(bool toDatabase, Money qty);
+    // The item of `group` and (with "Yes") the part, as one write.
+    void addLine(bool toDatabase, Money qty, const TfrmItemInsert::Group& group);
     // The new line's part, prices and times from the part row.
     void priceLine();
     // The part under the next free "SP" key, refused when its code is taken for its manufacturer;

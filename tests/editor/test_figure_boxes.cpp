@@ -19,6 +19,7 @@
 #include "editor/TfrmItemFilter.h"
 #include "editor/TfrmItemInsert.h"
 #include "editor/TfrmItemNew.h"
+#include "shared/TKelmFloatEdit.h"
 #include "editor/TfrmPSumEdit.h"
 #include "editor/TfrmPrelimEdit.h"
 #include "editor/TfrmReplace.h"
@@ -129,9 +130,18 @@ private:
         }
         if (which == "Add Item")
             return dialog(new TfrmItemInsert(*w));
-        if (which == "New Item") {
+        if (which == "Add Item grouped") {
+            auto* made = new TfrmItemInsert(*w);
+            fill = [made] { DialogDriver::type(made->edBillQty, "99999999999"); };
+            return dialog(made);
+        }
+        if (which == "New Item" || which == "New Item grouped") {
             auto* made = new TfrmItemNew(*w);
-            fill = [made] { DialogDriver::type(made->edCatalogue, "FBNEW"); };
+            fill = [made, grouped = which.endsWith("grouped")] {
+                DialogDriver::type(made->edCatalogue, "FBNEW");
+                if (grouped)
+                    DialogDriver::type(made->edBillQty, "99999999999");
+            };
             return dialog(made);
         }
         if (which == "New Assembly") {
@@ -227,6 +237,11 @@ private slots:
                                            << atMost("Discount%");
         QTest::newRow("Add Item group quantity") << "Add Item" << "edBillQty" << "999999999999999" << lines
                                                  << atMost("Group Qty");
+        // Each box within its column, but the line's quantity, their product, beyond it.
+        QTest::newRow("Add Item quantity times group quantity") << "Add Item grouped" << "edQty" << "99999999" << lines
+                                                                << atMost("Quantity times the Group Qty");
+        QTest::newRow("New Item quantity times group quantity") << "New Item grouped" << "edQty" << "99999999" << lines
+                                                                << atMost("Quantity times the Group Qty");
         QTest::newRow("New Item quantity") << "New Item" << "edQty" << "999999999999999" << lines
                                            << atMost("Input Qty");
         QTest::newRow("New Item cost") << "New Item" << "Net2" << "99999999999999999" << lines << atMost("Cost");
