@@ -127,7 +127,7 @@ std::optional<Money> askFigure(const QString& caption, const QString& prompt, co
     QString typed = initial;
     if (!Dialogs::inputQuery(caption, prompt, typed) || typed.trimmed().isEmpty())
         return std::nullopt;
-    const FigureRange::Reading figure = range.read(typed.trimmed());
+    const FigureRange::Reading figure = range.readTyped(typed);
     if (!figure.ok()) {
         Dialogs::error(range.refusal(name, figure, typed));
         return std::nullopt;

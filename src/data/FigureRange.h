@@ -61,7 +61,7 @@ private:
 // number: where that means something, the caller tells before.
 Money figureIn(QLineEdit* box, const FigureRange& range, const QString& name = {});
 
-// A figure asked for in an input box: nothing when it is cancelled or left empty, or when the text
+// A figure asked for in an input box, read as a box reads it: nothing when it is cancelled or left empty, or when the text
 // is no number the range holds, which is refused in words naming the figure `name`.
 std::optional<Money> askFigure(const QString& caption, const QString& prompt, const QString& initial,
                                const FigureRange& range, const QString& name);
