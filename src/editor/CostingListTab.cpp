@@ -566,13 +566,29 @@ void TfrmEstimate::TakeOffTabLoadLayout()
     GridAssDetail->loadLayout(GridAssDetailLayout, AssDetailColumns);
     colourColumns(GridAssDetail, {{QStringLiteral("QTY"), Qt::black, QPalette::ToolTipBase}});
 
-    auto* sectionTrade = plTotals->findChild<QLabel*>(QStringLiteral("lbSectionTrade"));
-    new LabelBinder(sectionTrade, &EstimateData->qrySection, QStringLiteral("TRADE"));
-    new LabelBinder(plTotals->findChild<QLabel*>(QStringLiteral("lbSectionNet")), &EstimateData->qrySection,
-                    QStringLiteral("COST"));
-    new LabelBinder(plTotals->findChild<QLabel*>(QStringLiteral("lbSectionTime")), &EstimateData->qrySection,
-                    QStringLiteral("FITTIME"));
+    // The strip follows the sections as read and the section the list shows, as long as it stands.
+    const auto totals = [this] { showSectionTotals(); };
+    for (const auto signal : {&Query::rowsReset, &Query::currentRowChanged})
+        connect(&EstimateData->qrySection, signal, plTotals, totals);
+    connect(&EstimateData->qrySection, &Query::rowChanged, plTotals, totals);
+    connect(&EstimateData->qryItem, &Query::rowsReset, plTotals, totals);
+    showSectionTotals();
     new LabelBinder(dbtGroup, &EstimateData->qryItem, QStringLiteral("BILLNAME"));
+}
+
+void TfrmEstimate::showSectionTotals()
+{
+    const Query& sections = EstimateData->qrySection;
+    const int row = EstimateData->shownSection().rowIn(sections);
+    for (const auto& [label, column] : {std::pair{"lbSectionTrade", "TRADE"}, {"lbSectionNet", "COST"},
+                                        {"lbSectionTime", "FITTIME"}}) {
+        QString text;
+        if (row >= 0) {
+            const RowScope at(sections, row);
+            text = sections.field(QString::fromLatin1(column)).displayText();
+        }
+        plTotals->findChild<QLabel*>(QString::fromLatin1(label))->setText(text);
+    }
 }
 
 void TfrmEstimate::TakeOffTabSaveLayout()
@@ -674,8 +690,6 @@ void TfrmEstimate::TakeOffTabEnter()
         GridAss->setQuery(&LookupData->qryAss);
         GridAssDetail->setQuery(&LookupData->qryAssDetail);
     }
-    setWindowTitle(QStringLiteral("Estimate: ") + EstimateNo + QStringLiteral(" ~ Section: ") +
-                   EstimateData->qrySection.field(QStringLiteral("SECTIONNAME")).asString());
     plTotals->setVisible(session().showTakeoffTotals);
     TakeOffTabResize();
     if (LookupData->dbData.connected()) {
@@ -683,7 +697,10 @@ void TfrmEstimate::TakeOffTabEnter()
         LookupData->OpenCommodities();
         fillManufacturers();
     }
+    // The current section of the section list becomes the one on show: the caption names it.
     EstimateData->OpenItems();
+    setWindowTitle(QStringLiteral("Estimate: ") + EstimateNo + QStringLiteral(" ~ Section: ") +
+                   EstimateData->shownSection().name);
 }
 
 bool TfrmEstimate::TakeOffTabLeave()
@@ -863,7 +880,7 @@ void TfrmEstimate::btnInsertAssemblyClick()
             CurrentGroupID = ItemWrite::insertAssembly(*EstimateData, name, qty, cbRnd->isChecked(), lines, atCursor);
         });
         if (written && atCursor)
-            EstimateData->OpenItems();
+            EstimateData->ReopenItems();
         CurrentGroupID = 0;
         EstimateData->InsertAtCursor = false;
         returnToLine(line, written && atCursor);
@@ -994,7 +1011,7 @@ void TfrmEstimate::Delete1Click()
 
 void TfrmEstimate::Refresh1Click()
 {
-    EstimateData->OpenItems();
+    EstimateData->ReopenItems();
 }
 
 void TfrmEstimate::EditSelectedGroup1Click()
@@ -1010,7 +1027,7 @@ void TfrmEstimate::EditSelectedGroup1Click()
     }
     const QVariant line = items.bookmark();
     TfrmItemEditGroup(*this).exec();
-    EstimateData->OpenItems();
+    EstimateData->ReopenItems();
     returnToLine(line);
 }
 
@@ -1087,7 +1104,7 @@ void TfrmEstimate::PastefromClipboardClick()
         showHandlerException(std::current_exception());
     }
     EstimateData->InsertAtCursor = false;
-    EstimateData->OpenItems();
+    EstimateData->ReopenItems();
     returnToLine(line, pasted && atCursor);
 }
 

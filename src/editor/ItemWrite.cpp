@@ -36,7 +36,7 @@ Field& item(TDataModuleEstimate& data, const char* name)
 // those adjustments.
 void takeStoredSection(TDataModuleEstimate& data)
 {
-    const TDataModuleEstimate::StoredSection section = data.storedSection(data.currentSection());
+    const TDataModuleEstimate::StoredSection section = data.storedSection(data.shownSection());
     item(data, "SECTIONNO").setAsInteger(section.no);
     item(data, "SECTIONQTY").setAsInteger(section.qty);
     const auto adjust = [&](const char* time, const char* original, Money adjustment) {
@@ -54,7 +54,7 @@ void fillNewLine(TDataModuleEstimate& data)
 {
     item(data, "INDEXID").setAsInteger(data.NewIndexID);
     item(data, "ESTIMATE").setAsString(data.EstimateNo);
-    const TDataModuleEstimate::StoredSection section = data.storedSection(data.currentSection());
+    const TDataModuleEstimate::StoredSection section = data.storedSection(data.shownSection());
     item(data, "SECTIONNO").setAsInteger(section.no);
     item(data, "SECTIONQTY").setAsInteger(section.qty);
     item(data, "SUBSECTIONNO").setAsInteger(0);
@@ -167,7 +167,7 @@ bool runShown(TDataModuleEstimate& data, const std::function<void()>& steps, con
     } catch (const std::exception&) {
         const std::exception_ptr failure = std::current_exception();
         try {
-            data.OpenItems();
+            data.ReopenItems();
             returnToLine(data, line, false);
         } catch (const std::exception&) {
             // The failed write is the error to report; the list shows what could be read.
@@ -262,7 +262,7 @@ void addToAssembly(Connection& db, int assemblyId, const AssemblyLine& line)
 int insertAssembly(TDataModuleEstimate& data, const QString& name, Money qty, bool round,
                    const QList<AssemblyLine>& lines, bool atCursor)
 {
-    if (data.currentSectionNo() == 0)
+    if (data.shownSection().isNone())
         throw DbError(QStringLiteral("The estimate has no section to add the assembly to."));
     const int groupId = nextGroupId(data);
     const auto inserted = [](const AssemblyLine& line) { return line.qty > Money(); };
@@ -356,11 +356,11 @@ void setPasteTarget(StoredProc& paste, const QString& user, const QString& estim
 
 void pasteFromClipboard(TDataModuleEstimate& data, const QString& user, bool useOriginalFit, bool atCursor)
 {
-    if (data.currentSectionNo() == 0)
+    if (data.shownSection().isNone())
         throw DbError(QStringLiteral("The estimate has no section to paste into."));
     StoredProc paste(data.dbEstimate, QStringLiteral("CLIPBOARD_PASTE"));
     const bool beforeLine = atCursor && !data.qryItem.isEmpty();
-    const SectionRef into = data.currentSection();
+    const SectionRef into = data.shownSection();
     runWriteRetrying(data.dbEstimate, [&] {
         // The section the list shows, wherever a colleague has moved it since (the look-up takes the
         // estimate's lock), and the cursor line's place as stored now.

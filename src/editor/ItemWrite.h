@@ -110,8 +110,8 @@ int insertAssembly(TDataModuleEstimate& data, const QString& name, Money qty, bo
 // stored now, found by its ID_NO, with its quantity per unit of its group quantity when it has one
 // (CLIPBOARD_QTY); a line another user deleted meanwhile is not copied.
 void copyToClipboard(TDataModuleEstimate& data, const QString& user, const QList<int>& rows);
-// Pastes the user's selected clipboard lines into the current section (found by its identity, as a
-// new line's), appended or before the current line (its place as stored now, kept as NewIndexID), in
+// Pastes the user's selected clipboard lines into the section the list shows (found by its identity,
+// as a new line's), appended or before the current line (its place as stored now, kept as NewIndexID), in
 // one transaction (committed). The list is not read again here.
 void pasteFromClipboard(TDataModuleEstimate& data, const QString& user, bool useOriginalFit, bool atCursor);
 // The parameters of CLIPBOARD_PASTE: the user's clipboard into section `into` as stored now (its

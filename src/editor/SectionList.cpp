@@ -1,6 +1,8 @@
 #include "editor/SectionList.h"
 
 #include "data/Query.h"
+#include "platform/InputError.h"
+#include "shared/TKelmIntEdit.h"
 
 #include <QComboBox>
 
@@ -32,4 +34,17 @@ SectionRef chosenSection(const QComboBox* box)
 int findSection(const QComboBox* box, qint64 id)
 {
     return box->findData(id, IdentityRole);
+}
+
+void holdNumberedSection(TKelmIntEdit* box, const Query& list, SectionRef& held)
+{
+    QObject::connect(box, &QLineEdit::textChanged, box, [box, &list, &held] {
+        try {
+            const int no = box->Value();
+            held = no == 0 ? SectionRef() : SectionRef::listed(list, no);
+        } catch (const InputError&) {
+            // Not a number yet: it names no section until it is one.
+            held = {};
+        }
+    });
 }

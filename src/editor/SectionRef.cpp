@@ -32,6 +32,23 @@ SectionRef SectionRef::listed(const Query& list, int no)
     return {};
 }
 
+int SectionRef::rowIn(const Query& list) const
+{
+    if (isNone() || !list.active())
+        return -1;
+    const int column = static_cast<int>(list.fieldNames().indexOf(QStringLiteral("SECTIONID")));
+    for (int row = 0; row < list.recordCount(); ++row)
+        if (list.value(row, column).toLongLong() == id)
+            return row;
+    return -1;
+}
+
+SectionRef SectionRef::asListedIn(const Query& list) const
+{
+    const int row = rowIn(list);
+    return row < 0 ? *this : rowOf(list, row);
+}
+
 SectionGoneError::SectionGoneError(const SectionRef& read) : AppError(text(read)), section(read) {}
 
 QString SectionGoneError::text(const SectionRef& read)

@@ -26,6 +26,12 @@ struct SectionRef {
     static SectionRef current(const Query& list);
     // The row of such a list that shows number `no`; none when it shows no such number.
     static SectionRef listed(const Query& list, int no);
+    // The row of such a list that shows this section, found by its identity; -1 when the list no
+    // longer holds it (another user deleted it since the section was read).
+    int rowIn(const Query& list) const;
+    // This section as such a list shows it now (a colleague's move may have given it another
+    // number); as it was read when the list no longer holds it.
+    SectionRef asListedIn(const Query& list) const;
 };
 
 // A write refused because the section it names was deleted by another user since the list was read.

@@ -566,15 +566,49 @@ void TDataModuleEstimate::OpenSubSections()
 
 void TDataModuleEstimate::OpenItems()
 {
+    m_shown = currentSection();
+    m_shownSubSection = currentSubSectionNo();
+    readShownItems();
+}
+
+void TDataModuleEstimate::ReopenItems()
+{
+    if (m_shown.isNone())
+        OpenItems();
+    else
+        readShownItems();
+}
+
+void TDataModuleEstimate::readShownItems()
+{
     qryItem.close();
     qryItem.unprepare();
     qryItem.setSql(QString::fromLatin1(ItemsSql));
     qryItem.param(QStringLiteral("Estimate")).setAsString(EstimateNo);
-    qryItem.param(QStringLiteral("SectionID")).setAsInteger(currentSection().id);
-    qryItem.param(QStringLiteral("SubSectionNo")).setAsInteger(currentSubSectionNo());
+    qryItem.param(QStringLiteral("SectionID")).setAsInteger(m_shown.id);
+    qryItem.param(QStringLiteral("SubSectionNo")).setAsInteger(m_shownSubSection);
     qryItem.prepare();
     qryItem.open();   // every row is fetched on opening
     qryItem.first();
+}
+
+bool TDataModuleEstimate::sectionStored(const SectionRef& section)
+{
+    Query stored(dbEstimate, QStringLiteral("Select Count(*) From SectionMarkup Where Estimate = :Estimate And "
+                                            "SectionID = :SectionID"));
+    stored.param(QStringLiteral("Estimate")).setAsString(EstimateNo);
+    stored.param(QStringLiteral("SectionID")).setAsInteger(section.id);
+    stored.open();
+    return stored.field(0).asInteger() != 0;
+}
+
+void TDataModuleEstimate::refuseIfShownSectionGone()
+{
+    // Only the list of the section on show holds its lines; a filter's or a scan's holds others.
+    if (m_shown.isNone() || qryItem.sql() != QLatin1String(ItemsSql))
+        return;
+    if (!sectionStored(m_shown))
+        throw SectionGoneError(m_shown);
 }
 
 // ---- totals procedures --------------------------------------------------------------------
@@ -636,17 +670,21 @@ QVariantMap TDataModuleEstimate::storedPlace()
 void TDataModuleEstimate::takeStoredPlace()
 {
     const QVariantMap place = storedPlace();
-    if (place.isEmpty())
+    if (place.isEmpty()) {
+        refuseIfShownSectionGone();
         throw UpdateSql::changedSinceRead();
+    }
     qryItem.takeStoredValues(place);
 }
 
 int TDataModuleEstimate::storedIndexOfCurrentLine()
 {
     const QVariantMap place = storedPlace();
-    if (place.isEmpty())
+    if (place.isEmpty()) {
+        refuseIfShownSectionGone();
         throw DbError(QStringLiteral("The line to insert before has been deleted by another user since the list was "
                                      "read: nothing was added. Read the costing list again and add once more."));
+    }
     return place.value(QStringLiteral("INDEXID")).toInt();
 }
 

@@ -78,8 +78,24 @@ public:
     // Reopens the totals row and the sections; the sections start on their first row.
     void RefreshTotals();
     void OpenSubSections();
-    // The costing list of the current section and sub-section, starting on its first line.
+    // The costing list of the current section and sub-section, starting on its first line: that
+    // section becomes the one on show.
     void OpenItems();
+    // The costing list read again, of the section and sub-section on show (as OpenItems while none
+    // is), starting on its first line. Re-reading the sections moves their current row off a section
+    // another user has deleted; the list stays on it (empty), and so does every line it adds, which
+    // is refused in that section's words until the user chooses a section.
+    void ReopenItems();
+    // The section the costing list shows, as it was when it was chosen (its identity, and the number
+    // and name it had then, for messages); none until the list is first read. The list's caption and
+    // totals strip name it, and every line the list adds goes to it.
+    const SectionRef& shownSection() const { return m_shown; }
+    // For a line of the costing list that is no longer stored: when the list holds the lines of the
+    // section on show and another user has deleted that section (and its lines with it), refused with
+    // SectionGoneError, in the section's own words; otherwise nothing.
+    void refuseIfShownSectionGone();
+    // Whether the section is still stored (a plain read).
+    bool sectionStored(const SectionRef& section);
     // The totals procedures for the current item: Increase with the row's values as they are now,
     // Decrease with the values it had when it was read. They run in the caller's transaction.
     void IncreaseTotals();
@@ -108,7 +124,8 @@ public:
 
     // The section and sub-section keys of the current rows (0 when there is none).
     int currentSectionNo() const;
-    // The current section as the list shows it: what a write to "the current section" names.
+    // The current row of the section list as it shows it: what the Sections tab's commands name
+    // (the costing list's lines name the section on show, shownSection).
     SectionRef currentSection() const;
     int currentSubSectionNo() const;
     // Whether the sections as last read hold this section number.
@@ -152,6 +169,11 @@ public:
 private:
     // The estimate and section whose sub-sections qrySubSection holds.
     std::pair<QString, int> m_subSectionsOf;
+    // The section and sub-section whose lines the costing list holds.
+    SectionRef m_shown;
+    int m_shownSubSection = 0;
+    // Reads the lines of the section and sub-section on show into the costing list.
+    void readShownItems();
     void setUpUpdates();
     void setUpFields();
     QList<Query*> queries();

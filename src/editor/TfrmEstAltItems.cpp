@@ -3,6 +3,7 @@
 #include "data/ConnectionParams.h"
 #include "data/SessionState.h"
 #include "data/StoredProc.h"
+#include "editor/SectionList.h"
 #include "editor/TDataModuleEstimate.h"
 #include "editor/TfrmEstimate.h"
 #include "platform/Dialogs.h"
@@ -70,6 +71,7 @@ TfrmEstSpecAltPart::TfrmEstSpecAltPart(TfrmEstimate& estimate)
     edSection->setToolTip(QStringLiteral("Leave as Zero for entire estimate"));
     edSection->setValue(0);
     edSection->setFigureName(QStringLiteral("section number"));
+    holdNumberedSection(edSection, estimate.EstimateData->qrySection, m_section);
     edGroup = lookup("edGroup", QStringLiteral("Alternate Product Group"));
     edOldMan = lookup("edOldMan", QStringLiteral("Existing manufacturer"));
     edNewMan = lookup("edNewMan", QStringLiteral("Replacement manufacturer"));
@@ -180,8 +182,9 @@ void TfrmEstSpecAltPart::BtnOkClick()
 void TfrmEstSpecAltPart::runAltParts(int sectionNo)
 {
     TDataModuleEstimate& data = *EstimateWindow.EstimateData;
-    // A number typed is the section the list shows under it, wherever a colleague has moved it since.
-    const SectionRef section = SectionRef::listed(data.qrySection, sectionNo);
+    // A number typed is the section the list showed under it when it was typed, wherever a
+    // colleague has moved it since.
+    const SectionRef& section = m_section;
     if (sectionNo != 0 && section.isNone())
         throw AppError(QStringLiteral("Section %1 of estimate %2 does not exist: use 0 for the whole estimate.")
                            .arg(sectionNo)

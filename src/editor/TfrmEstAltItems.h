@@ -1,5 +1,6 @@
 #pragma once
 #include "editor/SectionDialog.h"
+#include "editor/SectionRef.h"
 
 class QAction;
 class QComboBox;
@@ -42,4 +43,7 @@ protected:
 
 private:
     void runAltParts(int sectionNo);
+
+    // The section of the number typed, held by its identity (SectionList's holdNumberedSection).
+    SectionRef m_section;
 };

@@ -331,6 +331,9 @@ private:
     QWidget* createPartsPanel();
     QWidget* createAssemblyPanel();
     void createTakeoffMenus();
+    // The totals strip: the figures of the section the costing list shows, as the section list last
+    // read them; empty once that list no longer holds it (another user deleted it).
+    void showSectionTotals();
     void fillManufacturers();
     // The summed fitting time of the current line's group in its section, as text.
     QString groupFitTime();

@@ -3,6 +3,7 @@
 #include "data/ConnectionParams.h"
 #include "data/DisplayFormat.h"
 #include "data/Query.h"
+#include "data/UpdateSql.h"
 #include "data/WriteRetry.h"
 #include "editor/ItemEditMath.h"
 #include "editor/ItemWrite.h"
@@ -231,6 +232,7 @@ void TfrmItemEdit::FormShow()
     show(edBillQty, billQty, "BILLQTY");
     edGroupID->setText(f("GROUPID").asString());
     lbMeasure->setText(QStringLiteral("Measure: ") + f("TOM").asString());
+    m_line = f("ID_NO").value();
     m_loaded = boxes();
 }
 
@@ -305,6 +307,14 @@ void TfrmItemEdit::OKBtnClick()
 {
     TDataModuleEstimate& data = *EstimateWindow.EstimateData;
     Query& q = data.qryItem;
+    // A refused save reads the list again: when it no longer holds the line the boxes show (another
+    // user deleted it, or its section), the save is refused again, never written to the line that
+    // is current now.
+    const bool onItsLine = q.active() && !q.isEmpty() && q.field(QStringLiteral("ID_NO")).value() == m_line;
+    if (m_line.isValid() && !onItsLine) {
+        data.refuseIfShownSectionGone();
+        throw UpdateSql::changedSinceRead();
+    }
     if (!q.active() || q.isEmpty())
         return;
     // Every box is read before anything is written: a figure refused leaves the row as stored.
@@ -325,7 +335,7 @@ void TfrmItemEdit::OKBtnClick()
         // The write rule has returned the cached row to its stored values; the estimate window's list
         // is read again so that it shows what the database holds.
         if (m_opener == Opener::Estimate) {
-            data.OpenItems();
+            data.ReopenItems();
             q.gotoBookmark(line);
         }
         rereadSections();

@@ -88,4 +88,6 @@ private:
     bool m_loading = false;
     QStringList m_loaded;
     QVariant m_loadedSupplier;
+    // The line the boxes show (its ID_NO); invalid until one is shown.
+    QVariant m_line;
 };

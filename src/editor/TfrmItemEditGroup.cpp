@@ -158,7 +158,7 @@ void TfrmItemEditGroup::OKBtnClick()
     } catch (...) {
         // Nothing of the failed attempt stays in the list; the dialog keeps the typed values.
         try {
-            data.OpenItems();
+            data.ReopenItems();
             rereadSections();
         } catch (const std::exception&) {
             // The failed update is the error to report.
@@ -175,9 +175,11 @@ TfrmItemEditGroup::Members TfrmItemEditGroup::readMembers()
     Query& q = data.qryItem;
     m_members->close();
     m_members->open();
-    // A line another user deleted has no group left to edit.
-    if (m_members->isEmpty())
+    // A line another user deleted has no group left to edit; with its section, that is what is told.
+    if (m_members->isEmpty()) {
+        data.refuseIfShownSectionGone();
         throw DbError(GroupChanged);
+    }
     Members members;
     // The group is the section's, in every sub-section of it: the list holds the whole section for
     // the update (the opener reads its sub-section again afterwards).

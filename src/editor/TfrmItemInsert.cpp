@@ -103,13 +103,13 @@ bool TfrmItemInsert::insertLine(TfrmEstimate& window, const std::function<void(b
     const bool written = ItemWrite::runShown(
         data,
         [&] {
-            if (data.currentSectionNo() == 0)
+            if (data.shownSection().isNone())
                 throw DbError(QStringLiteral("The estimate has no section to add the item to."));
             write(atCursor);
         },
         alsoCached);
     if (written && (atCursor || !lineInList))
-        data.OpenItems();
+        data.ReopenItems();
     ItemWrite::returnToLine(data, line, written && atCursor);
     if (window.plTotals->isVisible())
         data.RefreshSections();

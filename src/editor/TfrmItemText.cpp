@@ -49,11 +49,12 @@ void TfrmItemText::OKBtnClick()
     const bool written = TfrmItemInsert::insertLine(
         window,
         [&](bool atCursor) {
+            // The section the list shows, wherever a colleague has moved it since; one deleted
+            // meanwhile is refused in its own words before the line's place is looked for.
+            qryAddText.param(QStringLiteral("SECTIONNO")).setAsInteger(data.storedSection(data.shownSection()).no);
             qryAddText.param(QStringLiteral("INDEXID")).setAsInteger(ItemWrite::reserveIndex(data, atCursor));
             qryAddText.param(QStringLiteral("GROUPID")).setAsInteger(0);
             qryAddText.param(QStringLiteral("ESTIMATE")).setAsString(data.EstimateNo);
-            // The section the list shows, wherever a colleague has moved it since.
-            qryAddText.param(QStringLiteral("SECTIONNO")).setAsInteger(data.storedSection(data.currentSection()).no);
             qryAddText.param(QStringLiteral("SUBSECTIONNO")).setAsInteger(0);
             qryAddText.param(QStringLiteral("UN")).setAsString(QStringLiteral("TEXT"));
             qryAddText.param(QStringLiteral("ITEM_TYPE")).setAsString(QStringLiteral("T"));

@@ -3,6 +3,7 @@
 #include "data/DataBinders.h"
 #include "data/StoredProc.h"
 #include "editor/ScreenGuards.h"
+#include "editor/SectionList.h"
 #include "editor/TDataModuleEstimate.h"
 #include "editor/TfrmEstimate.h"
 #include "platform/Dialogs.h"
@@ -21,8 +22,6 @@ const char* const TfrmReplace::EstimateScanSql = "Select * From Item Where Estim
 const char* const TfrmReplace::SectionScanSql =
     "Select * From Item Where Estimate = :Estimate And SectionNo = (Select SectionNo From SectionMarkup Where "
     "Estimate = :Estimate And SectionID = :SectionID) Order By IndexID";
-const char* const TfrmReplace::SectionExistsSql =
-    "Select Count(*) From SectionMarkup Where Estimate = :Estimate And SectionID = :SectionID";
 
 namespace {
 
@@ -60,15 +59,15 @@ TfrmReplace::TfrmReplace(TfrmEstimate& estimate) : SectionDialog(estimate, QStri
     DBText2->setObjectName(QStringLiteral("DBText2"));
     new LabelBinder(DBText2, &data.qryPart, QStringLiteral("CATALOGUE"));
 
-    // The section of the costing list's current line (the list shows one section's items).
-    Query& items = data.qryItem;
+    // The section the costing list shows, under the number the section list gives it now (its lines
+    // carry the number they were read with, which a colleague's move may have given another section).
     edSection = new TKelmIntEdit;
     edSection->setObjectName(QStringLiteral("edSection"));
     edSection->setToolTip(QStringLiteral("Leave as Zero for entire estimate"));
     edSection->setFigureName(QStringLiteral("section number"));
-    edSection->setValue(items.active() && !items.isEmpty()
-                            ? static_cast<int>(items.field(QStringLiteral("SECTIONNO")).asInteger())
-                            : data.currentSectionNo());
+    m_section = data.shownSection().asListedIn(data.qrySection);
+    edSection->setValue(m_section.no);
+    holdNumberedSection(edSection, data.qrySection, m_section);
 
     auto* replacement = new QGroupBox(QStringLiteral("Replacement Item"));
     auto* shown = new QVBoxLayout(replacement);
@@ -98,9 +97,7 @@ void TfrmReplace::ActionUpdateExecute()
     if (selectedPart(data.qryPart).isEmpty())
         return;
     const int sectionNo = edSection->Value();
-    // The section the list shows under the number typed; one the estimate does not have would make
-    // an empty scan that looks like success.
-    m_section = sectionNo != 0 ? SectionRef::listed(data.qrySection, sectionNo) : SectionRef();
+    // A number the section list does not show would make an empty scan that looks like success.
     if (sectionNo != 0 && m_section.isNone()) {
         Dialogs::information(QStringLiteral("Section %1 does not exist in this estimate.").arg(sectionNo));
         edSection->setFocus();
@@ -167,12 +164,7 @@ bool TfrmReplace::chooseItem()
 
 void TfrmReplace::refuseIfSectionGone()
 {
-    TDataModuleEstimate& data = *EstimateWindow.EstimateData;
-    Query exists(data.dbEstimate, QString::fromLatin1(SectionExistsSql));
-    exists.param(QStringLiteral("Estimate")).setAsString(data.EstimateNo);
-    exists.param(QStringLiteral("SectionID")).setAsInteger(m_section.id);
-    exists.open();
-    if (exists.field(0).asInteger() == 0)
+    if (!EstimateWindow.EstimateData->sectionStored(m_section))
         throw SectionGoneError(m_section);
 }
 
@@ -197,7 +189,7 @@ void TfrmReplace::UpdateItems()
 void TfrmReplace::restoreCostingList(const QVariant& line)
 {
     Query& items = EstimateWindow.EstimateData->qryItem;
-    EstimateWindow.EstimateData->OpenItems();
+    EstimateWindow.EstimateData->ReopenItems();
     if (!items.gotoBookmark(line))
         items.last();
 }

@@ -33,7 +33,6 @@ public:
     // The scans: the whole estimate, or one section, in index order.
     static const char* const EstimateScanSql;
     static const char* const SectionScanSql;
-    static const char* const SectionExistsSql;
 
 protected:
     void mainAction() override { ActionUpdateExecute(); }
@@ -47,9 +46,10 @@ private:
     // An empty scan of a section another user has deleted since the list was read is refused as such
     // (SectionGoneError), not told as a part not found.
     void refuseIfSectionGone();
-    // The costing list of the current section again, on the given line or else on its last.
+    // The costing list of the section on show again, on the given line or else on its last.
     void restoreCostingList(const QVariant& line);
 
-    // The section to scan, as the list showed it under the number typed; none for the whole estimate.
+    // The section to scan: the one on show, or the one the section list showed under the number
+    // typed (held by its identity); none for the whole estimate.
     SectionRef m_section;
 };

@@ -2,6 +2,7 @@
 
 #include "data/StoredProc.h"
 #include "editor/ScreenGuards.h"
+#include "editor/SectionList.h"
 #include "editor/TDataModuleEstimate.h"
 #include "editor/TfrmEstimate.h"
 #include "platform/Dialogs.h"
@@ -23,7 +24,9 @@ TfrmSectionFitAdj::TfrmSectionFitAdj(TfrmEstimate& estimate)
     const TDataModuleEstimate& data = *estimate.EstimateData;
     edSectionNo = new TKelmIntEdit;
     edSectionNo->setObjectName(QStringLiteral("edSectionNo"));
+    m_section = data.currentSection();
     edSectionNo->setValue(data.currentSectionNo());
+    holdNumberedSection(edSectionNo, data.qrySection, m_section);
     edAdj = new TKelmFloatEdit;
     edAdj->setObjectName(QStringLiteral("edAdj"));
     edAdj->setAllowNegative(true);
@@ -88,10 +91,10 @@ void TfrmSectionFitAdj::OKBtnClick()
     const int sectionNo = edSectionNo->Value();
     const Money percentage = edAdj->figure();
     const Money time = edTime->figure();
-    // The number typed is one the section list shows: the section adjusted is the one it shows
-    // under that number, found when the adjustment is made by its identity (a colleague may have
-    // moved it since).
-    const SectionRef section = sectionNo > 0 ? SectionRef::listed(data.qrySection, sectionNo) : SectionRef();
+    // The number typed is one the section list showed: the section adjusted is the one it showed
+    // under that number when it was typed, found when the adjustment is made by its identity (a
+    // colleague may have moved it since, or deleted it).
+    const SectionRef section = sectionNo > 0 ? m_section : SectionRef();
     if (section.isNone()) {
         Dialogs::information(QStringLiteral("Section %1 does not exist in this estimate.").arg(sectionNo));
         edSectionNo->setFocus();

@@ -1,5 +1,6 @@
 #pragma once
 #include "editor/SectionDialog.h"
+#include "editor/SectionRef.h"
 
 class QAction;
 class QButtonGroup;
@@ -29,4 +30,8 @@ public:
 
 protected:
     void mainAction() override { OKBtnClick(); }
+
+private:
+    // The section of the number in the box, held by its identity (SectionList's holdNumberedSection).
+    SectionRef m_section;
 };

@@ -19,6 +19,10 @@
 #include "editor/TDataModuleTotal.h"
 #include "editor/TfrmEstAltItems.h"
 #include "editor/TfrmEstimate.h"
+#include "editor/TfrmItemEdit.h"
+#include "editor/TfrmItemEditGroup.h"
+#include "editor/TfrmItemInsert.h"
+#include "editor/TfrmItemNew.h"
 #include "editor/TfrmItemText.h"
 #include "editor/TfrmPSumEdit.h"
 #include "editor/TfrmPrelimEdit.h"
@@ -30,9 +34,14 @@
 #include "shared/TKelmCurrEdit.h"
 #include "shared/TKelmFloatEdit.h"
 #include "shared/TKelmIntEdit.h"
+#include "shared/TDataModuleData.h"
 #include "shell/TfrmMain.h"
 
+#include <QAbstractButton>
+#include <QAction>
+#include <QButtonGroup>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -75,10 +84,26 @@ enum class Write {
     Move,
 };
 
+// The paths by which the user writes to the section on show again once a write has been refused
+// because the colleague deleted it.
+enum class Again {
+    Add,
+    EditItem,
+    TextLine,
+    Assembly,
+    Paste,
+    NewItem,
+    EditGroup,
+    AlternateItems,
+    TimeAdjustment,
+    EditItemOfALineDeleted,   // the colleague deletes the line, not its section
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Change)
 Q_DECLARE_METATYPE(Write)
+Q_DECLARE_METATYPE(Again)
 
 class TestTwoUsersSections : public QObject {
     Q_OBJECT
@@ -114,7 +139,45 @@ class TestTwoUsersSections : public QObject {
         exec(c, "INSERT INTO ALT (DESCRIPTION) VALUES ('Cables')", {});
         exec(c, "INSERT INTO ALTDETAIL (ALTID, MANCODE, UN) SELECT ID, 7, 'TS1' FROM ALT WHERE DESCRIPTION = 'Cables'", {});
         exec(c, "INSERT INTO ALTDETAIL (ALTID, MANCODE, UN) SELECT ID, 8, 'TS2' FROM ALT WHERE DESCRIPTION = 'Cables'", {});
+        exec(c, "INSERT INTO ASS (ID, NAME) VALUES (960, 'Board')", {});
+        exec(c, "INSERT INTO ASSDETAIL (ASSID, UN, QTY, FIT, COM, MAINT) VALUES (960, 'TS1', 3, 0.5, 0, 0)", {});
         c.commit();
+    }
+
+    // The parts search of the user's window found part TS1 (or another).
+    static void partFound(TDataModuleEstimate& data, const QString& un)
+    {
+        data.qryPart.close();
+        data.qryPart.setSql(QString::fromLatin1(TDataModuleEstimate::PartSql) + " Where UN = '" + un + "'");
+        data.qryPart.open();
+    }
+
+    // What the user was told but for the questions asked.
+    static QStringList toldTexts()
+    {
+        QStringList told;
+        for (const Dialogs::Shown& shown : Dialogs::shown())
+            if (shown.kind != Dialogs::Kind::Confirmation)
+                told << shown.text;
+        return told;
+    }
+
+    // The costing list's totals strip as shown: trade, net, time.
+    static QStringList totalsStrip(TfrmEstimate& w)
+    {
+        QStringList shown;
+        for (const char* name : {"lbSectionTrade", "lbSectionNet", "lbSectionTime"})
+            shown << w.plTotals->findChild<QLabel*>(QString::fromLatin1(name))->text();
+        return shown;
+    }
+
+    // The figures of the current section of the user's section list, as the strip shows them.
+    static QStringList currentSectionFigures(TDataModuleEstimate& data)
+    {
+        QStringList shown;
+        for (const char* name : {"TRADE", "COST", "FITTIME"})
+            shown << data.qrySection.field(QString::fromLatin1(name)).displayText();
+        return shown;
     }
 
     // Sections 1 "Ground floor" (one line), 2 "Section 2 orig" (two lines of part TS1) and 3
@@ -238,6 +301,23 @@ class TestTwoUsersSections : public QObject {
             expected.insert(key, after.value(key));
         }
         QCOMPARE(after.value(Target + " parts").split(' ').constLast(), part);
+    }
+
+    // The dialog that `open` shows, filled by `fill`; then, `meanwhile` done, its command given twice.
+    template <class Dialog>
+    static void twiceIn(const std::function<void()>& open, const std::function<void(Dialog&)>& fill,
+                        const std::function<void()>& meanwhile, QAction* Dialog::*command)
+    {
+        const QString shown = TestSupport::withModal(open, [&](QWidget* modal) {
+            auto* dialog = qobject_cast<Dialog*>(modal);
+            QVERIFY2(dialog, modal->metaObject()->className());
+            QVERIFY(TestSupport::activate(dialog));
+            fill(*dialog);
+            meanwhile();
+            for (int n = 0; n < 2; ++n)
+                (dialog->*command)->trigger();
+        });
+        QCOMPARE(shown, QString::fromLatin1(Dialog::staticMetaObject.className()));
     }
 
 private slots:
@@ -532,6 +612,247 @@ private slots:
             QCOMPARE(data.qrySection.field("SECTIONNAME").asString(), Target);
         if (write == Write::MarkupRate)
             QCOMPARE(w->TotalData->qryMarkup.field("SECTIONNAME").asString(), Target);
+    }
+
+    void refusedSectionStaysRefused_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::addColumn<Again>("path");
+        const std::pair<Again, const char*> paths[] = {
+            {Again::Add, "add item"},
+            {Again::EditItem, "edit item"},
+            {Again::TextLine, "text line"},
+            {Again::Assembly, "assembly"},
+            {Again::Paste, "paste"},
+            {Again::NewItem, "new item"},
+            {Again::EditGroup, "edit group"},
+            {Again::AlternateItems, "alternate items"},
+            {Again::TimeAdjustment, "time adjustment"},
+            {Again::EditItemOfALineDeleted, "edit item, its line deleted"},
+        };
+        for (bool server : {false, true})
+            for (const auto& [path, name] : paths)
+                QTest::addRow("%s, %s", server ? "server" : "embedded", name) << server << path;
+    }
+
+    // The user works on "Section 2 orig" (its costing list, or its number in a dialog of the Sections tab)
+    // when the colleague deletes it with section 3, and adds "Added", which takes number 2 and has a
+    // line of part TS1. The user's write is refused in the section's words, and the section list is
+    // read again (its first row, "Ground floor", current now); the same write made again from the
+    // same window is refused again in the same words: nothing reaches "Ground floor" or "Added". The
+    // costing list goes on naming the section it shows, empty, with nothing in its totals strip,
+    // until the user chooses a section; then it names that one, and writes there.
+    void refusedSectionStaysRefused()
+    {
+        QFETCH(bool, server);
+        QFETCH(Again, path);
+        Connection& db = connection(server);
+        const QString estimate = createEstimate(db);
+        // The lines of the user's section make the bill group "Kit".
+        exec(db, "UPDATE ITEM SET BILLNAME = 'Kit', BILLQTY = 1 WHERE ESTIMATE = :E AND SECTIONNO = 2", estimate);
+        db.commit();
+        TfrmEstimate* w = openWindow(server, estimate);
+        QVERIFY(w);
+        const auto cleanup = qScopeGuard([&] { closeWindows(server); });
+        TDataModuleEstimate& data = *w->EstimateData;
+        QVERIFY(data.qrySection.locate("SECTIONNAME", {Target}));
+        const bool costingList = path != Again::AlternateItems && path != Again::TimeAdjustment;
+        if (costingList) {
+            w->ShowSectionItems();
+            QVERIFY2(w->windowTitle().endsWith(" ~ Section: " + Target), qPrintable(w->windowTitle()));
+            QCOMPARE(totalsStrip(*w), currentSectionFigures(data));
+        }
+        partFound(data, "TS1");
+        const bool lineGone = path == Again::EditItemOfALineDeleted;
+
+        QMap<QString, QString> before;
+        const auto colleagueDeletes = [&] {
+            Connection colleague(params(server));
+            colleague.connect();
+            if (lineGone) {
+                exec(colleague, "DELETE FROM ITEM WHERE ESTIMATE = :E AND SECTIONNO = 2 AND INDEXID = (SELECT "
+                                "MIN(INDEXID) FROM ITEM WHERE ESTIMATE = :E AND SECTIONNO = 2)",
+                     estimate);
+            } else {
+                colleagueChanges(server, estimate, Change::DeletedAndReplaced);
+                Pricing::Estimate e(colleague, estimate);
+                Pricing::Item item = Pricing::line(2, 1, "7", "100", "80", "1.5", "0", "0", 1, 1);
+                e.insertItem(item);
+                exec(colleague, "UPDATE ITEM SET UN = 'TS1', CAT = 'C1', MAN = 7, MANDESC = 'ACME' WHERE ESTIMATE = "
+                                ":E AND SECTIONNO = 2",
+                     estimate);
+            }
+            exec(colleague, "EXECUTE PROCEDURE RECALC_ESTIMATE(:E)", estimate);
+            colleague.commit();
+            before = stored(server, estimate);
+        };
+        switch (path) {
+        case Again::Add:
+            twiceIn<TfrmItemInsert>([&] { w->GridPartDblClick(); },
+                                    [](TfrmItemInsert& d) { DialogDriver::type(d.edQty, "5"); },
+                                    colleagueDeletes, &TfrmItemInsert::ActionAdd);
+            break;
+        case Again::EditItem:
+        case Again::EditItemOfALineDeleted:
+            twiceIn<TfrmItemEdit>([&] { w->Edit2Click(); },
+                                  [](TfrmItemEdit& d) { DialogDriver::type(d.edQty, "6"); },
+                                  colleagueDeletes, &TfrmItemEdit::ActionUpdate);
+            break;
+        case Again::TextLine:
+            twiceIn<TfrmItemText>([&] { w->Text1Click(); },
+                                  [](TfrmItemText& d) { DialogDriver::type(d.EditText, "Note"); },
+                                  colleagueDeletes, &TfrmItemText::ActionAdd);
+            break;
+        case Again::Assembly:
+            w->AssemblySearch1Click();
+            w->edAssembly->setText("Board");
+            w->btnSearchAssemblyClick();
+            QVERIFY(w->LookupData->qryAss.locate("NAME", {"Board"}));
+            QCOMPARE(w->LookupData->qryAssDetail.recordCount(), 1);
+            colleagueDeletes();
+            for (int n = 0; n < 2; ++n)
+                w->btnInsertAssemblyClick();
+            break;
+        case Again::Paste:
+            // The clipboard holds the line of "Ground floor".
+            colleagueDeletes();
+            for (int n = 0; n < 2; ++n) {
+                Dialogs::queueAnswer(int(Dialogs::Yes));
+                w->PastefromClipboardClick();
+            }
+            break;
+        case Again::NewItem:
+            twiceIn<TfrmItemNew>([&] { w->Part1Click(); },
+                                 [](TfrmItemNew& d) {
+                                     DialogDriver::type(d.edCatalogue, "NI-1");
+                                     DialogDriver::type(d.edDescription, "Isolator");
+                                     DialogDriver::type(d.Net2, "10");
+                                     DialogDriver::type(d.edQty, "2");
+                                     d.AddToDatabase->button(TfrmItemNew::No)->click();
+                                 },
+                                 colleagueDeletes, &TfrmItemNew::ActionAdd);
+            break;
+        case Again::EditGroup:
+            twiceIn<TfrmItemEditGroup>([&] { w->EditSelectedGroup1Click(); },
+                                       [](TfrmItemEditGroup& d) { DialogDriver::type(d.edBillQty, "3"); },
+                                       colleagueDeletes, &TfrmItemEditGroup::ActionUpdate);
+            break;
+        case Again::AlternateItems:
+            // Typed while the list shows "Section 2 orig" under number 2.
+            twiceIn<TfrmEstSpecAltPart>([&] { w->ReSpecifyAlternateParts1Click(); },
+                                        [](TfrmEstSpecAltPart& d) {
+                                            DialogDriver::type(d.edSection, "2");
+                                            d.edNewMan->setCurrentIndex(d.edNewMan->findText("BOLT"));
+                                        },
+                                        colleagueDeletes, &TfrmEstSpecAltPart::ActionUpdate);
+            break;
+        case Again::TimeAdjustment:
+            // Offered with the current section, "Section 2 orig", under number 2.
+            twiceIn<TfrmSectionFitAdj>([&] { w->SiteFactor2Click(); },
+                                       [](TfrmSectionFitAdj& d) {
+                                           QCOMPARE(d.edSectionNo->Value(), 2);
+                                           DialogDriver::type(d.edAdj, "10");
+                                       },
+                                       colleagueDeletes, &TfrmSectionFitAdj::ActionUpdate);
+            break;
+        }
+        if (QTest::currentTestFailed())
+            return;
+
+        // Refused twice, each time in words that name what is gone.
+        const QStringList told = toldTexts();
+        QCOMPARE(told.size(), 2);
+        for (const QString& text : told)
+            if (lineGone)
+                QVERIFY2(text.contains("another user has changed or deleted it"), qPrintable(text));
+            else
+                QVERIFY2(text.contains(Gone) && text.contains(QStringLiteral("Section 2 \"%1\"").arg(Target)),
+                         qPrintable(text));
+        QCOMPARE(stored(server, estimate), before);
+        const QStringList drift = TotalsCheck::driftFromRecalculation(db, estimate);
+        QVERIFY2(drift.isEmpty(), qPrintable(drift.join('\n')));
+        if (!costingList)
+            return;
+        QVERIFY2(w->windowTitle().endsWith(" ~ Section: " + Target), qPrintable(w->windowTitle()));
+        if (lineGone)
+            return;
+        QCOMPARE(data.qryItem.recordCount(), 0);
+        QCOMPARE(totalsStrip(*w), QStringList({"", "", ""}));
+
+        // The user chooses "Ground floor" on the Sections tab: the costing list shows it, and writes there.
+        Dialogs::clearScript();
+        w->pcEstimate->setCurrentIndex(TfrmEstimate::SectionsTab);
+        QVERIFY(data.qrySection.locate("SECTIONNAME", {"Ground floor"}));
+        w->ShowSectionItems();
+        QVERIFY2(w->windowTitle().endsWith(" ~ Section: Ground floor"), qPrintable(w->windowTitle()));
+        QCOMPARE(totalsStrip(*w), currentSectionFigures(data));
+        const QString groundFloor = before.value("Ground floor parts");
+        const QString shown = TestSupport::withModal([&] { w->Text1Click(); }, [&](QWidget* modal) {
+            auto* dialog = qobject_cast<TfrmItemText*>(modal);
+            QVERIFY(dialog);
+            DialogDriver::type(dialog->EditText, "Note");
+            dialog->ActionAdd->trigger();
+        });
+        QCOMPARE(shown, QString("TfrmItemText"));
+        QVERIFY2(toldTexts().isEmpty(), qPrintable(toldTexts().join(" | ")));
+        QCOMPARE(stored(server, estimate).value("Ground floor parts"), groundFloor + " TEXT");
+        QCOMPARE(totalsStrip(*w), currentSectionFigures(data));
+    }
+
+    void replaceLimitIsTheSectionOnShow_data() { TwoPlaces::rows(); }
+
+    // The user is on the costing list of "Section 3 orig" when the colleague moves it from 3 to 1
+    // ("Section 2 orig", with the same part, becomes 3). A save of one of its lines reads the section
+    // list again, not the lines. Search & Replace then offers the section on show under the number
+    // the list gives it now, and replaces the part there, nowhere else.
+    void replaceLimitIsTheSectionOnShow()
+    {
+        QFETCH(bool, server);
+        Connection& db = connection(server);
+        const QString estimate = createEstimate(db);
+        const QString lighting = QStringLiteral("Section 3 orig");
+        exec(db,
+             "UPDATE ITEM SET UN = 'TS1', CAT = 'C1', MAN = 7, MANDESC = 'ACME' WHERE ESTIMATE = :E AND SECTIONNO = 3",
+             estimate);
+        db.commit();
+        TfrmEstimate* w = openWindow(server, estimate);
+        QVERIFY(w);
+        const auto cleanup = qScopeGuard([&] { closeWindows(server); });
+        TDataModuleEstimate& data = *w->EstimateData;
+        QVERIFY(data.qrySection.locate("SECTIONNAME", {lighting}));
+        w->ShowSectionItems();
+        colleagueChanges(server, estimate, Change::AnotherMovedUp);
+        const QString shown = TestSupport::withModal([&] { w->Edit2Click(); }, [&](QWidget* modal) {
+            auto* dialog = qobject_cast<TfrmItemEdit*>(modal);
+            QVERIFY(dialog);
+            DialogDriver::type(dialog->edQty, "31");
+            dialog->ActionUpdate->trigger();
+        });
+        QCOMPARE(shown, QString("TfrmItemEdit"));
+        QVERIFY2(toldTexts().isEmpty(), qPrintable(toldTexts().join(" | ")));
+        // The section list as read again; the lines as read before the move.
+        QCOMPARE(SectionRef::listed(data.qrySection, 3).name, Target);
+        data.qryItem.setRecNo(1);
+        QCOMPARE(data.qryItem.field("SECTIONNO").asInteger(), 3);
+        const QMap<QString, QString> before = stored(server, estimate);
+
+        partFound(data, "TS2");
+        Dialogs::queueAnswer(int(Dialogs::Yes));
+        const auto replace = [&](QWidget* modal) {
+            auto* dialog = qobject_cast<TfrmReplace*>(modal);
+            QVERIFY(dialog);
+            QCOMPARE(dialog->edSection->Value(), 1);
+            DialogDriver::type(dialog->Edit1, "C1");
+            dialog->ActionUpdate->trigger();
+        };
+        const QString replaced = TestSupport::withModal([&] { w->ActionSearchAndReplaceExecute(); }, replace);
+        QCOMPARE(replaced, QString("TfrmReplace"));
+        QVERIFY2(toldTexts().isEmpty(), qPrintable(toldTexts().join(" | ")));
+        QMap<QString, QString> expected = before;
+        expected.insert(lighting + " parts", "TS2 TS2 TS2");
+        QCOMPARE(stored(server, estimate), expected);
+        const QStringList drift = TotalsCheck::driftFromRecalculation(db, estimate);
+        QVERIFY2(drift.isEmpty(), qPrintable(drift.join('\n')));
     }
 
     void sectionWithoutANameIsRenamed_data() { TwoPlaces::rows(); }
