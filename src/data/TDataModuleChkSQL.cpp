@@ -11,8 +11,8 @@
 
 namespace {
 
-// 27: sections carry their identity (db/update/020-section-identity.sql).
-const QString SchemaTestSql = QStringLiteral("Select * From SQLVER where Ver_ID >= 27");
+// 28: the clipboard finds its lines by their identity (db/update/030-clipboard-by-identity.sql).
+const QString SchemaTestSql = QStringLiteral("Select * From SQLVER where Ver_ID >= 28");
 const QString UpdateToolName = QStringLiteral("UpdateSQLZVTR");
 
 const QString NotConnectedText = QStringLiteral("Database not connected. Terminating Application");

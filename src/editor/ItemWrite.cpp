@@ -319,14 +319,20 @@ int insertAssembly(TDataModuleEstimate& data, const QString& name, Money qty, bo
 void copyToClipboard(TDataModuleEstimate& data, const QString& user, const QList<int>& rows)
 {
     Query empty(data.dbEstimate, QStringLiteral("DELETE FROM CLIPBOARD WHERE USERID = :USERID"));
-    // The line as stored now, found by its identity: its section and sub-section wherever others
-    // moved it (the clipboard names the line by them), and its quantity per group unit as the
-    // database works it out, which a paste compares with to tell a typed quantity.
+    // The line as stored now, found by its identity, which names it on the clipboard: a paste
+    // finds it by its ID_NO wherever a move takes it later. Its section and sub-section say where it
+    // stood, and its quantity per group unit is worked out as the database does, which a paste
+    // compares with to tell a typed quantity.
     Query fill(data.dbEstimate,
                QStringLiteral("Insert Into ClipBoard (UserID, Estimate, Section_No, SubSection_No, ID_NO, GROUPID, "
                               "Qty, BillQty) Select :UserID, ESTIMATE, SECTIONNO, SUBSECTIONNO, ID_NO, GROUPID, "
                               "CLIPBOARD_QTY(QTY, BILLQTY), BILLQTY From ITEM Where ID_NO = :ID_NO"));
-    runWriteSequence(data.dbEstimate, nullptr, [&] {
+    const SectionRef shown = data.currentSection();
+    runWriteRetrying(data.dbEstimate, [&] {
+        // After the estimate's lock, as every write of it: the lines are copied as one state, never
+        // between a colleague's section write and its commit. A section another user deleted is
+        // refused in words, and the clipboard stays as it was.
+        data.storedSection(shown);
         empty.param(QStringLiteral("USERID")).setAsString(user);
         empty.execute();
         for (int row : rows) {

@@ -106,9 +106,11 @@ int insertAssembly(TDataModuleEstimate& data, const QString& name, Money qty, bo
                    const QList<AssemblyLine>& lines, bool atCursor);
 
 // Replaces the user's clipboard by the lines of the given rows of the item list, in that order, in
-// one transaction: a failure keeps the clipboard as it was and is raised. Each line is copied as
-// stored now, found by its ID_NO, with its quantity per unit of its group quantity when it has one
-// (CLIPBOARD_QTY); a line another user deleted meanwhile is not copied.
+// one transaction under the estimate's lock (made again on a passing conflict): a failure keeps the
+// clipboard as it was and is raised. Refused with SectionGoneError when another user deleted the
+// section the list shows. Each line is copied as stored now, found by its ID_NO (which names it on
+// the clipboard), with its quantity per unit of its group quantity when it has one (CLIPBOARD_QTY);
+// a line another user deleted meanwhile is not copied.
 void copyToClipboard(TDataModuleEstimate& data, const QString& user, const QList<int>& rows);
 // Pastes the user's selected clipboard lines into the section the list shows (found by its identity,
 // as a new line's), appended or before the current line (its place as stored now, kept as NewIndexID), in

@@ -52,7 +52,7 @@ void TestSchemaCheck::current()
 {
     installTool();
     TempDatabase db({"create table SQLVER (VER_ID integer not null)", "insert into SQLVER values (12)",
-                     "insert into SQLVER values (27)"});
+                     "insert into SQLVER values (28)"});
     QCOMPARE(checkSchemaVersion(db.params, m_programDir.path()), SchemaCheckOutcome::Current);
     QVERIFY(Dialogs::shown().isEmpty());
     QVERIFY(!QFile::exists(marker()));

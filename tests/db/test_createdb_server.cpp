@@ -77,7 +77,7 @@ private slots:
 
         Connection db(server.params(path, "KELMDBA", server.kelmdbaPassword()));
         db.connect();
-        Query q(db, "select trim(MON$OWNER) as OWNER, (select count(*) from SQLVER where VER_ID >= 27) as N from MON$DATABASE");
+        Query q(db, "select trim(MON$OWNER) as OWNER, (select count(*) from SQLVER where VER_ID >= 28) as N from MON$DATABASE");
         q.open();
         QCOMPARE(q.field("OWNER").asString(), QString("KELMDBA"));
         QCOMPARE(q.field("N").asInteger(), 1);

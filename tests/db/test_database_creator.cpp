@@ -57,10 +57,37 @@ private slots:
     void createdbCommand();
     void updateCommandCorrectsAnOlderDatabase();
     void updateGivesSectionsTheirIdentity();
+    void updateKeepsTheClipboard();
 
 private:
     void olderDatabaseUpdated();
+    void olderClipboardUpdated();
 };
+
+namespace {
+
+// A database made (as its owner) before the update scripts from `firstMissing` on: by a copy of the
+// project's scripts without them.
+struct OlderDatabase {
+    QTemporaryDir schema;
+    QTemporaryDir target;
+    DatabaseCreator::Options options;
+
+    OlderDatabase(const QString& firstMissing, const QString& file)
+    {
+        QVERIFY(QDir(schema.path()).mkdir("update"));
+        for (const QString& script : DatabaseCreator::scriptFiles(TestDatabase::schemaDir()))
+            QVERIFY(QFile::copy(script, schema.filePath(QFileInfo(script).fileName())));
+        for (const QString& script : DatabaseCreator::scriptFiles(TestDatabase::schemaDir() + "/update"))
+            if (QFileInfo(script).fileName() < firstMissing)
+                QVERIFY(QFile::copy(script, schema.filePath("update/" + QFileInfo(script).fileName())));
+        options.target = DatabaseCreator::ownerTarget(target.filePath(file));
+        options.schemaDir = schema.path();
+        DatabaseCreator::create(options);
+    }
+};
+
+}
 
 void TestDatabaseCreator::initTestCase()
 {
@@ -231,18 +258,10 @@ void TestDatabaseCreator::updateGivesSectionsTheirIdentity()
 
 void TestDatabaseCreator::olderDatabaseUpdated()
 {
-    QTemporaryDir schema;
-    QVERIFY(QDir(schema.path()).mkdir("update"));
-    for (const QString& script : DatabaseCreator::scriptFiles(TestDatabase::schemaDir()))
-        QVERIFY(QFile::copy(script, schema.filePath(QFileInfo(script).fileName())));
-    for (const QString& script : DatabaseCreator::scriptFiles(TestDatabase::schemaDir() + "/update"))
-        if (!QFileInfo(script).fileName().startsWith("020-"))
-            QVERIFY(QFile::copy(script, schema.filePath("update/" + QFileInfo(script).fileName())));
-    QTemporaryDir target;
-    DatabaseCreator::Options options;
-    options.target = DatabaseCreator::ownerTarget(target.filePath("OLDER.FDB"));
-    options.schemaDir = schema.path();
-    DatabaseCreator::create(options);
+    const OlderDatabase older("020-", "OLDER.FDB");
+    if (QTest::currentTestFailed())
+        return;
+    const DatabaseCreator::Options& options = older.options;
     {
         Connection db(options.target);
         db.connect();
@@ -278,7 +297,8 @@ void TestDatabaseCreator::olderDatabaseUpdated()
             QCOMPARE(count(db, QStringLiteral("SELECT COUNT(DISTINCT SECTIONID) FROM SECTIONMARKUP WHERE ESTIMATE = '%1'")
                                    .arg(QString::fromLatin1(estimate))),
                      4);
-        QCOMPARE(count(db, "SELECT COUNT(*) FROM SQLVER WHERE VER_ID >= 27"), 1);
+        QCOMPARE(count(db, "SELECT COUNT(*) FROM SQLVER WHERE VER_ID = 27"), 1);
+        QCOMPARE(count(db, "SELECT COUNT(*) FROM SQLVER WHERE VER_ID = 28"), 1);
         db.disconnect();
     }
     Connection db(options.target);
@@ -293,6 +313,69 @@ void TestDatabaseCreator::olderDatabaseUpdated()
     db.executeImmediate("EXECUTE PROCEDURE SPSECTION_EDIT('OLD1', 3, 'Basement', 1, 1, 0, 0, '', 0)");
     QCOMPARE(count(db, "SELECT COUNT(*) FROM SECTIONMARKUP WHERE ESTIMATE = 'OLD1' AND SECTIONNAME = 'Basement'"), 1);
     db.rollback();
+    db.disconnect();
+}
+
+// A database made before the clipboard found its lines by their identity alone (the scripts without
+// update/030), with a user's clipboard of two lines: one row as a copy left it, one naming the
+// section number its line had before a colleague's move (as a copy committed just after the move
+// could leave it). After brenvo-createdb --update (run twice) the database is at the version the
+// program asks for, and a paste finds both lines, also after a further move, which leaves the
+// clipboard as it was.
+void TestDatabaseCreator::updateKeepsTheClipboard()
+{
+    try {
+        olderClipboardUpdated();
+    } catch (const AppError& e) {
+        QFAIL(qPrintable(e.message()));
+    }
+}
+
+void TestDatabaseCreator::olderClipboardUpdated()
+{
+    const OlderDatabase older("030-", "OLDCLIP.FDB");
+    if (QTest::currentTestFailed())
+        return;
+    const DatabaseCreator::Options& options = older.options;
+    const QString clipboard = "SELECT USERID, SECTION_NO, SUBSECTION_NO, ID_NO, QTY FROM CLIPBOARD ORDER BY INDEXID";
+    QStringList copied;
+    {
+        Connection db(options.target);
+        db.connect();
+        QCOMPARE(count(db, "SELECT COUNT(*) FROM SQLVER WHERE VER_ID >= 28"), 0);
+        db.executeImmediate("INSERT INTO HEADER (ESTIMATE) VALUES ('CB1')");
+        db.executeImmediate("INSERT INTO SECTIONMARKUP (ESTIMATE, SECTIONNO, SECTIONNAME) VALUES ('CB1', 0, ' ALL SECTIONS')");
+        db.commit();
+        for (const char* name : {"'Ground'", "'First'"})
+            db.executeImmediate("EXECUTE PROCEDURE SPSECTION_INSERT('CB1', " + QString::fromLatin1(name) + ", 1, 0, 0, 0, 0)");
+        for (const char* line : {"1, 'Cable', 2", "2, 'Tray', 3"})
+            db.executeImmediate("INSERT INTO ITEM (ESTIMATE, SECTIONNO, INDEXID, DESCRIPTION, QTY, ACTUALTRADE, ACTUALCOST, "
+                                "FIT, UN) VALUES ('CB1', 2, " + QString::fromLatin1(line) + ", 10, 8, 0.5, 'SP_NON_DB')");
+        db.executeImmediate("EXECUTE PROCEDURE RECALC_ESTIMATE('CB1')");
+        db.executeImmediate("INSERT INTO CLIPBOARD (USERID, ESTIMATE, SECTION_NO, SUBSECTION_NO, ID_NO, QTY) SELECT 'ANNE', "
+                            "ESTIMATE, IIF(DESCRIPTION = 'Cable', 2, 1), SUBSECTIONNO, ID_NO, QTY FROM ITEM ORDER BY INDEXID");
+        db.commit();
+        db.disconnect();
+        copied = TestSql::readRows(options.target, clipboard);
+        QCOMPARE(copied.size(), 2);
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        const auto updated = run({options.target.path, "--update"});
+        QVERIFY2(updated.first == 0, qPrintable(updated.second));
+    }
+    QCOMPARE(TestSql::readRows(options.target, clipboard), copied);
+    Connection db(options.target);
+    db.connect();
+    QCOMPARE(count(db, "SELECT COUNT(*) FROM SQLVER WHERE VER_ID = 28"), 1);
+    db.executeImmediate("EXECUTE PROCEDURE MOVE_SECTION('CB1', 2, 1)");
+    Query paste(db, "EXECUTE PROCEDURE CLIPBOARD_PASTE('ANNE', 'CB1', 2, 0, 1, 1, 0, 0, 0, 0, 1)");
+    paste.execute();
+    QCOMPARE(paste.field("LINES").asInteger(), qint64(2));
+    db.commit();
+    QCOMPARE(TestSql::readRows(options.target, "SELECT S.SECTIONNAME, I.DESCRIPTION FROM ITEM I JOIN SECTIONMARKUP S ON "
+                                               "S.ESTIMATE = I.ESTIMATE AND S.SECTIONNO = I.SECTIONNO ORDER BY I.INDEXID"),
+             (QStringList{"First|Cable", "First|Tray", "Ground|Cable", "Ground|Tray"}));
+    QCOMPARE(TestSql::readRows(options.target, clipboard), copied);
     db.disconnect();
 }
 

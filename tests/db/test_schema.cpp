@@ -332,7 +332,7 @@ void TestSchema::seedRows()
     QVERIFY(value(owner(), "SELECT COUNT(*) FROM QUOTE").toInt() >= 1);
     QCOMPARE(value(owner(), "SELECT COUNT(*) FROM JOB_STATUS WHERE UPPER(DESCRIPTION) IN ('WON', 'LOST')").toInt(), 2);
     // The schema check of start-up.
-    QVERIFY(!select(owner(), "Select * From SQLVER where Ver_ID >= 27").isEmpty());
+    QVERIFY(!select(owner(), "Select * From SQLVER where Ver_ID >= 28").isEmpty());
     // A new estimate copies its rates from the defaults: none of them may be missing.
     QCOMPARE(value(owner(), "SELECT COUNT(*) FROM DEFAULTS WHERE NEXTESTIMATENO IS NULL OR UN IS NULL"
                             " OR COMRATE IS NULL OR LABOURRATE1 IS NULL OR MATUPLIFT10 IS NULL").toInt(), 0);

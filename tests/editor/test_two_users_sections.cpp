@@ -4,6 +4,7 @@
 // a delete and an insert that gives the number to another section), or is refused in words with
 // nothing written when the colleague deleted it; the totals are always what RECALC_ESTIMATE makes.
 #include "DialogDriver.h"
+#include "PlaceWindows.h"
 #include "PricingFixture.h"
 #include "TestSql.h"
 #include "TestSupport.h"
@@ -108,7 +109,7 @@ Q_DECLARE_METATYPE(Again)
 class TestTwoUsersSections : public QObject {
     Q_OBJECT
     TwoPlaces m_places;
-    std::unique_ptr<TfrmMain> m_main[2];
+    PlaceWindows m_windows;
     int m_numbers = 0;
 
     const QString User = QStringLiteral("KELMDBA");
@@ -271,23 +272,9 @@ class TestTwoUsersSections : public QObject {
         return state;
     }
 
-    TfrmEstimate* openWindow(bool server, const QString& estimate)
-    {
-        TfrmMain& main = *m_main[server ? 1 : 0];
-        main.session().reopenList = QStringList{estimate};
-        main.ReopenEstimates();
-        QMdiSubWindow* sub = main.findEstimateWindow(estimate);
-        if (!sub)
-            return nullptr;
-        (void)TestSupport::activate(&main);
-        return qobject_cast<TfrmEstimate*>(sub->widget());
-    }
+    TfrmEstimate* openWindow(bool server, const QString& estimate) { return m_windows.open(server, estimate); }
 
-    void closeWindows(bool server)
-    {
-        for (QMdiSubWindow* sub : m_main[server ? 1 : 0]->mdiArea()->subWindowList())
-            delete sub;
-    }
+    void closeWindows(bool server) { m_windows.closeAll(server); }
 
     // The target section has one line more, the newest, of part `part`; its other lines as they were.
     static void expectOneLineMore(QMap<QString, QString>& expected, const QMap<QString, QString>& after,
@@ -330,28 +317,12 @@ private slots:
         }
         addParts(connection(false));
         addParts(connection(true));
-        for (bool server : {false, true}) {
-            auto& main = m_main[server ? 1 : 0];
-            main = std::make_unique<TfrmMain>();
-            SessionState& session = main->session();
-            session.databasePath = params(server).path;
-            session.sessionUser = User;
-            if (server) {
-                session.serverProtocol = SessionState::TcpIp;
-                session.serverAddress = m_places.server().address();
-                session.sessionPassword = params(true).password;
-            }
-            main->show();
-        }
+        m_windows.start(m_places, User);
     }
 
     void cleanupTestCase()
     {
-        for (bool server : {false, true})
-            if (m_main[server ? 1 : 0]) {
-                closeWindows(server);
-                m_main[server ? 1 : 0].reset();
-            }
+        m_windows.stop();
         m_places.stop();
     }
 
@@ -442,7 +413,7 @@ private slots:
             QVERIFY(dispersed->edSectionNo->currentIndex() > 0);
             break;
         case Write::Move:
-            QVERIFY(TestSupport::activate(m_main[server ? 1 : 0].get()));
+            QVERIFY(TestSupport::activate(&m_windows.main(server)));
             w->GridSection->setFocus();
             w->SelectHighlightedSectionforMoveClick();
             QCOMPARE(w->SectionToMove.name, Target);

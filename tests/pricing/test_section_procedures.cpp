@@ -243,12 +243,15 @@ private slots:
     void moveCarriesEverything_data();
     void moveCarriesEverything();
     void deleteLeavesNothingBehind();
+    void sectionWritesLeaveClipboardsAlone_data();
+    void sectionWritesLeaveClipboardsAlone();
     void identityStaysWithTheSection();
     void sectionWithoutANameIsRenamed_data();
     void sectionWithoutANameIsRenamed();
     void copyAndPasteQuantities_data();
     void copyAndPasteQuantities();
     void pasteOrder();
+    void pasteFindsLinesWhereverTheyStand();
     void pasteTimes_data();
     void pasteTimes();
     void pasteRenewsGroups();
@@ -595,6 +598,8 @@ void TestSectionProcedures::moveCarriesEverything()
     }
     estimate.addPrelim(0, "A", Money(), dec("100"));
     estimate.recalc();
+    const QString clipboard = "SELECT * FROM CLIPBOARD WHERE USERID = :U ORDER BY INDEXID";
+    const QStringList copied = rows(*m_conn, clipboard, {{"U", User}});
 
     run(*m_conn, "MOVE_SECTION", {{"ESTIMATE", e}, {"FROM_POS", from}, {"TO_POS", to}});
 
@@ -609,11 +614,12 @@ void TestSectionProcedures::moveCarriesEverything()
     QCOMPARE(rows(*m_conn, "SELECT SECTIONNO, DESCRIPTION FROM PRELIM WHERE ESTIMATE = :E AND SECTIONNO > 0 ORDER BY 1", p), expected);
     QCOMPARE(rows(*m_conn, "SELECT SECTIONNO, DESCRIPTION FROM PSUM WHERE ESTIMATE = :E ORDER BY 1", p), expected);
     QCOMPARE(rows(*m_conn, "SELECT SECTIONNO, DESCRIPTION FROM ATTACHMENT WHERE ESTIMATE = :E ORDER BY 1", p), expected);
-    // The clipboard still finds every copied line, as its dialog joins them.
+    // The users' clipboards are left as they were, and still find every copied line by its identity
+    // where it stands now, as the clipboard dialog and the paste find them.
+    QCOMPARE(rows(*m_conn, clipboard, {{"U", User}}), copied);
     QCOMPARE(rows(*m_conn,
-                  "SELECT C.SECTION_NO, I.DESCRIPTION FROM CLIPBOARD C JOIN ITEM I ON C.ESTIMATE = I.ESTIMATE "
-                  "AND C.SECTION_NO = I.SECTIONNO AND C.SUBSECTION_NO = I.SUBSECTIONNO AND C.ID_NO = I.ID_NO "
-                  "WHERE C.USERID = :U ORDER BY 1",
+                  "SELECT I.SECTIONNO, I.DESCRIPTION FROM CLIPBOARD C JOIN ITEM I ON I.ID_NO = C.ID_NO AND "
+                  "I.ESTIMATE = C.ESTIMATE WHERE C.USERID = :U ORDER BY 1",
                   {{"U", User}}),
              expected);
     // Items carry their own section's quantity; the figures are RECALC_ESTIMATE's.
@@ -621,6 +627,8 @@ void TestSectionProcedures::moveCarriesEverything()
                            "AND S.SECTIONNO = I.SECTIONNO AND S.SECTIONQTY = I.SECTIONQTY WHERE I.ESTIMATE = :E", p),
              QStringList{"4"});
     expectRecalcFigures(estimate, "move");
+    QCOMPARE(paste(*m_conn, e, 1), 4);
+    expectRecalcFigures(estimate, "paste after the move");
 }
 
 void TestSectionProcedures::deleteLeavesNothingBehind()
@@ -634,6 +642,8 @@ void TestSectionProcedures::deleteLeavesNothingBehind()
     estimate.addPrelim(2, "C", Money(), dec("40"));
     estimate.addPsum(3, dec("12"));
     estimate.call("SET_TOTALS");
+    const QString clipboard = "SELECT * FROM CLIPBOARD WHERE USERID = :U ORDER BY INDEXID";
+    const QStringList copied = rows(*m_conn, clipboard, {{"U", User}});
 
     run(*m_conn, "SECTION_DELETE", {{"ESTIMATE", e}, {"SECTIONNO", 2}});
     for (const char* sql : {"SELECT COUNT(*) FROM SECTIONMARKUP WHERE ESTIMATE = :E AND SECTIONNO = 2",
@@ -643,8 +653,12 @@ void TestSectionProcedures::deleteLeavesNothingBehind()
                             "SELECT COUNT(*) FROM PRELIM WHERE ESTIMATE = :E AND SECTIONNO = 2",
                             "SELECT COUNT(*) FROM PSUM WHERE ESTIMATE = :E AND SECTIONNO = 2",
                             "SELECT COUNT(*) FROM ATTACHMENT WHERE ESTIMATE = :E AND SECTIONNO = 2",
-                            "SELECT COUNT(*) FROM CLIPBOARD WHERE ESTIMATE = :E AND SECTION_NO = 2"})
+                            "SELECT COUNT(*) FROM CLIPBOARD C JOIN ITEM I ON I.ID_NO = C.ID_NO AND "
+                            "I.ESTIMATE = C.ESTIMATE WHERE C.ESTIMATE = :E"})
         QVERIFY2(rows(*m_conn, QString::fromLatin1(sql), p) == QStringList{"0"}, sql);
+    // A user's clipboard is left as it was; its lines are gone, so a paste adds nothing.
+    QCOMPARE(rows(*m_conn, clipboard, {{"U", User}}), copied);
+    QCOMPARE(paste(*m_conn, e, 1), 0);
     // The data sheet stays with the estimate; the other sections keep their lines and costs.
     QCOMPARE(rows(*m_conn, "SELECT SECTIONNO FROM ATTACHMENT WHERE ESTIMATE = :E", p), QStringList{"0"});
     QCOMPARE(rows(*m_conn, "SELECT COUNT(*) FROM ITEM WHERE ESTIMATE = :E", p), QStringList{"6"});
@@ -659,6 +673,47 @@ void TestSectionProcedures::deleteLeavesNothingBehind()
     for (const char* figure : {"TOTALCOST", "PRELIM_TOTAL", "PSUMS", "GROSSSELLTOTAL"})
         QCOMPARE(estimate.row(2).value(figure), Money());
     expectRecalcFigures(estimate, "delete 3, insert");
+}
+
+void TestSectionProcedures::sectionWritesLeaveClipboardsAlone_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::newRow("move") << "MOVE_SECTION(:E, 2, 1)";
+    QTest::newRow("delete") << "SECTION_DELETE(:E, 2)";
+}
+
+// A section move or delete never waits for a user's clipboard: while another attachment holds the
+// user's clipboard rows (emptied, not yet committed), the colleague's section write goes through at
+// once (a wait would end in a lock conflict after a second), and leaves the rows as they were.
+void TestSectionProcedures::sectionWritesLeaveClipboardsAlone()
+{
+    QFETCH(QString, call);
+    Estimate estimate(*m_conn, m_bench->nextNumber());
+    buildStandard(estimate);
+    const QString e = estimate.number();
+    copySection(*m_conn, e, 2);
+    m_conn->commit();
+    const QString clipboard = "SELECT * FROM CLIPBOARD WHERE USERID = :U ORDER BY INDEXID";
+    const QStringList copied = rows(*m_conn, clipboard, {{"U", User}});
+
+    Connection user(m_bench->params());
+    user.connect();
+    exec(user, "DELETE FROM CLIPBOARD WHERE USERID = :U", {{"U", User}});
+    Connection colleague(m_bench->params());
+    colleague.connect();
+    colleague.setLockTimeoutSeconds(1);
+    try {
+        exec(colleague, "EXECUTE PROCEDURE " + call, {{"E", e}});
+        colleague.commit();
+    } catch (const DbError& error) {
+        colleague.rollback();
+        user.rollback();
+        QFAIL(qPrintable(error.message()));
+    }
+    user.rollback();
+    m_conn->commit();
+    QCOMPARE(rows(*m_conn, clipboard, {{"U", User}}), copied);
+    expectRecalcFigures(estimate, call);
 }
 
 // Every section row has an identity of its own in its estimate, which a move and a copy of the
@@ -863,6 +918,33 @@ void TestSectionProcedures::pasteOrder()
     const QStringList before = fullState(*m_conn, e);
     QCOMPARE(paste(*m_conn, e, 1), 0);
     QCOMPARE(fullState(*m_conn, e), before);
+}
+
+// A clipboard row names its line by its identity: the section and sub-section numbers it holds are
+// where the line stood when it was copied, and a paste finds the line wherever it stands now, also
+// from a row that names a section number the line never had (as a copy committed just after a
+// colleague's move could leave it).
+void TestSectionProcedures::pasteFindsLinesWhereverTheyStand()
+{
+    Estimate estimate(*m_conn, m_bench->nextNumber());
+    buildStandard(estimate);
+    const QString e = estimate.number();
+    copySection(*m_conn, e, 2);
+    run(*m_conn, "MOVE_SECTION", {{"ESTIMATE", e}, {"FROM_POS", 2}, {"TO_POS", 3}});
+    exec(*m_conn, "UPDATE CLIPBOARD SET SECTION_NO = 1 WHERE USERID = :U AND ID_NO = :ID",
+         {{"U", User}, {"ID", Builder(estimate).idOf("Sensor")}});
+    const auto descriptions = [&](int section) {
+        return rows(*m_conn, "SELECT DESCRIPTION FROM ITEM WHERE ESTIMATE = :E AND SECTIONNO = :S ORDER BY INDEXID",
+                    {{"E", e}, {"S", section}})
+            .join(", ");
+    };
+    QCOMPARE(descriptions(3), "Luminaire, Emergency pack, Sensor, Notes for the floors");
+
+    // In the clipboard's order: by sub-section, then as copied.
+    QCOMPARE(paste(*m_conn, e, 1), 4);
+    QCOMPARE(descriptions(1), QStringLiteral("Cable tray, Socket, Back box, Notes for the ground floor, Luminaire, "
+                                             "Notes for the floors, Emergency pack, Sensor"));
+    expectRecalcFigures(estimate, "paste after a move");
 }
 
 void TestSectionProcedures::pasteTimes_data()

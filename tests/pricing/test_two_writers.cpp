@@ -130,26 +130,34 @@ private slots:
 
     // Every procedure that changes an estimate's lines or totals, run while another writer's line
     // is written but not yet committed, waits for that writer and then goes on: it is not refused
-    // with the engine's conflict, and afterwards the totals hold both.
+    // with the engine's conflict, and afterwards the totals hold both. A section copied to the
+    // clipboard meanwhile waits the same way, and holds the writer's line too (`holds`: a count that
+    // is 1 afterwards).
     void procedureWaitsForWriter_data()
     {
         QTest::addColumn<QString>("call");
-        QTest::newRow("RECALC_ESTIMATE") << "RECALC_ESTIMATE(:E)";
-        QTest::newRow("SET_TOTALS") << "SET_TOTALS(:E)";
-        QTest::newRow("CALC_PRELIM") << "CALC_PRELIM(:E)";
-        QTest::newRow("SPSECTION_INSERT") << "SPSECTION_INSERT(:E, 'Added', 2, 0, 0, 0, 0)";
-        QTest::newRow("SPSECTION_EDIT") << "SPSECTION_EDIT(:E, 2, 'Floors', 4, 3, 0, 0)";
-        QTest::newRow("SET_SECTION_FITTIME") << "SET_SECTION_FITTIME(:E, 2, 0, 15, 0, 'P')";
-        QTest::newRow("MOVE_SECTION") << "MOVE_SECTION(:E, 2, 1)";
-        QTest::newRow("SECTION_DELETE") << "SECTION_DELETE(:E, 2)";
-        QTest::newRow("SET_MCD") << "SET_MCD(:E, 7.5)";
-        QTest::newRow("SET_LABOUR_RATE") << "SET_LABOUR_RATE(:E, 0, 42.5, 1)";
-        QTest::newRow("SET_MATERIAL_MARKUP") << "SET_MATERIAL_MARKUP(:E, 2, 11, 2)";
-        QTest::newRow("SET_DISCOUNT_LEVEL") << "SET_DISCOUNT_LEVEL(:E, 3)";
+        QTest::addColumn<QString>("holds");
+        QTest::newRow("CLIPBOARD_COPY_SECTION")
+            << "CLIPBOARD_COPY_SECTION('TW', :E, 1, 0)"
+            << "SELECT COUNT(*) FROM CLIPBOARD C JOIN ITEM I ON I.ID_NO = C.ID_NO WHERE C.USERID = 'TW' AND "
+               "I.ESTIMATE = :E AND I.QTY = 3";
+        QTest::newRow("RECALC_ESTIMATE") << "RECALC_ESTIMATE(:E)" << QString();
+        QTest::newRow("SET_TOTALS") << "SET_TOTALS(:E)" << QString();
+        QTest::newRow("CALC_PRELIM") << "CALC_PRELIM(:E)" << QString();
+        QTest::newRow("SPSECTION_INSERT") << "SPSECTION_INSERT(:E, 'Added', 2, 0, 0, 0, 0)" << QString();
+        QTest::newRow("SPSECTION_EDIT") << "SPSECTION_EDIT(:E, 2, 'Floors', 4, 3, 0, 0)" << QString();
+        QTest::newRow("SET_SECTION_FITTIME") << "SET_SECTION_FITTIME(:E, 2, 0, 15, 0, 'P')" << QString();
+        QTest::newRow("MOVE_SECTION") << "MOVE_SECTION(:E, 2, 1)" << QString();
+        QTest::newRow("SECTION_DELETE") << "SECTION_DELETE(:E, 2)" << QString();
+        QTest::newRow("SET_MCD") << "SET_MCD(:E, 7.5)" << QString();
+        QTest::newRow("SET_LABOUR_RATE") << "SET_LABOUR_RATE(:E, 0, 42.5, 1)" << QString();
+        QTest::newRow("SET_MATERIAL_MARKUP") << "SET_MATERIAL_MARKUP(:E, 2, 11, 2)" << QString();
+        QTest::newRow("SET_DISCOUNT_LEVEL") << "SET_DISCOUNT_LEVEL(:E, 3)" << QString();
     }
     void procedureWaitsForWriter()
     {
         QFETCH(QString, call);
+        QFETCH(QString, holds);
         Connection& db = m_bench->connection();
         const QString number = twoSections(true);
 
@@ -171,6 +179,13 @@ private slots:
 
         const QStringList diff = driftFromRecalculation(db, number);
         QVERIFY2(diff.isEmpty(), qPrintable(diff.join('\n')));
+        if (!holds.isEmpty()) {
+            Query count(db, holds);
+            count.param("E").setAsString(number);
+            count.open();
+            QCOMPARE(count.field(0).asInteger(), qint64(1));
+            db.rollback();
+        }
     }
 };
 
