@@ -7,6 +7,8 @@
 #include "data/ConnectionParams.h"
 #include "data/DataBinders.h"
 #include "data/DbGrid.h"
+#include "data/DisplayFormat.h"
+#include "data/PrintedFigures.h"
 #include "data/SessionState.h"
 #include "editor/GridColours.h"
 #include "editor/MarkupEdit.h"
@@ -180,6 +182,29 @@ private:
     int m_next = 0;
 };
 
+// The sub totals' profit as the tab shows it: the selling price shown less the prime cost shown,
+// so that what the row shows adds up, as the Markup reports print it (docs/pricing-model.md §15).
+class ShownProfitBinder : public FieldBinder {
+public:
+    explicit ShownProfitBinder(QLabel* label) : FieldBinder(label, nullptr, QStringLiteral("TOTALUPLIFT")), m_label(label) {}
+
+protected:
+    void load() override
+    {
+        if (!field()) {
+            m_label->clear();
+            return;
+        }
+        const auto shown = [this](const char* column) {
+            return PrintedFigures::cents(query()->field(QString::fromLatin1(column)).asMoney());
+        };
+        m_label->setText(formatNumber(shown("TOTALSELL") - shown("TOTALCOST"), MoneyFormat));
+    }
+
+private:
+    QLabel* m_label;
+};
+
 int currentSectionOf(const Query& q)
 {
     return q.active() && !q.isEmpty() ? static_cast<int>(q.field(QStringLiteral("SECTIONNO")).asInteger()) : 0;
@@ -259,7 +284,10 @@ TfrmEstimate::Tab TfrmEstimate::createMarkupTab()
         sub.text(Description, QStringLiteral("Sub Totals"));
         sub.figure(PrimeCost, QStringLiteral("TOTALCOST"));
         sub.figure(MarkupPercent, QStringLiteral("AVEMARKUP"), QStringLiteral("Average markup"));
-        sub.figure(Profit, QStringLiteral("TOTALUPLIFT"), QStringLiteral("Total Uplift"));
+        QLabel* profit = sub.text(Profit, QString(), Qt::AlignRight);
+        profit->setObjectName(QStringLiteral("TOTALUPLIFT"));
+        profit->setToolTip(QStringLiteral("Total Uplift"));
+        new ShownProfitBinder(profit);
         sub.figure(SellingPrice, QStringLiteral("TOTALSELL"));
         sub.figure(GrossProfit, QStringLiteral("GPTotal"));
         sub.finish();

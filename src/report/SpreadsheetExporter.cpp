@@ -4,9 +4,11 @@
 #include "ReportError.h"
 #include "SheetExport.h"
 
+#include <QHash>
 #include <QIODevice>
 #include <QtEndian>
 #include <mutex>
+#include <vector>
 
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
@@ -28,11 +30,18 @@ enum Record : quint16 {
     BoundSheet = 0x0085,
     Dimensions = 0x0200,
     Window2 = 0x023e,
-    Label = 0x0204,
+    LabelSst = 0x00fd,
+    Sst = 0x00fc,
+    Continue = 0x003c,
+    ExtSst = 0x00ff,
     Bof = 0x0809,
 };
 constexpr int MaxRows = 65536, MaxColumns = 256;
-constexpr int MaxLabel = 255;
+// What a cell of the workbook holds: its texts stand in the shared string table, whose strings may
+// run over as many records as they need.
+constexpr int MaxLabel = 32767;
+// The most data a record holds; the shared strings go on in CONTINUE records.
+constexpr int MaxRecordData = 8224;
 // Cell formats after the fifteen style formats every workbook starts with: general, right, centred.
 constexpr quint16 CellGeneral = 15, CellRight = 16, CellCentre = 17;
 
@@ -48,25 +57,100 @@ QByteArray bof(quint16 kind)
     return d;
 }
 
-// A string with a 16-bit (cell texts) or 8-bit (names) length: one byte per character when every
-// character fits one, else UTF-16.
-QByteArray unicodeString(const QString& text, bool shortLength)
+bool narrow(const QString& text)
 {
-    QByteArray d;
-    if (shortLength)
-        d.append(static_cast<char>(text.size()));
-    else
-        append16(d, static_cast<quint16>(text.size()));
-    const bool narrow = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x100; });
-    d.append(narrow ? '\0' : '\1');
-    for (const QChar c : text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x100; });
+}
+
+void appendCharacters(QByteArray& d, QStringView characters, bool narrow)
+{
+    for (const QChar c : characters) {
         if (narrow)
             d.append(static_cast<char>(c.unicode()));
         else
             append16(d, c.unicode());
     }
+}
+
+// A name with an 8-bit length: one byte per character when every character fits one, else UTF-16.
+QByteArray shortString(const QString& text)
+{
+    QByteArray d;
+    d.append(static_cast<char>(text.size()));
+    d.append(narrow(text) ? '\0' : '\1');
+    appendCharacters(d, text, narrow(text));
     return d;
 }
+
+// The texts of the sheet's cells, each once, in the workbook's shared string table, where a text
+// may be as long as a cell holds (a plain label record would hold 255 characters).
+class SharedStrings {
+public:
+    // The text's place in the table, adding it when it is new.
+    quint32 place(const QString& text)
+    {
+        ++m_references;
+        const auto found = m_places.constFind(text);
+        if (found != m_places.constEnd())
+            return *found;
+        m_texts << text;
+        return m_places[text] = static_cast<quint32>(m_texts.size() - 1);
+    }
+
+    // SST and the CONTINUE records it runs over into, then EXTSST, the index of where every
+    // bucket of strings starts.
+    void write(SheetExport::Records& out) const
+    {
+        const quint32 perBucket = std::max<quint32>(8, (m_texts.size() + 127) / 128);
+        QByteArray extSst;
+        append16(extSst, static_cast<quint16>(perBucket));
+        QByteArray d;
+        quint16 type = Sst;
+        const auto endRecord = [&] {
+            out.add(type, d);
+            d.clear();
+            type = Continue;
+        };
+        append32(d, m_references);
+        append32(d, static_cast<quint32>(m_texts.size()));
+        for (qsizetype i = 0; i < m_texts.size(); ++i) {
+            const QString& text = m_texts.at(i);
+            const bool oneByte = narrow(text);
+            const int width = oneByte ? 1 : 2;
+            // A string's length and flags, and its first character, start in the same record.
+            const int first = text.isEmpty() ? 0 : text.at(0).isHighSurrogate() ? 2 : 1;
+            if (d.size() + 3 + first * width > MaxRecordData)
+                endRecord();
+            if (i % perBucket == 0) {
+                append32(extSst, static_cast<quint32>(out.size() + 4 + d.size()));
+                append16(extSst, static_cast<quint16>(4 + d.size()));
+                append16(extSst, 0);
+            }
+            append16(d, static_cast<quint16>(text.size()));
+            d.append(oneByte ? '\0' : '\1');
+            for (qsizetype next = 0; next < text.size();) {
+                qsizetype count = std::min<qsizetype>((MaxRecordData - d.size()) / width, text.size() - next);
+                // A character beyond 16 bits stays whole within one record.
+                if (count > 0 && next + count < text.size() && text.at(next + count - 1).isHighSurrogate())
+                    --count;
+                if (count == 0) {
+                    endRecord();
+                    d.append(oneByte ? '\0' : '\1');   // the rest of the characters go on as they began
+                    continue;
+                }
+                appendCharacters(d, QStringView(text).mid(next, count), oneByte);
+                next += count;
+            }
+        }
+        endRecord();
+        out.add(ExtSst, extSst);
+    }
+
+private:
+    QStringList m_texts;
+    QHash<QString, quint32> m_places;
+    quint32 m_references = 0;
+};
 
 QByteArray xf(quint16 font, quint16 type, quint8 alignment)
 {
@@ -80,8 +164,8 @@ QByteArray xf(quint16 font, quint16 type, quint8 alignment)
     return d;
 }
 
-// The workbook stream: the globals (fonts, formats, the one sheet's place), then the sheet with
-// a label per cell, its text as `label` gives it.
+// The workbook stream: the globals (fonts, formats, the one sheet's place, the shared strings),
+// then the sheet with a label per cell, its text as `label` gives it.
 QByteArray workbook(const ReportGrid::Cells& grid, const std::function<QString(const QString&)>& label)
 {
     SheetExport::Records out;
@@ -98,7 +182,7 @@ QByteArray workbook(const ReportGrid::Cells& grid, const std::function<QString(c
         for (quint16 v : {200, 0, 0x7fff, 400, 0})
             append16(d, v);
         d.append(QByteArray(4, '\0'));
-        d += unicodeString(QStringLiteral("Arial"), true);
+        d += shortString(QStringLiteral("Arial"));
         out.add(Font, d);
     }
     for (int i = 0; i < 15; ++i)
@@ -115,9 +199,20 @@ QByteArray workbook(const ReportGrid::Cells& grid, const std::function<QString(c
     append32(d, 0);        // the sheet's place, set below
     d.append('\0');
     d.append('\0');
-    d += unicodeString(QStringLiteral("Report"), true);
+    d += shortString(QStringLiteral("Report"));
     const qsizetype sheetPlace = out.size() + 4;
     out.add(BoundSheet, d);
+    SharedStrings strings;
+    struct Cell {
+        quint16 row, column, format;
+        quint32 text;
+    };
+    std::vector<Cell> cells;
+    grid.forEachCell([&](const ReportGrid::Cell& cell) {
+        const quint16 format = (cell.alignment & Qt::AlignRight) ? CellRight : (cell.alignment & Qt::AlignHCenter) ? CellCentre : CellGeneral;
+        cells.push_back({static_cast<quint16>(cell.row), static_cast<quint16>(cell.column), format, strings.place(label(cell.text))});
+    });
+    strings.write(out);
     out.add(Eof, {});
 
     const quint32 sheetStart = qToLittleEndian(static_cast<quint32>(out.size()));
@@ -130,14 +225,14 @@ QByteArray workbook(const ReportGrid::Cells& grid, const std::function<QString(c
     append16(d, static_cast<quint16>(grid.columnCount()));
     append16(d, 0);
     out.add(Dimensions, d);
-    grid.forEachCell([&](const ReportGrid::Cell& cell) {
+    for (const Cell& cell : cells) {
         d.clear();
-        append16(d, static_cast<quint16>(cell.row));
-        append16(d, static_cast<quint16>(cell.column));
-        append16(d, (cell.alignment & Qt::AlignRight) ? CellRight : (cell.alignment & Qt::AlignHCenter) ? CellCentre : CellGeneral);
-        d += unicodeString(label(cell.text), false);
-        out.add(Label, d);
-    });
+        append16(d, cell.row);
+        append16(d, cell.column);
+        append16(d, cell.format);
+        append32(d, cell.text);
+        out.add(LabelSst, d);
+    }
     d.clear();
     for (quint16 v : {0x06b6, 0, 0, 0x40, 0, 0, 0, 0, 0})
         append16(d, v);

@@ -1,5 +1,6 @@
 #include "reporting/TDataModuleReport.h"
 
+#include "data/PrintedFigures.h"
 #include "data/StoredProc.h"
 #include "data/WriteRetry.h"
 #include "data/WriteStyles.h"
@@ -14,14 +15,9 @@ const QString HeaderSql = QStringLiteral(
     "H.CLIENT_TITLE, H.CLIENT_FIRST_NAME, H.CLIENT_LAST_NAME, H.CLIENT_EMAIL, H.Letter_Text From Header H "
     "WHERE H.ESTIMATE = :ESTIMATE");
 
-// The documents print money to the cent and every total they print is the sum of the figures
-// printed above it: figures that are added up are handed over rounded as the documents show them
-// (halves away from zero), so that the templates add up what they print
-// (docs/pricing-model.md §15).
-QString printedCents(const QString& expression)
-{
-    return QStringLiteral("ROUND(%1, 2)").arg(expression);
-}
+// Figures that a template adds up are handed over as printed, so that its totals are the sums of
+// what it prints.
+using PrintedFigures::sqlCents;
 
 // Items whose supplier or manufacturer has gone stay on the list; the manufacturer's description
 // is named apart from the part's. A line's totals as printed, so that the list's totals are the
@@ -32,7 +28,7 @@ const QString MaterialSql = QStringLiteral(
     "S.NAME, R.DESCRIPTION AS MAN_DESCRIPTION FROM MATERIAL M "
     "LEFT JOIN SUPPLIER S ON (M.SUPPLIER = S.ID) LEFT JOIN MAN R ON (M.MANUFACTURER = R.CODE) "
     "WHERE M.ESTIMATE = :ESTIMATE AND M.USERID = :USERID")
-                                .arg(printedCents(QStringLiteral("M.TOTALTRADE")), printedCents(QStringLiteral("M.TOTALCOST")));
+                                .arg(sqlCents(QStringLiteral("M.TOTALTRADE")), sqlCents(QStringLiteral("M.TOTALCOST")));
 const QString RatesSql = QStringLiteral("SELECT DISTINCT * FROM %1 WHERE ESTIMATE = :ESTIMATE AND USERID = :USERID");
 const QString RatesSectionCondition = QStringLiteral(" AND SECTION_NO = :SECTIONNO");
 const QString RatesOrder = QStringLiteral(" ORDER BY SECTION_NO, INDEXID");
@@ -42,19 +38,69 @@ const QString SectionRatesSql = QStringLiteral(
 const QString PSumsSql = QStringLiteral("SELECT * From PSUM WHERE ESTIMATE = :ESTIMATE Order by SectionNo");
 // The customer documents add the non-dispersed sums up as printed: with the sections' amounts,
 // whole cents, they make the price as the Markup tab shows it.
-const QString PrintedSumsColumn = printedCents(QStringLiteral("PSUMS"));
+const QString PrintedSumsColumn = sqlCents(QStringLiteral("PSUMS"));
 const QString EstimateTotalsSql = QStringLiteral(
     "Select ESTIMATE, %1 AS PSUMS, MCD, MCDCOST FROM SECTIONMARKUP WHERE ESTIMATE = :ESTIMATE And SectionNo = 0")
                                       .arg(PrintedSumsColumn);
 
+// Figures printed side by side and the totals they make, in groups: each part to the cent, and
+// after each group the total so far, the exact running sum to the cent (after the last group
+// `total`). What the parts' cents fall short of or exceed that total goes to the last part up to
+// there that is not 0, as the documents have it. So every total printed is its own figure to the
+// cent and the sum of the parts printed before it, and all parts but the one that closes a group
+// print as their own figures do.
+QStringList printedParts(const QList<QStringList>& groups, const QString& total)
+{
+    QStringList parts, printed;
+    QString running, before = QStringLiteral("0");
+    for (qsizetype g = 0; g < groups.size(); ++g) {
+        QStringList cents;
+        for (const QString& part : groups.at(g)) {
+            parts << part;
+            running += (running.isEmpty() ? QString() : QStringLiteral(" + ")) + part;
+            cents << sqlCents(part);
+            printed << cents.last();
+        }
+        const QString after = g + 1 == groups.size() ? total : sqlCents(running);
+        const QString remainder = QStringLiteral("(%1) - (%2) - (%3)").arg(after, before, cents.join(QStringLiteral(" + ")));
+        for (qsizetype k = 0; k < parts.size(); ++k) {
+            QStringList last{parts.at(k) + QStringLiteral(" <> 0")};
+            for (qsizetype later = k + 1; later < parts.size(); ++later)
+                last << parts.at(later) + QStringLiteral(" = 0");
+            printed[k] += QStringLiteral(" + IIF(%1, %2, 0)").arg(last.join(QStringLiteral(" AND ")), remainder);
+        }
+        before = after;
+    }
+    return printed;
+}
+
+// The Markup reports' figures of a row as printed: material, labour, commissioning and
+// maintenance making the cost, the uplift making the sell, the dispersed costs and the additional
+// percentage making the price less the non-dispersed sums, and those sums to the cent, as the
+// documents print them. So the parts make the row's cost, sell and price as the Markup tab and
+// the documents show them.
 const QString MarkupOverviewSql = [] {
     QString sql = QStringLiteral("SELECT S.*");
     for (int n = 1; n <= 10; ++n)
         sql += QStringLiteral(", H.MATDESC%1").arg(n);
     for (int n = 1; n <= 10; ++n)
         sql += QStringLiteral(", H.L%1DESC").arg(n);
-    return sql + QStringLiteral(" From SECTIONMARKUP S Left Join Header H on (S.Estimate = H.Estimate) "
-                                "Where S.Estimate = :ESTIMATE Order by S.SectionNo");
+    const auto columns = [](std::initializer_list<const char*> names) {
+        QStringList parts;
+        for (const char* name : names)
+            parts << QStringLiteral("COALESCE(S.%1, 0)").arg(QLatin1String(name));
+        return parts;
+    };
+    const QString sums = sqlCents(QStringLiteral("COALESCE(S.PSUMS, 0)"));
+    const QStringList printed = printedParts(
+        {columns({"TOTALMATCOST", "TOTALFITCOST", "TOTALCOMCOST", "TOTALMAINTCOST"}), columns({"TOTALUPLIFT"}),
+         columns({"PRELIM_TOTAL", "MCDCOST"})},
+        sqlCents(QStringLiteral("COALESCE(S.GROSSSELLTOTAL, 0)")) + QStringLiteral(" - ") + sums);
+    const char* names[] = {"MATERIAL", "LABOUR", "COMMISSIONING", "MAINTENANCE", "UPLIFT", "DISPERSED", "ADDITIONAL"};
+    for (qsizetype k = 0; k < printed.size(); ++k)
+        sql += QStringLiteral(", %1 AS PRINTED_%2").arg(printed.at(k), QLatin1String(names[k]));
+    return sql + QStringLiteral(", %1 AS PRINTED_SUMS From SECTIONMARKUP S Left Join Header H on (S.Estimate = H.Estimate) "
+                                "Where S.Estimate = :ESTIMATE Order by S.SectionNo").arg(sums);
 }();
 const QString MarkupSummarySql = QStringLiteral(
     "Select ESTIMATE, SECTIONNO, SECTIONNAME, PSUMS, AVEMARKUP, TOTALMATCOST, TOTALMATUPLIFT, TOTALMATSELL, "
@@ -68,27 +114,37 @@ const QString SectionCostTotalsSql = [] {
                         QStringLiteral("AVEMARKUP"), QStringLiteral("TOTALFITTIME")};
     for (const char* column : {"PSUMS", "TOTALMATCOST", "TOTALMATUPLIFT", "TOTALMATSELL", "TOTALFITCOST", "TOTALFITUPLIFT",
                                "TOTALFITSELL", "TOTALUPLIFT", "GROSSMATLABSELL", "MCDCOST", "PRELIM_TOTAL"})
-        columns << printedCents(QString::fromLatin1(column)) + QStringLiteral(" AS ") + QString::fromLatin1(column);
+        columns << sqlCents(QString::fromLatin1(column)) + QStringLiteral(" AS ") + QString::fromLatin1(column);
     for (const QString& kind : {QStringLiteral("COST"), QStringLiteral("UPLIFT"), QStringLiteral("SELL")})
         columns << QStringLiteral("%1 + %2 AS TOTALMATLAB%3")
-                       .arg(printedCents(QStringLiteral("TOTALMAT") + kind), printedCents(QStringLiteral("TOTALFIT") + kind), kind);
+                       .arg(sqlCents(QStringLiteral("TOTALMAT") + kind), sqlCents(QStringLiteral("TOTALFIT") + kind), kind);
     return QStringLiteral("Select ") + columns.join(QStringLiteral(", "))
            + QStringLiteral(" FROM SECTIONMARKUP Where Estimate = :ESTIMATE Order by SectionNo");
 }();
-const QString MarkupPSumsSql = QStringLiteral(
-    "SELECT P.SectionNo, P.Description, P.Cost, S.SectionNo AS SECTION_NO, S.SECTIONNAME From PSUM P "
-    "Left Join SectionMarkup S on (S.Estimate = P.Estimate And S.SectionNo = P.SectionNo) "
-    "Where P.Estimate = :ESTIMATE Order by P.SectionNo");
-// Each item with its own sub-section, section by section in list order.
+// A section's non-dispersed sums, each to the cent, making the section's sums as printed: the last
+// that is not 0 takes what their cents differ from those.
+const QString MarkupPSumsSql = [] {
+    const QString cost = QStringLiteral("COALESCE(P.COST, 0)");
+    const QString section = QStringLiteral(" OVER (PARTITION BY P.SECTIONNO)");
+    return QStringLiteral("SELECT P.SectionNo, P.Description, P.Cost, %1 + IIF(P.ID = MAX(IIF(%2 <> 0, P.ID, NULL))%3, "
+                          "%4 - SUM(%1)%3, 0) AS PRINTED_COST, S.SectionNo AS SECTION_NO, S.SECTIONNAME From PSUM P "
+                          "Left Join SectionMarkup S on (S.Estimate = P.Estimate And S.SectionNo = P.SectionNo) "
+                          "Where P.Estimate = :ESTIMATE Order by P.SectionNo, P.ID")
+        .arg(sqlCents(cost), cost, section, sqlCents(QStringLiteral("SUM(%1)%2").arg(cost, section)));
+}();
+// Each item with its own sub-section and the copies of it in one copy of the section (an item
+// without a sub-section row its own), section by section, a sub-section's lines together, in list
+// order; a line's cost as printed, so that the totals are the sums of the lines.
 const QString SectionCostDetailSql = QStringLiteral(
     "Select I.ESTIMATE, I.SECTIONNO, I.SUBSECTIONNO, I.INDEXID, I.CAT, I.DESCRIPTION, I.MANDESC, I.QTY, "
-    "I.SUBSECTIONQTY, I.SECTIONQTY, I.ACTUALTRADE, I.DISC, I.ACTUALCOST, I.FIT, I.ITEM_TYPE, I.TOTALCOST, "
+    "I.SUBSECTIONQTY, I.SECTIONQTY, I.ACTUALTRADE, I.DISC, I.ACTUALCOST, I.FIT, I.ITEM_TYPE, %1 AS TOTALCOST, "
     "I.TOTALFITTIME, I.TOTALEXTENDEDQTY, S.SECTIONNAME, S.SECTIONQTY AS SECTION_QTY, SS.NAME AS SUBSECTION_NAME, "
-    "SS.QTY AS SUBSECTION_QTY From Item I "
+    "COALESCE(SS.QTY, I.SUBSECTIONQTY, 1) AS SUBSECTION_QTY From Item I "
     "Left Join SubSection SS on (I.SubSectionNo = SS.SubSectionNo) AND (I.SectionNo = SS.SectionNo) "
     "AND (I.Estimate = SS.Estimate) "
     "Left Join SectionMarkup S on (I.SectionNo = S.SectionNo) AND (I.Estimate = S.Estimate) "
-    "WHERE I.ESTIMATE = :ESTIMATE Order by I.SectionNo, I.IndexID");
+    "WHERE I.ESTIMATE = :ESTIMATE Order by I.SectionNo, I.SubSectionNo, I.IndexID")
+                                          .arg(sqlCents(QStringLiteral("I.TOTALCOST")));
 
 const QString SubSectionSql = QStringLiteral(
     "SELECT S.ESTIMATE, S.SECTIONNO, S.SECTIONNAME, S.SECTIONQTY, SS.SUBSECTIONNO, SS.NAME, SS.QTY "

@@ -1,5 +1,6 @@
 #include "shared/TDataModulebrwEstimate.h"
 
+#include "data/PrintedFigures.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorHandling.h"
 
@@ -97,13 +98,21 @@ QString andLines(const QStringList& conditions)
     return out;
 }
 
-const char* const wonSql =
+// The analysis report prints an estimate's cost and profit as the Section Cost Totals print its
+// "Mat + Lab": material and labour each to the cent, then added; and its sell to the cent. Its
+// totals, and the won estimates' profit, add up those printed figures.
+QString printedMatLab(const char* kind)
+{
+    return PrintedFigures::sqlCents(QStringLiteral("S.TOTALMAT%1").arg(QLatin1String(kind))) + QStringLiteral(" + ")
+           + PrintedFigures::sqlCents(QStringLiteral("S.TOTALFIT%1").arg(QLatin1String(kind)));
+}
+
+const QString wonSql = QStringLiteral(
     "Select Count(H.Status), \n"
-    "Sum(S.TotalFitUplift) As TotalFitUplift, \n"
-    "Sum(S.TotalMatUplift) As TotalMatUplift, \n"
+    "Sum(%1) As Profit, \n"
     "Sum(S.AveMarkup) As AveMarkup \n"
     "FROM HEADER H LEFT JOIN SECTIONMARKUP S ON (H.ESTIMATE = S.ESTIMATE) WHERE S.SECTIONNO = 0 "
-    "AND UPPER(H.Status) = UPPER(:S) \n";
+    "AND UPPER(H.Status) = UPPER(:S) \n").arg(printedMatLab("UPLIFT"));
 const char* const lostSql = "Select Count(H.Status) From Header H Where UPPER(H.Status) = UPPER(:S)\n";
 
 Money sumOrZero(const Query& q, const char* name)
@@ -126,7 +135,7 @@ qint64 countOf(Query& q, const EstimateCriteria& criteria, const char* status)
 
 Money AnalysisFigures::aveProfit() const
 {
-    return won < 1 ? Money() : totalProfit() / Money::fromInt(won);
+    return won < 1 ? Money() : profit / Money::fromInt(won);
 }
 
 Money AnalysisFigures::aveMarkup() const
@@ -198,8 +207,9 @@ QString TDataModulebrwEstimate::analysisSql(const EstimateCriteria& criteria, Es
     // The start date alone is selected, so that "Date" groups the estimates of one day together.
     return QStringLiteral("SELECT H.ESTIMATE, H.ESTIMATOR, CAST(H.DATESTART AS DATE) AS DATESTART, H.DATEREQUIRED, "
                           "H.CLIENT, H.SITE, H.STATUS, S.TOTALFITUPLIFT, S.TOTALMATUPLIFT, S.TOTALMATLABCOST, "
-                          "S.GROSSMATLABSELL, S.AVEMARKUP FROM HEADER H LEFT JOIN SECTIONMARKUP S ON "
-                          "(H.ESTIMATE = S.ESTIMATE) WHERE S.SECTIONNO = 0 \n")
+                          "S.GROSSMATLABSELL, S.AVEMARKUP, %1 AS PRINTED_COST, %2 AS PRINTED_SELL, %3 AS PRINTED_PROFIT "
+                          "FROM HEADER H LEFT JOIN SECTIONMARKUP S ON (H.ESTIMATE = S.ESTIMATE) WHERE S.SECTIONNO = 0 \n")
+               .arg(printedMatLab("COST"), PrintedFigures::sqlCents(QStringLiteral("S.GROSSMATLABSELL")), printedMatLab("UPLIFT"))
         + andLines(conditions(criteria, Use::Analysis)) + analysisOrder(order);
 }
 
@@ -239,10 +249,9 @@ AnalysisFigures TDataModulebrwEstimate::analysisFigures(const EstimateCriteria& 
 
     qryAddhoc.close();
     qryAddhoc.unprepare();
-    qryAddhoc.setSql(QString::fromLatin1(wonSql) + lines);
+    qryAddhoc.setSql(wonSql + lines);
     figures.won = countOf(qryAddhoc, criteria, "Won");
-    figures.sumFitUplift = sumOrZero(qryAddhoc, "TOTALFITUPLIFT");
-    figures.sumMatUplift = sumOrZero(qryAddhoc, "TOTALMATUPLIFT");
+    figures.profit = sumOrZero(qryAddhoc, "PROFIT");
     figures.sumAveMarkup = sumOrZero(qryAddhoc, "AVEMARKUP");
     qryAddhoc.close();
 

@@ -23,17 +23,17 @@ struct EstimateCriteria {
     QDate startedTo;     // started on this day (at any time) or earlier
 };
 
-// The won and lost figures of the analysis report. Money is exact; the averages round half to even
-// to four places and are 0 when nothing was won.
+// The won and lost figures of the analysis report. The profit is the won estimates' profits as the
+// report prints each (material and labour uplift each to the cent, then added), added up; the
+// averages round half to even to four places and are 0 when nothing was won.
 struct AnalysisFigures {
     qint64 won = 0;
     qint64 lost = 0;
-    Money sumFitUplift;
-    Money sumMatUplift;
+    Money profit;
     Money sumAveMarkup;
 
     qint64 total() const { return won + lost; }
-    Money totalProfit() const { return sumFitUplift + sumMatUplift; }
+    Money totalProfit() const { return profit; }
     Money aveProfit() const;
     Money aveMarkup() const;
 };

@@ -475,6 +475,37 @@ private slots:
         QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join(" | ")));
     }
 
+    // The sub totals show figures that add up: the prime cost and the profit shown make the
+    // selling price shown, cost and selling price the row's own to the cent. Section 1's material
+    // of 3 x 33.3349 = 100.0047 at 10 % gives an uplift of 10.0005, so the section costs 302.5047
+    // and sells at 357.5052: 302.50 and 55.01 make 357.51 (the uplift itself, 55.0005, would show
+    // 55.00).
+    void subTotalsShownAddUp()
+    {
+        updateItem(1, QStringLiteral("ACTUALCOST = 33.3349"));
+        storedEstimate().recalc();
+        db().commit();
+        w->pcEstimate->setCurrentIndex(TfrmEstimate::SectionsTab);
+        QTest::keyClick(w->pcEstimate, Qt::Key_K, Qt::AltModifier);
+        QCOMPARE(w->pcEstimate->currentIndex(), int(TfrmEstimate::MarkupTab));
+        const auto shown = [this](const char* field) {
+            return Money::parse(w->findChild<QLabel*>(QLatin1String(field))->text(), QLocale());
+        };
+        const auto cents = [](Money m) { return Money::parse(m.toString(2)); };
+        for (int section : {1, 0}) {
+            clickSection(section);
+            QCOMPARE(shownSection(), section);
+            const QMap<QString, Money> row = storedEstimate().row(section);
+            db().rollback();
+            QCOMPARE(shown("TOTALCOST"), cents(row["TOTALCOST"]));
+            QCOMPARE(shown("TOTALSELL"), cents(row["TOTALSELL"]));
+            QCOMPARE(shown("TOTALCOST") + shown("TOTALUPLIFT"), shown("TOTALSELL"));
+        }
+        clickSection(1);
+        QCOMPARE(w->findChild<QLabel*>(QStringLiteral("TOTALUPLIFT"))->text(), QStringLiteral("55.01"));
+        QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join(" | ")));
+    }
+
     void nonNumberKeepsTheFocus()
     {
         MarkupEdit* rate = box("DBEditRate1");

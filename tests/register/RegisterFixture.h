@@ -22,7 +22,8 @@ using TestSql::runSql;
 
 // Estimates that tell the search criteria apart: number prefixes, estimators differing only in
 // letter case, statuses in several cases, and start times at both ends of a day. Each has its
-// estimate-wide totals row; the won ones make averages that round half to even both ways.
+// estimate-wide totals row; the won ones make an average mark-up that rounds half to even, and a
+// profit whose fraction of a cent the report does not print.
 inline const QStringList EstimatesFixture{
     QStringLiteral("INSERT INTO HEADER (ESTIMATE, ESTIMATOR, DATESTART, DATEREQUIRED, CLIENT, SITE, STATUS, NOTE) VALUES "
                    "('E1001', 'Ann', '2024-03-05 10:15:00', '2024-04-01', 'Harbour Homes', 'Quay Street', 'Won', 'First note')"),
@@ -34,20 +35,25 @@ inline const QStringList EstimatesFixture{
                    "('E2001', 'Bob', '2024-04-01 00:00:00', 'City Council', 'Quay Side', 'Lost')"),
     QStringLiteral("INSERT INTO HEADER (ESTIMATE, ESTIMATOR, DATESTART, CLIENT, SITE, STATUS) VALUES "
                    "('E2002', 'Bob', '2024-02-28 12:00:00', 'Acme Ltd', 'Dock Road', 'Active')"),
-    QStringLiteral("INSERT INTO SECTIONMARKUP (ESTIMATE, SECTIONNO, TOTALFITUPLIFT, TOTALMATUPLIFT, AVEMARKUP, TOTALMATLABCOST) "
-                   "VALUES ('E1001', 0, 100, 0.0001, 20.0001, 1000)"),
+    QStringLiteral("INSERT INTO SECTIONMARKUP (ESTIMATE, SECTIONNO, TOTALFITUPLIFT, TOTALMATUPLIFT, AVEMARKUP, TOTALMATLABCOST, "
+                   "TOTALMATCOST, TOTALFITCOST) "
+                   "VALUES ('E1001', 0, 100, 0.0001, 20.0001, 1000, 400, 600)"),
     QStringLiteral("INSERT INTO SECTIONSPREAD (ESTIMATE, SECTIONNO, GROSSMATLABSELL) VALUES ('E1001', 0, 1200)"),
-    QStringLiteral("INSERT INTO SECTIONMARKUP (ESTIMATE, SECTIONNO, TOTALFITUPLIFT, TOTALMATUPLIFT, AVEMARKUP, TOTALMATLABCOST) "
-                   "VALUES ('E1001X', 0, 0, 0, 5.0002, 400)"),
+    QStringLiteral("INSERT INTO SECTIONMARKUP (ESTIMATE, SECTIONNO, TOTALFITUPLIFT, TOTALMATUPLIFT, AVEMARKUP, TOTALMATLABCOST, "
+                   "TOTALMATCOST, TOTALFITCOST) "
+                   "VALUES ('E1001X', 0, 0, 0, 5.0002, 400, 400, 0)"),
     QStringLiteral("INSERT INTO SECTIONSPREAD (ESTIMATE, SECTIONNO, GROSSMATLABSELL) VALUES ('E1001X', 0, 400)"),
-    QStringLiteral("INSERT INTO SECTIONMARKUP (ESTIMATE, SECTIONNO, TOTALFITUPLIFT, TOTALMATUPLIFT, AVEMARKUP, TOTALMATLABCOST) "
-                   "VALUES ('E1002', 0, 7, 3, 3, 500.5)"),
+    QStringLiteral("INSERT INTO SECTIONMARKUP (ESTIMATE, SECTIONNO, TOTALFITUPLIFT, TOTALMATUPLIFT, AVEMARKUP, TOTALMATLABCOST, "
+                   "TOTALMATCOST, TOTALFITCOST) "
+                   "VALUES ('E1002', 0, 7, 3, 3, 500.5, 300.5, 200)"),
     QStringLiteral("INSERT INTO SECTIONSPREAD (ESTIMATE, SECTIONNO, GROSSMATLABSELL) VALUES ('E1002', 0, 515.5)"),
-    QStringLiteral("INSERT INTO SECTIONMARKUP (ESTIMATE, SECTIONNO, TOTALFITUPLIFT, TOTALMATUPLIFT, AVEMARKUP, TOTALMATLABCOST) "
-                   "VALUES ('E2001', 0, 50, 50, 10, 900)"),
+    QStringLiteral("INSERT INTO SECTIONMARKUP (ESTIMATE, SECTIONNO, TOTALFITUPLIFT, TOTALMATUPLIFT, AVEMARKUP, TOTALMATLABCOST, "
+                   "TOTALMATCOST, TOTALFITCOST) "
+                   "VALUES ('E2001', 0, 50, 50, 10, 900, 500, 400)"),
     QStringLiteral("INSERT INTO SECTIONSPREAD (ESTIMATE, SECTIONNO, GROSSMATLABSELL) VALUES ('E2001', 0, 1000)"),
-    QStringLiteral("INSERT INTO SECTIONMARKUP (ESTIMATE, SECTIONNO, TOTALFITUPLIFT, TOTALMATUPLIFT, AVEMARKUP, TOTALMATLABCOST) "
-                   "VALUES ('E2002', 0, 1, 1, 1, 10)"),
+    QStringLiteral("INSERT INTO SECTIONMARKUP (ESTIMATE, SECTIONNO, TOTALFITUPLIFT, TOTALMATUPLIFT, AVEMARKUP, TOTALMATLABCOST, "
+                   "TOTALMATCOST, TOTALFITCOST) "
+                   "VALUES ('E2002', 0, 1, 1, 1, 10, 4, 6)"),
     QStringLiteral("INSERT INTO SECTIONSPREAD (ESTIMATE, SECTIONNO, GROSSMATLABSELL) VALUES ('E2002', 0, 12)"),
 };
 

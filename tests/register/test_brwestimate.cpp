@@ -121,11 +121,12 @@ private slots:
         QTest::addColumn<Money>("totalProfit");
         QTest::addColumn<Money>("aveProfit");
         QTest::addColumn<Money>("aveMarkup");
-        // 100.0001 / 2 = 50.00005 rounds down to the even 50.0000; 25.0003 / 2 = 12.50015 up to 12.5002.
-        QTest::newRow("every estimate") << where() << qint64(2) << qint64(2) << m("100.0001") << m("50") << m("12.5002");
+        // The profit as the report prints each won estimate's: 100 and 0.0001 print 100.00 and 0.00.
+        // 25.0003 / 2 = 12.50015 rounds up to the even 12.5002.
+        QTest::newRow("every estimate") << where() << qint64(2) << qint64(2) << m("100") << m("50") << m("12.5002");
         QTest::newRow("the status box is ignored") << where("", "", "", "", "Active") << qint64(2) << qint64(2)
-                                                   << m("100.0001") << m("50") << m("12.5002");
-        QTest::newRow("one won") << where("", "", "harbour") << qint64(1) << qint64(1) << m("100.0001") << m("100.0001")
+                                                   << m("100") << m("50") << m("12.5002");
+        QTest::newRow("one won") << where("", "", "harbour") << qint64(1) << qint64(1) << m("100") << m("100")
                                  << m("20.0001");
         QTest::newRow("nothing won") << where("", "Bob") << qint64(0) << qint64(1) << m("0") << m("0") << m("0");
         QTest::newRow("nothing at all") << where("X") << qint64(0) << qint64(0) << m("0") << m("0") << m("0");

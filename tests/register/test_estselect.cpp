@@ -407,6 +407,44 @@ private slots:
         QVERIFY(lines.contains(QStringLiteral("E3001")));
     }
 
+    // Each estimate's cost, sell and profit printed to the cent, and every total the sum of the
+    // figures printed above it: two estimates of a profit of 2,879.8049 print 2,879.80 each and
+    // 5,759.60 together, in their group, in all and as the won estimates' total profit.
+    void analysisReportTotalsWhatItPrints()
+    {
+        QStringList rows;
+        for (const char* number : {"F1001", "F1002"}) {
+            rows << QStringLiteral("INSERT INTO HEADER (ESTIMATE, ESTIMATOR, DATESTART, CLIENT, SITE, STATUS) VALUES "
+                                   "('%1', 'Cy', '2024-05-02 09:00:00', 'Northgate', 'Mill Lane', 'Won')").arg(QLatin1String(number))
+                 << QStringLiteral("INSERT INTO SECTIONMARKUP (ESTIMATE, SECTIONNO, TOTALMATCOST, TOTALFITCOST, TOTALMATLABCOST, "
+                                   "TOTALMATUPLIFT, TOTALFITUPLIFT, AVEMARKUP) "
+                                   "VALUES ('%1', 0, 555.2025, 1241.2125, 1796.415, 1000.0024, 1879.8025, 10)").arg(QLatin1String(number))
+                 << QStringLiteral("INSERT INTO SECTIONSPREAD (ESTIMATE, SECTIONNO, GROSSMATLABSELL) VALUES ('%1', 0, 4000.0049)")
+                        .arg(QLatin1String(number));
+        }
+        runSql(m_db->params(), rows);
+        const auto cleanup = qScopeGuard([this] {
+            runSql(m_db->params(), {QStringLiteral("DELETE FROM SECTIONMARKUP WHERE ESTIMATE STARTING WITH 'F1'"),
+                                    QStringLiteral("DELETE FROM HEADER WHERE ESTIMATE STARTING WITH 'F1'")});
+        });
+        TfrmEstSelect& w = *m_window;
+        w.edEstimate->setText(QStringLiteral("F1"));
+        PreviewCloser closer;
+        w.ActionReportEstimates->trigger();
+        const QStringList lines = reportLines(w);
+        QVERIFY(lines.contains(QStringLiteral("2 estimates listed")));
+        // Material 555.20 and labour 1,241.21 make the cost; the uplifts 1,000.00 and 1,879.80 the
+        // profit. Each twice as a row; the totals twice, in the day's group and in all.
+        for (const auto& [figure, times] : {std::pair{"1,796.41", 2}, std::pair{"4,000.00", 2}, std::pair{"3,592.82", 2},
+                                            std::pair{"8,000.00", 2}})
+            QVERIFY2(lines.count(QLatin1String(figure)) == times, qPrintable(figure + (" in " + lines.join(u'|'))));
+        // Two rows and the average per won estimate; the two totals and the won estimates' profit.
+        QCOMPARE(lines.count(QStringLiteral("2,879.80")), 3);
+        QCOMPARE(lines.count(QStringLiteral("5,759.60")), 3);
+        for (const char* exact : {"1,796.42", "3,592.83", "8,000.01", "5,759.61"})
+            QVERIFY2(!lines.contains(QLatin1String(exact)), exact);
+    }
+
     void unreachableDatabaseIsReportedAndNothingElseBuilt()
     {
         SessionState session = m_session;

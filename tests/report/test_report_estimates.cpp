@@ -15,17 +15,21 @@ Money m(const char* text)
     return Money::parse(QString::fromLatin1(text));
 }
 
-// The analysis report's rows as the open-estimate window's query returns them, ordered by date.
+const QStringList AnalysisColumns{
+    "ESTIMATE", "ESTIMATOR", "DATESTART", "DATEREQUIRED", "CLIENT", "SITE", "STATUS", "TOTALFITUPLIFT", "TOTALMATUPLIFT",
+    "TOTALMATLABCOST", "GROSSMATLABSELL", "AVEMARKUP", "PRINTED_COST", "PRINTED_SELL", "PRINTED_PROFIT"};
+
+// The analysis report's rows as the open-estimate window's query returns them, ordered by date:
+// the exact figures and the cost, sell and profit as printed.
 std::unique_ptr<MemoryDataSet> estimates()
 {
-    return dataSet({"ESTIMATE", "ESTIMATOR", "DATESTART", "DATEREQUIRED", "CLIENT", "SITE", "STATUS", "TOTALFITUPLIFT",
-                    "TOTALMATUPLIFT", "TOTALMATLABCOST", "GROSSMATLABSELL", "AVEMARKUP"},
+    return dataSet(AnalysisColumns,
                    {{"E1001", "Ann", QDate(2024, 3, 5), QDate(2024, 4, 1), "Harbour Homes", "Quay Street", "Won",
-                     m("150.25"), m("49.75"), m("1000"), m("1200"), m("20")},
+                     m("150.25"), m("49.75"), m("1000"), m("1200"), m("20"), m("1000"), m("1200"), m("200")},
                     {"E1002", "Bob", QDate(2024, 3, 5), QDate(2024, 5, 1), "City Council", "Town Hall", "Lost",
-                     m("10"), m("5"), m("500.50"), m("515.50"), m("3")},
+                     m("10"), m("5"), m("500.50"), m("515.50"), m("3"), m("500.50"), m("515.50"), m("15")},
                     {"E1003", "Ann", QDate(2024, 6, 9), ReportValue(), "Harbour Homes", "Dock Road", "Won",
-                     m("60"), m("40.125"), m("800"), m("900.125"), m("12.5")}});
+                     m("60"), m("40.125"), m("800"), m("900.125"), m("12.5"), m("800"), m("900.13"), m("100.13")}});
 }
 
 QString templatePath()
@@ -111,9 +115,7 @@ private slots:
 
     void noEstimatesWon()
     {
-        auto rows = dataSet({"ESTIMATE", "ESTIMATOR", "DATESTART", "DATEREQUIRED", "CLIENT", "SITE", "STATUS", "TOTALFITUPLIFT",
-                             "TOTALMATUPLIFT", "TOTALMATLABCOST", "GROSSMATLABSELL", "AVEMARKUP"},
-                            {});
+        auto rows = dataSet(AnalysisColumns, {});
         Report r;
         QVERIFY(r.load(templatePath()));
         r.setDataSet(QStringLiteral("frDBDataSet1"), rows.get());

@@ -556,14 +556,15 @@ private slots:
         QVERIFY(Dialogs::shownTexts().isEmpty());
     }
 
-    // A text longer than a cell holds is cut to what it holds, and the user is told once.
+    // A text longer than a cell holds is cut to what it holds, and the user is told once: a WK1
+    // label holds 239 characters, a workbook's cell 32,767.
     void sheetCellsCutToWhatACellHolds_data()
     {
         QTest::addColumn<ExportFormat>("format");
         QTest::addColumn<int>("holds");
         QTest::addColumn<QString>("notice");
-        QTest::newRow("spreadsheet") << ExportFormat::Spreadsheet << 255
-                                     << "Texts longer than a Microsoft Excel cell holds (255 characters) were cut.";
+        QTest::newRow("spreadsheet") << ExportFormat::Spreadsheet << 32767
+                                     << "Texts longer than a Microsoft Excel cell holds (32767 characters) were cut.";
         QTest::newRow("lotus") << ExportFormat::Lotus << 239 << "Texts longer than a Lotus 1-2-3 cell holds (239 characters) were cut.";
     }
 
@@ -578,7 +579,7 @@ private slots:
         for (int row = 0; row < 2; ++row) {   // two long texts, one notice
             TextItem item;
             item.rect = QRectF(10, 10 + 5 * row, 190, 5);
-            item.lines.push_back(TextLine{QString(300, u'x'), item.rect, {}, 4});
+            item.lines.push_back(TextLine{QString(holds + 45, u'x'), item.rect, {}, 4});
             page.items.push_back(item);
         }
         pages.pages.push_back(page);
@@ -595,6 +596,65 @@ private slots:
         }
         QCOMPARE(texts, QStringList(2, QString(holds, u'x')));
         QCOMPARE(Dialogs::shownTexts(), QStringList{notice});
+    }
+
+    // A workbook keeps every text whole, however long: a paragraph of 290 characters, texts that
+    // run over several of the file's records, in one byte a character and in two, characters
+    // beyond 16 bits, a text met twice, and thousands of short ones. Read back by python3-xlrd,
+    // and the file's index of its strings checked against where they stand, as Excel looks them
+    // up; nothing is said to be cut.
+    void spreadsheetKeepsLongTextsWhole()
+    {
+        const QString paragraph = QStringLiteral(
+            "Supply and install the distribution boards, sub-mains and final circuits to every floor, with the containment, "
+            "the fire stopping where cables pass through compartment walls, the testing and the commissioning of every circuit, "
+            "and the certificates and the manuals that the engineer asks for.");
+        QCOMPARE(paragraph.size(), 290);
+        QString smiles;
+        for (int i = 0; i < 5000; ++i)
+            smiles += QStringLiteral("\U0001F600");
+        QStringList texts{paragraph,
+                          paragraph.repeated(31),                               // 8,990 characters: two records
+                          QStringLiteral("\u03A9 ohm ").repeated(2500),        // 15,000 in two bytes each
+                          smiles,                                               // 10,000 units, pairs kept together
+                          QStringLiteral("x") + smiles,                         // the pairs a unit further on
+                          QString(32767, u'y'),                                 // as much as a cell holds
+                          paragraph};                                           // again
+        for (int n = 1; n <= 3000; ++n)
+            texts << QStringLiteral("Line %1").arg(n);
+        PreparedReport pages;
+        for (qsizetype i = 0; i < texts.size(); i += 50) {
+            ReportPage page;
+            page.pageSize = QPageSize(QPageSize::A4);
+            for (qsizetype row = i; row < std::min(i + 50, texts.size()); ++row) {
+                TextItem item;
+                item.rect = QRectF(10, 10 + 5 * double(row - i), 190, 5);
+                item.lines.push_back(TextLine{texts.at(row), item.rect, {}, 4});
+                page.items.push_back(item);
+            }
+            pages.pages.push_back(page);
+        }
+        QTemporaryDir dir;
+        const QString path = ReportExport::exportReport(pages, ExportFormat::Spreadsheet, dir.filePath(QStringLiteral("long")), false);
+        QStringList cells;
+        for (const QJsonValue& cell : QJsonDocument::fromJson(python({script("read_xls.py"), path}).toUtf8()).array())
+            cells << cell.toArray()[2].toString();
+        QCOMPARE(cells.size(), texts.size());
+        for (qsizetype i = 0; i < texts.size(); ++i)
+            QVERIFY2(cells.at(i) == texts.at(i), qPrintable(QStringLiteral("row %1: %2 characters of %3").arg(i).arg(cells.at(i).size()).arg(texts.at(i).size())));
+        QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join(u'|')));
+
+        const QString json = python({script("read_xls_strings.py"), path});
+        const QJsonObject found = QJsonDocument::fromJson(json.toUtf8()).object();
+        QVERIFY2(!found.isEmpty(), qPrintable(json));
+        QCOMPARE(found[QStringLiteral("strings")].toArray().size(), texts.size() - 1);   // the paragraph once
+        QVERIFY(found[QStringLiteral("largest")].toInt() <= 8224);
+        const int perBucket = found[QStringLiteral("perBucket")].toInt();
+        const QJsonArray index = found[QStringLiteral("index")].toArray();
+        QVERIFY(perBucket >= 8);
+        QCOMPARE(index.size(), (texts.size() - 1 + perBucket - 1) / perBucket);
+        for (const QJsonValue& entry : index)
+            QVERIFY2(entry[1].toBool(), qPrintable(QStringLiteral("string %1 is not where the index says").arg(entry[0].toInt())));
     }
 
     // A description the print wraps over lines is whole in one cell beside its figures, and a

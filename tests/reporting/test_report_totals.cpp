@@ -111,8 +111,23 @@ private slots:
     void schedulesLeaveNoGapForKindsWithoutAmount();
     void estimatesOwnLinesStandUnderAHeading_data();
     void estimatesOwnLinesStandUnderAHeading();
+    void materialLinesMultiplyOut_data();
+    void materialLinesMultiplyOut();
+    void sectionCostDetailTotalsWhatItPrints();
+    void markupReportsMakeTheirFiguresFromTheirColumns_data();
+    void markupReportsMakeTheirFiguresFromTheirColumns();
 
 private:
+    // An estimate of awkward figures: unit costs of four decimals (after discounts of 32.5, 13 and
+    // 17.5 %), one-off lines of 0.005, a sub-section standing twice in a section of three copies,
+    // commissioning and maintenance, mark-ups that leave fractions of a cent, a section whose
+    // material and labour round up to a cent more than their sum, an additional percentage, a
+    // dispersed cost of the whole estimate and fixed sums of half a cent. Each line a part of its
+    // own ("C<INDEXID>", "Part <INDEXID>"). Recalculated for the reports.
+    QString writeAwkwardEstimate();
+    // Each line of the estimate a part of its own, "C<INDEXID>", "Part <INDEXID>" (`more`: further
+    // assignments), committed and recalculated for the reports. Answers the number.
+    QString partsOfTheirOwn(const QString& number, const QString& more = QString());
     // An estimate whose costs hold fractions of a cent: section 1 a line of material 555.2025 and
     // 49.6485 hours at 25.00 (labour 1,241.2125); section 2 three one-off lines of cost 0.005 from
     // one supplier and 48 of a part at 3.588 from another. Recalculated for the reports.
@@ -351,10 +366,15 @@ QString TestReportTotals::writeCostsInFractionsOfACent()
     estimate.insertItem(gland);
     m_bench->connection().executeImmediate("UPDATE OR INSERT INTO SUPPLIER (ID, NAME) VALUES (31, 'Northgate') MATCHING (ID)");
     m_bench->connection().executeImmediate("UPDATE OR INSERT INTO SUPPLIER (ID, NAME) VALUES (32, 'Riverside') MATCHING (ID)");
-    // Each line a part of its own; the one-off washers from one supplier, the rest from the other.
+    // The one-off washers from one supplier, the rest from the other.
+    return partsOfTheirOwn(number, QStringLiteral(", SUPPLIER = IIF(ACTUALCOST = 0.005, 31, 32)"));
+}
+
+QString TestReportTotals::partsOfTheirOwn(const QString& number, const QString& more)
+{
     Query parts(m_bench->connection(),
-                QStringLiteral("UPDATE ITEM SET UN = 'P' || INDEXID, CAT = 'C' || INDEXID, DESCRIPTION = 'Part ' || INDEXID, "
-                               "SUPPLIER = IIF(ACTUALCOST = 0.005, 31, 32) WHERE ESTIMATE = :E AND ITEM_TYPE <> 'T'"));
+                QStringLiteral("UPDATE ITEM SET UN = 'P' || INDEXID, CAT = 'C' || INDEXID, DESCRIPTION = 'Part ' || INDEXID%1 "
+                               "WHERE ESTIMATE = :E AND ITEM_TYPE <> 'T'").arg(more));
     parts.param("E").setAsString(number);
     parts.execute();
     m_bench->connection().commit();
@@ -523,6 +543,229 @@ void TestReportTotals::estimatesOwnLinesStandUnderAHeading()
     if (node.endsWith(QStringLiteral("Without Qty"))) {
         prepare(writeWorkedExample(*m_bench), QStringLiteral("COMTIME = 0, MAINTTIME = 0"));
         QVERIFY(print(stateIndex, node).filter(QStringLiteral("All sections")).isEmpty());
+    }
+}
+
+QString TestReportTotals::writeAwkwardEstimate()
+{
+    const QString number = m_bench->nextNumber();
+    Estimate estimate(m_bench->connection(), number);
+    Settings settings;
+    settings.mcd = Money::parse("2.25");
+    settings.comRate = Money(30);
+    settings.comMarkup = Money::parse("10");
+    settings.maintRate = Money(20);
+    settings.maintMarkup = Money::parse("5.5");
+    settings.matMarkup[0] = Money::parse("12.5");
+    settings.matMarkup[1] = Money::parse("13.3");
+    settings.labRate[0] = Money(25);
+    settings.labMarkup[0] = Money::parse("17.5");
+    estimate.create(settings);
+    estimate.addSection(1, 1, QStringLiteral("Plant room"));
+    estimate.addSection(2, 3, QStringLiteral("Risers"));
+    estimate.addSubsection(2, 1, 2);
+    const auto add = [&](Item item, int subsection = 0) {
+        item.subsection = subsection;
+        item.subsectionQty = subsection ? 2 : 1;
+        estimate.insertItem(item);
+    };
+    add(line(1, 1, "48", "5.98", "3.588", "0.1235", "0", "0", 1, 1));
+    add(line(1, 1, "133.5", "0.89", "0.6008", "0.05", "0.01", "0", 1, 1));     // 0.89 less 32.5 %
+    add(line(1, 1, "25", "0.481", "0.4185", "0.0333", "0", "0.0125", 2, 1));   // 0.481 less 13 %
+    add(line(1, 1, "7", "7.6455", "6.3075", "0.75", "0.1", "0", 2, 1));         // 7.6455 less 17.5 %
+    for (int n = 0; n < 3; ++n)
+        add(line(1, 1, "1", "0.01", "0.005", "0", "0", "0", 1, 1));
+    add(line(2, 3, "10", "2.5", "2.2225", "0.3333", "0", "0", 1, 1));
+    add(line(2, 3, "4", "8.9", "7.3335", "1.2345", "0.25", "0.1", 1, 1), 1);
+    add(line(2, 3, "2.5", "0.89", "0.6008", "0.0667", "0", "0", 2, 1), 1);
+    // Material 173.845 and labour 378.195 (15.1278 hours at 25.00): 173.85 and 378.20 to the cent,
+    // 552.04 together.
+    estimate.addSection(3, 1, QStringLiteral("Switch room"));
+    add(line(3, 1, "1", "200", "173.845", "15.1278", "0", "0", 1, 1));
+    estimate.addPrelim(0, QStringLiteral("A"), Money(), Money::parse("33.3333"));
+    estimate.addPsum(0, Money::parse("99.995"));
+    estimate.addPsum(1, Money::parse("120.005"));
+    estimate.addPsum(1, Money::parse("0.0049"));
+    return partsOfTheirOwn(number);
+}
+
+void TestReportTotals::materialLinesMultiplyOut_data()
+{
+    materialListsTotalThePrintedLines_data();
+}
+
+// A unit cost of four decimals prints all four, so that every line's quantity times its unit cost
+// makes its total as printed (133.50 at 0.6008 is 80.21, where 0.601 would make 80.23); three
+// decimals still show as three. The list's total is the sum of its lines.
+void TestReportTotals::materialLinesMultiplyOut()
+{
+    QFETCH(QString, node);
+    QFETCH(int, stateIndex);
+    writeAwkwardEstimate();
+    const QStringList text = print(stateIndex, node);
+    static const QRegularExpression partLine(QStringLiteral("^\\s*C\\d+\\s+Part \\d+\\s+([\\d,.]+)\\s+([\\d,.]+)\\s+([\\d,.]+)$"));
+    QStringList units;
+    Money lines;
+    int count = 0;
+    for (const QString& l : text) {
+        const QRegularExpressionMatch m = partLine.match(l);
+        if (!m.hasMatch())
+            continue;
+        ++count;
+        const Money quantity = figure(m.captured(1)), unit = figure(m.captured(2)), printedTotal = figure(m.captured(3));
+        QVERIFY2(printed(quantity * unit) == printedTotal, qPrintable(l));
+        units << m.captured(2);
+        lines += printedTotal;
+    }
+    QCOMPARE(count, 11);
+    units.sort();
+    QCOMPARE(units, (QStringList{"0.005", "0.005", "0.005", "0.4185", "0.6008", "0.6008", "173.845", "2.2225", "3.588", "6.3075",
+                                 "7.3335"}));
+    QCOMPARE(single(text, GrandTotal), lines);
+}
+
+// Every line prints its cost to the cent beside its quantity and its unit cost as stored, so that
+// it multiplies out; a sub-section's lines make its total for one copy and that total times its
+// quantity; a section's total is the sum of its lines and sub-section totals as printed: one copy
+// of the section, its hours exactly the Sections tab's, its cost within the rounding of its lines.
+void TestReportTotals::sectionCostDetailTotalsWhatItPrints()
+{
+    const QString number = writeAwkwardEstimate();
+    Estimate estimate(m_bench->connection(), number);
+    const QStringList text = print(35, QStringLiteral("Section Cost Detail"));
+    const QString f = QStringLiteral("(-?[\\d,]+\\.\\d+)");
+    const QRegularExpression itemLine(QStringLiteral("^\\s*C\\d+\\s+Part \\d+\\s+%1\\s+%1\\s+%1\\s+%1$").arg(f));
+    const QRegularExpression oneCopy(QStringLiteral("^\\s*Sub-section (\\d+), one copy\\s+%1\\s+%1$").arg(f));
+    const QRegularExpression copies(QStringLiteral("^\\s*Sub-section (\\d+) x (\\d+)\\s+%1\\s+%1$").arg(f));
+    const QRegularExpression sectionTotal(QStringLiteral("^\\s*%1\\s+%1$").arg(f));
+    const QRegularExpression sectionHeading(QStringLiteral("^\\s*Section (\\d+): "));
+    const QRegularExpression subsectionHeading(QStringLiteral("^\\s*Sub-section (\\d+): .* \\(x 2\\)$"));
+    struct Sum {
+        Money cost, hours;
+        int lines = 0;
+    };
+    Sum section, subsection;
+    int sectionNo = 0, sections = 0, subsections = 0;
+    for (const QString& l : text) {
+        if (const QRegularExpressionMatch m = sectionHeading.match(l); m.hasMatch()) {
+            sectionNo = m.captured(1).toInt();
+            section = subsection = Sum();
+        } else if (subsectionHeading.match(l).hasMatch()) {
+            // The lines before belong to no sub-section: they count once.
+            section.cost += subsection.cost;
+            section.hours += subsection.hours;
+            section.lines += subsection.lines;
+            subsection = Sum();
+        } else if (const QRegularExpressionMatch m = itemLine.match(l); m.hasMatch()) {
+            const Money cost = figure(m.captured(3));
+            QVERIFY2(printed(figure(m.captured(1)) * figure(m.captured(2))) == cost, qPrintable(l));
+            subsection.cost += cost;
+            subsection.hours += figure(m.captured(4));
+            ++subsection.lines;
+        } else if (const QRegularExpressionMatch m = oneCopy.match(l); m.hasMatch()) {
+            QCOMPARE(figure(m.captured(2)), subsection.cost);
+            QCOMPARE(figure(m.captured(3)), subsection.hours);
+            ++subsections;
+        } else if (const QRegularExpressionMatch m = copies.match(l); m.hasMatch()) {
+            const Money times = Money(m.captured(2).toInt());
+            QCOMPARE(times, Money(2));
+            QCOMPARE(figure(m.captured(3)), subsection.cost * times);
+            QCOMPARE(figure(m.captured(4)), subsection.hours * times);
+            section.cost += subsection.cost * times;
+            section.hours += subsection.hours * times;
+            section.lines += subsection.lines;
+            subsection = Sum();
+        } else if (const QRegularExpressionMatch m = sectionTotal.match(l); m.hasMatch() && sectionNo > 0) {
+            section.cost += subsection.cost;
+            section.hours += subsection.hours;
+            section.lines += subsection.lines;
+            QVERIFY2(figure(m.captured(1)) == section.cost, qPrintable(QStringLiteral("section %1: %2").arg(sectionNo).arg(l)));
+            QCOMPARE(figure(m.captured(2)), section.hours);
+            // One copy of the section, as the Sections tab shows it.
+            const QMap<QString, Money> row = estimate.row(sectionNo);
+            QCOMPARE(section.hours, row["FITTIME"]);
+            const Money off = section.cost - row["COST"];
+            QVERIFY2((off < Money() ? -off : off) <= Money::parse("0.005") * Money(section.lines),
+                     qPrintable(QStringLiteral("section %1 prints %2 of %3").arg(sectionNo).arg(l, row["COST"].toString())));
+            ++sections;
+            sectionNo = 0;
+        }
+    }
+    QCOMPARE(sections, 3);
+    QCOMPARE(subsections, 1);
+    // The one-off lines print a cent each and count so: 172.22 + 80.21 + 10.46 + 44.15 + 0.03.
+    QVERIFY2(text.filter(QRegularExpression(QStringLiteral("^\\s*307\\.07\\s+"))).size() == 1, qPrintable(text.join('\n')));
+}
+
+void TestReportTotals::markupReportsMakeTheirFiguresFromTheirColumns_data()
+{
+    QTest::addColumn<QString>("node");
+    QTest::addColumn<int>("stateIndex");
+    QTest::newRow("overview") << "Markup Overview" << 30;
+    QTest::newRow("detail") << "Markup Detail" << 32;
+}
+
+// Every row's printed columns make its printed figures: material, labour, commissioning and
+// maintenance its cost; cost and uplift its sell; with the dispersed costs, the additional
+// percentage and the non-dispersed sums its price. Cost, sell, sums and price are the row's own
+// to the cent, as the Markup tab and the documents show them (the price the Quotation's); every
+// other figure is its own to the cent too, but for the last of those that make a total, which
+// takes what their cents differ from it. A section's non-dispersed sums listed beneath it make its
+// sums.
+void TestReportTotals::markupReportsMakeTheirFiguresFromTheirColumns()
+{
+    QFETCH(QString, node);
+    QFETCH(int, stateIndex);
+    const QString number = writeAwkwardEstimate();
+    Estimate estimate(m_bench->connection(), number);
+    const QStringList text = print(stateIndex, node);
+    const bool overview = stateIndex == 30;
+    const auto closes = [](Money printedPart, Money exact) {   // within the cents of up to four parts
+        const Money off = printedPart - exact;
+        return (off < Money() ? -off : off) < Money::parse("0.03");
+    };
+    for (const auto& [section, name] : {std::pair{0, QStringLiteral("ALL SECTIONS")}, std::pair{1, QStringLiteral("Plant room")},
+                                        std::pair{2, QStringLiteral("Risers")}, std::pair{3, QStringLiteral("Switch room")}}) {
+        QMap<QString, Money> row = estimate.row(section);
+        const QString tag = node + QStringLiteral(", ") + name;
+        const QList<Money> p = figuresOfLine(text, QStringLiteral("^\\s*%1\\s+%2\\s").arg(section).arg(name));
+        QVERIFY2(p.size() == (overview ? 10 : 7), qPrintable(tag));
+        const QList<Money> parts = overview ? p.mid(0, 4) + p.mid(5, 4) : QList<Money>{p.at(0)} + p.mid(1, 1) + p.mid(3, 3);
+        const Money cost = overview ? p.at(4) : p.at(0), uplift = parts.at(parts.size() - 4), dispersed = parts.at(parts.size() - 3),
+                    additional = parts.at(parts.size() - 2), sums = parts.last(), price = p.last();
+        if (overview) {
+            // The kinds but the last that has an amount are their own; that one closes the cost.
+            const char* kinds[] = {"TOTALMATCOST", "TOTALFITCOST", "TOTALCOMCOST", "TOTALMAINTCOST"};
+            int last = 3;
+            while (last > 0 && row[QString::fromLatin1(kinds[last])].isZero())
+                --last;
+            for (int k = 0; k < 4; ++k) {
+                const Money exact = row[QString::fromLatin1(kinds[k])];
+                QVERIFY2(k < last ? p.at(k) == printed(exact) : k == last ? closes(p.at(k), exact) : p.at(k).isZero(),
+                         qPrintable(tag + QStringLiteral(" ") + kinds[k]));
+            }
+            QVERIFY2(p.at(0) + p.at(1) + p.at(2) + p.at(3) == cost, qPrintable(tag));
+        } else {
+            QVERIFY2(cost + uplift == p.at(2), qPrintable(tag));
+            QCOMPARE(p.at(2), printed(row["TOTALSELL"]));
+        }
+        QVERIFY2(cost + uplift + dispersed + additional + sums == price, qPrintable(tag));
+        QCOMPARE(cost, printed(row["TOTALCOST"]));
+        QCOMPARE(sums, printed(row["PSUMS"]));
+        QCOMPARE(price, printed(row["GROSSSELLTOTAL"]));
+        QCOMPARE(dispersed, printed(row["PRELIM_TOTAL"]));   // the additional percentage closes the price
+        QVERIFY2(closes(uplift, row["TOTALUPLIFT"]) && closes(additional, row["MCDCOST"]) && !additional.isZero(), qPrintable(tag));
+    }
+    // Material 173.845 and labour 378.195: 173.85 and 378.19 make the cost of 552.04; an additional
+    // percentage of 2.25 % closes the price, 104.06 where no column showed it.
+    if (overview)
+        QCOMPARE(figuresOfLine(text, QStringLiteral("^\\s*3\\s+Switch room\\s")).mid(0, 5),
+                 (QList<Money>{Money::parse("173.85"), Money::parse("378.19"), Money(), Money(), Money::parse("552.04")}));
+    if (!overview) {
+        // Section 1's two fixed sums, 120.005 and 0.0049, print 120.01 and 0.00: its 120.01.
+        const QList<Money> listed = amounts(text, QStringLiteral("Non-dispersed: "));
+        QCOMPARE(listed, (QList<Money>{Money::parse("100.00"), Money::parse("120.01"), Money()}));
+        QCOMPARE(listed.at(1) + listed.at(2), printed(estimate.row(1)["PSUMS"]));
     }
 }
 
