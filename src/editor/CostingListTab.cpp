@@ -14,6 +14,7 @@
 #include "editor/InputHook.h"
 #include "editor/ItemWrite.h"
 #include "editor/ScreenGuards.h"
+#include "editor/SectionRef.h"
 #include "editor/TDataModuleEstimate.h"
 #include "editor/TfrmItemAssNew.h"
 #include "editor/TfrmItemEdit.h"
@@ -698,9 +699,14 @@ void TfrmEstimate::TakeOffTabEnter()
         fillManufacturers();
     }
     // The current section of the section list becomes the one on show: the caption names it.
+    const SectionRef wasShown = EstimateData->shownSection();
     EstimateData->OpenItems();
     setWindowTitle(QStringLiteral("Estimate: ") + EstimateNo + QStringLiteral(" ~ Section: ") +
                    EstimateData->shownSection().name);
+    // Off the Sections tab the user chose the section; from any other tab, a list that no longer
+    // holds the section shown before has moved to another without the user's word, and says so.
+    if (m_previousTab != SectionsTab && !wasShown.isNone() && wasShown.rowIn(EstimateData->qrySection) < 0)
+        Dialogs::information(SectionGoneError::movedText(wasShown, EstimateData->shownSection()));
 }
 
 bool TfrmEstimate::TakeOffTabLeave()

@@ -12,6 +12,13 @@ SectionRef rowOf(const Query& list, int row)
             list.field(QStringLiteral("SECTIONNAME")).asString()};
 }
 
+// The words every message about a section deleted under the user begins with.
+QString goneWords(const SectionRef& read)
+{
+    return QStringLiteral("Section %1 \"%2\" has been deleted by another user since the list was read")
+        .arg(QString::number(read.no), read.name);
+}
+
 } // namespace
 
 SectionRef SectionRef::current(const Query& list)
@@ -53,10 +60,14 @@ SectionGoneError::SectionGoneError(const SectionRef& read) : AppError(text(read)
 
 QString SectionGoneError::text(const SectionRef& read)
 {
-    return QStringLiteral("Section %1 \"%2\" has been deleted by another user since the list was read, so nothing "
-                          "was saved. Choose the section again from the list as it is now.")
-        .arg(read.no)
-        .arg(read.name);
+    return goneWords(read) +
+           QStringLiteral(", so nothing was saved. Choose the section again from the list as it is now.");
+}
+
+QString SectionGoneError::movedText(const SectionRef& read, const SectionRef& shown)
+{
+    return goneWords(read) + QStringLiteral(", so the costing list now shows section %1 \"%2\".")
+                                 .arg(QString::number(shown.no), shown.name);
 }
 
 SectionLookup::SectionLookup(Connection& connection) : m_byId(connection, QStringLiteral("SECTION_BY_ID")) {}

@@ -40,6 +40,8 @@ class SectionGoneError : public AppError {
 public:
     explicit SectionGoneError(const SectionRef& read);
     static QString text(const SectionRef& read);
+    // What the costing list tells when it finds the section it showed gone and shows another.
+    static QString movedText(const SectionRef& read, const SectionRef& shown);
     SectionRef section;
 };
 

@@ -253,6 +253,8 @@ void TfrmEstimate::ShowSectionItems()
     m_switchingQuietly = true;
     pcEstimate->setCurrentIndex(TakeOffTab);
     m_switchingQuietly = false;
+    // Entered from the Sections tab: the section shown is the one the user has just chosen there.
+    m_previousTab = SectionsTab;
     m_currentTab = TakeOffTab;
     TakeOffTabEnter();
 }

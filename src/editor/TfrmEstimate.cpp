@@ -97,7 +97,7 @@ void TfrmEstimate::createTabs()
                 m_switchingQuietly = false;
                 return;
             }
-            m_currentTab = index;
+            m_previousTab = std::exchange(m_currentTab, index);
             pcEstimateChange();
         });
     });

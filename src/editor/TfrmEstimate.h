@@ -347,6 +347,9 @@ private:
     QList<Tab> m_tabs;
     QList<QMenu*> m_menus;
     int m_currentTab = SectionsTab;
+    // The tab the one on show was entered from (the costing list tells a section moved under the
+    // user apart from one the user chose on the Sections tab).
+    int m_previousTab = SectionsTab;
     bool m_switchingQuietly = false;
     bool m_activationWatched = false;
     // The box that had the focus when another estimate window was activated.

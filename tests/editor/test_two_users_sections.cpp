@@ -49,6 +49,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <memory>
+#include <tuple>
 
 using TotalsCheck::m;
 
@@ -768,6 +769,96 @@ private slots:
         QVERIFY2(toldTexts().isEmpty(), qPrintable(toldTexts().join(" | ")));
         QCOMPARE(stored(server, estimate).value("Ground floor parts"), groundFloor + " TEXT");
         QCOMPARE(totalsStrip(*w), currentSectionFigures(data));
+    }
+
+    void reentryAfterTheSectionWentSaysSo_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<bool>("told");
+        const std::tuple<int, const char*, bool> tabs[] = {
+            {TfrmEstimate::MarkupTab, "markup", true},
+            {TfrmEstimate::PrelimsPSumsTab, "dispersed and general costs", true},
+            {TfrmEstimate::LetterTab, "letter", true},
+            {TfrmEstimate::ReportsTab, "reports", true},
+            // There the user chooses the section the costing list shows.
+            {TfrmEstimate::SectionsTab, "sections", false},
+        };
+        for (bool server : {false, true})
+            for (const auto& [tab, name, told] : tabs)
+                QTest::addRow("%s, %s", server ? "server" : "embedded", name) << server << tab << told;
+    }
+
+    // The user is on the costing list of "Section 2 orig" when the colleague deletes it with section
+    // 3 and adds "Added", which takes number 2. The user's add is refused, and the section list is
+    // read again ("Ground floor" its current row). The user goes to another tab and back to the
+    // costing list, twice: the list moves to "Ground floor", caption, lines and totals strip, and
+    // the user is told so once, in the words of the refusal; from the Sections tab nothing is told.
+    // The next add is written to "Ground floor", the section shown.
+    void reentryAfterTheSectionWentSaysSo()
+    {
+        QFETCH(bool, server);
+        QFETCH(int, tab);
+        QFETCH(bool, told);
+        Connection& db = connection(server);
+        const QString estimate = createEstimate(db);
+        TfrmEstimate* w = openWindow(server, estimate);
+        QVERIFY(w);
+        const auto cleanup = qScopeGuard([&] { closeWindows(server); });
+        TDataModuleEstimate& data = *w->EstimateData;
+        QVERIFY(data.qrySection.locate("SECTIONNAME", {Target}));
+        w->ShowSectionItems();
+        partFound(data, "TS1");
+        const auto addFive = [&] {
+            const QString shown = TestSupport::withModal([&] { w->GridPartDblClick(); }, [&](QWidget* modal) {
+                auto* dialog = qobject_cast<TfrmItemInsert*>(modal);
+                QVERIFY(dialog);
+                DialogDriver::type(dialog->edQty, "5");
+                dialog->ActionAdd->trigger();
+            });
+            QCOMPARE(shown, QString("TfrmItemInsert"));
+        };
+        colleagueChanges(server, estimate, Change::DeletedAndReplaced);
+        addFive();
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(toldTexts().size(), 1);
+        QVERIFY2(toldTexts().constFirst().contains(Gone), qPrintable(toldTexts().constFirst()));
+        QCOMPARE(data.currentSection().name, QString("Ground floor"));
+        const QMap<QString, QString> before = stored(server, estimate);
+
+        Dialogs::clearScript();
+        for (int n = 0; n < 2; ++n) {
+            w->pcEstimate->setCurrentIndex(tab);
+            QCOMPARE(w->pcEstimate->currentIndex(), tab);
+            w->pcEstimate->setCurrentIndex(TfrmEstimate::TakeOffTab);
+            QCOMPARE(w->pcEstimate->currentIndex(), int(TfrmEstimate::TakeOffTab));
+        }
+        const QStringList texts = toldTexts();
+        if (told) {
+            QCOMPARE(texts.size(), 1);
+            const QString& text = texts.constFirst();
+            QVERIFY2(text.contains(QStringLiteral("Section 2 \"%1\" ").arg(Target) + Gone), qPrintable(text));
+            QVERIFY2(text.contains("section 1 \"Ground floor\""), qPrintable(text));
+        } else {
+            QVERIFY2(texts.isEmpty(), qPrintable(texts.join(" | ")));
+        }
+        QVERIFY2(w->windowTitle().endsWith(" ~ Section: Ground floor"), qPrintable(w->windowTitle()));
+        QCOMPARE(data.currentSection().name, QString("Ground floor"));
+        QCOMPARE(data.qryItem.recordCount(), 1);
+        QCOMPARE(data.qryItem.field("ID_NO").asString(), before.value("Ground floor lines"));
+        QCOMPARE(totalsStrip(*w), currentSectionFigures(data));
+
+        Dialogs::clearScript();
+        addFive();
+        QVERIFY2(toldTexts().isEmpty(), qPrintable(toldTexts().join(" | ")));
+        const QMap<QString, QString> after = stored(server, estimate);
+        QCOMPARE(after.value("Ground floor parts"), before.value("Ground floor parts") + " TS1");
+        QCOMPARE(after.value("Added lines"), before.value("Added lines"));
+        QCOMPARE(data.qryItem.recordCount(), 2);
+        QCOMPARE(totalsStrip(*w), currentSectionFigures(data));
+        const QStringList drift = TotalsCheck::driftFromRecalculation(db, estimate);
+        QVERIFY2(drift.isEmpty(), qPrintable(drift.join('\n')));
     }
 
     void replaceLimitIsTheSectionOnShow_data() { TwoPlaces::rows(); }
