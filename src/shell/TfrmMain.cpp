@@ -121,6 +121,20 @@ QWidget* createEstimateWindow(TfrmMain& main)
 {
     return new TfrmEstimate(std::make_unique<MainWindowHost>(main));
 }
+
+// Why no estimate window opens on the database, and the command that mends it.
+QString estimatesRefusedText(const SessionState& session, SchemaCheckOutcome outcome)
+{
+    const ConnectionParams params = ConnectionParams::fromSession(session);
+    const QString found = outcome == SchemaCheckOutcome::RequiresUpdate
+                              ? QStringLiteral("the database %1 has an older one")
+                              : QStringLiteral("that of the database %1 could not be read");
+    return QStringLiteral("Estimates cannot be opened until the database is brought up to date: this program needs "
+                          "schema version %1, and ")
+               .arg(RequiredSchemaVersion)
+        + found.arg(params.path)
+        + QStringLiteral(".\r\rWith every user logged off, run:\r") + schemaUpdateCommand(params, session.appDir);
+}
 }
 
 TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
@@ -453,6 +467,8 @@ void TfrmMain::closeEvent(QCloseEvent* event)
 
 void TfrmMain::ActionNewExecute()
 {
+    if (!estimatesMayOpen())
+        return;   // nothing is written for a window that could not open
     {
         TfrmEstNew create(m_session, this);
         if (!create.connected())
@@ -493,13 +509,40 @@ void TfrmMain::dbClick()
         database.exec();
 }
 
+// Whether the database's schema is one the estimate windows can use; when it is not, the user is
+// told why and how to mend it. A role that may not read the version decides nothing here: the
+// windows' own data modules report what it may not do.
+bool TfrmMain::estimatesMayOpen()
+{
+    if (!m_schemaNeedsUpdate)
+        return true;
+    const SchemaCheckOutcome outcome = readSchemaVersion(ConnectionParams::fromSession(m_session));
+    switch (outcome) {
+    case SchemaCheckOutcome::Current:
+        m_schemaNeedsUpdate = false;
+        return true;
+    case SchemaCheckOutcome::NoPrivilege:
+        return true;
+    case SchemaCheckOutcome::NotConnected:
+        return false;   // the connection's failure was shown
+    case SchemaCheckOutcome::RequiresUpdate:
+    case SchemaCheckOutcome::MayRequireUpdate:
+        break;
+    }
+    Dialogs::error(estimatesRefusedText(m_session, outcome));
+    return false;
+}
+
 void TfrmMain::openEstimateWindow()
 {
+    QMdiSubWindow* open = findEstimateWindow(m_session.currentEstimateNo);
+    if (!open && !estimatesMayOpen())
+        return;
     const EstimateWindowFactory& factory =
         estimateWindowFactory() ? estimateWindowFactory() : EstimateWindowFactory(createEstimateWindow);
     ToolBar1->hide();   // shown again when the last estimate window closes
     setUpdatesEnabled(false);
-    if (QMdiSubWindow* open = findEstimateWindow(m_session.currentEstimateNo)) {
+    if (open) {
         m_mdi->setActiveSubWindow(open);
     } else if (QWidget* window = factory(*this)) {
         QMdiSubWindow* sub = m_mdi->addSubWindow(window);
@@ -532,6 +575,9 @@ void TfrmMain::setEstimateWindowFactory(EstimateWindowFactory factory)
 
 void TfrmMain::ReopenEstimates()
 {
+    if (!estimatesMayOpen())
+        return;   // told once for the whole list; the open windows stay
+
     // Closing the last estimate window forgets the report estimate; the window reopened for it must
     // still find it to enter its Reports tab.
     const QString reportEstimate = m_session.reportEstimateNo;
@@ -628,6 +674,8 @@ void TfrmMain::CheckSchemaVersion()
 {
     // A role that may not read the schema version raises the authorisation error out of here: the
     // rest of start-up is skipped, the error is shown and the window still opens.
-    if (checkSchemaVersion(ConnectionParams::fromSession(m_session), m_session.appDir) == SchemaCheckOutcome::NotConnected)
+    const SchemaCheckOutcome outcome = checkSchemaVersion(ConnectionParams::fromSession(m_session), m_session.appDir);
+    if (outcome == SchemaCheckOutcome::NotConnected)
         terminateApplication();
+    m_schemaNeedsUpdate = outcome == SchemaCheckOutcome::RequiresUpdate || outcome == SchemaCheckOutcome::MayRequireUpdate;
 }
