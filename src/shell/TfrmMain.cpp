@@ -11,6 +11,7 @@
 #include "platform/HelpKey.h"
 #include "platform/Settings.h"
 #include "platform/KnownFolders.h"
+#include "platform/WaitNotice.h"
 #include "masterdata/TfrmDatabase.h"
 #include "register/TfrmEstDelete.h"
 #include "reporting/LetterTab.h"
@@ -33,7 +34,6 @@
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QThread>
 #include <QTimer>
 #include <QMenuBar>
 #include <QStyle>
@@ -44,24 +44,6 @@
 #include <cmath>
 
 namespace {
-
-// Shows a window and draws it before a call that blocks the window thread: a window that is not yet
-// on the screen when the call starts would stay blank until it ends. The window system shows it
-// (maps it, past the window manager) in a moment; it is drawn once it is.
-void showDrawn(QWidget& window)
-{
-    constexpr int MostMs = 2000;
-    window.show();
-    const QWindow* handle = window.windowHandle();
-    QElapsedTimer waited;
-    waited.start();
-    while (handle && !handle->isExposed() && waited.elapsed() < MostMs) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        QThread::msleep(5);
-    }
-    window.repaint();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
 
 TfrmMain::EstimateWindowFactory& estimateWindowFactory()
 {
@@ -310,39 +292,29 @@ void TfrmMain::promptForDatabase()
     }
 }
 
-// The first contact with a database server may take up to the connect timeout: a small window
-// says so while it lasts (the main window is not up yet, so a busy cursor alone would show nothing).
-// It is drawn before the attach begins; the attach keeps it drawn while it waits.
-std::unique_ptr<QWidget> TfrmMain::showFirstContact() const
-{
-    const ConnectionParams params = ConnectionParams::fromSession(m_session);
-    if (params.embedded())
-        return nullptr;
-    auto notice = std::make_unique<QLabel>(
-        QStringLiteral("Connecting to the database server %1 ...").arg(params.server.trimmed()));
-    notice->setObjectName(QStringLiteral("FirstContact"));
-    notice->setWindowFlags(Qt::SplashScreen);
-    notice->setMargin(24);
-    notice->setFrameStyle(QFrame::Box);
-    notice->adjustSize();
-    notice->move(primaryWorkArea().center() - notice->rect().center());
-    showDrawn(*notice);
-    return notice;
-}
-
 void TfrmMain::logOn()
 {
     StartupRules::ServerUsers users = StartupRules::ServerUsers::None;
     std::optional<DbError> unreachable;
+    StartupRules::LogonDecision decision{};
+    bool countFailed = false;
     {
-        // The notice goes with the server's answer, before anything is said about it.
-        const std::unique_ptr<QWidget> notice = showFirstContact();
+        // The first contact with a database server may take up to the connect timeout, and the
+        // main window is not up yet: one notice says so from the start, through the server's users
+        // and who is attached, and goes before anything is said about them.
+        const ConnectionParams params = ConnectionParams::fromSession(m_session);
+        std::optional<WaitNotice> notice;
+        if (!params.embedded())
+            notice.emplace(this, AttachWait::waitText(params));
         TDataModuleSec security(m_session);
         if (security.LoadSecurityUsers())
             users = StartupRules::ServerUsers::Listed;
         else if (security.Unreadable)
             users = StartupRules::ServerUsers::Unreadable;
         unreachable = security.Unreachable;
+        decision = StartupRules::decideLogon(users, !m_session.sessionUser.isEmpty());
+        if (!unreachable && decision.countAttachedUsers)
+            countFailed = !AttachedUserCount(m_session.serverProtocol, m_session.serverAddress, m_session.databasePath);
     }
     if (unreachable) {
         // One message, and no second wait on a server that did not answer the first time.
@@ -350,9 +322,8 @@ void TfrmMain::logOn()
         terminateApplication();
         return;
     }
-    const auto decision = StartupRules::decideLogon(users, !m_session.sessionUser.isEmpty());
-    if (decision.countAttachedUsers)
-        CountConnectedUsers(m_session.serverProtocol, m_session.serverAddress, m_session.databasePath);
+    if (countFailed)
+        AttachedUserCountFailed();
     switch (decision.logon) {
     case StartupRules::Logon::BuiltInUser:
         m_session.sessionUser = QString::fromLatin1(StartupRules::BuiltInUser);

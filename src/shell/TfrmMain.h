@@ -78,7 +78,6 @@ private:
     void createFolders();
     void readSessionSettings();
     void promptForDatabase();
-    std::unique_ptr<QWidget> showFirstContact() const;
     void logOn();
     void readSavedBounds();
     void activateOnceSettled();

@@ -330,11 +330,11 @@ private slots:
         QVERIFY(silent.listen(QHostAddress::LocalHost));
         const QString address = QStringLiteral("127.0.0.1/%1").arg(silent.serverPort());
         Settings().writeString(QStringLiteral("fbServer"), QStringLiteral("Address"), address);
-        ShowWatcher watcher(QStringLiteral("FirstContact"));
+        ShowWatcher watcher(QStringLiteral("WaitNotice"));
         bool noticeUnderTheBox = false;
         Dialogs::setOnShow([&](const Dialogs::Shown&) {
             for (QWidget* w : QApplication::topLevelWidgets())
-                noticeUnderTheBox |= w->objectName() == QLatin1String("FirstContact") && w->isVisible();
+                noticeUnderTheBox |= w->objectName() == QLatin1String("WaitNotice") && w->isVisible();
         });
         TfrmMain main;
         formCreate(main, {});
