@@ -67,19 +67,17 @@ WaitNotice::WaitNotice(QWidget* near, const QString& text)
     if (!m_shown)
         return;
     ++s_showing;
-    m_status = statusBarOf(near);
     m_cursor.emplace();
-    if (m_status && m_status->window()->isVisible()) {
-        // A status bar made just now is shown only later, unless shown here.
-        if (!m_status->testAttribute(Qt::WA_WState_ExplicitShowHide))
-            m_status->show();
-        m_previous = m_status->currentMessage();
-        m_status->showMessage(text);
-        m_status->repaint();
-    } else if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        m_status = nullptr;
+    if (s_ownWindow > 0 && qobject_cast<QApplication*>(QCoreApplication::instance())) {
         m_window = noticeWindow(near, text);
+        return;
     }
+    m_status = statusBarOf(near);
+    if (!m_status)
+        return;
+    m_previous = m_status->currentMessage();
+    m_status->showMessage(text);
+    m_status->repaint();
 }
 
 WaitNotice::~WaitNotice()

@@ -210,6 +210,7 @@ void TfrmMain::createMenus()
 
 void TfrmMain::FormCreate(const QStringList& arguments)
 {
+    const WaitNotice::InOwnWindow notices;   // this window is not up yet to show the waits
     StartupRules::applyCommandLine(m_session, arguments);
     workOutFolders();
     createFolders();

@@ -193,11 +193,12 @@ private slots:
         QCOMPARE(m_window->statusBar()->currentMessage(), QStringLiteral("Ready"));
     }
 
-    // Where the main window is not on the screen (the start, the logon dialog), the wait is shown in
-    // a small window of its own, with the line, for as long as the call waits; then it goes.
-    void withoutTheMainWindowTheNoticeHasAWindowOfItsOwn()
+    // Before the main window is up (the start, the logon dialog), the wait is shown in a small window
+    // of its own, with the line, for as long as the call waits; then it goes.
+    void beforeTheMainWindowTheNoticeHasAWindowOfItsOwn()
     {
         m_window->hide();
+        const WaitNotice::InOwnWindow start;
         std::promise<void> release;
         std::shared_future<void> released = release.get_future().share();
         std::atomic<bool> found{false};
