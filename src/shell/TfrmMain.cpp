@@ -28,8 +28,6 @@
 #include <QCloseEvent>
 #include <QShowEvent>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QLabel>
 #include <QLineEdit>
 #include <QFileInfo>
 #include <QMdiArea>
@@ -38,7 +36,6 @@
 #include <QMenuBar>
 #include <QStyle>
 #include <QToolBar>
-#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
