@@ -271,17 +271,22 @@ void Connection::unregisterQuery(Query* query)
     m_queries.removeAll(query);
 }
 
-AttachWait::AttachWait(const ConnectionParams& params) : m_server(params.embedded() ? QString() : params.server.trimmed())
+AttachWait::AttachWait(const ConnectionParams& params)
+    : m_server(params.embedded() ? QString() : params.server.trimmed()), m_text(waitText(params))
 {
     m_timer.start();
+}
+
+QString AttachWait::waitText(const ConnectionParams& params)
+{
+    return params.embedded() ? QStringLiteral("Opening the database ...")
+                             : QStringLiteral("Connecting to the database server %1 ...").arg(params.server.trimmed());
 }
 
 void AttachWait::run(const std::function<intptr_t()>& attach, const intptr_t* status) const
 {
     intptr_t failed = 0;
-    const QString text = m_server.isEmpty() ? QStringLiteral("Opening the database ...")
-                                            : QStringLiteral("Connecting to the database server %1 ...").arg(m_server);
-    PaintedWait::run([&] { failed = attach(); }, text);
+    PaintedWait::run([&] { failed = attach(); }, m_text);
     if (failed)
         throw error(status);
 }

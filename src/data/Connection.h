@@ -111,9 +111,12 @@ public:
     void run(const std::function<intptr_t()>& attach, const intptr_t* status) const;
     // The error of the failed attach whose status vector is given.
     DbError error(const intptr_t* status) const;
+    // What the wait says: the server connected to, or the database file opened.
+    static QString waitText(const ConnectionParams& params);
 
 private:
     QString m_server;
+    QString m_text;
     BusyCursor m_cursor;
     QElapsedTimer m_timer;
 };

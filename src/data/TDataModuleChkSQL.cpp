@@ -4,6 +4,7 @@
 #include "data/DbError.h"
 #include "data/Query.h"
 #include "platform/Dialogs.h"
+#include "platform/TextUtils.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -11,8 +12,7 @@
 
 namespace {
 
-// 28: the clipboard finds its lines by their identity (db/update/030-clipboard-by-identity.sql).
-const QString SchemaTestSql = QStringLiteral("Select * From SQLVER where Ver_ID >= 28");
+const QString SchemaTestSql = QStringLiteral("Select * From SQLVER where Ver_ID >= %1").arg(RequiredSchemaVersion);
 const QString UpdateToolName = QStringLiteral("UpdateSQLZVTR");
 
 const QString NotConnectedText = QStringLiteral("Database not connected. Terminating Application");
@@ -48,45 +48,71 @@ bool TDataModuleChkSQL::connected() const
     return db->connected();
 }
 
-void startSchemaUpdateTool(const QString& programDir)
+QString schemaToolCommand(const QString& programDir, const QStringList& arguments)
+{
+    QStringList words{shellWord(QDir(programDir).filePath(QStringLiteral("brenvo-createdb")))};
+    for (const QString& argument : arguments)
+        words << shellWord(argument);
+    return words.join(u' ');
+}
+
+QString schemaUpdateCommand(const ConnectionParams& params, const QString& programDir)
+{
+    QStringList arguments{params.path, QStringLiteral("--update")};
+    if (!params.embedded())
+        arguments << QStringLiteral("--server") << params.server.trimmed();
+    return schemaToolCommand(programDir, arguments);
+}
+
+void startSchemaUpdateTool(const ConnectionParams& params, const QString& programDir)
 {
     // Only the program's own folder: never whatever a search path offers.
     const QString tool = QDir(programDir).absoluteFilePath(UpdateToolName);
     if (!QFileInfo(tool).isExecutable() || !QProcess::startDetached(tool, {}, programDir))
-        Dialogs::error(UpdateToolName + QStringLiteral(" Failed to Launch. Contact Support Before Continuing"));
+        Dialogs::error(UpdateToolName + QStringLiteral(" Failed to Launch. Contact Support Before Continuing")
+                       + QStringLiteral("\r\rTo bring the database up to date, with every user logged off, run:\r")
+                       + schemaUpdateCommand(params, programDir));
 }
+
+SchemaCheckOutcome readSchemaVersion(const ConnectionParams& params, QString* error)
+{
+    TDataModuleChkSQL module(params);
+    if (!module.connected())
+        return SchemaCheckOutcome::NotConnected;
+    try {
+        module.qry->setSql(SchemaTestSql);
+        module.qry->prepare();
+        module.qry->open();
+        return module.qry->isEmpty() ? SchemaCheckOutcome::RequiresUpdate : SchemaCheckOutcome::Current;
+    } catch (const DbError& e) {
+        if (e.hasCode(DbError::NoPermission))
+            return SchemaCheckOutcome::NoPrivilege;
+        if (error)
+            *error = e.message();
+        return SchemaCheckOutcome::MayRequireUpdate;
+    }
+}   // the module is freed (query closed and unprepared, connection detached) in every case
 
 SchemaCheckOutcome checkSchemaVersion(const ConnectionParams& params, const QString& programDir)
 {
-    bool noPrivilege = false;
-    SchemaCheckOutcome outcome = SchemaCheckOutcome::Current;
-    {
-        TDataModuleChkSQL module(params);
-        if (!module.connected()) {
-            Dialogs::information(NotConnectedText);
-            return SchemaCheckOutcome::NotConnected;
-        }
-        try {
-            module.qry->setSql(SchemaTestSql);
-            module.qry->prepare();
-            module.qry->open();
-            if (module.qry->isEmpty())
-                outcome = SchemaCheckOutcome::RequiresUpdate;
-        } catch (const DbError& e) {
-            noPrivilege = e.hasCode(DbError::NoPermission);
-            if (!noPrivilege) {
-                Dialogs::error(e.message());
-                outcome = SchemaCheckOutcome::MayRequireUpdate;
-            }
-        }
-    }   // the module is freed (query closed and unprepared, connection detached) in every case
-    if (noPrivilege)
+    QString error;
+    const SchemaCheckOutcome outcome = readSchemaVersion(params, &error);
+    switch (outcome) {
+    case SchemaCheckOutcome::Current:
+        return outcome;
+    case SchemaCheckOutcome::NotConnected:
+        Dialogs::information(NotConnectedText);
+        return outcome;
+    case SchemaCheckOutcome::NoPrivilege:
         throw AppError(NoAuthorisationText);
-    if (outcome == SchemaCheckOutcome::RequiresUpdate)
+    case SchemaCheckOutcome::RequiresUpdate:
         Dialogs::information(RequiresUpdateText);
-    else if (outcome == SchemaCheckOutcome::MayRequireUpdate)
+        break;
+    case SchemaCheckOutcome::MayRequireUpdate:
+        Dialogs::error(error);
         Dialogs::information(MayRequireUpdateText);
-    if (outcome != SchemaCheckOutcome::Current)
-        startSchemaUpdateTool(programDir);
+        break;
+    }
+    startSchemaUpdateTool(params, programDir);
     return outcome;
 }

@@ -19,8 +19,9 @@ QString& command()
 }
 
 struct MailOutcome {
-    int code = 0;     // the mail-API result code
-    QString reason;   // what the mail command said, for a failure
+    int code = 0;         // the mail-API result code
+    QString reason;       // why the mail was not handed over, in a line
+    QString answerFile;   // where the mail command's own answer is kept, when it said anything
 };
 
 // The mail command's exit codes as the mail-API codes the callers know.
@@ -33,28 +34,43 @@ int mapiCode(int exitCode)
     }
 }
 
+// The reason of the mail command's exit code, in a line. Its own answer may run to dozens of lines
+// (every program it tried on the way), which is kept in a file rather than shown.
+QString reasonOf(const QString& program, int exitCode)
+{
+    switch (exitCode) {
+    case 1: return QStringLiteral("%1 did not take the message it was given.").arg(program);
+    case 2: return QStringLiteral("A file to attach was not found.");
+    case 3: return QStringLiteral("No mail client is set up on this computer: %1 found no program to write the mail with.").arg(program);
+    case 4: return QStringLiteral("The mail client did not take the message.");
+    case 5: return QStringLiteral("A file to attach could not be read.");
+    default: return QStringLiteral("%1 ended with code %2.").arg(program).arg(exitCode);
+    }
+}
+
 // How long the mail command is waited for. It ends once the mail client has the message, or at once
 // with the reason it has not (no client set up, a file it cannot attach); but a client that was not
 // running yet keeps it until the client is closed, and by then the client has long had the message.
 constexpr int HandOverMilliseconds = 5000;
 
-// What the mail command said on its error output (the process's file, runMailCommand).
-QString saidBy(QProcess& process)
+// The file that took the mail command's error output (runMailCommand), kept for the user to read
+// when it holds anything; its path, or empty.
+QString keepAnswer(QProcess& process)
 {
     auto* said = process.findChild<QTemporaryFile*>();
-    const QByteArray text = said && said->isOpen() && said->seek(0) ? said->readAll() : process.readAllStandardError();
-    return QString::fromLocal8Bit(text).trimmed();
+    if (!said || !said->isOpen() || !said->seek(0) || QString::fromLocal8Bit(said->readAll()).trimmed().isEmpty())
+        return {};
+    said->setAutoRemove(false);
+    return said->fileName();
 }
 
 MailOutcome outcomeOf(QProcess& process)
 {
-    const QString said = saidBy(process);
+    const QString program = QFileInfo(process.program()).fileName();
     if (process.exitStatus() != QProcess::NormalExit)
-        return {MapiGeneralFailure, QStringLiteral("%1 ended abnormally.").arg(process.program())};
+        return {MapiGeneralFailure, QStringLiteral("%1 ended abnormally.").arg(program), keepAnswer(process)};
     if (process.exitCode() != 0)
-        return {mapiCode(process.exitCode()),
-                said.isEmpty() ? QStringLiteral("%1 ended with code %2.").arg(process.program()).arg(process.exitCode())
-                               : said};
+        return {mapiCode(process.exitCode()), reasonOf(program, process.exitCode()), keepAnswer(process)};
     return {};
 }
 
@@ -64,6 +80,8 @@ QString failureText(const MailOutcome& outcome, const QStringList& attachments)
         + GetMapiErrorText(outcome.code);
     if (!outcome.reason.isEmpty())
         text += u'\r' + outcome.reason;
+    if (!outcome.answerFile.isEmpty())
+        text += QStringLiteral("\rWhat the mail command answered is in the file %1.").arg(QDir::toNativeSeparators(outcome.answerFile));
     for (const QString& path : attachments)
         text += QStringLiteral("\rThe file %1 is kept.").arg(QDir::toNativeSeparators(path));
     return text;
@@ -83,14 +101,17 @@ MailOutcome runMailCommand(const QStringList& arguments, const QStringList& atta
     // The error output goes to a file, not a pipe: a client the command starts inherits it and may
     // outlive Brenvo, and a pipe without its reader would end the client (and the mail being
     // written) at its next warning. The file goes with the process; the client keeps writing to it.
-    auto* said = new QTemporaryFile(process);
+    auto* said = new QTemporaryFile(QDir::tempPath() + QStringLiteral("/brenvo-mail-answer-XXXXXX.txt"), process);
     if (said->open())
         process->setStandardErrorFile(said->fileName());
     {
         const WaitNotice wait(QApplication::activeWindow(), QStringLiteral("Handing the mail to the mail client..."));
         process->start();
         if (!process->waitForStarted()) {
-            const MailOutcome failed{MapiGeneralFailure, process->errorString()};
+            const MailOutcome failed{MapiGeneralFailure,
+                                     QStringLiteral("The mail command %1 could not be started: %2")
+                                         .arg(process->program(), process->errorString()),
+                                     QString()};
             delete process;
             return failed;
         }

@@ -254,10 +254,11 @@ private:
 
 void waitPainted(Helper& helper, const QString& text)
 {
+    // Held before the notice is shown: showing it lets the window system's events through.
+    const HeldEvents held;
     std::optional<WaitNotice> notice;
     if (!WaitNotice::showing())
         notice.emplace(nullptr, text);
-    const HeldEvents held;
     if (!helper.wakeAtEnd(QAbstractEventDispatcher::instance()))
         return;
     while (!helper.done())

@@ -1,5 +1,7 @@
 #include "platform/TextUtils.h"
 
+#include <QRegularExpression>
+
 namespace {
 // After a quote inside a quoted stretch: does what follows make it an inch mark?
 bool isInchMark(QStringView rest)
@@ -33,4 +35,12 @@ QStringList SplitQuotedList(const QString& text, QChar delimiter)
     }
     fields << current;
     return fields;
+}
+
+QString shellWord(const QString& text)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_@%+=:,./-]+$"));
+    if (plain.match(text).hasMatch())
+        return text;
+    return u'\'' + QString(text).replace(QStringLiteral("'"), QStringLiteral("'\\''")) + u'\'';
 }

@@ -1,6 +1,7 @@
 #include "schema/DatabaseCreator.h"
 
 #include "data/Connection.h"
+#include "data/DbError.h"
 #include "platform/AdminCredentials.h"
 #include "platform/Errors.h"
 #include "platform/KnownFolders.h"
@@ -123,10 +124,15 @@ void DatabaseCreator::create(const Options& options)
             throw AppError(QStringLiteral("Unable to create the folder %1.").arg(folder));
     }
 
+    const auto unableToCreate = [&path](const AppError& e) {
+        return QStringLiteral("Unable to create the database %1:\n%2").arg(path, e.message());
+    };
     try {
         Connection::createDatabase(options.target, options.pageSize, true);
+    } catch (const DbError& e) {
+        throw DbError(unableToCreate(e), e.codes(), e.sqlCode());   // the codes tell a caller why
     } catch (const AppError& e) {
-        throw AppError(QStringLiteral("Unable to create the database %1:\n%2").arg(path, e.message()));
+        throw AppError(unableToCreate(e));
     }
     try {
         applyScripts(options.target, scripts);

@@ -33,7 +33,7 @@ public:
 
     // Creates the database. Refuses a path that exists already (nothing is overwritten). On any
     // failure the unfinished file is removed and an AppError names the script, the line and the
-    // server's message.
+    // server's message; a server that would not create the file raises a DbError with its codes.
     static void create(const Options& options);
 
     // Applies the re-runnable scripts (the update/ sub-folder of schemaDir, default

@@ -29,8 +29,8 @@ void appendLong(QByteArray& block, char tag, const QByteArray& value)
 
 namespace ServerUsers {
 
-bool addUser(const QString& server, const QString& sysdbaPassword, const QString& user, const QString& password,
-             QString* message)
+AddUserResult addUser(const QString& server, const QString& sysdbaPassword, const QString& user,
+                      const QString& password, QString* refusal)
 {
     ISC_STATUS_ARRAY status{};
     isc_svc_handle service = 0;
@@ -54,12 +54,18 @@ bool addUser(const QString& server, const QString& sysdbaPassword, const QString
     request.append(char(isc_action_svc_add_user));
     appendLong(request, isc_spb_sec_username, user.toUtf8());
     appendLong(request, isc_spb_sec_password, password.toUtf8());
-    const bool added = isc_service_start(status, &service, nullptr, ISC_USHORT(request.size()), request.data()) == 0;
-    if (!added && message)
-        *message = DbError::fromStatus(status).message();
+    AddUserResult result = Added;
+    if (isc_service_start(status, &service, nullptr, ISC_USHORT(request.size()), request.data())) {
+        // The server keeps its users in a table keyed by the name: a user that is there already
+        // comes back as that key's violation.
+        const DbError error = DbError::fromStatus(status);
+        result = error.hasCode(DbError::UniqueViolation) ? Exists : Refused;
+        if (result == Refused && refusal)
+            *refusal = error.message();
+    }
     ISC_STATUS_ARRAY detachStatus{};
     isc_service_detach(detachStatus, &service);
-    return added;
+    return result;
 }
 
 }

@@ -6,10 +6,15 @@
 // database.
 namespace ServerUsers {
 
-// Adds user with password on the server (an address such as "dbserver" or "dbserver/3051").
-// Returns false, leaving the user as it was, when the server refuses, typically because the user
-// exists already; message then holds the server's text.
-bool addUser(const QString& server, const QString& sysdbaPassword, const QString& user, const QString& password,
-             QString* message = nullptr);
+enum AddUserResult {
+    Added,
+    Exists,    // the server has the user already, left as it was
+    Refused,   // the server would not add it for another reason, which `refusal` then holds
+};
+
+// Adds user with password on the server (an address such as "dbserver" or "dbserver/3051"). A server
+// that cannot be reached, or that refuses SYSDBA, raises DbError.
+AddUserResult addUser(const QString& server, const QString& sysdbaPassword, const QString& user,
+                      const QString& password, QString* refusal = nullptr);
 
 }

@@ -8,6 +8,7 @@
 // The administrative passwords come from BRENVO_SYSDBA_PASSWORD and BRENVO_KELMDBA_PASSWORD when set
 // (never from a command line; they are kept in the per-user credentials file once the server has
 // accepted them), otherwise from that file. Through a server, KELMDBA is added to the server first when it is not there yet.
+#include "data/DbError.h"
 #include "platform/AdminCredentials.h"
 #include "platform/Errors.h"
 #include "platform/FirebirdEnvironment.h"
@@ -118,30 +119,33 @@ int main(int argc, char* argv[])
         return 0;
     }
     try {
-        QString refusal;
         if (!serverAddress.isEmpty()) {
-            const bool added = ServerUsers::addUser(serverAddress, sysdbaPassword, options.target.user,
-                                                    options.target.password, &refusal);
+            // A KELMDBA the server has already is the usual case, not worth a word.
+            QString refusal;
+            const ServerUsers::AddUserResult added = ServerUsers::addUser(
+                serverAddress, sysdbaPassword, options.target.user, options.target.password, &refusal);
             keepGivenPassword(QStringLiteral("SYSDBA"));   // the service manager let SYSDBA in
-            if (added) {
+            if (added == ServerUsers::Added) {
                 keepGivenPassword(options.target.user);
                 out << "Added the user " << options.target.user << " to the server " << serverAddress << ".\n";
+            } else if (added == ServerUsers::Refused) {
+                err << "The server " << serverAddress << " did not add the user " << options.target.user << ": "
+                    << refusal << '\n';
             }
         }
         try {
             DatabaseCreator::create(options);
-        } catch (const AppError& e) {
-            if (serverAddress.isEmpty())
+        } catch (const DbError& e) {
+            if (serverAddress.isEmpty() || !e.hasCode(DbError::NoPermission))
                 throw;
             // A server lets only users it has been told to create databases; that grant lives in the
             // server's security database, which clients may not reach, so the administrator gives it.
-            QString text = e.message();
-            if (!refusal.isEmpty())
-                text += QStringLiteral("\n") + refusal;
-            text += QStringLiteral("\nIf the server refused KELMDBA permission to create databases, grant it once on the "
-                                   "server as SYSDBA, connected to its security database (isql-fb -user SYSDBA "
-                                   "security.db): GRANT CREATE DATABASE TO USER KELMDBA;");
-            throw AppError(text);
+            throw AppError(QStringLiteral("The server %1 does not let %2 create databases, so %3 was not created.\n"
+                                          "Grant it once on the server as SYSDBA, connected to its security database "
+                                          "(isql-fb -user SYSDBA security.db):\n"
+                                          "    GRANT CREATE DATABASE TO USER %2;\n"
+                                          "then run this command again.")
+                               .arg(serverAddress, options.target.user, options.target.path));
         }
     } catch (const AppError& e) {
         err << e.message() << '\n';

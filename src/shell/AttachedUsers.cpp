@@ -3,7 +3,6 @@
 #include "data/Connection.h"
 #include "data/ConnectionParams.h"
 #include "data/DbError.h"
-#include "platform/BusyCursor.h"
 #include "platform/AdminCredentials.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
@@ -55,6 +54,22 @@ QByteArray parameterBuffer(const QString& userName, const QString& password)
     return dpb;
 }
 
+// Where a connection string leads, as the client library reads it: a server before the first ":"
+// ("server:path", the server perhaps with its port, "host/3051"), a path alone otherwise.
+ConnectionParams attachTarget(const QString& connectionString)
+{
+    ConnectionParams target;
+    const qsizetype colon = connectionString.indexOf(u':');
+    if (colon > 0 && !connectionString.startsWith(u'/')) {
+        target.protocol = ConnectionParams::Protocol::TcpIp;
+        target.server = connectionString.left(colon);
+        target.path = connectionString.mid(colon + 1);
+    } else {
+        target.path = connectionString;
+    }
+    return target;
+}
+
 bool failed(const StatusVector& status)
 {
     return status[0] == 1 && status[1] != 0;
@@ -79,9 +94,9 @@ public:
     void attach(const QString& connectionString, const QByteArray& dpb)
     {
         const QByteArray name = connectionString.toUtf8();
-        const BusyCursor wait;
-        isc_attach_database(m_status.data(), 0, name.constData(), &m_db, short(dpb.size()), dpb.constData());
-        check();
+        const AttachWait wait(attachTarget(connectionString));
+        wait.run([&] { return isc_attach_database(m_status.data(), 0, name.constData(), &m_db, short(dpb.size()), dpb.constData()); },
+                 m_status.data());
     }
 
     QStringList userNames()
@@ -213,15 +228,27 @@ QStringList AttachedUserNames(const QStringList& listing)
     return listing.mid(0, std::max<qsizetype>(listing.size() - 1, 0));
 }
 
-int CountConnectedUsers(int protocol, const QString& server, const QString& path)
+std::optional<int> AttachedUserCount(int protocol, const QString& server, const QString& path)
 {
     try {
         const QStringList listing = ListAttachedUsers(AttachedUsersConnectionString(protocol, server, path),
                                                       QStringLiteral("KELMDBA"), AdminCredentials::password(QStringLiteral("KELMDBA")));
         return int(listing.size()) - 1;
     } catch (const std::exception&) {
-        Dialogs::error(QString::fromLatin1(ErrorLoggingOnMessage));
-        terminateApplication();
-        return 0;
+        return std::nullopt;
     }
+}
+
+void AttachedUserCountFailed()
+{
+    Dialogs::error(QString::fromLatin1(ErrorLoggingOnMessage));
+    terminateApplication();
+}
+
+int CountConnectedUsers(int protocol, const QString& server, const QString& path)
+{
+    const std::optional<int> count = AttachedUserCount(protocol, server, path);
+    if (!count)
+        AttachedUserCountFailed();
+    return count.value_or(0);
 }

@@ -2,11 +2,13 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <optional>
 #include <cstdint>
 
 // The users attached to the estimating database. The listing attaches as the database owner KELMDBA,
 // who sees every attachment of every process and computer in the monitoring tables, and leaves out
-// the server's own attachments and its own.
+// the server's own attachments and its own. The attach is waited for as every connection is: with
+// the windows kept painted and the wait shown.
 
 // The client library's status vector of one listing.
 using StatusVector = std::array<intptr_t, 20>;
@@ -25,6 +27,12 @@ QStringList ListAttachedUsers(StatusVector& status, const QString& connectionStr
 // The names of a listing: every line but the last (the count).
 QStringList AttachedUserNames(const QStringList& listing);
 
+// The number of distinct users attached to the estimating database; nothing when they could not be
+// listed.
+std::optional<int> AttachedUserCount(int protocol, const QString& server, const QString& path);
+// Tells that the attached users could not be listed ("Error Logging on to Database!...") and
+// terminates the program.
+void AttachedUserCountFailed();
 // The number of distinct users attached to the estimating database. On any error it shows
 // "Error Logging on to Database!..." , terminates the program and returns 0.
 int CountConnectedUsers(int protocol, const QString& server, const QString& path);

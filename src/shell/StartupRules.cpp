@@ -1,19 +1,6 @@
 #include "shell/StartupRules.h"
 
-#include <QRegularExpression>
-
-namespace {
-
-// A word for a POSIX shell: as it is when nothing in it is special there, otherwise in single quotes.
-QString shellWord(const QString& text)
-{
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_@%+=:,./-]+$"));
-    if (plain.match(text).hasMatch())
-        return text;
-    return u'\'' + QString(text).replace(QStringLiteral("'"), QStringLiteral("'\\''")) + u'\'';
-}
-
-}
+#include "data/TDataModuleChkSQL.h"
 
 namespace StartupRules {
 
@@ -32,8 +19,8 @@ bool needsDatabasePrompt(const QString& serverAddress, bool fileExists)
 
 QString createDatabaseHint(const QString& databasePath, const QString& programDir)
 {
-    return QStringLiteral("\r\rNo database file was found at %1\rTo create one there, run:\r%2 %3")
-        .arg(databasePath, shellWord(programDir + QStringLiteral("/brenvo-createdb")), shellWord(databasePath));
+    return QStringLiteral("\r\rNo database file was found at %1\rTo create one there, run:\r%2")
+        .arg(databasePath, schemaToolCommand(programDir, {databasePath}));
 }
 
 LogonDecision decideLogon(ServerUsers users, bool userGiven)

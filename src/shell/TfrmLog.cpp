@@ -10,6 +10,7 @@
 #include "platform/Scramble.h"
 #include "platform/Settings.h"
 #include "platform/UpperCaseInput.h"
+#include "platform/WaitNotice.h"
 #include "shell/AttachedUsers.h"
 #include "shell/TDataModuleSec.h"
 #include "shell/TKelmFbUsers.h"
@@ -199,6 +200,9 @@ QString TfrmLog::connectionString() const
 
 void TfrmLog::WMStartLogon()
 {
+    // The listing may wait for the server: the dialog is on the screen, drawn, before it begins.
+    if (isVisible())
+        WaitNotice::showDrawn(*this);
     try {
         try {
             AttachedUsers = KelmFbUsers->ListAttachedUsers(connectionString(), QStringLiteral("KELMDBA"),

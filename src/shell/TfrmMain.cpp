@@ -11,6 +11,7 @@
 #include "platform/HelpKey.h"
 #include "platform/Settings.h"
 #include "platform/KnownFolders.h"
+#include "platform/WaitNotice.h"
 #include "masterdata/TfrmDatabase.h"
 #include "register/TfrmEstDelete.h"
 #include "reporting/LetterTab.h"
@@ -27,41 +28,19 @@
 #include <QCloseEvent>
 #include <QShowEvent>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QLabel>
 #include <QLineEdit>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QThread>
 #include <QTimer>
 #include <QMenuBar>
 #include <QStyle>
 #include <QToolBar>
-#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
-// Shows a window and draws it before a call that blocks the window thread: a window that is not yet
-// on the screen when the call starts would stay blank until it ends. The window system shows it
-// (maps it, past the window manager) in a moment; it is drawn once it is.
-void showDrawn(QWidget& window)
-{
-    constexpr int MostMs = 2000;
-    window.show();
-    const QWindow* handle = window.windowHandle();
-    QElapsedTimer waited;
-    waited.start();
-    while (handle && !handle->isExposed() && waited.elapsed() < MostMs) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        QThread::msleep(5);
-    }
-    window.repaint();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
 
 TfrmMain::EstimateWindowFactory& estimateWindowFactory()
 {
@@ -120,6 +99,20 @@ private:
 QWidget* createEstimateWindow(TfrmMain& main)
 {
     return new TfrmEstimate(std::make_unique<MainWindowHost>(main));
+}
+
+// Why no estimate window opens on the database, and the command that mends it.
+QString estimatesRefusedText(const SessionState& session, SchemaCheckOutcome outcome)
+{
+    const ConnectionParams params = ConnectionParams::fromSession(session);
+    const QString found = outcome == SchemaCheckOutcome::RequiresUpdate
+                              ? QStringLiteral("the database %1 has an older one")
+                              : QStringLiteral("that of the database %1 could not be read");
+    return QStringLiteral("Estimates cannot be opened until the database is brought up to date: this program needs "
+                          "schema version %1, and ")
+               .arg(RequiredSchemaVersion)
+        + found.arg(params.path)
+        + QStringLiteral(".\r\rWith every user logged off, run:\r") + schemaUpdateCommand(params, session.appDir);
 }
 }
 
@@ -214,6 +207,7 @@ void TfrmMain::createMenus()
 
 void TfrmMain::FormCreate(const QStringList& arguments)
 {
+    const WaitNotice::InOwnWindow notices;   // this window is not up yet to show the waits
     StartupRules::applyCommandLine(m_session, arguments);
     workOutFolders();
     createFolders();
@@ -296,39 +290,29 @@ void TfrmMain::promptForDatabase()
     }
 }
 
-// The first contact with a database server may take up to the connect timeout: a small window
-// says so while it lasts (the main window is not up yet, so a busy cursor alone would show nothing).
-// It is drawn before the attach begins; the attach keeps it drawn while it waits.
-std::unique_ptr<QWidget> TfrmMain::showFirstContact() const
-{
-    const ConnectionParams params = ConnectionParams::fromSession(m_session);
-    if (params.embedded())
-        return nullptr;
-    auto notice = std::make_unique<QLabel>(
-        QStringLiteral("Connecting to the database server %1 ...").arg(params.server.trimmed()));
-    notice->setObjectName(QStringLiteral("FirstContact"));
-    notice->setWindowFlags(Qt::SplashScreen);
-    notice->setMargin(24);
-    notice->setFrameStyle(QFrame::Box);
-    notice->adjustSize();
-    notice->move(primaryWorkArea().center() - notice->rect().center());
-    showDrawn(*notice);
-    return notice;
-}
-
 void TfrmMain::logOn()
 {
     StartupRules::ServerUsers users = StartupRules::ServerUsers::None;
     std::optional<DbError> unreachable;
+    StartupRules::LogonDecision decision{};
+    bool countFailed = false;
     {
-        // The notice goes with the server's answer, before anything is said about it.
-        const std::unique_ptr<QWidget> notice = showFirstContact();
+        // The first contact with a database server may take up to the connect timeout, and the
+        // main window is not up yet: one notice says so from the start, through the server's users
+        // and who is attached, and goes before anything is said about them.
+        const ConnectionParams params = ConnectionParams::fromSession(m_session);
+        std::optional<WaitNotice> notice;
+        if (!params.embedded())
+            notice.emplace(this, AttachWait::waitText(params));
         TDataModuleSec security(m_session);
         if (security.LoadSecurityUsers())
             users = StartupRules::ServerUsers::Listed;
         else if (security.Unreadable)
             users = StartupRules::ServerUsers::Unreadable;
         unreachable = security.Unreachable;
+        decision = StartupRules::decideLogon(users, !m_session.sessionUser.isEmpty());
+        if (!unreachable && decision.countAttachedUsers)
+            countFailed = !AttachedUserCount(m_session.serverProtocol, m_session.serverAddress, m_session.databasePath);
     }
     if (unreachable) {
         // One message, and no second wait on a server that did not answer the first time.
@@ -336,9 +320,8 @@ void TfrmMain::logOn()
         terminateApplication();
         return;
     }
-    const auto decision = StartupRules::decideLogon(users, !m_session.sessionUser.isEmpty());
-    if (decision.countAttachedUsers)
-        CountConnectedUsers(m_session.serverProtocol, m_session.serverAddress, m_session.databasePath);
+    if (countFailed)
+        AttachedUserCountFailed();
     switch (decision.logon) {
     case StartupRules::Logon::BuiltInUser:
         m_session.sessionUser = QString::fromLatin1(StartupRules::BuiltInUser);
@@ -453,6 +436,8 @@ void TfrmMain::closeEvent(QCloseEvent* event)
 
 void TfrmMain::ActionNewExecute()
 {
+    if (!estimatesMayOpen())
+        return;   // nothing is written for a window that could not open
     {
         TfrmEstNew create(m_session, this);
         if (!create.connected())
@@ -493,13 +478,40 @@ void TfrmMain::dbClick()
         database.exec();
 }
 
+// Whether the database's schema is one the estimate windows can use; when it is not, the user is
+// told why and how to mend it. A role that may not read the version decides nothing here: the
+// windows' own data modules report what it may not do.
+bool TfrmMain::estimatesMayOpen()
+{
+    if (!m_schemaNeedsUpdate)
+        return true;
+    const SchemaCheckOutcome outcome = readSchemaVersion(ConnectionParams::fromSession(m_session));
+    switch (outcome) {
+    case SchemaCheckOutcome::Current:
+        m_schemaNeedsUpdate = false;
+        return true;
+    case SchemaCheckOutcome::NoPrivilege:
+        return true;
+    case SchemaCheckOutcome::NotConnected:
+        return false;   // the connection's failure was shown
+    case SchemaCheckOutcome::RequiresUpdate:
+    case SchemaCheckOutcome::MayRequireUpdate:
+        break;
+    }
+    Dialogs::error(estimatesRefusedText(m_session, outcome));
+    return false;
+}
+
 void TfrmMain::openEstimateWindow()
 {
+    QMdiSubWindow* open = findEstimateWindow(m_session.currentEstimateNo);
+    if (!open && !estimatesMayOpen())
+        return;
     const EstimateWindowFactory& factory =
         estimateWindowFactory() ? estimateWindowFactory() : EstimateWindowFactory(createEstimateWindow);
     ToolBar1->hide();   // shown again when the last estimate window closes
     setUpdatesEnabled(false);
-    if (QMdiSubWindow* open = findEstimateWindow(m_session.currentEstimateNo)) {
+    if (open) {
         m_mdi->setActiveSubWindow(open);
     } else if (QWidget* window = factory(*this)) {
         QMdiSubWindow* sub = m_mdi->addSubWindow(window);
@@ -532,6 +544,9 @@ void TfrmMain::setEstimateWindowFactory(EstimateWindowFactory factory)
 
 void TfrmMain::ReopenEstimates()
 {
+    if (!estimatesMayOpen())
+        return;   // told once for the whole list; the open windows stay
+
     // Closing the last estimate window forgets the report estimate; the window reopened for it must
     // still find it to enter its Reports tab.
     const QString reportEstimate = m_session.reportEstimateNo;
@@ -628,6 +643,8 @@ void TfrmMain::CheckSchemaVersion()
 {
     // A role that may not read the schema version raises the authorisation error out of here: the
     // rest of start-up is skipped, the error is shown and the window still opens.
-    if (checkSchemaVersion(ConnectionParams::fromSession(m_session), m_session.appDir) == SchemaCheckOutcome::NotConnected)
+    const SchemaCheckOutcome outcome = checkSchemaVersion(ConnectionParams::fromSession(m_session), m_session.appDir);
+    if (outcome == SchemaCheckOutcome::NotConnected)
         terminateApplication();
+    m_schemaNeedsUpdate = outcome == SchemaCheckOutcome::RequiresUpdate || outcome == SchemaCheckOutcome::MayRequireUpdate;
 }

@@ -78,11 +78,11 @@ private:
     void createFolders();
     void readSessionSettings();
     void promptForDatabase();
-    std::unique_ptr<QWidget> showFirstContact() const;
     void logOn();
     void readSavedBounds();
     void activateOnceSettled();
     void openEstimateWindow();
+    bool estimatesMayOpen();
     void cascadeWhenSeveral();
 
     SessionState m_session;
@@ -93,4 +93,7 @@ private:
     bool m_adjustingGeometry = false;
     QElapsedTimer m_stateChanged;   // since the window's state last changed
     QTimer m_activationPending;     // an activation waiting for the state to settle
+    // The schema check found the database older than the estimate windows need; read again before
+    // each window, so that a database brought up to date meanwhile is used at once.
+    bool m_schemaNeedsUpdate = false;
 };

@@ -1,10 +1,13 @@
 #include "DbFixture.h"
+#include "TestDatabase.h"
 
 #include "data/TDataModuleChkSQL.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QtTest>
 
 class TestSchemaCheck : public QObject {
@@ -18,6 +21,7 @@ private slots:
     void roleWithoutSelectRights();
     void notConnected();
     void toolMissingIsReported();
+    void olderDatabaseNamesTheCommandThatUpdatesIt();
 
 private:
     QTemporaryDir m_programDir;
@@ -52,7 +56,7 @@ void TestSchemaCheck::current()
 {
     installTool();
     TempDatabase db({"create table SQLVER (VER_ID integer not null)", "insert into SQLVER values (12)",
-                     "insert into SQLVER values (28)"});
+                     QStringLiteral("insert into SQLVER values (%1)").arg(RequiredSchemaVersion)});
     QCOMPARE(checkSchemaVersion(db.params, m_programDir.path()), SchemaCheckOutcome::Current);
     QVERIFY(Dialogs::shown().isEmpty());
     QVERIFY(!QFile::exists(marker()));
@@ -61,8 +65,8 @@ void TestSchemaCheck::current()
 void TestSchemaCheck::requiresUpdate()
 {
     installTool();
-    // 26: a database made before sections had their identity.
-    TempDatabase db({"create table SQLVER (VER_ID integer not null)", "insert into SQLVER values (26)"});
+    TempDatabase db({"create table SQLVER (VER_ID integer not null)",
+                     QStringLiteral("insert into SQLVER values (%1)").arg(RequiredSchemaVersion - 1)});
     QCOMPARE(checkSchemaVersion(db.params, m_programDir.path()), SchemaCheckOutcome::RequiresUpdate);
     QCOMPARE(Dialogs::shownTexts(), QStringList({"SQL Requires Updating\rSQLUpdate will launch & run when you click OK"}));
     QTRY_VERIFY(QFile::exists(marker()));
@@ -118,7 +122,35 @@ void TestSchemaCheck::toolMissingIsReported()
 {
     TempDatabase db({"create table SQLVER (VER_ID integer not null)"});
     QCOMPARE(checkSchemaVersion(db.params, m_programDir.path()), SchemaCheckOutcome::RequiresUpdate);
-    QCOMPARE(Dialogs::shownTexts().last(), QStringLiteral("UpdateSQLZVTR Failed to Launch. Contact Support Before Continuing"));
+    QVERIFY(Dialogs::shownTexts().last().startsWith(
+        QStringLiteral("UpdateSQLZVTR Failed to Launch. Contact Support Before Continuing\r")));
+}
+
+// A database made before the last update of the schema, where no update tool is installed: the
+// messages of start-up name the command that brings it up to date, for the database in use; run as
+// it is shown, it does, and the check passes without a word.
+void TestSchemaCheck::olderDatabaseNamesTheCommandThatUpdatesIt()
+{
+    const TestDatabase older(TestDatabase::MadeBefore{QStringLiteral("020-section-identity.sql")});
+    const QString programDir = TestSupport::binDir();
+    QVERIFY(!QFileInfo::exists(programDir + "/UpdateSQLZVTR"));
+    QCOMPARE(checkSchemaVersion(older.params(), programDir), SchemaCheckOutcome::RequiresUpdate);
+    const QStringList shown = Dialogs::shownTexts();
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown[0], QStringLiteral("SQL Requires Updating\rSQLUpdate will launch & run when you click OK"));
+    const QString launch = QStringLiteral("UpdateSQLZVTR Failed to Launch. Contact Support Before Continuing"
+                                          "\r\rTo bring the database up to date, with every user logged off, run:\r");
+    QVERIFY2(shown[1].startsWith(launch), qPrintable(shown[1]));
+    const QString command = shown[1].mid(launch.size());
+    QCOMPARE(command, programDir + "/brenvo-createdb " + older.path() + " --update");
+
+    QProcess shell;
+    shell.start("/bin/sh", {"-c", command});
+    QVERIFY(shell.waitForFinished(120000));
+    QVERIFY2(shell.exitCode() == 0, shell.readAllStandardError().constData());
+    Dialogs::clearScript();
+    QCOMPARE(checkSchemaVersion(older.params(), programDir), SchemaCheckOutcome::Current);
+    QVERIFY(Dialogs::shownTexts().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestSchemaCheck)

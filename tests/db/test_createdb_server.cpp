@@ -47,23 +47,31 @@ private slots:
     void addUserOnceOnly()
     {
         FirebirdServer server;
-        QVERIFY(ServerUsers::addUser(server.address(), server.sysdbaPassword(), "NEWADMIN", "first"));
+        QCOMPARE(ServerUsers::addUser(server.address(), server.sysdbaPassword(), "NEWADMIN", "first"), ServerUsers::Added);
         QString refusal;
-        QVERIFY(!ServerUsers::addUser(server.address(), server.sysdbaPassword(), "NEWADMIN", "second", &refusal));
-        QVERIFY(!refusal.isEmpty());
+        QCOMPARE(ServerUsers::addUser(server.address(), server.sysdbaPassword(), "NEWADMIN", "second", &refusal),
+                 ServerUsers::Exists);
+        QVERIFY2(refusal.isEmpty(), qPrintable(refusal));   // nothing to tell: the user is there
         QString wrong;
         QVERIFY_THROWS_EXCEPTION(DbError, ServerUsers::addUser(server.address(), "not-the-password", "OTHER", "x", &wrong));
     }
 
-    // Without the server's permission to create databases, the command says what the administrator
-    // must grant; with it, KELMDBA creates and owns the database.
+    // Without the server's permission to create databases, the command says in its own words what
+    // the administrator must grant (KELMDBA being on the server already is no news); with it, KELMDBA
+    // creates and owns the database.
     void createsThroughTheServerOwnedByKelmdba()
     {
         FirebirdServer server;
         const QString path = server.folder() + "/NEW.FDB";
         QByteArray err;
         QCOMPARE(runCreateDb({"--server", server.address(), path}, server.sysdbaPassword(), server.kelmdbaPassword(), &err), 1);
-        QVERIFY2(err.contains("GRANT CREATE DATABASE TO USER KELMDBA"), err.constData());
+        QCOMPARE(QString::fromUtf8(err),
+                 QStringLiteral("The server %1 does not let KELMDBA create databases, so %2 was not created.\n"
+                                "Grant it once on the server as SYSDBA, connected to its security database "
+                                "(isql-fb -user SYSDBA security.db):\n"
+                                "    GRANT CREATE DATABASE TO USER KELMDBA;\n"
+                                "then run this command again.\n")
+                     .arg(server.address(), path));
         {
             Connection security(server.params(server.folder() + "/security.fdb", "SYSDBA", server.sysdbaPassword()));
             security.connect();

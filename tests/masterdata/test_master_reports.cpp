@@ -196,12 +196,14 @@ private slots:
     {
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("said");
-        QTest::addColumn<QString>("told");   // %1: the written file
+        QTest::addColumn<QString>("told");   // %1: the written file; %2: the file keeping the command's answer
         QTest::newRow("client takes it") << 0 << QString() << QString();
         const QString noClient = QStringLiteral("xdg-email: no method available for opening 'mailto:?attach=list.pdf'");
         QTest::newRow("no mail client") << 3 << noClient
-                                        << QStringLiteral("MAPI Information:2 :General MAPI failure\r") + noClient
-                                               + QStringLiteral("\rThe file %1 is kept.");
+                                        << QStringLiteral("MAPI Information:2 :General MAPI failure\rNo mail client is set "
+                                                          "up on this computer: xdg-email found no program to write the "
+                                                          "mail with.\rWhat the mail command answered is in the file "
+                                                          "%2.\rThe file %1 is kept.");
     }
 
     void emailRunAttachesTheWrittenFile()
@@ -228,7 +230,11 @@ private slots:
         altKey(w, Qt::Key_R);
         QVERIFY(QFile::exists(written));
         QVERIFY(mail.arguments().contains(written));
-        QCOMPARE(MailRecorder::messagesShown(), told.isEmpty() ? QStringList{} : QStringList{told.arg(written)});
+        const QStringList shown = MailRecorder::messagesShown();
+        QCOMPARE(shown, told.isEmpty() ? QStringList{}
+                                       : QStringList{told.arg(written, MailRecorder::answerFileNamedIn(shown.value(0)))});
+        if (!told.isEmpty())
+            QCOMPARE(MailRecorder::answerIn(shown.first()), said);
         w.close();
     }
 };

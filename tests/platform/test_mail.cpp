@@ -91,27 +91,39 @@ private slots:
                  (QStringList{"--utf8", "--subject", "Quote", "--attach", present, "buyer@example.com"}));
     }
 
-    // What the mail command answers, and what the user is told: the code and its text, the command's
-    // own reason, and where the file to attach is kept.
+    // What the mail command answers, and what the user is told: the code and its text, the reason
+    // in a line, the file that keeps the command's own answer (however long it is), and where the
+    // file to attach is kept.
     void commandsAnswerToldAsItIs_data()
     {
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("said");
         QTest::addColumn<int>("code");
-        QTest::addColumn<QString>("told");   // %1: the file to attach
+        QTest::addColumn<QString>("told");   // %1: the file to attach; %2: the line naming the answer's file
         QTest::newRow("client has the message") << 0 << QString() << 0 << QString();
+        const QString noClient = QStringLiteral("MAPI Information:2 :General MAPI failure\rNo mail client is set up on "
+                                                "this computer: xdg-email found no program to write the mail with.%2"
+                                                "\rThe file %1 is kept.");
         QTest::newRow("no mail client set up")
-            << 3 << "xdg-email: no method available for opening 'mailto:?attach=report.pdf'" << 2
-            << "MAPI Information:2 :General MAPI failure\rxdg-email: no method available for opening "
-               "'mailto:?attach=report.pdf'\rThe file %1 is kept.";
+            << 3 << "xdg-email: no method available for opening 'mailto:?attach=report.pdf'" << 2 << noClient;
+        // What the command says when it tries every program it knows on a desktop.
+        QStringList tried;
+        for (int i = 1; i <= 30; ++i)
+            tried << QStringLiteral("/usr/bin/xdg-email: 786: mailer-%1: not found").arg(i);
+        tried << QStringLiteral("xdg-email: no method available for opening 'mailto:?attach=report.pdf'");
+        QTest::newRow("no mail client, a long answer") << 3 << tried.join(u'\n') << 2 << noClient;
         QTest::newRow("client failed without a word")
-            << 4 << QString() << 2 << "MAPI Information:2 :General MAPI failure\rxdg-email ended with code 4.\rThe file %1 is kept.";
+            << 4 << QString() << 2
+            << "MAPI Information:2 :General MAPI failure\rThe mail client did not take the message.%2\rThe file %1 is kept.";
         QTest::newRow("attachment gone meanwhile")
             << 2 << "xdg-email: file 'report.pdf' does not exist" << 11
-            << "MAPI Information:11 :Attachment not found\rxdg-email: file 'report.pdf' does not exist\rThe file %1 is kept.";
+            << "MAPI Information:11 :Attachment not found\rA file to attach was not found.%2\rThe file %1 is kept.";
         QTest::newRow("attachment unreadable")
             << 5 << "xdg-email: no permission to read file 'report.pdf'" << 12
-            << "MAPI Information:12 :Failed to open attachment\rxdg-email: no permission to read file 'report.pdf'\rThe file %1 is kept.";
+            << "MAPI Information:12 :Failed to open attachment\rA file to attach could not be read.%2\rThe file %1 is kept.";
+        QTest::newRow("an answer of its own")
+            << 9 << "xdg-email: something new" << 2
+            << "MAPI Information:2 :General MAPI failure\rxdg-email ended with code 9.%2\rThe file %1 is kept.";
     }
 
     void commandsAnswerToldAsItIs()
@@ -126,8 +138,22 @@ private slots:
         QVERIFY(client.installed());
         QCOMPARE(SendMapiMail({}, {}, {}, true, {report}, {}, {}, {}), code);
         QCOMPARE(client.arguments(), (QStringList{"--utf8", "--attach", report}));
-        QCOMPARE(Dialogs::shownTexts(), told.isEmpty() ? QStringList{} : QStringList{told.arg(report)});
+        const QStringList shown = Dialogs::shownTexts();
+        if (told.isEmpty()) {
+            QCOMPARE(shown, QStringList{});
+            return;
+        }
+        QCOMPARE(shown.size(), 1);
+        // The command's answer is not shown, whatever its length: it is kept whole in the file named.
+        const QString answerFile = MailRecorder::answerFileNamedIn(shown.first());
+        QCOMPARE(answerFile.isEmpty(), said.isEmpty());
+        const QString namedIn =
+            said.isEmpty() ? QString() : QStringLiteral("\rWhat the mail command answered is in the file %1.").arg(answerFile);
+        QCOMPARE(shown.first(), told.arg(report, namedIn));
+        QCOMPARE(MailRecorder::answerIn(shown.first()), said);
         QVERIFY(QFile::exists(report));
+        if (!answerFile.isEmpty())
+            QFile::remove(answerFile);
     }
 
     // A client that had to be started keeps the mail command until it is closed, long after it took
@@ -145,8 +171,13 @@ private slots:
         QVERIFY(Dialogs::shownTexts().isEmpty());
         QFile(release).open(QIODevice::WriteOnly);
         QVERIFY(QTest::qWaitFor([] { return !Dialogs::shownTexts().isEmpty(); }, 20000));
-        QCOMPARE(Dialogs::shownTexts(),
-                 QStringList{"MAPI Information:2 :General MAPI failure\rthe client failed\rThe file " + report + " is kept."});
+        const QStringList shown = Dialogs::shownTexts();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first(), "MAPI Information:2 :General MAPI failure\rThe mail client did not take the message.\r"
+                                "What the mail command answered is in the file "
+                                    + MailRecorder::answerFileNamedIn(shown.first()) + ".\rThe file " + report + " is kept.");
+        QCOMPARE(MailRecorder::answerIn(shown.first()), QStringLiteral("the client failed"));
+        QFile::remove(MailRecorder::answerFileNamedIn(shown.first()));
     }
 
     // A client that the command leaves running (started in the background) outlives the command's

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QLabel>
 #include <QMainWindow>
 #include <QStatusBar>
 #include <QTcpServer>
@@ -190,6 +191,42 @@ private slots:
         QVERIFY(!PaintedWait::waiting());
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
         QCOMPARE(m_window->statusBar()->currentMessage(), QStringLiteral("Ready"));
+    }
+
+    // Before the main window is up (the start, the logon dialog), the wait is shown in a small window
+    // of its own, with the line, for as long as the call waits; then it goes.
+    void beforeTheMainWindowTheNoticeHasAWindowOfItsOwn()
+    {
+        m_window->hide();
+        const WaitNotice::InOwnWindow start;
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        std::atomic<bool> found{false};
+        QString shownText;
+        std::thread outside([&] {
+            for (int look = 0; look < 200 && !found; ++look) {
+                sleepMs(50);
+                onWindowThread([&] {
+                    for (QWidget* w : QApplication::topLevelWidgets())
+                        if (w->objectName() == QLatin1String("WaitNotice") && w->isVisible() && !found) {
+                            shownText = static_cast<QLabel*>(w)->text();
+                            found = true;
+                        }
+                });
+            }
+            release.set_value();
+        });
+        PaintedWait::run([released] { released.wait(); }, Text);
+        outside.join();
+        QVERIFY2(found, "no notice window was shown");
+        QCOMPARE(shownText, Text);
+        QCOMPARE(m_window->statusBar()->currentMessage(), QStringLiteral("Ready"));
+        for (QWidget* w : QApplication::topLevelWidgets())
+            QVERIFY(!(w->objectName() == QLatin1String("WaitNotice") && w->isVisible()));
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        m_window->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), m_window);
     }
 
     // Work that shows a notice of its own keeps its line while one of its calls is waited for; a

@@ -436,8 +436,8 @@ void TestReportsTab::emailGoesToTheClientForRatesOnly()
     QVERIFY(args.contains(path + ".pdf"));
 }
 
-// No mail client answers the mail command: the run says so with the command's reason, and where
-// the written report is kept.
+// No mail client answers the mail command: the run says so in a line, names the file that keeps
+// the command's answer, and where the written report is kept.
 void TestReportsTab::emailThatNoMailClientTakesIsToldAndTheFileKept()
 {
     const QString said = QStringLiteral("xdg-email: no method available for opening 'mailto:?attach=quote.pdf'");
@@ -448,7 +448,12 @@ void TestReportsTab::emailThatNoMailClientTakesIsToldAndTheFileKept()
     Dialogs::queueAnswer(QStringList{path, ReportExport::filterDescription(ExportFormat::Pdf)});
     QTest::mouseClick(m_tab->atbReport->widgetForAction(m_tab->ActionRunReport), Qt::LeftButton);
     QVERIFY(mail.arguments().contains(path + ".pdf"));
-    QCOMPARE(MailRecorder::messagesShown(), QStringList{"MAPI Information:2 :General MAPI failure\r" + said + "\rThe file " + path + ".pdf is kept."});
+    const QStringList shown = MailRecorder::messagesShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first(), "MAPI Information:2 :General MAPI failure\rNo mail client is set up on this computer: "
+                            "xdg-email found no program to write the mail with.\rWhat the mail command answered is in "
+                            "the file " + MailRecorder::answerFileNamedIn(shown.first()) + ".\rThe file " + path + ".pdf is kept.");
+    QCOMPARE(MailRecorder::answerIn(shown.first()), said);
     QVERIFY(QFile::exists(path + ".pdf"));
 }
 

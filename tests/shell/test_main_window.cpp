@@ -7,6 +7,11 @@
 #include "platform/Dialogs.h"
 #include "platform/HelpKey.h"
 #include "platform/Settings.h"
+#include "data/Connection.h"
+#include "data/Query.h"
+#include "data/TDataModuleChkSQL.h"
+#include "platform/Application.h"
+#include "register/TfrmEstSelect.h"
 #include "shell/TfrmMain.h"
 
 #include <QAction>
@@ -17,6 +22,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QPointer>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -316,6 +322,89 @@ private slots:
         if (action != "ActionDelete")
             QCOMPARE(main.session().currentEstimateNo, QString());
         QVERIFY(main.mdiArea()->subWindowList().isEmpty());
+    }
+
+    // A database made before the last update of the schema: start-up goes on with its messages, and
+    // no estimate window opens on it. New (before its dialog, so that nothing is written), Open and
+    // the reopen list each refuse once, in words that name the command that mends it; once that
+    // command has run, the same action opens the estimate without a word.
+    void noEstimateWindowOnAnOlderDatabase_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("new") << "ActionNew";
+        QTest::newRow("open") << "ActionOpen";
+        QTest::newRow("reopen") << "reopen";
+    }
+    void noEstimateWindowOnAnOlderDatabase()
+    {
+        QFETCH(QString, action);
+        const TestDatabase older(TestDatabase::MadeBefore{QStringLiteral("020-section-identity.sql")});
+        {
+            Connection db(older.params());
+            db.connect();
+            db.executeImmediate("INSERT INTO HEADER (ESTIMATE) VALUES ('OLD1')");
+            db.executeImmediate("INSERT INTO SECTIONMARKUP (ESTIMATE, SECTIONNO, SECTIONNAME) VALUES ('OLD1', 0, ' ALL SECTIONS')");
+            db.executeImmediate("EXECUTE PROCEDURE SPSECTION_INSERT('OLD1', 'Ground', 1, 0, 0, 0, 0)");
+            db.commit();
+        }
+        Settings().writeString("Database", "KelmEst", older.path());
+        TfrmMain main;
+        main.FormCreate({});
+        QVERIFY(!applicationTerminating());
+        QCOMPARE(Dialogs::shownTexts().size(), 2);   // "SQL Requires Updating", then the tool's failure
+        main.show();
+        Dialogs::clearScript();
+
+        QString dialogShown;
+        const auto act = [&] {
+            main.session().reopenList = QStringList{"OLD1"};
+            dialogShown = TestSupport::withModal(
+                [&] {
+                    if (action == "reopen")
+                        main.ReopenEstimates();
+                    else
+                        main.findChild<QAction*>(action)->trigger();
+                },
+                [](QWidget* dialog) {
+                    if (auto* select = qobject_cast<TfrmEstSelect*>(dialog)) {
+                        select->SelectedEstimate = "OLD1";
+                        select->accept();
+                    }
+                });
+        };
+        act();
+        QCOMPARE(main.mdiArea()->subWindowList().size(), 0);
+        QCOMPARE(dialogShown, action == "ActionOpen" ? QStringLiteral("TfrmEstSelect") : QString());
+        const QStringList refused = Dialogs::shownTexts();
+        QCOMPARE(refused.size(), 1);
+        const QString heading = QStringLiteral("Estimates cannot be opened until the database is brought up to date: "
+                                               "this program needs schema version %1, and the database %2 has an older "
+                                               "one.\r\rWith every user logged off, run:\r")
+                                    .arg(RequiredSchemaVersion)
+                                    .arg(older.path());
+        QVERIFY2(refused.first().startsWith(heading), qPrintable(refused.first()));
+        {
+            Connection db(older.params());
+            db.connect();
+            Query headers(db, "SELECT COUNT(*) FROM HEADER");
+            headers.open();
+            QCOMPARE(headers.field(0).asInteger(), qint64(1));   // New wrote nothing
+        }
+
+        QProcess shell;
+        shell.start("/bin/sh", {"-c", refused.first().mid(heading.size())});
+        QVERIFY(shell.waitForFinished(120000));
+        QVERIFY2(shell.exitCode() == 0, shell.readAllStandardError().constData());
+        Dialogs::clearScript();
+        act();
+        QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join(" | ")));
+        if (action == "ActionNew") {
+            QCOMPARE(dialogShown, QStringLiteral("TfrmEstNew"));   // cancelled: nothing to open
+        } else {
+            QCOMPARE(main.mdiArea()->subWindowList().size(), 1);
+            QVERIFY(main.findEstimateWindow("OLD1"));
+        }
+        main.mdiArea()->closeAllSubWindows();
     }
 };
 

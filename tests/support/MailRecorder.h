@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QTest>
@@ -63,6 +64,20 @@ public:
             if (s.kind != Dialogs::Kind::SaveFile && s.kind != Dialogs::Kind::OpenFile)
                 texts << s.text;
         return texts;
+    }
+
+    // The file a failure message names as keeping the mail command's own answer; empty when it
+    // names none.
+    static QString answerFileNamedIn(const QString& message)
+    {
+        static const QRegularExpression named(QStringLiteral("\rWhat the mail command answered is in the file ([^\r]+)\\.\r"));
+        return named.match(message + u'\r').captured(1);
+    }
+    // What that file holds.
+    static QString answerIn(const QString& message)
+    {
+        QFile file(answerFileNamedIn(message));
+        return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()).trimmed() : QString();
     }
 
 private:

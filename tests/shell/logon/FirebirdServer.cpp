@@ -268,14 +268,14 @@ void FirebirdServer::storeAdminCredentials() const
     AdminCredentials::setPassword(QStringLiteral("KELMDBA"), m_kelmdbaPassword);
 }
 
-QString FirebirdServer::createDatabase(const QString& fileName)
+QString FirebirdServer::createDatabase(const QString& fileName, const QString& schemaDir)
 {
     DatabaseCreator::Options options;
     options.target.path = folder() + u'/' + fileName;
     options.target.server = address();
     options.target.user = QStringLiteral("KELMDBA");
     options.target.password = m_kelmdbaPassword;
-    options.schemaDir = TestDatabase::schemaDir();
+    options.schemaDir = schemaDir.isEmpty() ? TestDatabase::schemaDir() : schemaDir;
     DatabaseCreator::create(options);
     return options.target.path;
 }

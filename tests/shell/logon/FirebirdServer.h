@@ -32,8 +32,9 @@ public:
     void storeAdminCredentials() const;
 
     // A fresh estimating database in the server's folder, created through the server by KELMDBA
-    // (its owner) from the project's db/ folder. Returns its path on the server.
-    QString createDatabase(const QString& fileName = QStringLiteral("KELMEST.FDB"));
+    // (its owner) from the project's db/ folder, or from schemaDir when given. Returns its path on
+    // the server.
+    QString createDatabase(const QString& fileName = QStringLiteral("KELMEST.FDB"), const QString& schemaDir = {});
 
     ConnectionParams params(const QString& databasePath, const QString& user, const QString& password) const;
 

@@ -1,5 +1,6 @@
 #include "FirebirdServer.h"
 #include "LogonTestSupport.h"
+#include "TestDatabase.h"
 #include "TestSupport.h"
 
 #include "data/Connection.h"
@@ -21,6 +22,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
@@ -327,11 +330,11 @@ private slots:
         QVERIFY(silent.listen(QHostAddress::LocalHost));
         const QString address = QStringLiteral("127.0.0.1/%1").arg(silent.serverPort());
         Settings().writeString(QStringLiteral("fbServer"), QStringLiteral("Address"), address);
-        ShowWatcher watcher(QStringLiteral("FirstContact"));
+        ShowWatcher watcher(QStringLiteral("WaitNotice"));
         bool noticeUnderTheBox = false;
         Dialogs::setOnShow([&](const Dialogs::Shown&) {
             for (QWidget* w : QApplication::topLevelWidgets())
-                noticeUnderTheBox |= w->objectName() == QLatin1String("FirstContact") && w->isVisible();
+                noticeUnderTheBox |= w->objectName() == QLatin1String("WaitNotice") && w->isVisible();
         });
         TfrmMain main;
         formCreate(main, {});
@@ -350,6 +353,41 @@ private slots:
                 socket->deleteLater();
             }
         QCOMPARE(contacts, 1);
+    }
+
+    // A database on the server made before the last update of the schema: start-up's message and
+    // New's refusal name the update command with the server; run as shown, it brings the database
+    // up to date, and New goes on to its dialog.
+    void olderDatabaseOnTheServerNamesTheCommandWithTheServer()
+    {
+        const QTemporaryDir schema;
+        const QString older = server->createDatabase(
+            QStringLiteral("OLDER.FDB"), TestDatabase::schemaDirBefore(QStringLiteral("020-section-identity.sql"), schema));
+        Settings().writeString(QStringLiteral("Database"), QStringLiteral("KelmEst"), older);
+        TfrmMain main;
+        formCreate(main, {QStringLiteral("KELMDBA"), server->kelmdbaPassword(), QString()});
+        QVERIFY(!applicationTerminating());
+        const QString command = TestSupport::binDir() + QStringLiteral("/brenvo-createdb ") + older
+            + QStringLiteral(" --update --server ") + server->address();
+        QStringList shown = Dialogs::shownTexts();
+        QCOMPARE(shown.size(), 2);
+        QVERIFY2(shown[1].endsWith(QStringLiteral("\r") + command), qPrintable(shown[1]));
+
+        Dialogs::clearScript();
+        QString dialog = TestSupport::withModal([&] { main.ActionNew->trigger(); }, [](QWidget*) {});
+        QVERIFY(dialog.isEmpty());
+        shown = Dialogs::shownTexts();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown[0].endsWith(QStringLiteral("\r") + command), qPrintable(shown[0]));
+
+        QProcess shell;
+        shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
+        QVERIFY(shell.waitForFinished(120000));
+        QVERIFY2(shell.exitCode() == 0, shell.readAllStandardError().constData());
+        Dialogs::clearScript();
+        dialog = TestSupport::withModal([&] { main.ActionNew->trigger(); }, [](QWidget*) {});
+        QCOMPARE(dialog, QStringLiteral("TfrmEstNew"));
+        QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join(QStringLiteral(" | "))));
     }
 
     void cleanupTestCase() { server.reset(); }
