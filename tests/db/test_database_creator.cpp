@@ -75,14 +75,8 @@ struct OlderDatabase {
 
     OlderDatabase(const QString& firstMissing, const QString& file)
     {
-        QVERIFY(QDir(schema.path()).mkdir("update"));
-        for (const QString& script : DatabaseCreator::scriptFiles(TestDatabase::schemaDir()))
-            QVERIFY(QFile::copy(script, schema.filePath(QFileInfo(script).fileName())));
-        for (const QString& script : DatabaseCreator::scriptFiles(TestDatabase::schemaDir() + "/update"))
-            if (QFileInfo(script).fileName() < firstMissing)
-                QVERIFY(QFile::copy(script, schema.filePath("update/" + QFileInfo(script).fileName())));
         options.target = DatabaseCreator::ownerTarget(target.filePath(file));
-        options.schemaDir = schema.path();
+        options.schemaDir = TestDatabase::schemaDirBefore(firstMissing, schema);
         DatabaseCreator::create(options);
     }
 };
