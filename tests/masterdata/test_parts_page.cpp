@@ -7,6 +7,7 @@
 
 #include "data/DbGrid.h"
 #include "masterdata/DbNavigator.h"
+#include "masterdata/PartSearchPanel.h"
 #include "masterdata/PartsPage.h"
 #include "masterdata/TDataModuleMan.h"
 #include "masterdata/TDataModulePartMaint.h"
@@ -21,6 +22,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QRadioButton>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTabBar>
@@ -131,6 +134,48 @@ private slots:
         QTest::mouseClick(parts().dbluManWide, Qt::RightButton);
         QCOMPARE(parts().dbluManWide->currentIndex(), 0);
         QCOMPARE(listed(), QStringList{"P1"});
+    }
+
+    // A word no description can hold finds nothing and nothing is said; a word as long as the
+    // description (a code as long as the code) is still found, in each of the search boxes.
+    void searchTextsAsLongAsTheirColumnAndLonger_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("found");
+        const QString description = QStringLiteral("Luminaire ").repeated(10);   // the column's 100 characters
+        const QString code = QStringLiteral("LONGCODE").repeated(4) + QStringLiteral("XYZ");   // the column's 35
+        QTest::newRow("desc has, whole description") << "edDescription" << description.toLower() << QStringList{"P3"};
+        QTest::newRow("desc has, one character more") << "edDescription" << description + QStringLiteral("x") << QStringList{};
+        QTest::newRow("desc has, far longer") << "edDescription" << QStringLiteral("x").repeated(150) << QStringList{};
+        QTest::newRow("or, a long word beside a short one")
+            << "edDescription_OR" << QStringLiteral("y").repeated(101) + QStringLiteral(",cable") << QStringList{"P2"};
+        QTest::newRow("code contained, whole code") << "edCatalogue" << code << QStringList{"P3"};
+        QTest::newRow("code contained, longer") << "edCatalogue" << code + QStringLiteral("9") << QStringList{};
+    }
+
+    void searchTextsAsLongAsTheirColumnAndLonger()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, found);
+        runSql(m_db->params(), {QStringLiteral("INSERT INTO PART (UN, MANUFACTURER, MANDESC, CATALOGUE, DESCRIPTION) VALUES "
+                                               "('P3', 100, 'ACM', '%1', '%2')")
+                                    .arg(QStringLiteral("LONGCODE").repeated(4) + QStringLiteral("XYZ"),
+                                         QStringLiteral("Luminaire ").repeated(10))});
+        m_session.autoSearchEnabled = false;
+        ctrlKey(*m_window, 'B');
+        parts().plPartSearch->rbContains->setChecked(true);
+        auto* edit = child(box.toLatin1().constData());
+        edit->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), edit);
+        QApplication::clipboard()->setText(typed);
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(edit->text(), box == QLatin1String("edCatalogue") ? typed.toUpper() : typed);
+        altKey(*m_window, Qt::Key_S);
+        QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join('\n')));
+        QVERIFY(qryPart().active());
+        QCOMPARE(listed(), found);
     }
 
     void editPartGuardAndSubPageKeys()
