@@ -2,6 +2,7 @@
 
 #include "data/FigureRange.h"
 #include "data/Query.h"
+#include "data/Statement.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorHandling.h"
 #include "platform/InputError.h"
@@ -218,10 +219,13 @@ void ComboBoxBinder::load()
     const Field* f = field();
     m_box->setEnabled(editable() || !f);
     const QString text = f ? f->asString() : QString();
-    if (m_box->isEditable())
+    if (m_box->isEditable()) {
+        // Typed text, like a line edit's, stops at the field's length.
+        m_box->lineEdit()->setMaxLength(f && f->size() > 0 ? f->size() : 32767);
         m_box->setEditText(text);
-    else
+    } else {
         m_box->setCurrentIndex(m_box->findText(text));
+    }
 }
 
 void ComboBoxBinder::flush()
@@ -365,4 +369,21 @@ void LabelBinder::load()
 {
     const Field* f = field();
     m_label->setText(f ? f->displayText() : QString());
+}
+
+// --- plain boxes ---
+
+void limitToField(QLineEdit* box, const Field& field)
+{
+    if (field.size() > 0)
+        box->setMaxLength(field.size());
+}
+
+void limitToColumn(QLineEdit* box, Connection& connection, const QString& table, const QString& column)
+{
+    // The statement is only described, never run: the column's length as the database has it.
+    Statement statement(connection);
+    statement.prepare(QStringLiteral("SELECT %1 FROM %2").arg(column, table));
+    if (const SqlColumn c = statement.outputs().value(0); c.isText())
+        box->setMaxLength(c.charLength());
 }

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QVariant>
 
+class Connection;
 class Field;
 class Query;
 class QCheckBox;
@@ -157,3 +158,8 @@ protected:
 private:
     QLabel* m_label;
 };
+
+// A box whose text is written to a text column without a binder: it takes no more characters than
+// the column holds, so that a text the column cannot store is never typed (or pasted) at all.
+void limitToField(QLineEdit* box, const Field& field);
+void limitToColumn(QLineEdit* box, Connection& connection, const QString& table, const QString& column);

@@ -44,6 +44,7 @@ private slots:
     void lineEditBinder();
     void lineEditRejectsBadNumber();
     void checkComboAndMemoBinders();
+    void typedTextStopsAtTheColumnsLength();
     void lookupComboStoresKey();
 
 private:
@@ -290,6 +291,34 @@ void TestDbGrid::checkComboAndMemoBinders()
     QCOMPARE(check.field("MAINTAINED").asInteger(), 0);
     QCOMPARE(check.field("SUPPLIER").asInteger(), 1);
     QCOMPARE(check.field("NOTES").asString(), QString::fromUtf8("Prix £3 à l'unité"));
+}
+
+// A text box takes no more characters than its column holds, bound or not: an editable list bound
+// to a text field, a plain box limited to a field or to a table's column; a figure's box is left as
+// it is.
+void TestDbGrid::typedTextStopsAtTheColumnsLength()
+{
+    QComboBox description;
+    description.setEditable(true);
+    new ComboBoxBinder(&description, m_part.get(), "DESCRIPTION");
+    QCOMPARE(description.lineEdit()->maxLength(), 40);
+    description.show();
+    QVERIFY(TestSupport::activate(&description));
+    description.lineEdit()->selectAll();
+    QTest::keyClicks(description.lineEdit(), QString("Cable tray ").repeated(5));
+    QCOMPARE(description.currentText(), QString("Cable tray ").repeated(5).left(40));
+    m_part->post();
+    QCOMPARE(m_part->field("DESCRIPTION").asString(), QString("Cable tray ").repeated(5).left(40));
+
+    QLineEdit byField, byColumn, shortName, figure;
+    limitToField(&byField, m_part->field("DESCRIPTION"));
+    limitToColumn(&byColumn, *m_conn, "PART", "DESCRIPTION");
+    limitToColumn(&shortName, *m_conn, "SUPPLIER", "SHORTDESC");
+    limitToColumn(&figure, *m_conn, "PART", "NET1");
+    QCOMPARE(byField.maxLength(), 40);
+    QCOMPARE(byColumn.maxLength(), 40);
+    QCOMPARE(shortName.maxLength(), 3);
+    QCOMPARE(figure.maxLength(), 32767);
 }
 
 void TestDbGrid::lookupComboStoresKey()

@@ -130,6 +130,11 @@ private slots:
         QTest::newRow("a move saves a changed line")
             << 0 << "edQty=5;Down;Down" << QStringList{"0 QTY=10.0000"};
         QTest::newRow("Enter that opened the dialog saves nothing") << 3 << "ReleaseEnter" << QStringList{};
+        // Text the line cannot hold cannot be typed: the boxes stop at their columns' lengths.
+        const QString description = QString("Cable tray ").repeated(11), group = QString("Riser ").repeated(10);
+        QTest::newRow("texts stop at the columns' lengths")
+            << 0 << "Description=" + description + ";BillGroup=" + group + ";Enter"
+            << QStringList{"0 DESCRIPTION=" + description.left(100), "0 BILLNAME=" + group.left(50)};
         QTest::newRow("empty group name ungroups")
             << 0 << "edGroupID=7;BillGroup=;Enter" << QStringList{"0 BILLNAME=", "0 BILLQTY=2.0000"};
     }
