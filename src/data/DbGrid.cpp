@@ -6,6 +6,8 @@
 
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QStyledItemDelegate>
 
 namespace {
 
@@ -165,9 +167,30 @@ bool QueryModel::setData(const QModelIndex& index, const QVariant& value, int ro
     });
 }
 
+namespace {
+
+// A cell's editor takes no more characters than its field holds, as a bound box does.
+class CellEditors : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        const auto* model = qobject_cast<const QueryModel*>(index.model());
+        const Field* f = model ? model->fieldAt(index.column()) : nullptr;
+        if (auto* box = qobject_cast<QLineEdit*>(editor); box && f && f->size() > 0)
+            box->setMaxLength(f->size());
+        return editor;
+    }
+};
+
+} // namespace
+
 DbGrid::DbGrid(QWidget* parent) : QTableView(parent), m_model(new QueryModel(this))
 {
     setModel(m_model);
+    setItemDelegate(new CellEditors(this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
