@@ -381,9 +381,6 @@ void limitToField(QLineEdit* box, const Field& field)
 
 void limitToColumn(QLineEdit* box, Connection& connection, const QString& table, const QString& column)
 {
-    // The statement is only described, never run: the column's length as the database has it.
-    Statement statement(connection);
-    statement.prepare(QStringLiteral("SELECT %1 FROM %2").arg(column, table));
-    if (const SqlColumn c = statement.outputs().value(0); c.isText())
+    if (const SqlColumn c = Statement::describeColumn(connection, table, column); c.isText())
         box->setMaxLength(c.charLength());
 }

@@ -399,6 +399,13 @@ void Statement::prepare(const QString& sql, const QStringList& paramNames)
     d->paramNames = paramNames;
 }
 
+SqlColumn Statement::describeColumn(Connection& connection, const QString& table, const QString& column)
+{
+    Statement statement(connection);
+    statement.prepare(QStringLiteral("SELECT %1 FROM %2").arg(column, table));
+    return statement.outputs().value(0);
+}
+
 const QList<SqlColumn>& Statement::inputs() const
 {
     return d->inputs;

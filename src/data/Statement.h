@@ -66,6 +66,9 @@ public:
     void unprepare();
     bool prepared() const;
 
+    // The column of a table as the database describes it (a statement prepared, never run).
+    static SqlColumn describeColumn(Connection& connection, const QString& table, const QString& column);
+
     const QList<SqlColumn>& inputs() const;
     const QList<SqlColumn>& outputs() const;
     bool isSelect() const;
