@@ -685,6 +685,13 @@ void TestQuery::fieldLengthRefusedOrCut()
     } catch (const DbError& e) {
         QCOMPARE(e.message(), QStringLiteral("Field DESCRIPTION: the text is longer than its column (at most 40 characters)."));
     }
+    // Typed into a box the user knows by a name, it is refused in that name.
+    try {
+        q.field("DESCRIPTION").setEditText(longText, QStringLiteral("Description"));
+        QFAIL("no error");
+    } catch (const DbError& e) {
+        QCOMPARE(e.message(), QStringLiteral("The Description can be at most 40 characters."));
+    }
     q.field("DESCRIPTION").setCutToSize(true);
     q.field("DESCRIPTION").setAsString(longText);
     QCOMPARE(q.field("DESCRIPTION").asString(), longText.left(40));
