@@ -138,8 +138,12 @@ void LineEditBinder::flush()
         return;
     // A figure is refused with the box to mend, named as the user knows it.
     if (const FieldType type = f->type(); (type == FieldType::Money || type == FieldType::Integer)
-                                          && !m_edit->text().trimmed().isEmpty())
-        figureIn(m_edit, f->figureRange(), f->displayLabel());
+                                          && !m_edit->text().trimmed().isEmpty()) {
+        if (m_figureCheck)
+            m_figureCheck(m_edit);
+        else
+            figureIn(m_edit, f->figureRange(), f->displayLabel());
+    }
     f->setEditText(m_edit->text());
     m_dirty = false;
 }

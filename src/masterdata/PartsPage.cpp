@@ -205,6 +205,10 @@ QWidget* PartsPage::createEdit()
     general->addRow(labelFor(QStringLiteral("Mat &Group"), mat), mat);
     QLineEdit* lab = edit("DBEdit49", QStringLiteral("LABTYPE"));
     general->addRow(labelFor(QStringLiteral("&Lab/Time Group"), lab), lab);
+    // A group is read as a group as soon as the box is left, as it is when the part is posted: one
+    // range and one message, whatever more the column could hold.
+    for (const auto& [box, label] : {std::pair{mat, QStringLiteral("Mat Group")}, std::pair{lab, QStringLiteral("Lab/Time Group")}})
+        box->findChild<LineEditBinder*>()->setFigureCheck([label](QLineEdit* typed) { typedGroup(label, typed); });
     QLineEdit* tom = edit("EditTOM", QStringLiteral("TOM"));
     general->addRow(labelFor(QStringLiteral("M&easure"), tom), tom);
     grid->addLayout(general, 0, 0);

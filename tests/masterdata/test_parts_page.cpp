@@ -233,6 +233,42 @@ private slots:
         QCOMPARE(rows("select NET2, FIT1, MATTYPE, LABTYPE from PART where UN = 'P1'"), QStringList{"0.0000|0.0000|10|3"});
     }
 
+    // Every group the boxes refuse is refused in the one message that gives the groups' real range,
+    // on leaving the box and on the post alike, however large the figure; nothing is written.
+    void editedGroupsRefusedInOneMessage_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        const QString mat = QStringLiteral("Mat Group must be a whole number from 1 to 10.");
+        const QString lab = QStringLiteral("Lab/Time Group must be a whole number from 1 to 10.");
+        QTest::newRow("mat 40000") << "DBEdit48" << "40000" << mat;
+        QTest::newRow("mat 11") << "DBEdit48" << "11" << mat;
+        QTest::newRow("mat 0") << "DBEdit48" << "0" << mat;
+        QTest::newRow("mat -1") << "DBEdit48" << "-1" << mat;
+        QTest::newRow("mat 1.5") << "DBEdit48" << "1.5" << mat;
+        QTest::newRow("lab 99999999999") << "DBEdit49" << "99999999999" << lab;
+        QTest::newRow("lab 11") << "DBEdit49" << "11" << lab;
+    }
+
+    void editedGroupsRefusedInOneMessage()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        searchCode(QStringLiteral("AB1"));
+        ctrlKey(*m_window, 'E');
+        typeInto(child(box.toLatin1().constData()), typed);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);   // leaving the box tells at once
+        QCOMPARE(Dialogs::shownTexts(), QStringList{message});
+        parts().DBNavPartEdit->click(DbNavigator::Post);
+        QVERIFY(!Dialogs::shownTexts().isEmpty());
+        for (const QString& shown : Dialogs::shownTexts())
+            QCOMPARE(shown, message);
+        QCOMPARE(rows("select MATTYPE, LABTYPE from PART where UN = 'P1'"), QStringList{"1|1"});
+        QCOMPARE(child(box.toLatin1().constData())->text(), typed);   // kept, to be put right
+    }
+
     void manDescFollowsTheManufacturerChosenByKeys()
     {
         searchCode(QStringLiteral("AB1"));
