@@ -359,6 +359,10 @@ void PartsPage::pageEnter()
         data.qryPart.beforePost = [this](Query& q) { clampAndCheck(q); };
         connect(&data.qryManWide, &Query::rowsReset, this, [this] { fillLists(); });
         connect(&data.qrySupplier, &Query::rowsReset, this, [this] { fillLists(); });
+        // New Part's texts go into the part's columns: no more can be typed than they hold.
+        for (const auto& [box, column] : {std::pair{edNewCatalogue, "CATALOGUE"}, std::pair{edNewDescription, "DESCRIPTION"},
+                                          std::pair{edNewMeasure, "TOM"}})
+            limitToColumn(box, data.dbData, QStringLiteral("PART"), QString::fromLatin1(column));
         m_bound = true;
     }
     // The manufacturers and suppliers are read again on every entry: one just added on its own

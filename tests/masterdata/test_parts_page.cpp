@@ -89,6 +89,14 @@ class TestPartsPage : public MasterDataTest {
         return model->data(model->index(qryPart().recNo(), column)).toString();
     }
 
+    // One code the database refuses, as it may refuse a part.
+    void prepareDatabase() override
+    {
+        runSql(m_db->params(), {QStringLiteral("CREATE EXCEPTION TEST_PART_REFUSED 'The test refuses this part.'")});
+        runSql(m_db->params(), {QStringLiteral("CREATE TRIGGER TEST_REFUSE_PART FOR PART BEFORE INSERT AS BEGIN "
+                                               "IF (NEW.CATALOGUE = 'REFUSED') THEN EXCEPTION TEST_PART_REFUSED; END")});
+    }
+
     void prepareTest() override
     {
         runSql(m_db->params(),
@@ -569,13 +577,27 @@ private slots:
         runSql(m_db->params(), {QStringLiteral("INSERT INTO PART (UN, MANUFACTURER, CATALOGUE) VALUES ('SP57', 100, 'T57')")});
         const QStringList before = partsRows();
         ctrlKey(*m_window, 'N');
-        QTest::keyClicks(parts().edNewCatalogue, QStringLiteral("LONG"));
-        typeInto(parts().edNewMeasure, QStringLiteral("ELEVENCHARS"));
+        QTest::keyClicks(parts().edNewCatalogue, QStringLiteral("REFUSED"));
+        typeInto(parts().edNewMeasure, QStringLiteral("BOX"));
         post();
         QCOMPARE(Dialogs::shownTexts().size(), 1);
         QCOMPARE(partsRows(), before);
         QCOMPARE(defaultsUn(), QStringLiteral("1"));
-        QCOMPARE(parts().edNewMeasure->text(), QStringLiteral("ELEVENCHARS"));
+        QCOMPARE(parts().edNewMeasure->text(), QStringLiteral("BOX"));
+    }
+
+    // New Part's texts cannot be longer than the part's columns: typing stops at their lengths.
+    void newPartTextsStopAtTheirColumnsLengths()
+    {
+        ctrlKey(*m_window, 'N');
+        const QString code = QStringLiteral("LONGCODE").repeated(5), description = QStringLiteral("Luminaire ").repeated(12);
+        QTest::keyClicks(parts().edNewCatalogue, code);
+        typeInto(parts().edNewDescription, description);
+        typeInto(parts().edNewMeasure, QStringLiteral("ELEVENCHARS"));
+        post();
+        QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join('\n')));
+        QCOMPARE(rows("select CATALOGUE, DESCRIPTION, TOM from PART where UN = 'SP57'"),
+                 QStringList{code.left(35) + '|' + description.left(100) + "|ELEVENCHAR"});
     }
 
     void newPart_data()
