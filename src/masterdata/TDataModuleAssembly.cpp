@@ -188,7 +188,7 @@ int TDataModuleAssembly::CopyAssembly(const QString& newName)
                     qryAss.post();
                 // Said as a new assembly's name in use is said.
                 if (nameTaken(newName))
-                    throw AppError(UpdateSql::nameTakenText(QStringLiteral("Assembly"), newName));
+                    throw DbError(UpdateSql::nameTakenText(QStringLiteral("Assembly"), newName));
                 spCopyAssembly.prepare();
                 spCopyAssembly.param(QStringLiteral("OLDID")).setAsInteger(oldId);
                 spCopyAssembly.param(QStringLiteral("NEWNAME")).setAsString(newName);
