@@ -38,6 +38,7 @@ private slots:
     void columnsReadAndSetAsList();
     void currentRowFollowsBothWays();
     void gridEditsThroughTheQuery();
+    void cellBeingEditedGoesInWithThePost();
     void gridCellRefusesAFigureItsColumnCannotHold_data();
     void gridCellRefusesAFigureItsColumnCannotHold();
     void cancelledInsertLeavesNothingToPost();
@@ -155,6 +156,30 @@ void TestDbGrid::gridEditsThroughTheQuery()
     QCOMPARE(check.field(0).asMoney(), Money::parse("12.5"));
     grid.setReadOnly(true);
     QVERIFY(!(grid.model()->flags(grid.model()->index(0, 2)) & Qt::ItemIsEditable));
+}
+
+// A row posted (the navigator's Post) while a cell's editor is still open takes the typed text with
+// it, as a bound box's typing goes in with the post; the editor closes.
+void TestDbGrid::cellBeingEditedGoesInWithThePost()
+{
+    DbGrid grid;
+    grid.setQuery(m_part.get());
+    grid.show();
+    QVERIFY(TestSupport::activate(&grid));
+    m_part->edit();
+    const QModelIndex cell = grid.model()->index(0, 1);
+    grid.setCurrentIndex(cell);
+    grid.edit(cell);
+    QPointer<QLineEdit> editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    QVERIFY(editor && grid.isAncestorOf(editor));
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("Cable gland"));
+    m_part->post();
+    QVERIFY(!editor || !editor->isVisible());   // the editor closed
+    auto other = m_db->connect();
+    Query check(*other, "select DESCRIPTION from PART where UN = 'SP1'");
+    check.open();
+    QCOMPARE(check.field(0).asString(), QStringLiteral("Cable gland"));
 }
 
 void TestDbGrid::gridCellRefusesAFigureItsColumnCannotHold_data()
