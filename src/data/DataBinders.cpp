@@ -2,6 +2,7 @@
 
 #include "data/FigureRange.h"
 #include "data/Query.h"
+#include "data/Statement.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorHandling.h"
 #include "platform/InputError.h"
@@ -137,8 +138,12 @@ void LineEditBinder::flush()
         return;
     // A figure is refused with the box to mend, named as the user knows it.
     if (const FieldType type = f->type(); (type == FieldType::Money || type == FieldType::Integer)
-                                          && !m_edit->text().trimmed().isEmpty())
-        figureIn(m_edit, f->figureRange(), f->displayLabel());
+                                          && !m_edit->text().trimmed().isEmpty()) {
+        if (m_figureCheck)
+            m_figureCheck(m_edit);
+        else
+            figureIn(m_edit, f->figureRange(), f->displayLabel());
+    }
     f->setEditText(m_edit->text());
     m_dirty = false;
 }
@@ -218,10 +223,13 @@ void ComboBoxBinder::load()
     const Field* f = field();
     m_box->setEnabled(editable() || !f);
     const QString text = f ? f->asString() : QString();
-    if (m_box->isEditable())
+    if (m_box->isEditable()) {
+        // Typed text, like a line edit's, stops at the field's length.
+        m_box->lineEdit()->setMaxLength(f && f->size() > 0 ? f->size() : 32767);
         m_box->setEditText(text);
-    else
+    } else {
         m_box->setCurrentIndex(m_box->findText(text));
+    }
 }
 
 void ComboBoxBinder::flush()
@@ -365,4 +373,18 @@ void LabelBinder::load()
 {
     const Field* f = field();
     m_label->setText(f ? f->displayText() : QString());
+}
+
+// --- plain boxes ---
+
+void limitToField(QLineEdit* box, const Field& field)
+{
+    if (field.size() > 0)
+        box->setMaxLength(field.size());
+}
+
+void limitToColumn(QLineEdit* box, Connection& connection, const QString& table, const QString& column)
+{
+    if (const SqlColumn c = Statement::describeColumn(connection, table, column); c.isText())
+        box->setMaxLength(c.charLength());
 }

@@ -3,6 +3,9 @@
 #include <QPointer>
 #include <QVariant>
 
+#include <functional>
+
+class Connection;
 class Field;
 class Query;
 class QCheckBox;
@@ -59,6 +62,9 @@ class LineEditBinder : public FieldBinder {
     Q_OBJECT
 public:
     LineEditBinder(QLineEdit* edit, Query* query, const QString& fieldName);
+    // Reads a typed figure by the box's own rule (a group from 1 to 10, say) in place of the range
+    // of its column: the check raises the refusal, in its words, with the box to mend.
+    void setFigureCheck(std::function<void(QLineEdit*)> check) { m_figureCheck = std::move(check); }
 
 protected:
     void load() override;
@@ -69,6 +75,7 @@ protected:
 private:
     QLineEdit* m_edit;
     bool m_dirty = false;
+    std::function<void(QLineEdit*)> m_figureCheck;
 };
 
 // A check box storing its own values for checked and unchecked (e.g. "Y"/"N", 1/0).
@@ -157,3 +164,8 @@ protected:
 private:
     QLabel* m_label;
 };
+
+// A box whose text is written to a text column without a binder: it takes no more characters than
+// the column holds, so that a text the column cannot store is never typed (or pasted) at all.
+void limitToField(QLineEdit* box, const Field& field);
+void limitToColumn(QLineEdit* box, Connection& connection, const QString& table, const QString& column);

@@ -6,6 +6,9 @@
 
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QMetaProperty>
+#include <QStyledItemDelegate>
 
 namespace {
 
@@ -165,9 +168,30 @@ bool QueryModel::setData(const QModelIndex& index, const QVariant& value, int ro
     });
 }
 
+namespace {
+
+// A cell's editor takes no more characters than its field holds, as a bound box does.
+class CellEditors : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        const auto* model = qobject_cast<const QueryModel*>(index.model());
+        const Field* f = model ? model->fieldAt(index.column()) : nullptr;
+        if (auto* box = qobject_cast<QLineEdit*>(editor); box && f && f->size() > 0)
+            box->setMaxLength(f->size());
+        return editor;
+    }
+};
+
+} // namespace
+
 DbGrid::DbGrid(QWidget* parent) : QTableView(parent), m_model(new QueryModel(this))
 {
     setModel(m_model);
+    setItemDelegate(new CellEditors(this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
@@ -177,15 +201,41 @@ DbGrid::DbGrid(QWidget* parent) : QTableView(parent), m_model(new QueryModel(thi
             [this](const QModelIndex& current) { viewRowChanged(current); });
 }
 
+DbGrid::~DbGrid()
+{
+    if (Query* query = m_model->query())
+        query->removeEditorFlush(this);
+}
+
 void DbGrid::setQuery(Query* query)
 {
-    if (Query* old = m_model->query())
+    if (Query* old = m_model->query()) {
         disconnect(old, nullptr, this, nullptr);
+        old->removeEditorFlush(this);
+    }
     m_model->setQuery(query);
     applyWidths();
-    if (query)
+    if (query) {
         connect(query, &Query::currentRowChanged, this, &DbGrid::followQuery);
+        query->addEditorFlush(this, [this] { commitCellEditor(); });
+    }
     followQuery();
+}
+
+void DbGrid::commitCellEditor()
+{
+    if (state() != QAbstractItemView::EditingState)
+        return;
+    const QModelIndex index = currentIndex();
+    QWidget* editor = indexWidget(index);
+    Field* f = m_model->fieldAt(index.column());
+    if (!editor || !f || !m_model->query()->editing() || m_model->query()->recNo() != index.row())
+        return;
+    // Straight into the field, so that a refusal stops the post that asked for the text.
+    const QString typed = editor->metaObject()->userProperty().read(editor).toString();
+    if (typed != f->editText())
+        f->setEditText(typed, m_model->columnTitle(m_model->columns().at(index.column())));
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
 QList<GridColumn> DbGrid::columns() const

@@ -57,7 +57,9 @@ class DbGrid : public QTableView {
     Q_OBJECT
 public:
     explicit DbGrid(QWidget* parent = nullptr);
+    ~DbGrid() override;
 
+    // The grid's query; a cell being edited puts its text into the row when the row is posted.
     void setQuery(Query* query);
     Query* query() const { return m_model->query(); }
     QueryModel* queryModel() const { return m_model; }
@@ -76,6 +78,8 @@ public:
 
 private:
     void applyWidths();
+    // The text of the cell being edited goes into its field (a refusal is raised) and the editor closes.
+    void commitCellEditor();
     void followQuery();
     void viewRowChanged(const QModelIndex& current);
 

@@ -7,6 +7,11 @@
 #include <QLocale>
 #include <limits>
 
+QString textTooLongText(const QString& name, int characters)
+{
+    return QStringLiteral("The %1 can be at most %2 characters.").arg(name).arg(characters);
+}
+
 Field::Field(Query& query, const QString& name) : m_query(query), m_name(name) {}
 
 int Field::size() const
@@ -184,5 +189,7 @@ void Field::setEditText(const QString& text, const QString& name)
         setValue(QVariant::fromValue(figure.value));
         return;
     }
+    if (t == FieldType::String && !name.isEmpty() && !m_cutToSize && characterCount(text) > size())
+        throw DbError(textTooLongText(name, size()));
     setValue(text);
 }

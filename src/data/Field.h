@@ -11,6 +11,10 @@
 
 class Query;
 
+// The refusal of a text longer than its column, for the box the user knows as `name`: "The
+// assembly name can be at most 50 characters."
+QString textTooLongText(const QString& name, int characters);
+
 // One column of a query (or a calculated value), read and written through the query's current row.
 // Its settings (label, formats, read-only, hooks) belong to the query and outlive reopening and
 // replacing the SQL, like design-time field definitions.
@@ -83,7 +87,8 @@ public:
     QString editText() const;
     // Text typed into an edit box, read in the locale; blank text of a non-text field is NULL. A
     // figure the column cannot hold, or text that is no number, is refused naming the box (`name`:
-    // what the user knows it by, else the field's label) and its largest value.
+    // what the user knows it by, else the field's label) and its largest value; so is a text longer
+    // than the column, when the box is named.
     void setEditText(const QString& text, const QString& name = {});
     // The figures the field's column holds.
     FigureRange figureRange() const;

@@ -17,7 +17,8 @@ class UpdateSql;
 
 // A named parameter of a query's SQL (":NAME"). Values are checked against the column when the
 // statement runs: text longer than its column, or text that is no number, is an error naming the
-// parameter, raised before anything is sent.
+// parameter, raised before anything is sent; only a select takes a text too long as one that
+// matches no row (Statement::setInput).
 class Param {
 public:
     explicit Param(const QString& name) : m_name(name) {}

@@ -271,6 +271,21 @@ Cell decodeCell(const XSQLVAR& v, Connection& connection, std::vector<QVariant>&
     }
 }
 
+// Whether a text (or bytes) is longer than the text column it is given for.
+bool longerThanColumn(const SqlColumn& c, const QVariant& value)
+{
+    if ((c.type != SQL_TEXT && c.type != SQL_VARYING) || !value.isValid())
+        return false;
+    if (value.metaType().id() == QMetaType::QByteArray)
+        return value.toByteArray().size() > c.length;
+    if (value.metaType().id() != QMetaType::QString)
+        return false;
+    const QString text = value.toString();
+    if (c.charsetId() == 1)
+        return text.toUtf8().size() > c.length;
+    return characterCount(text) > c.charLength() || text.toUtf8().size() > c.length;
+}
+
 template <class T>
 void store(XSQLVAR& v, T value)
 {
@@ -384,6 +399,13 @@ void Statement::prepare(const QString& sql, const QStringList& paramNames)
     d->paramNames = paramNames;
 }
 
+SqlColumn Statement::describeColumn(Connection& connection, const QString& table, const QString& column)
+{
+    Statement statement(connection);
+    statement.prepare(QStringLiteral("SELECT %1 FROM %2").arg(column, table));
+    return statement.outputs().value(0);
+}
+
 const QList<SqlColumn>& Statement::inputs() const
 {
     return d->inputs;
@@ -408,7 +430,11 @@ void Statement::setInput(int i, const QVariant& raw)
         return;
     }
     const QString name = i < d->paramNames.size() ? d->paramNames.at(i) : QString::number(i + 1);
-    const QVariant value = normalizeValue(c, raw, QStringLiteral("parameter %1").arg(name));
+    // A text longer than the column it is compared with is in no row of that column: what is looked
+    // for cannot be found. In a select it is given as NULL, which no comparison holds for, so that
+    // the search finds nothing (and another condition of an OR still counts) instead of refusing.
+    const bool unmatchable = isSelect() && longerThanColumn(c, raw);
+    const QVariant value = unmatchable ? QVariant() : normalizeValue(c, raw, QStringLiteral("parameter %1").arg(name));
     // Restore the described shape; text below points the variable at its own bytes.
     v.sqltype = static_cast<ISC_SHORT>(c.type | 1);
     v.sqllen = c.length;

@@ -66,12 +66,17 @@ public:
     void unprepare();
     bool prepared() const;
 
+    // The column of a table as the database describes it (a statement prepared, never run).
+    static SqlColumn describeColumn(Connection& connection, const QString& table, const QString& column);
+
     const QList<SqlColumn>& inputs() const;
     const QList<SqlColumn>& outputs() const;
     bool isSelect() const;
 
     // Converts value into input i; a value that does not fit its column (text too long, number out
-    // of range, text that is no number) is an error naming the parameter, raised here.
+    // of range, text that is no number) is an error naming the parameter, raised here. In a select a
+    // text too long for the column it is compared with matches no row, and is given as NULL instead:
+    // the search finds nothing (a pattern should be the text alone, its wildcards joined on by the SQL).
     void setInput(int i, const QVariant& value);
 
     // Runs the statement in the connection's transaction (started unless active). A select opens its

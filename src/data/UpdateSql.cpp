@@ -3,6 +3,8 @@
 #include "data/Connection.h"
 #include "data/DbError.h"
 
+#include <QRegularExpression>
+
 struct UpdateSql::Command {
     QString sql;
     ParsedSql parsed;
@@ -117,8 +119,27 @@ void UpdateSql::setGuardedModify(const QString& table, const QStringList& keys, 
     m_commands[static_cast<size_t>(Query::UpdateKind::Modify)].reset();
 }
 
+QString UpdateSql::nameTakenText(const QString& kind, const QString& name)
+{
+    const QString rows = kind.isEmpty() ? kind : kind.at(0).toLower() + kind.mid(1);
+    return QStringLiteral("The name \"%1\" is already used by another %2: choose another name.").arg(name, rows);
+}
+
+void UpdateSql::refuseTakenName(const DbError& error, const QString& kind, const QString& nameField, const QString& name)
+{
+    if (!error.hasCode(DbError::UniqueViolation) || nameField.isEmpty())
+        return;
+    // The engine names the key it found twice: 'Problematic key value is ("NAME" = 'General')'.
+    static const QRegularExpression key(QStringLiteral("Problematic key value is \\(\"([^\"]+)\" = "));
+    const QRegularExpressionMatch found = key.match(error.message());
+    if (found.hasMatch() && found.captured(1).compare(nameField, Qt::CaseInsensitive) == 0)
+        throw DbError(nameTakenText(kind, name), error.codes(), error.sqlCode());
+}
+
 void UpdateSql::nameRows(const QString& kind, const QString& nameField)
 {
+    m_rowKind = kind;
+    m_nameField = nameField;
     m_refusal = [kind, nameField](const Query& query) {
         const Field* name = nameField.isEmpty() ? nullptr : query.findField(nameField);
         const QString value = name && name->bound() ? name->oldValue().toString().trimmed() : QString();
@@ -148,6 +169,17 @@ QString UpdateSql::sql(Query::UpdateKind kind) const
 {
     const auto& command = m_commands[static_cast<size_t>(kind)];
     return command ? command->sql : QString();
+}
+
+void UpdateSql::runNaming(Command& command, Query& query)
+{
+    try {
+        run(command, query);
+    } catch (const DbError& e) {
+        if (const Field* name = m_nameField.isEmpty() ? nullptr : query.findField(m_nameField); name && name->bound())
+            refuseTakenName(e, m_rowKind, m_nameField, name->asString());
+        throw;
+    }
 }
 
 void UpdateSql::run(Command& command, Query& query)
@@ -202,7 +234,7 @@ void UpdateSql::applyGuarded(Query& query)
         command->sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(m_guard->table, assignments(changed), asReadCondition(changed));
         command->parsed = ParsedSql::parse(command->sql);
     }
-    run(*command, query);
+    runNaming(*command, query);
     if (command->statement->rowsAffected() == 0)
         refuse(query);
 }
@@ -231,7 +263,7 @@ void UpdateSql::apply(Query& query, Query::UpdateKind kind)
     Command* command = m_commands[static_cast<size_t>(kind)].get();
     if (!command || command->sql.trimmed().isEmpty())
         throw DbError(QStringLiteral("The update object has no %1 statement.").arg(QLatin1String(kindName(kind))));
-    run(*command, query);
+    runNaming(*command, query);
     const Statement& st = *command->statement;
     // A change keyed by the row's old values that finds no row would otherwise vanish without a
     // word: the row was changed or deleted by another user since it was read.

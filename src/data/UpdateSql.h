@@ -60,10 +60,19 @@ public:
     void setGuardedModify(const QString& table, const QStringList& keys, const QStringList& columns = {});
     // The refusal names the row: `kind` and, when given, the value `nameField` was read with
     // ("Manufacturer Acme"). setRefusal gives a whole text of the caller's own instead.
+    // An insert or modify that the database refuses because another row has the same value in
+    // `nameField` (its unique key) is refused in words naming the name (nameTakenText), not the
+    // database's.
     void nameRows(const QString& kind, const QString& nameField = {});
     void setRefusal(std::function<QString(const Query&)> refusal) { m_refusal = std::move(refusal); }
     // The refusal's text for a row so named.
     static QString changedMeanwhileText(const QString& row);
+    // "The name "General" is already used by another default section: choose another name." for
+    // rows of `kind` ("Default section").
+    static QString nameTakenText(const QString& kind, const QString& name);
+    // Raises the refusal in nameTakenText's words, keeping the error's codes, when `error` is the
+    // database's refusal of a second row with that value in the column `nameField`.
+    static void refuseTakenName(const DbError& error, const QString& kind, const QString& nameField, const QString& name);
 
     // What a role that may not write these rows may not change, in the plural ("wholesalers"), for
     // notPermittedText.
@@ -112,10 +121,13 @@ private:
     [[noreturn]] void refuse(const Query& query) const;
     // Prepares the command on the query's connection unless it is, binds the row's values, runs it.
     static void run(Command& command, Query& query);
+    // run(), with a refused second row of the same name said in words (nameRows).
+    void runNaming(Command& command, Query& query);
 
     std::array<std::unique_ptr<Command>, 3> m_commands;
     std::unique_ptr<Guard> m_guard;
     std::map<QString, std::unique_ptr<Command>> m_guardedCommands;   // by the columns they write
     std::function<QString(const Query&)> m_refusal;
+    QString m_rowKind, m_nameField;   // of nameRows
     QString m_rowsNotPermitted;
 };

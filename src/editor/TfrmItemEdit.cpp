@@ -1,6 +1,7 @@
 #include "editor/TfrmItemEdit.h"
 
 #include "data/ConnectionParams.h"
+#include "data/DataBinders.h"
 #include "data/DisplayFormat.h"
 #include "data/Query.h"
 #include "data/UpdateSql.h"
@@ -227,6 +228,8 @@ void TfrmItemEdit::FormShow()
     show(edPrice, f("ACTUALTRADE").asMoney(), "ACTUALTRADE");
     show(edDisc, f("DISC").asMoney(), "DISC");
     show(edCost, f("ACTUALCOST").asMoney(), "ACTUALCOST");
+    limitToField(Description, f("DESCRIPTION"));
+    limitToField(BillGroup, f("BILLNAME"));
     Description->setText(f("DESCRIPTION").asString());
     BillGroup->setText(f("BILLNAME").asString());
     show(edBillQty, billQty, "BILLQTY");

@@ -1,5 +1,6 @@
 #include "editor/TfrmItemEditGroup.h"
 
+#include "data/DataBinders.h"
 #include "data/DbError.h"
 #include "data/DisplayFormat.h"
 #include "data/Query.h"
@@ -126,6 +127,7 @@ void TfrmItemEditGroup::FormShow()
     const QString name = q.field(QStringLiteral("BILLNAME")).asString();
     m_line = q.field(QStringLiteral("ID_NO")).value();
     m_range = m_kind == Kind::Bill ? QVariant(name) : QVariant::fromValue<qlonglong>(q.field(QStringLiteral("GROUPID")).asInteger());
+    limitToField(edBillGroup, q.field(QStringLiteral("BILLNAME")));
     edBillGroup->setText(name);
     edBillQty->setText(formatNumber(q.field(QStringLiteral("BILLQTY")).asMoney(), QString(), QLocale::c()));
     m_oldGroupTime = storedGroupTime();

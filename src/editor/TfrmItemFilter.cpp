@@ -221,13 +221,14 @@ QList<TfrmItemFilter::Condition> TfrmItemFilter::checkedConditions() const
         if (check->isChecked())
             list.append({line, QString::fromLatin1(param), value});
     };
-    const auto like = [](const QLineEdit* box) { return QString(QLatin1Char('%') + box->text().toUpper() + QLatin1Char('%')); };
     const auto compared = [](const char* column, const QComboBox* box, const char* param) {
         return QStringLiteral(" I.%1 %2 :%3").arg(QString::fromLatin1(column), comparison(box), QString::fromLatin1(param));
     };
-    add(cbItemCode, QStringLiteral(" Upper(I.Cat) like :ItemCode"), "ItemCode", like(edCode));
-    add(cbItemDescription, QStringLiteral(" Upper(I.Description) like :ItemDescription"), "ItemDescription",
-        like(edDescription));
+    // The wildcards are joined on by the query: the parameter is the typed text, which a text longer
+    // than the column matches in no line.
+    add(cbItemCode, QStringLiteral(" Upper(I.Cat) like '%' || :ItemCode || '%'"), "ItemCode", edCode->text().toUpper());
+    add(cbItemDescription, QStringLiteral(" Upper(I.Description) like '%' || :ItemDescription || '%'"), "ItemDescription",
+        edDescription->text().toUpper());
     add(cbItemCost, compared("ActualCost", edItemCondition, "ItemCost"), "ItemCost", QVariant::fromValue(edCost->Value()));
     add(cbLabourTime, compared("Fit", edLabourCondition, "LabourTime"), "LabourTime",
         QVariant::fromValue(edLabour->Value()));

@@ -1,5 +1,6 @@
 #include "editor/TfrmItemInsert.h"
 
+#include "data/DataBinders.h"
 #include "data/DisplayFormat.h"
 #include "data/FigureRange.h"
 #include "data/Query.h"
@@ -159,6 +160,7 @@ TfrmItemInsert::TfrmItemInsert(TfrmEstimate& estimate)
     edDesc = new QLineEdit(part(QStringLiteral("DESCRIPTION")).asString());
     edDesc->setObjectName(QStringLiteral("edDesc"));
     edDesc->setFocusPolicy(Qt::ClickFocus);
+    limitToColumn(edDesc, data.dbEstimate, QStringLiteral("ITEM"), QStringLiteral("DESCRIPTION"));
     edQty = floatEdit("edQty", Money(1));
     edQty->setToolTip(QStringLiteral("Number of this item to add"));
     edFit1 = floatEdit("edFit1", part(QStringLiteral("FIT1")).asMoney());

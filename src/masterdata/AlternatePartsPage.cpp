@@ -1,6 +1,7 @@
 #include "masterdata/AlternatePartsPage.h"
 
 #include "data/ConnectionParams.h"
+#include "data/DbError.h"
 #include "data/DbGrid.h"
 #include "data/Query.h"
 #include "data/SessionState.h"
@@ -224,11 +225,18 @@ void AlternatePartsPage::ActionNewAltPartExecute()
     const QString name = Dialogs::inputBox(QStringLiteral("Input"), QStringLiteral("Enter New Group Name"), QString());
     if (name.isEmpty())
         return;
+    refuseLongName(name);
     if (!commitGroupEdit())
         return;
     // Written by a statement of its own, so that the list (and a grid on it) never holds a row the
-    // database has refused; a refusal is rolled back and shown.
-    const QVariant id = m_altPartData->NewAltGroup(name);
+    // database has refused; a refusal is rolled back and shown, a name in use in words naming it.
+    QVariant id;
+    try {
+        id = m_altPartData->NewAltGroup(name);
+    } catch (const DbError& e) {
+        UpdateSql::refuseTakenName(e, QStringLiteral("Alternate-part group"), QStringLiteral("DESCRIPTION"), name);
+        throw;
+    }
     // The new group becomes current by the ID the database gave it, not by a name that another
     // group may start with.
     Query& alt = m_altPartData->qryAlt;
@@ -246,10 +254,17 @@ void AlternatePartsPage::ActionRenameAltPartExecute()
         Dialogs::inputBox(QStringLiteral("Rename"), QStringLiteral("Enter Replacement Group Name"), QString());
     if (name.isEmpty())
         return;
+    refuseLongName(name);
     Query& alt = m_altPartData->qryAlt;
     alt.edit();
     alt.field(QStringLiteral("DESCRIPTION")).setAsString(name);
     commitGroupEdit();
+}
+
+void AlternatePartsPage::refuseLongName(const QString& name) const
+{
+    PageControls::refuseLongName(m_altPartData->dbData, QStringLiteral("ALT"), QStringLiteral("DESCRIPTION"), name,
+                                 QStringLiteral("group name"));
 }
 
 void AlternatePartsPage::ActionDeleteAltPartExecute()

@@ -59,6 +59,8 @@ private:
     void focusChanged(QWidget* old, QWidget* now);
     // Commits a description typed into the group grid; a refusal is rolled back and shown (false).
     bool commitGroupEdit();
+    // A name longer than a group's name can be is refused in words before anything is written.
+    void refuseLongName(const QString& name) const;
     // The current group's ID; null when there is none.
     QVariant currentGroup() const;
 

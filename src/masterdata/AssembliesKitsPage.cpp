@@ -210,6 +210,7 @@ void AssembliesKitsPage::ActionNewAssemblyExecute()
     const QString name = Dialogs::inputBox(QStringLiteral("Input"), QStringLiteral("Enter New Assembly Name"), QString());
     if (name.trimmed().isEmpty())
         return;
+    refuseLongName(name);
     showAssembly(AssemblyData->NewAssembly(name), name);
 }
 
@@ -220,6 +221,7 @@ void AssembliesKitsPage::btnAssCopyClick()
     QString name;
     if (!Dialogs::inputQuery(QStringLiteral("Copy Assembly"), QStringLiteral("Save As:"), name))
         return;
+    refuseLongName(name);
     showAssembly(AssemblyData->CopyAssembly(name), name);
 }
 
@@ -231,6 +233,7 @@ void AssembliesKitsPage::ActionRenameAssemblyExecute()
     const QString name = Dialogs::inputBox(QStringLiteral("Rename"), QStringLiteral("Enter Replacement Assembly Name"), current);
     if (name.trimmed().isEmpty() || name == current)
         return;
+    refuseLongName(name);
     reportFailure(RenameFailedMessage, [&] { AssemblyData->RenameAssembly(name); });
 }
 
@@ -238,6 +241,12 @@ void AssembliesKitsPage::ActionDeleteAssemblyExecute()
 {
     if (hasCurrentAssembly())
         reportFailure(DeleteFailedMessage, [this] { AssemblyData->DeleteAssembly(); });
+}
+
+void AssembliesKitsPage::refuseLongName(const QString& name) const
+{
+    PageControls::refuseLongName(AssemblyData->dbData, QStringLiteral("ASS"), QStringLiteral("NAME"), name,
+                                 QStringLiteral("assembly name"));
 }
 
 bool AssembliesKitsPage::hasCurrentAssembly() const

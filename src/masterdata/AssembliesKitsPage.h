@@ -72,6 +72,8 @@ private:
     bool connectedModule() const;
     // Whether the page has its module; without a current assembly the AppError that says so.
     bool hasCurrentAssembly() const;
+    // A name longer than an assembly's name can be is refused in words before anything is written.
+    void refuseLongName(const QString& name) const;
     // Runs a write of Rename or Del Ass; a failure is told by the command's message alone.
     static void reportFailure(const char* message, const std::function<void()>& write);
 };

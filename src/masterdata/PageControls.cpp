@@ -1,8 +1,11 @@
 #include "masterdata/PageControls.h"
 
 #include "data/DbGrid.h"
+#include "data/Field.h"
 #include "data/Query.h"
+#include "data/Statement.h"
 #include "platform/ErrorHandling.h"
+#include "platform/Errors.h"
 
 #include <QAction>
 
@@ -62,6 +65,14 @@ bool isRightPress(const QEvent* event)
 {
     return event->type() == QEvent::MouseButtonPress
         && static_cast<const QMouseEvent*>(event)->button() == Qt::RightButton;
+}
+
+void refuseLongName(Connection& connection, const QString& table, const QString& column, const QString& typed,
+                    const QString& name)
+{
+    const int most = Statement::describeColumn(connection, table, column).charLength();
+    if (characterCount(typed) > most)
+        throw AppError(textTooLongText(name, most));
 }
 
 }

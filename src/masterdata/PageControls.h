@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <utility>
 
+class Connection;
 class DbGrid;
 class QEvent;
 class QKeyEvent;
@@ -32,5 +33,9 @@ QAction* commandFor(int key, std::initializer_list<std::pair<int, QAction*>> com
 bool isEnter(int key);
 bool isEnter(const QKeyEvent& event);
 bool isRightPress(const QEvent* event);
+// A name asked for in an input box, for the text column `column` of `table`: one longer than the
+// column holds is refused in words naming it as the box asks for it (`name`, "assembly name").
+void refuseLongName(Connection& connection, const QString& table, const QString& column, const QString& typed,
+                    const QString& name);
 
 }

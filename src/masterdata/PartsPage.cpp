@@ -205,6 +205,10 @@ QWidget* PartsPage::createEdit()
     general->addRow(labelFor(QStringLiteral("Mat &Group"), mat), mat);
     QLineEdit* lab = edit("DBEdit49", QStringLiteral("LABTYPE"));
     general->addRow(labelFor(QStringLiteral("&Lab/Time Group"), lab), lab);
+    // A group is read as a group as soon as the box is left, as it is when the part is posted: one
+    // range and one message, whatever more the column could hold.
+    for (const auto& [box, label] : {std::pair{mat, QStringLiteral("Mat Group")}, std::pair{lab, QStringLiteral("Lab/Time Group")}})
+        box->findChild<LineEditBinder*>()->setFigureCheck([label](QLineEdit* typed) { typedGroup(label, typed); });
     QLineEdit* tom = edit("EditTOM", QStringLiteral("TOM"));
     general->addRow(labelFor(QStringLiteral("M&easure"), tom), tom);
     grid->addLayout(general, 0, 0);
@@ -355,6 +359,10 @@ void PartsPage::pageEnter()
         data.qryPart.beforePost = [this](Query& q) { clampAndCheck(q); };
         connect(&data.qryManWide, &Query::rowsReset, this, [this] { fillLists(); });
         connect(&data.qrySupplier, &Query::rowsReset, this, [this] { fillLists(); });
+        // New Part's texts go into the part's columns: no more can be typed than they hold.
+        for (const auto& [box, column] : {std::pair{edNewCatalogue, "CATALOGUE"}, std::pair{edNewDescription, "DESCRIPTION"},
+                                          std::pair{edNewMeasure, "TOM"}})
+            limitToColumn(box, data.dbData, QStringLiteral("PART"), QString::fromLatin1(column));
         m_bound = true;
     }
     // The manufacturers and suppliers are read again on every entry: one just added on its own

@@ -16,6 +16,7 @@ const QString AssDetailSql = QStringLiteral(
 const QString AllAssembliesSql = QStringLiteral("SELECT * FROM Ass ORDER BY NAME");
 const QString AssembliesStartingSql = QStringLiteral("SELECT * FROM Ass Where Upper(NAME) STARTING WITH :NAME ORDER BY NAME");
 const QString NewAssemblySql = QStringLiteral("INSERT INTO Ass (NAME) VALUES (:NAME) RETURNING ID");
+const QString NameTakenSql = QStringLiteral("SELECT 1 FROM Ass WHERE NAME = :NAME");
 // A line only for a part still in the catalogue (the list may be older than a colleague's delete).
 const QString InsertAssDetailSql = QStringLiteral(
     "Insert Into AssDetail (ASSID, UN, QTY, FIT, COM, MAINT, AVAILABLE) "
@@ -148,35 +149,57 @@ void TDataModuleAssembly::writeOrRefuse(const std::function<void()>& write)
 int TDataModuleAssembly::NewAssembly(const QString& name)
 {
     int id = 0;
-    writeOrRefuse([&] {
-        runWriteSequence(dbData, nullptr, [&] {
-            Qry.setSql(NewAssemblySql);
-            Qry.param(QStringLiteral("NAME")).setAsString(name);
-            Qry.execute();
-            id = int(Qry.field(QStringLiteral("ID")).asInteger());
-            Qry.close();
+    try {
+        writeOrRefuse([&] {
+            runWriteSequence(dbData, nullptr, [&] {
+                Qry.setSql(NewAssemblySql);
+                Qry.param(QStringLiteral("NAME")).setAsString(name);
+                Qry.execute();
+                id = int(Qry.field(QStringLiteral("ID")).asInteger());
+                Qry.close();
+            });
         });
-    });
+    } catch (const DbError& e) {
+        UpdateSql::refuseTakenName(e, QStringLiteral("Assembly"), QStringLiteral("NAME"), name);
+        throw;
+    }
     reopenAt(id);
     return id;
+}
+
+bool TDataModuleAssembly::nameTaken(const QString& name)
+{
+    Qry.setSql(NameTakenSql);
+    Qry.param(QStringLiteral("NAME")).setAsString(name);
+    Qry.open();
+    const bool taken = !Qry.isEmpty();
+    Qry.close();
+    return taken;
 }
 
 int TDataModuleAssembly::CopyAssembly(const QString& newName)
 {
     const int oldId = checkedCurrentId();
     int id = 0;
-    writeOrRefuse([&] {
-        runWriteSequence(dbData, nullptr, [&] {
-            if (qryAss.editing())
-                qryAss.post();
-            spCopyAssembly.prepare();
-            spCopyAssembly.param(QStringLiteral("OLDID")).setAsInteger(oldId);
-            spCopyAssembly.param(QStringLiteral("NEWNAME")).setAsString(newName);
-            spCopyAssembly.execute();
-            id = int(spCopyAssembly.field(QStringLiteral("NEWID")).asInteger());
-            spCopyAssembly.unprepare();
+    try {
+        writeOrRefuse([&] {
+            runWriteSequence(dbData, nullptr, [&] {
+                if (qryAss.editing())
+                    qryAss.post();
+                // Said as a new assembly's name in use is said.
+                if (nameTaken(newName))
+                    throw DbError(UpdateSql::nameTakenText(QStringLiteral("Assembly"), newName));
+                spCopyAssembly.prepare();
+                spCopyAssembly.param(QStringLiteral("OLDID")).setAsInteger(oldId);
+                spCopyAssembly.param(QStringLiteral("NEWNAME")).setAsString(newName);
+                spCopyAssembly.execute();
+                id = int(spCopyAssembly.field(QStringLiteral("NEWID")).asInteger());
+                spCopyAssembly.unprepare();
+            });
         });
-    });
+    } catch (const DbError& e) {
+        throw inWords(e);   // the procedure's refusal in its own words, not the engine's
+    }
     reopenAt(id);
     return id;
 }

@@ -32,10 +32,12 @@ public:
     // for an empty text.
     void SearchAssemblies(const QString& name);
     // A new assembly of that name, committed; it becomes the current row by the ID the database
-    // gave it, when the list shows it. Answers the new ID. A failure is rolled back and raised.
+    // gave it, when the list shows it. Answers the new ID. A failure is rolled back and raised; a
+    // name another assembly has in words naming it (UpdateSql::nameTakenText).
     int NewAssembly(const QString& name);
     // The current assembly copied with its lines under the new name (SPCOPYASSEMBLY), committed and
-    // made current by its ID. Answers the new ID. A failure is rolled back and raised.
+    // made current by its ID. Answers the new ID. A failure is rolled back and raised in words: a
+    // name in use as NewAssembly says it.
     int CopyAssembly(const QString& newName);
     // Reads the assemblies again with the list's SQL (what others have changed shows) and stays on
     // the current one.
@@ -76,6 +78,8 @@ private:
     void dsAssDataChange();
     // The current assembly's ID; without one the AppError NoAssemblyMessage.
     int checkedCurrentId() const;
+    // Whether an assembly has exactly that name, read in the connection's transaction.
+    bool nameTaken(const QString& name);
     void insertAssDetail(int assId, const QString& un, Money qty, Money fit, Money com, Money maint);
     // Reads qryAss again with its SQL and makes the assembly with that ID current.
     void reopenAt(int id);

@@ -2,6 +2,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/ErrorHandling.h"
+#include "platform/OneLineBoxes.h"
 
 #include <QDialog>
 #include <QDir>
@@ -38,7 +39,11 @@ int& withRuntimeFolder(int& argc)
 
 }
 
-Application::Application(int& argc, char** argv) : QApplication(withRuntimeFolder(argc), argv) {}
+Application::Application(int& argc, char** argv) : QApplication(withRuntimeFolder(argc), argv)
+{
+    // Every one-line box of both programs holds the text it shows.
+    installEventFilter(new OneLineBoxes(this));
+}
 
 bool Application::notify(QObject* receiver, QEvent* event)
 {

@@ -1,8 +1,11 @@
 #include "platform/Dialogs.h"
 
+#include "platform/WindowBounds.h"
+
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
@@ -80,6 +83,20 @@ const QList<QPair<Dialogs::Button, QMessageBox::StandardButton>>& buttonMap()
     return map;
 }
 
+// A message box sizes itself to its text and leaves a short one ("Part Not Found!") too little title
+// bar for its caption, which the window manager then cuts in the middle ("Info... ion"). The box's
+// layout is given the width the caption needs, which the box's own sizing keeps.
+void keepCaptionWhole(QMessageBox& box)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    const QMargins margins = grid->contentsMargins();
+    const int width = titleBarWidth(&box) - margins.left() - margins.right();
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
 // Whether a dialog gives its negative answer at once instead of waiting for the user.
 bool answersAtOnce()
 {
@@ -145,6 +162,7 @@ Dialogs::Button Dialogs::message(Kind kind, const QString& text, Buttons buttons
         if (buttons & ours) box.addButton(qt);
     for (const auto& [ours, qt] : buttonMap())
         if (ours == defaultButton) box.setDefaultButton(qt);
+    keepCaptionWhole(box);
     const int result = box.exec();
     for (const auto& [ours, qt] : buttonMap())
         if (result == qt) return ours;

@@ -18,14 +18,11 @@ QList<std::pair<int, QString>> wordsOf(const QString& text)
     return words;
 }
 
-QVariant descriptionPattern(const QString& word)
-{
-    return QVariant(u'%' + word + u'%');
-}
-
+// The wildcards are joined on by the statement, so that the parameter is the word alone: a word as
+// long as the description is still looked for, and one longer finds nothing.
 QString descriptionCondition(const QString& param)
 {
-    return QStringLiteral("UPPER(P.DESCRIPTION) Like UPPER(:%1) ").arg(param);
+    return QStringLiteral("UPPER(P.DESCRIPTION) Like '%' || UPPER(:%1) || '%' ").arg(param);
 }
 
 } // namespace
@@ -47,15 +44,15 @@ PartSearchSql PartSearchSql::build(const PartSearchCriteria& c)
         addCondition(QStringLiteral("P.RANGE = :RANGE "), QStringLiteral("RANGE"), c.range);
     if (!c.catalogue.isEmpty()) {
         if (c.catalogueContains)
-            addCondition(QStringLiteral("P.Catalogue Like :CATALOGUE "), QStringLiteral("CATALOGUE"),
-                         u'%' + c.catalogue + u'%');
+            addCondition(QStringLiteral("P.Catalogue Like '%' || :CATALOGUE || '%' "), QStringLiteral("CATALOGUE"),
+                         c.catalogue);
         else
             addCondition(QStringLiteral("P.Catalogue Starting With :CATALOGUE "), QStringLiteral("CATALOGUE"),
                          c.catalogue);
     }
     for (const auto& [n, word] : wordsOf(c.allWords)) {
         const QString param = QStringLiteral("DESCRIPTION%1").arg(n);
-        addCondition(descriptionCondition(param), param, descriptionPattern(word));
+        addCondition(descriptionCondition(param), param, word);
     }
     // At least one of these words: one parenthesised group, its parameters named apart from the
     // all-words ones.
@@ -69,7 +66,7 @@ PartSearchSql PartSearchSql::build(const PartSearchCriteria& c)
             s.lines << QStringLiteral("OR ");
         const QString param = QStringLiteral("ANYDESCRIPTION%1").arg(n);
         s.lines << descriptionCondition(param);
-        s.values.append({param, descriptionPattern(word)});
+        s.values.append({param, word});
         first = false;
     }
     s.lines << QStringLiteral(") ");

@@ -38,12 +38,14 @@ private slots:
     void columnsReadAndSetAsList();
     void currentRowFollowsBothWays();
     void gridEditsThroughTheQuery();
+    void cellBeingEditedGoesInWithThePost();
     void gridCellRefusesAFigureItsColumnCannotHold_data();
     void gridCellRefusesAFigureItsColumnCannotHold();
     void cancelledInsertLeavesNothingToPost();
     void lineEditBinder();
     void lineEditRejectsBadNumber();
     void checkComboAndMemoBinders();
+    void typedTextStopsAtTheColumnsLength();
     void lookupComboStoresKey();
 
 private:
@@ -154,6 +156,30 @@ void TestDbGrid::gridEditsThroughTheQuery()
     QCOMPARE(check.field(0).asMoney(), Money::parse("12.5"));
     grid.setReadOnly(true);
     QVERIFY(!(grid.model()->flags(grid.model()->index(0, 2)) & Qt::ItemIsEditable));
+}
+
+// A row posted (the navigator's Post) while a cell's editor is still open takes the typed text with
+// it, as a bound box's typing goes in with the post; the editor closes.
+void TestDbGrid::cellBeingEditedGoesInWithThePost()
+{
+    DbGrid grid;
+    grid.setQuery(m_part.get());
+    grid.show();
+    QVERIFY(TestSupport::activate(&grid));
+    m_part->edit();
+    const QModelIndex cell = grid.model()->index(0, 1);
+    grid.setCurrentIndex(cell);
+    grid.edit(cell);
+    QPointer<QLineEdit> editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    QVERIFY(editor && grid.isAncestorOf(editor));
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("Cable gland"));
+    m_part->post();
+    QVERIFY(!editor || !editor->isVisible());   // the editor closed
+    auto other = m_db->connect();
+    Query check(*other, "select DESCRIPTION from PART where UN = 'SP1'");
+    check.open();
+    QCOMPARE(check.field(0).asString(), QStringLiteral("Cable gland"));
 }
 
 void TestDbGrid::gridCellRefusesAFigureItsColumnCannotHold_data()
@@ -290,6 +316,34 @@ void TestDbGrid::checkComboAndMemoBinders()
     QCOMPARE(check.field("MAINTAINED").asInteger(), 0);
     QCOMPARE(check.field("SUPPLIER").asInteger(), 1);
     QCOMPARE(check.field("NOTES").asString(), QString::fromUtf8("Prix £3 à l'unité"));
+}
+
+// A text box takes no more characters than its column holds, bound or not: an editable list bound
+// to a text field, a plain box limited to a field or to a table's column; a figure's box is left as
+// it is.
+void TestDbGrid::typedTextStopsAtTheColumnsLength()
+{
+    QComboBox description;
+    description.setEditable(true);
+    new ComboBoxBinder(&description, m_part.get(), "DESCRIPTION");
+    QCOMPARE(description.lineEdit()->maxLength(), 40);
+    description.show();
+    QVERIFY(TestSupport::activate(&description));
+    description.lineEdit()->selectAll();
+    QTest::keyClicks(description.lineEdit(), QString("Cable tray ").repeated(5));
+    QCOMPARE(description.currentText(), QString("Cable tray ").repeated(5).left(40));
+    m_part->post();
+    QCOMPARE(m_part->field("DESCRIPTION").asString(), QString("Cable tray ").repeated(5).left(40));
+
+    QLineEdit byField, byColumn, shortName, figure;
+    limitToField(&byField, m_part->field("DESCRIPTION"));
+    limitToColumn(&byColumn, *m_conn, "PART", "DESCRIPTION");
+    limitToColumn(&shortName, *m_conn, "SUPPLIER", "SHORTDESC");
+    limitToColumn(&figure, *m_conn, "PART", "NET1");
+    QCOMPARE(byField.maxLength(), 40);
+    QCOMPARE(byColumn.maxLength(), 40);
+    QCOMPARE(shortName.maxLength(), 3);
+    QCOMPARE(figure.maxLength(), 32767);
 }
 
 void TestDbGrid::lookupComboStoresKey()

@@ -36,6 +36,8 @@ private slots:
     void namedParameters();
     void parameterErrors_data();
     void parameterErrors();
+    void searchTextLongerThanItsColumnFindsNothing_data();
+    void searchTextLongerThanItsColumnFindsNothing();
     void serverErrorCarriesCodes();
     void updateConflictIsRecognised();
     void navigation();
@@ -252,6 +254,43 @@ void TestQuery::parameterErrors()
     Query count(*m_conn, "select count(*) from AMOUNTS");
     count.open();
     QCOMPARE(count.field(0).asInteger(), 0);
+}
+
+// Text that no row can hold, looked for: the search finds nothing and says nothing. A pattern whose
+// wildcards the SQL joins on finds a text as long as the column; in an OR the other conditions count.
+void TestQuery::searchTextLongerThanItsColumnFindsNothing_data()
+{
+    QTest::addColumn<QString>("condition");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("found");   // IDs
+    const QString twenty = QStringLiteral("Twenty characters ok");
+    const QString longer = twenty + QStringLiteral("!");
+    const QString equal = QStringLiteral("NAME = :T");
+    const QString contains = QStringLiteral("UPPER(NAME) like '%' || UPPER(:T) || '%'");
+    QTest::newRow("equal, as long as the column") << equal << twenty << QStringList{"1"};
+    QTest::newRow("equal, longer") << equal << longer << QStringList{};
+    QTest::newRow("starting with, longer") << "NAME starting with :T" << longer << QStringList{};
+    QTest::newRow("contains, as long as the column") << contains << twenty.toLower() << QStringList{"1"};
+    QTest::newRow("contains, longer") << contains << longer << QStringList{};
+    QTest::newRow("contains, longer in accented letters") << contains << QString(21, QChar(0xE9)) << QStringList{};
+    QTest::newRow("longer, or another condition") << "NAME = :T or ID = 2" << longer << QStringList{"2"};
+    QTest::newRow("fixed-length column, longer") << "CODE = :T" << "ABCD" << QStringList{};
+}
+
+void TestQuery::searchTextLongerThanItsColumnFindsNothing()
+{
+    QFETCH(QString, condition);
+    QFETCH(QString, text);
+    QFETCH(QStringList, found);
+    Query(*m_conn, "insert into AMOUNTS (ID, NAME, CODE) values (1, 'Twenty characters ok', 'ABC')").execute();
+    Query(*m_conn, "insert into AMOUNTS (ID, NAME, CODE) values (2, 'Other', 'XYZ')").execute();
+    Query q(*m_conn, "select ID from AMOUNTS where " + condition + " order by ID");
+    q.param("T").setAsString(text);
+    q.open();
+    QStringList ids;
+    for (; !q.eof(); q.next())
+        ids << q.field(0).asString();
+    QCOMPARE(ids, found);
 }
 
 void TestQuery::serverErrorCarriesCodes()
@@ -645,6 +684,13 @@ void TestQuery::fieldLengthRefusedOrCut()
         QFAIL("no error");
     } catch (const DbError& e) {
         QCOMPARE(e.message(), QStringLiteral("Field DESCRIPTION: the text is longer than its column (at most 40 characters)."));
+    }
+    // Typed into a box the user knows by a name, it is refused in that name.
+    try {
+        q.field("DESCRIPTION").setEditText(longText, QStringLiteral("Description"));
+        QFAIL("no error");
+    } catch (const DbError& e) {
+        QCOMPARE(e.message(), QStringLiteral("The Description can be at most 40 characters."));
     }
     q.field("DESCRIPTION").setCutToSize(true);
     q.field("DESCRIPTION").setAsString(longText);

@@ -13,9 +13,11 @@
 #include "editor/TfrmEstimate.h"
 #include "editor/TfrmItemEdit.h"
 #include "platform/Dialogs.h"
+#include "platform/OneLineBoxes.h"
 #include "shell/TfrmMain.h"
 #include "shared/TKelmFloatEdit.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -130,6 +132,11 @@ private slots:
         QTest::newRow("a move saves a changed line")
             << 0 << "edQty=5;Down;Down" << QStringList{"0 QTY=10.0000"};
         QTest::newRow("Enter that opened the dialog saves nothing") << 3 << "ReleaseEnter" << QStringList{};
+        // Text the line cannot hold cannot be typed: the boxes stop at their columns' lengths.
+        const QString description = QString("Cable tray ").repeated(11), group = QString("Riser ").repeated(10);
+        QTest::newRow("texts stop at the columns' lengths")
+            << 0 << "Description=" + description + ";BillGroup=" + group + ";Enter"
+            << QStringList{"0 DESCRIPTION=" + description.left(100), "0 BILLNAME=" + group.left(50)};
         QTest::newRow("empty group name ungroups")
             << 0 << "edGroupID=7;BillGroup=;Enter" << QStringList{"0 BILLNAME=", "0 BILLQTY=2.0000"};
     }
@@ -167,6 +174,39 @@ private slots:
                                      QTest::keyClick(dialog, Qt::Key_Escape);
                                  });
         QCOMPARE(hints, (QStringList{"30.00 analogue mins", "15.00 analogue mins"}));
+    }
+
+    // A description and a group name pasted with line breaks are stored on one line, as the boxes
+    // show them (with the rule the program installs for every one-line box).
+    void pastedLineBreaksAreStoredAsShown()
+    {
+        OneLineBoxes rule;
+        qApp->installEventFilter(&rule);
+        openEstimate();
+        Rows expected = itemRows(db(), estimate);
+        expected["0 DESCRIPTION"] = "Cable tray 300 mm wide";
+        expected["0 BILLNAME"] = "Riser floor 2";
+        w->EstimateData->qryItem.setRecNo(0);
+        EditorFixture::withModal([&] { w->GridItem->setFocus(); QTest::keyClick(w->GridItem, Qt::Key_Return); },
+                                 [&](QWidget* dialog) {
+                                     QVERIFY(TestSupport::activate(dialog));
+                                     for (const auto& [name, text] : {std::pair{"Description", "Cable tray\r\n300 mm wide"},
+                                                                      std::pair{"BillGroup", "Riser\nfloor 2"}}) {
+                                         auto* box = dialog->findChild<QLineEdit*>(name);
+                                         box->setFocus();
+                                         box->selectAll();
+                                         QApplication::clipboard()->setText(QString::fromLatin1(text));
+                                         QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+                                     }
+                                     QTest::keyClick(dialog->focusWidget(), Qt::Key_Return);
+                                     QTest::keyClick(dialog, Qt::Key_Escape);
+                                 });
+        qApp->removeEventFilter(&rule);
+        QStringList errors = Dialogs::shownTexts();
+        errors.removeIf([](const QString& text) { return text.startsWith("IMPORTANT"); });   // group warnings
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(" | ")));
+        const QStringList diff = Pricing::differences(expected, itemRows(db(), estimate));
+        QVERIFY2(diff.isEmpty(), qPrintable(diff.join('\n')));
     }
 
     // Every caption's letter reaches its box: Alt+I the Group ID box beside its button.

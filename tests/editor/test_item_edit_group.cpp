@@ -131,6 +131,10 @@ private slots:
             << QStringList{"3 BILLQTY=2.0000", "3 QTY=6.0000", "4 BILLQTY=2.0000", "4 QTY=2.0000"};
         QTest::newRow("renamed bill group, the same-named assembly untouched")
             << 0 << "edBillGroup=Rack;Enter" << QStringList{"0 BILLNAME=Rack", "1 BILLNAME=Rack", "2 BILLNAME=Rack"};
+        const QString longName = QString("Rack ").repeated(12);   // longer than a group name can be
+        QTest::newRow("renamed bill group, the name stops at the column's length")
+            << 0 << "edBillGroup=" + longName + ";Enter"
+            << QStringList{"0 BILLNAME=" + longName.left(50), "1 BILLNAME=" + longName.left(50), "2 BILLNAME=" + longName.left(50)};
         QTest::newRow("emptied name ungroups the assembly")
             << 3 << "edBillGroup=;Enter" << QStringList{"3 BILLNAME=", "3 GROUPID=0", "4 BILLNAME=", "4 GROUPID=0"};
         QTest::newRow("group quantity 0 is stored as 1")

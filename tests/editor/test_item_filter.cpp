@@ -128,22 +128,36 @@ private slots:
             << QStringList{"1 Cable red", "1 Note", "1 Box", "2 cable blue"};
         QTest::newRow("code or cost, any")
             << QStringList{"cbItemCode", "edCode=xy", "cbItemCost", "edItemCondition=>", "edCost=5", "Any"}
-            << QStringList{head1, head2, " And ( ", " Upper(I.Cat) like :ItemCode", " Or ", " I.ActualCost > :ItemCost",
+            << QStringList{head1, head2, " And ( ", " Upper(I.Cat) like '%' || :ItemCode || '%'", " Or ", " I.ActualCost > :ItemCost",
                            " ) ", order}
-            << QStringList{"ItemCode=%XY%", "ItemCost=5.0000"} << QStringList{"1 Cable red", "1 Box"};
+            << QStringList{"ItemCode=XY", "ItemCost=5.0000"} << QStringList{"1 Cable red", "1 Box"};
         QTest::newRow("code or cost, all")
             << QStringList{"cbItemCode", "edCode=xy", "cbItemCost", "edItemCondition=>", "edCost=5"}
-            << QStringList{head1, head2, " And ( ", " Upper(I.Cat) like :ItemCode", " And ", " I.ActualCost > :ItemCost",
+            << QStringList{head1, head2, " And ( ", " Upper(I.Cat) like '%' || :ItemCode || '%'", " And ", " I.ActualCost > :ItemCost",
                            " ) ", order}
-            << QStringList{"ItemCode=%XY%", "ItemCost=5.0000"} << QStringList{};
+            << QStringList{"ItemCode=XY", "ItemCost=5.0000"} << QStringList{};
         QTest::newRow("an empty code matches every line that has one")
             << QStringList{"cbItemCode"}
-            << QStringList{head1, head2, " And ( ", " Upper(I.Cat) like :ItemCode", " ) ", order}
-            << QStringList{"ItemCode=%%"} << QStringList{"1 Cable red", "1 Box"};
+            << QStringList{head1, head2, " And ( ", " Upper(I.Cat) like '%' || :ItemCode || '%'", " ) ", order}
+            << QStringList{"ItemCode="} << QStringList{"1 Cable red", "1 Box"};
         QTest::newRow("description in any letter case")
             << QStringList{"cbItemDescription", "edDescription=CaBlE"}
-            << QStringList{head1, head2, " And ( ", " Upper(I.Description) like :ItemDescription", " ) ", order}
-            << QStringList{"ItemDescription=%CABLE%"} << QStringList{"1 Cable red", "2 cable blue"};
+            << QStringList{head1, head2, " And ( ", " Upper(I.Description) like '%' || :ItemDescription || '%'", " ) ", order}
+            << QStringList{"ItemDescription=CABLE"} << QStringList{"1 Cable red", "2 cable blue"};
+        // Text no line can hold finds nothing, and says nothing; in "Any" the other conditions count.
+        const QString tooLong = QString("cable ").repeated(17);   // 102 characters
+        QTest::newRow("description longer than any line's")
+            << QStringList{"cbItemDescription", "edDescription=" + tooLong}
+            << QStringList{head1, head2, " And ( ", " Upper(I.Description) like '%' || :ItemDescription || '%'", " ) ", order}
+            << QStringList{"ItemDescription=" + tooLong.toUpper()} << QStringList{};
+        QTest::newRow("code longer than any line's, or man group")
+            << QStringList{"cbItemCode", "edCode=" + QString("xy-200").repeated(6) + "1", "cbManGroup", "edManGroup=acme", "Any"}
+            << QStringList{head1, head2, " And ( ", " Upper(I.Cat) like '%' || :ItemCode || '%'", " Or ",
+                           " Upper(I.ManDesc) = :ManDesc", " ) ", order}
+            << QStringList{"ItemCode=" + QString("XY-200").repeated(6) + "1", "ManDesc=ACME"} << QStringList{"1 Cable red"};
+        QTest::newRow("man group longer than any line's") << QStringList{"cbManGroup", "edManGroup=" + QString("a").repeated(16)}
+            << QStringList{head1, head2, " And ( ", " Upper(I.ManDesc) = :ManDesc", " ) ", order}
+            << QStringList{"ManDesc=" + QString("A").repeated(16)} << QStringList{};
         QTest::newRow("time below and material type")
             << QStringList{"cbLabourTime", "edLabourCondition=<", "edLabour=0.5", "cbMatType", "edMatType=1"}
             << QStringList{head1, head2, " And ( ", " I.Fit < :LabourTime", " And ", " I.MatType = :MatType", " ) ", order}

@@ -170,6 +170,24 @@ private slots:
         checkTotals();
     }
 
+    // A description longer than a line's cannot be typed: the box stops at the column's length.
+    void descriptionStopsAtTheLinesLength()
+    {
+        openWith(2, "N", "0");
+        const QString description = QString("Socket outlet ").repeated(8);
+        const bool open = addItem([&](TfrmItemInsert& d) {
+            d.edDesc->setFocus();
+            d.edDesc->selectAll();
+            QTest::keyClicks(d.edDesc, description);
+            QCOMPARE(d.edDesc->text(), description.left(100));
+            QTest::keyClick(&d, Qt::Key_A, Qt::AltModifier);
+        });
+        QVERIFY(!open);
+        QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join(" | ")));
+        QCOMPARE(w->EstimateData->qryItem.field("DESCRIPTION").asString(), description.left(100));
+        checkTotals();
+    }
+
     // The group name and quantity as typed, and the line quantity they give.
     void groupRule_data()
     {

@@ -5,6 +5,7 @@
 #include "masterdata/MultiLineTabs.h"
 #include "masterdata/TfrmDatabase.h"
 #include "platform/Dialogs.h"
+#include "platform/OneLineBoxes.h"
 #include "data/SessionState.h"
 #include "TestSupport.h"
 
@@ -134,6 +135,7 @@ private slots:
     void initTestCase()
     {
         initTests();
+        qApp->installEventFilter(new OneLineBoxes(qApp));   // as the programs install it
         m_db = std::make_unique<TestDatabase>();
         prepareDatabase();
     }

@@ -167,9 +167,24 @@ private slots:
         Dialogs::queueAnswer(QStringLiteral("Switches"));
         click(page().ActionNewAltPart);
         QCOMPARE(Dialogs::shownTexts().size(), 2);
+        QCOMPARE(Dialogs::shownTexts().last(),
+                 QStringLiteral("The name \"Switches\" is already used by another alternate-part group: choose another name."));
         QCOMPARE(rows(QStringLiteral("select count(*) from ALT")), QStringList{"5"});
         QVERIFY(!qryAlt().editing());
         QVERIFY(!page().AltPartData()->dbData.inTransaction());
+
+        // So is a name longer than a group's can be, by New and by Rename, before anything is written.
+        const QString tooLong = QStringLiteral("Double sockets ").repeated(4).left(51);
+        for (QAction* action : {page().ActionNewAltPart, page().ActionRenameAltPart}) {
+            Dialogs::clearScript();
+            Dialogs::queueAnswer(tooLong);
+            click(action);
+            QCOMPARE(Dialogs::shownTexts().size(), 2);
+            QCOMPARE(Dialogs::shownTexts().last(), QStringLiteral("The group name can be at most 50 characters."));
+            QCOMPARE(rows(QStringLiteral("select count(*) from ALT")), QStringList{"5"});
+            QCOMPARE(currentGroup(), QStringLiteral("CA"));
+            QVERIFY(!qryAlt().editing());
+        }
     }
 
     void renameAndDeleteGroups()

@@ -32,6 +32,8 @@ const QString BoilerLines = QStringLiteral(
     "select D.UN, D.QTY, D.FIT, D.COM, D.MAINT, D.AVAILABLE from ASSDETAIL D join ASS A on A.ID = D.ASSID "
     "where A.NAME = 'Boiler' order by D.UN");
 const QString AssemblyNames = QStringLiteral("select NAME from ASS order by NAME");
+// What New and Copy say of a name another assembly has.
+const QString NameTaken = QStringLiteral("The name \"%1\" is already used by another assembly: choose another name.");
 // What an estimator is told on changing or deleting an assembly or a line.
 const QString NotPermitted = QStringLiteral("Your role may not change assemblies or their lines: only users with the "
                                             "role of Supervisor may. Your change has not been saved.");
@@ -181,8 +183,9 @@ private slots:
         }
         QCOMPARE(Dialogs::shown().first().caption, QStringLiteral("Input"));
         QCOMPARE(Dialogs::shown().first().text, QStringLiteral("Enter New Assembly Name"));
-        QCOMPARE(Dialogs::shown().size(), 2);   // the prompt and the database's refusal
+        QCOMPARE(Dialogs::shown().size(), 2);   // the prompt and the refusal
         QCOMPARE(Dialogs::shown().last().kind, Dialogs::Kind::Error);
+        QCOMPARE(Dialogs::shown().last().text, NameTaken.arg("Boiler"));
 
         // "KIT 10" starts with the new name too; the new row is the one made current.
         Dialogs::clearScript();
@@ -238,7 +241,7 @@ private slots:
         Dialogs::queueAnswer(QStringLiteral("KIT 10"));
         click(page().ActionDbAssemblyCopy);
         QCOMPARE(Dialogs::shown().size(), 2);
-        QVERIFY(Dialogs::shownTexts().last().contains(QStringLiteral("already exists")));
+        QCOMPARE(Dialogs::shownTexts().last(), NameTaken.arg("KIT 10"));
         QCOMPARE(rows(AssemblyNames), before);
         QCOMPARE(rows(QStringLiteral("select count(*) from ASSDETAIL")), QStringList{"2"});
 
@@ -260,6 +263,30 @@ private slots:
                                      "where A.NAME = 'Boiler spare' order by D.UN")),
                  rows(QStringLiteral("select D.UN, D.QTY, D.FIT from ASSDETAIL D join ASS A on A.ID = D.ASSID "
                                      "where A.NAME = 'Boiler' order by D.UN")));
+    }
+
+    // A name longer than an assembly's can be is refused in words by New, Copy and Rename, before
+    // anything is written; one as long as the column is taken.
+    void namesLongerThanTheColumnAreRefusedInWords()
+    {
+        open();
+        const QStringList before = rows(AssemblyNames);
+        const QString longest = QStringLiteral("Boiler house ").repeated(4).left(50);
+        const QString tooLong = longest + QStringLiteral("s");
+        for (QAction* action : {page().ActionNewAssembly, page().ActionDbAssemblyCopy, page().ActionRenameAssembly}) {
+            Dialogs::clearScript();
+            Dialogs::queueAnswer(tooLong);
+            click(action);
+            QCOMPARE(Dialogs::shownTexts().size(), 2);
+            QCOMPARE(Dialogs::shownTexts().last(), QStringLiteral("The assembly name can be at most 50 characters."));
+            QCOMPARE(rows(AssemblyNames), before);
+            QCOMPARE(currentAssembly(), QStringLiteral("Boiler"));
+        }
+        Dialogs::clearScript();
+        Dialogs::queueAnswer(longest);
+        click(page().ActionNewAssembly);
+        QVERIFY2(Dialogs::shownTexts().size() == 1, qPrintable(Dialogs::shownTexts().join('\n')));
+        QCOMPARE(currentAssembly(), longest);
     }
 
     void deleteAssemblyAsksNothingAndTakesItsLines()

@@ -301,6 +301,11 @@ private slots:
 
     void cellBeingEditedIsWrittenWhenThePageIsLeftByKeys()
     {
+        // Refuses one name, as the database may refuse a value.
+        runSql(m_db->params(), {QStringLiteral("CREATE OR ALTER EXCEPTION NO_REFUSED_SECTION 'That section name is refused here.'")});
+        runSql(m_db->params(), {QStringLiteral("CREATE OR ALTER TRIGGER DEFAULTSECTIONS_NO_REFUSED FOR DEFAULTSECTIONS "
+                                               "BEFORE UPDATE AS BEGIN IF (NEW.NAME = 'Refused') THEN EXCEPTION "
+                                               "NO_REFUSED_SECTION; END")});
         runSql(m_db->params(), {QStringLiteral("DELETE FROM DEFAULTSECTIONS"),
                                 QStringLiteral("INSERT INTO DEFAULTSECTIONS (NAME) VALUES ('Lighting')")});
         SessionState s = sessionOn(*m_db);
@@ -327,10 +332,63 @@ private slots:
         grid->setCurrentIndex(grid->model()->index(0, 0));
         grid->edit(grid->currentIndex());
         editor = QApplication::focusWidget();
-        QTest::keyClicks(editor, QString(60, QLatin1Char('x')));   // longer than the column
+        static_cast<QLineEdit*>(editor)->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("Refused"));
         ctrlKey(*w, 'W');
         QCOMPARE(w->activePage(), TfrmDatabase::Defaults);
         QCOMPARE(rows(QStringLiteral("select NAME from DEFAULTSECTIONS")), QStringList{"Lighting and power"});
+        w->close();
+    }
+
+    // A name another row has, typed into a list of names, is refused in words that name it, and the
+    // row stays as typed to be put right; a name longer than the column cannot be typed at all.
+    void takenAndTooLongNamesInTheDefaultsLists_data()
+    {
+        QTest::addColumn<bool>("sections");   // else the job states
+        QTest::addColumn<QString>("names");   // what the list holds afterwards
+        QTest::addColumn<QString>("message");
+        QTest::newRow("default sections") << true << QStringLiteral("select NAME from DEFAULTSECTIONS order by NAME")
+                                          << "The name \"General\" is already used by another default section: choose another name.";
+        QTest::newRow("job states") << false << QStringLiteral("select DESCRIPTION from JOB_STATUS order by DESCRIPTION")
+                                    << "The name \"General\" is already used by another job status: choose another name.";
+    }
+
+    void takenAndTooLongNamesInTheDefaultsLists()
+    {
+        QFETCH(bool, sections);
+        QFETCH(QString, names);
+        QFETCH(QString, message);
+        runSql(m_db->params(), {QStringLiteral("DELETE FROM DEFAULTSECTIONS"), QStringLiteral("DELETE FROM JOB_STATUS"),
+                                QStringLiteral("INSERT INTO DEFAULTSECTIONS (NAME) VALUES ('General')"),
+                                QStringLiteral("INSERT INTO JOB_STATUS (DESCRIPTION) VALUES ('General')")});
+        SessionState s = sessionOn(*m_db);
+        auto w = open(s);
+        QVERIFY(showActive(*w));
+        DefaultsPage& page = defaults(*w);
+        DbGrid* grid = sections ? page.dbGridDefaults : page.dgStatus;
+        DbNavigator* navigator = sections ? page.dbNavDefaultSections : page.dbNavStatus;
+        Query& list = sections ? w->LookupData->qryDefSection : w->LookupData->qryJob_Status;
+        clickAction(navigator, navigator->action(DbNavigator::Insert));
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(list.recNo(), 0));   // the name is the only column shown
+        grid->edit(grid->currentIndex());
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(editor && grid->isAncestorOf(editor));
+        QTest::keyClicks(editor, QStringLiteral("Switch room ").repeated(5));
+        QCOMPARE(editor->text(), QStringLiteral("Switch room ").repeated(5).left(50));
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("General"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();   // the cell's editor hands its text over once its Enter is done
+        clickAction(navigator, navigator->action(DbNavigator::Post));
+        QCOMPARE(Dialogs::shownTexts(), QStringList{message});
+        QCOMPARE(rows(names), QStringList{"General"});
+        QVERIFY(list.updatesPending());   // kept as typed, to be put right
+        QCOMPARE(list.field(sections ? QStringLiteral("NAME") : QStringLiteral("DESCRIPTION")).asString(), QStringLiteral("General"));
+        list.edit();
+        list.field(sections ? QStringLiteral("NAME") : QStringLiteral("DESCRIPTION")).setAsString(QStringLiteral("General works"));
+        clickAction(navigator, navigator->action(DbNavigator::Post));
+        QCOMPARE(rows(names), (QStringList{"General", "General works"}));
         w->close();
     }
 

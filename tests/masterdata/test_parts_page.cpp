@@ -7,6 +7,7 @@
 
 #include "data/DbGrid.h"
 #include "masterdata/DbNavigator.h"
+#include "masterdata/PartSearchPanel.h"
 #include "masterdata/PartsPage.h"
 #include "masterdata/TDataModuleMan.h"
 #include "masterdata/TDataModulePartMaint.h"
@@ -21,6 +22,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QRadioButton>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTabBar>
@@ -86,6 +89,14 @@ class TestPartsPage : public MasterDataTest {
         return model->data(model->index(qryPart().recNo(), column)).toString();
     }
 
+    // One code the database refuses, as it may refuse a part.
+    void prepareDatabase() override
+    {
+        runSql(m_db->params(), {QStringLiteral("CREATE EXCEPTION TEST_PART_REFUSED 'The test refuses this part.'")});
+        runSql(m_db->params(), {QStringLiteral("CREATE TRIGGER TEST_REFUSE_PART FOR PART BEFORE INSERT AS BEGIN "
+                                               "IF (NEW.CATALOGUE = 'REFUSED') THEN EXCEPTION TEST_PART_REFUSED; END")});
+    }
+
     void prepareTest() override
     {
         runSql(m_db->params(),
@@ -131,6 +142,48 @@ private slots:
         QTest::mouseClick(parts().dbluManWide, Qt::RightButton);
         QCOMPARE(parts().dbluManWide->currentIndex(), 0);
         QCOMPARE(listed(), QStringList{"P1"});
+    }
+
+    // A word no description can hold finds nothing and nothing is said; a word as long as the
+    // description (a code as long as the code) is still found, in each of the search boxes.
+    void searchTextsAsLongAsTheirColumnAndLonger_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("found");
+        const QString description = QStringLiteral("Luminaire ").repeated(10);   // the column's 100 characters
+        const QString code = QStringLiteral("LONGCODE").repeated(4) + QStringLiteral("XYZ");   // the column's 35
+        QTest::newRow("desc has, whole description") << "edDescription" << description.toLower() << QStringList{"P3"};
+        QTest::newRow("desc has, one character more") << "edDescription" << description + QStringLiteral("x") << QStringList{};
+        QTest::newRow("desc has, far longer") << "edDescription" << QStringLiteral("x").repeated(150) << QStringList{};
+        QTest::newRow("or, a long word beside a short one")
+            << "edDescription_OR" << QStringLiteral("y").repeated(101) + QStringLiteral(",cable") << QStringList{"P2"};
+        QTest::newRow("code contained, whole code") << "edCatalogue" << code << QStringList{"P3"};
+        QTest::newRow("code contained, longer") << "edCatalogue" << code + QStringLiteral("9") << QStringList{};
+    }
+
+    void searchTextsAsLongAsTheirColumnAndLonger()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, found);
+        runSql(m_db->params(), {QStringLiteral("INSERT INTO PART (UN, MANUFACTURER, MANDESC, CATALOGUE, DESCRIPTION) VALUES "
+                                               "('P3', 100, 'ACM', '%1', '%2')")
+                                    .arg(QStringLiteral("LONGCODE").repeated(4) + QStringLiteral("XYZ"),
+                                         QStringLiteral("Luminaire ").repeated(10))});
+        m_session.autoSearchEnabled = false;
+        ctrlKey(*m_window, 'B');
+        parts().plPartSearch->rbContains->setChecked(true);
+        auto* edit = child(box.toLatin1().constData());
+        edit->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), edit);
+        QApplication::clipboard()->setText(typed);
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(edit->text(), box == QLatin1String("edCatalogue") ? typed.toUpper() : typed);
+        altKey(*m_window, Qt::Key_S);
+        QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join('\n')));
+        QVERIFY(qryPart().active());
+        QCOMPARE(listed(), found);
     }
 
     void editPartGuardAndSubPageKeys()
@@ -186,6 +239,42 @@ private slots:
         parts().DBNavPartEdit->click(DbNavigator::Post);
         QVERIFY(Dialogs::shownTexts().isEmpty());
         QCOMPARE(rows("select NET2, FIT1, MATTYPE, LABTYPE from PART where UN = 'P1'"), QStringList{"0.0000|0.0000|10|3"});
+    }
+
+    // Every group the boxes refuse is refused in the one message that gives the groups' real range,
+    // on leaving the box and on the post alike, however large the figure; nothing is written.
+    void editedGroupsRefusedInOneMessage_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        const QString mat = QStringLiteral("Mat Group must be a whole number from 1 to 10.");
+        const QString lab = QStringLiteral("Lab/Time Group must be a whole number from 1 to 10.");
+        QTest::newRow("mat 40000") << "DBEdit48" << "40000" << mat;
+        QTest::newRow("mat 11") << "DBEdit48" << "11" << mat;
+        QTest::newRow("mat 0") << "DBEdit48" << "0" << mat;
+        QTest::newRow("mat -1") << "DBEdit48" << "-1" << mat;
+        QTest::newRow("mat 1.5") << "DBEdit48" << "1.5" << mat;
+        QTest::newRow("lab 99999999999") << "DBEdit49" << "99999999999" << lab;
+        QTest::newRow("lab 11") << "DBEdit49" << "11" << lab;
+    }
+
+    void editedGroupsRefusedInOneMessage()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        searchCode(QStringLiteral("AB1"));
+        ctrlKey(*m_window, 'E');
+        typeInto(child(box.toLatin1().constData()), typed);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);   // leaving the box tells at once
+        QCOMPARE(Dialogs::shownTexts(), QStringList{message});
+        parts().DBNavPartEdit->click(DbNavigator::Post);
+        QVERIFY(!Dialogs::shownTexts().isEmpty());
+        for (const QString& shown : Dialogs::shownTexts())
+            QCOMPARE(shown, message);
+        QCOMPARE(rows("select MATTYPE, LABTYPE from PART where UN = 'P1'"), QStringList{"1|1"});
+        QCOMPARE(child(box.toLatin1().constData())->text(), typed);   // kept, to be put right
     }
 
     void manDescFollowsTheManufacturerChosenByKeys()
@@ -488,13 +577,27 @@ private slots:
         runSql(m_db->params(), {QStringLiteral("INSERT INTO PART (UN, MANUFACTURER, CATALOGUE) VALUES ('SP57', 100, 'T57')")});
         const QStringList before = partsRows();
         ctrlKey(*m_window, 'N');
-        QTest::keyClicks(parts().edNewCatalogue, QStringLiteral("LONG"));
-        typeInto(parts().edNewMeasure, QStringLiteral("ELEVENCHARS"));
+        QTest::keyClicks(parts().edNewCatalogue, QStringLiteral("REFUSED"));
+        typeInto(parts().edNewMeasure, QStringLiteral("BOX"));
         post();
         QCOMPARE(Dialogs::shownTexts().size(), 1);
         QCOMPARE(partsRows(), before);
         QCOMPARE(defaultsUn(), QStringLiteral("1"));
-        QCOMPARE(parts().edNewMeasure->text(), QStringLiteral("ELEVENCHARS"));
+        QCOMPARE(parts().edNewMeasure->text(), QStringLiteral("BOX"));
+    }
+
+    // New Part's texts cannot be longer than the part's columns: typing stops at their lengths.
+    void newPartTextsStopAtTheirColumnsLengths()
+    {
+        ctrlKey(*m_window, 'N');
+        const QString code = QStringLiteral("LONGCODE").repeated(5), description = QStringLiteral("Luminaire ").repeated(12);
+        QTest::keyClicks(parts().edNewCatalogue, code);
+        typeInto(parts().edNewDescription, description);
+        typeInto(parts().edNewMeasure, QStringLiteral("ELEVENCHARS"));
+        post();
+        QVERIFY2(Dialogs::shownTexts().isEmpty(), qPrintable(Dialogs::shownTexts().join('\n')));
+        QCOMPARE(rows("select CATALOGUE, DESCRIPTION, TOM from PART where UN = 'SP57'"),
+                 QStringList{code.left(35) + '|' + description.left(100) + "|ELEVENCHAR"});
     }
 
     void newPart_data()

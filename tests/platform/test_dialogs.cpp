@@ -4,8 +4,12 @@
 #include "platform/Dialogs.h"
 #include "platform/ErrorHandling.h"
 #include "platform/Errors.h"
+#include "platform/WindowBounds.h"
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 
 class TestDialogs : public QObject {
     Q_OBJECT
@@ -39,6 +43,41 @@ private slots:
         QVERIFY(!Dialogs::inputQuery("a", "b", v));
         QVERIFY(Dialogs::shownTexts().isEmpty());                   // nothing was shown at all
         Dialogs::setTerminating(false);
+    }
+
+    // A short message leaves its box narrow; the box is still as wide as its caption needs beside the
+    // window manager's icon and buttons, so that the caption is never cut ("Info... ion").
+    void messageBoxesAreWideEnoughForTheirCaption_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("information") << int(Dialogs::Kind::Information) << "Part Not Found!" << "Information";
+        QTest::newRow("error") << int(Dialogs::Kind::Error) << "No" << "Error";
+        QTest::newRow("confirmation") << int(Dialogs::Kind::Confirmation) << "Is this the correct part?" << "Confirm";
+    }
+
+    void messageBoxesAreWideEnoughForTheirCaption()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        QFETCH(QString, caption);
+        Dialogs::setScripted(false);
+        QString shownCaption;
+        int width = 0, needed = 0;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            shownCaption = box->windowTitle();
+            width = box->width();
+            needed = titleBarWidth(box);
+            box->done(QMessageBox::Ok);
+        });
+        Dialogs::message(Dialogs::Kind(kind), text, Dialogs::Ok, Dialogs::Ok);
+        Dialogs::setScripted(true);
+        QCOMPARE(shownCaption, caption);
+        QVERIFY2(width >= needed, qPrintable(QStringLiteral("%1 px wide, the caption needs %2").arg(width).arg(needed)));
     }
 
     void handlerErrorsAreShownAndAbortIsSilent()

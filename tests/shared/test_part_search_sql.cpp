@@ -22,32 +22,31 @@ private slots:
                                           << QStringList{head, "P.Catalogue Starting With :CATALOGUE "}
                                           << QStringList{"CATALOGUE=AB"};
         QTest::newRow("code contains") << QVariant() << "AB" << true << "" << ""
-                                       << QStringList{head, "P.Catalogue Like :CATALOGUE "}
-                                       << QStringList{"CATALOGUE=%AB%"};
+                                       << QStringList{head, "P.Catalogue Like '%' || :CATALOGUE || '%' "}
+                                       << QStringList{"CATALOGUE=AB"};
         QTest::newRow("group and two words, blank kept")
             << QVariant(7) << "" << false << "cable, red" << ""
-            << QStringList{head, "P.MANUFACTURER = :MANUFACTURER ", "AND ", "UPPER(P.DESCRIPTION) Like UPPER(:DESCRIPTION0) ",
-                           "AND ", "UPPER(P.DESCRIPTION) Like UPPER(:DESCRIPTION1) "}
-            << QStringList{"MANUFACTURER=7", "DESCRIPTION0=%cable%", "DESCRIPTION1=% red%"};
+            << QStringList{head, "P.MANUFACTURER = :MANUFACTURER ", "AND ", "UPPER(P.DESCRIPTION) Like '%' || UPPER(:DESCRIPTION0) || '%' ",
+                           "AND ", "UPPER(P.DESCRIPTION) Like '%' || UPPER(:DESCRIPTION1) || '%' "}
+            << QStringList{"MANUFACTURER=7", "DESCRIPTION0=cable", "DESCRIPTION1= red"};
         QTest::newRow("any of, empty words skipped")
             << QVariant() << "" << false << "" << "red,,blue"
-            << QStringList{head, "(", "UPPER(P.DESCRIPTION) Like UPPER(:ANYDESCRIPTION0) ", "OR ",
-                           "UPPER(P.DESCRIPTION) Like UPPER(:ANYDESCRIPTION2) ", ") "}
-            << QStringList{"ANYDESCRIPTION0=%red%", "ANYDESCRIPTION2=%blue%"};
+            << QStringList{head, "(", "UPPER(P.DESCRIPTION) Like '%' || UPPER(:ANYDESCRIPTION0) || '%' ", "OR ",
+                           "UPPER(P.DESCRIPTION) Like '%' || UPPER(:ANYDESCRIPTION2) || '%' ", ") "}
+            << QStringList{"ANYDESCRIPTION0=red", "ANYDESCRIPTION2=blue"};
         QTest::newRow("all words then any of")
             << QVariant() << "X" << false << "a" << "b"
-            << QStringList{head, "P.Catalogue Starting With :CATALOGUE ", "AND ", "UPPER(P.DESCRIPTION) Like UPPER(:DESCRIPTION0) ",
-                           "AND (", "UPPER(P.DESCRIPTION) Like UPPER(:ANYDESCRIPTION0) ", ") "}
-            << QStringList{"CATALOGUE=X", "DESCRIPTION0=%a%", "ANYDESCRIPTION0=%b%"};
+            << QStringList{head, "P.Catalogue Starting With :CATALOGUE ", "AND ", "UPPER(P.DESCRIPTION) Like '%' || UPPER(:DESCRIPTION0) || '%' ",
+                           "AND (", "UPPER(P.DESCRIPTION) Like '%' || UPPER(:ANYDESCRIPTION0) || '%' ", ") "}
+            << QStringList{"CATALOGUE=X", "DESCRIPTION0=a", "ANYDESCRIPTION0=b"};
         QTest::newRow("separators only write nothing") << QVariant() << "" << false << ",," << ","
                                                        << QStringList{head} << QStringList{};
         const QString hostile = "x' OR 1=1 --";
         QTest::newRow("typed SQL stays a value")
             << QVariant() << hostile << true << hostile << "\"" + hostile + "\""
-            << QStringList{head, "P.Catalogue Like :CATALOGUE ", "AND ", "UPPER(P.DESCRIPTION) Like UPPER(:DESCRIPTION0) ",
-                           "AND (", "UPPER(P.DESCRIPTION) Like UPPER(:ANYDESCRIPTION0) ", ") "}
-            << QStringList{"CATALOGUE=%" + hostile + "%", "DESCRIPTION0=%" + hostile + "%",
-                           "ANYDESCRIPTION0=%\"" + hostile + "\"%"};
+            << QStringList{head, "P.Catalogue Like '%' || :CATALOGUE || '%' ", "AND ", "UPPER(P.DESCRIPTION) Like '%' || UPPER(:DESCRIPTION0) || '%' ",
+                           "AND (", "UPPER(P.DESCRIPTION) Like '%' || UPPER(:ANYDESCRIPTION0) || '%' ", ") "}
+            << QStringList{"CATALOGUE=" + hostile, "DESCRIPTION0=" + hostile, "ANYDESCRIPTION0=\"" + hostile + "\""};
     }
     void statement()
     {
