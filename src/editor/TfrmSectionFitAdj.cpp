@@ -23,7 +23,7 @@ TfrmSectionFitAdj::TfrmSectionFitAdj(TfrmEstimate& estimate)
     const TDataModuleEstimate& data = *estimate.EstimateData;
     edSectionNo = new TKelmIntEdit;
     edSectionNo->setObjectName(QStringLiteral("edSectionNo"));
-    edSectionNo->setValue(data.currentSectionNo());
+    edSectionNo->loadFigure(Money(data.currentSectionNo()), QStringLiteral("0"));
     edAdj = new TKelmFloatEdit;
     edAdj->setObjectName(QStringLiteral("edAdj"));
     edAdj->setAllowNegative(true);
@@ -33,13 +33,17 @@ TfrmSectionFitAdj::TfrmSectionFitAdj(TfrmEstimate& estimate)
     edSectionNo->setFigureName(QStringLiteral("section number"));
     edAdj->setFigureName(QStringLiteral("percentage"));
     edTime->setFigureName(QStringLiteral("time"));
-    if (data.currentSectionNo() != 0) {
-        edAdj->setText(data.qrySection.field(QStringLiteral("FITADJ")).asMoney().toString(3));
-        edTime->setText(data.qrySection.field(QStringLiteral("FITTIME")).asMoney().toString(3));
-    } else {
-        edAdj->setText(Money().toString(3));
-        edTime->setText(Money().toString(3));
-    }
+    // Below -100 % every time would turn negative; a time is never negative.
+    edAdj->setFigureRange(FigureRange::money().withLowest(Money(-100)));
+    edTime->setFigureRange(FigureRange::money().withLowest(Money()));
+    // The boxes show three decimals of what is stored, and give back the stored figures untouched.
+    const bool section = data.currentSectionNo() != 0;
+    const auto stored = [&](const char* column) {
+        return section ? data.qrySection.field(QString::fromLatin1(column)).asMoney() : Money();
+    };
+    const QString threeDecimals = QStringLiteral("0.000");
+    edAdj->loadFigure(stored("FITADJ"), threeDecimals);
+    edTime->loadFigure(stored("FITTIME"), threeDecimals);
 
     auto* setUsing = new QGroupBox(QStringLiteral("&Set Using"));
     setUsing->setObjectName(QStringLiteral("rgSet"));
@@ -88,6 +92,13 @@ void TfrmSectionFitAdj::OKBtnClick()
     const int sectionNo = edSectionNo->Value();
     const Money percentage = edAdj->figure();
     const Money time = edTime->figure();
+    const bool byPercentage = rgSet->checkedId() == Percentage;
+    // The section shown, left as it was: nothing to set (the time shown is itself a sum rounded, so
+    // setting it back would move the adjustment).
+    if (!edSectionNo->changed() && !(byPercentage ? edAdj->changed() : edTime->changed())) {
+        accept();
+        return;
+    }
     // The number typed is one the section list shows: the section adjusted is the one it shows
     // under that number, found when the adjustment is made by its identity (a colleague may have
     // moved it since).
@@ -105,8 +116,7 @@ void TfrmSectionFitAdj::OKBtnClick()
             p.param(QStringLiteral("SUBSECTIONNO")).setAsInteger(0);
             p.param(QStringLiteral("PERCENTAGE")).setAsMoney(percentage);
             p.param(QStringLiteral("NEW_TIME")).setAsMoney(time);
-            p.param(QStringLiteral("USE")).setAsString(rgSet->checkedId() == Percentage ? QStringLiteral("P")
-                                                                                       : QStringLiteral("T"));
+            p.param(QStringLiteral("USE")).setAsString(byPercentage ? QStringLiteral("P") : QStringLiteral("T"));
         });
     } catch (const SectionGoneError&) {
         // The list is read again, so that the numbers the user types next are the ones it shows.
