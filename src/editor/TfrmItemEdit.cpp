@@ -269,6 +269,7 @@ TfrmItemEdit::Figures TfrmItemEdit::readFigures() const
     // figure is told, not ignored (the cost too, which is not stored: the discount is).
     for (const KelmEdit* box : figureBoxes())
         box->figure();
+    refuseUnderivedCost();
     const bool groupChanged = BillGroup->text() != m_loaded.value(1) || edGroupID->changed();
     return {edQty->changedFigure(), edFit->changedFigure(), edPrice->changedFigure(), edDisc->changedFigure(),
             edBillQty->changedFigure(),
@@ -298,6 +299,26 @@ TfrmItemEdit::LineChange TfrmItemEdit::lineChange(const Figures& figures) const
         change.cost = TDataModuleEstimate::percentOf(*change.trade, Money(100) - *change.disc);
     }
     return change;
+}
+
+void TfrmItemEdit::refuseUnderivedCost() const
+{
+    // The cost is stored through the discount it makes from the trade price: a cost whose discount
+    // cannot be held is refused, not dropped.
+    const Money trade = edPrice->figure();
+    if (!edCost->changed() || trade.isZero())
+        return;
+    const auto derivable = [trade](Money cost) {
+        try {
+            (void)ItemEditMath::linkedDiscount(trade, cost);
+            return true;
+        } catch (const MoneyError&) {
+            return false;
+        }
+    };
+    if (!derivable(edCost->figure()))
+        throw LineAmounts::tooLarge(edCost, edCost->figureRange(), derivable,
+                                    QStringLiteral("the discount it makes from the Trade price"));
 }
 
 void TfrmItemEdit::assignRow(const Figures& figures)

@@ -80,6 +80,8 @@ private:
         std::optional<Money> billQty, qty, fit, trade, disc, cost;
     };
     LineChange lineChange(const Figures& figures) const;
+    // A typed cost whose discount from the trade price cannot be held is refused in words.
+    void refuseUnderivedCost() const;
     void assignRow(const Figures& figures);
     // A line whose amounts the totals cannot hold is refused in words, before anything is written,
     // naming the changed box that makes them and the largest figure it can take.

@@ -358,6 +358,10 @@ private slots:
         QTest::newRow("Edit Item trade at its largest") << "Edit Item" << "edPrice" << "922337203685477.5807"
                                                         << "SELECT ACTUALTRADE " + runLine
                                                         << amountsOfLine("Trade", "8,198,552,921,648.6896");
+        QTest::newRow("Edit Item cost at its largest") << "Edit Item" << "edCost" << "922337203685477.5807"
+                                                       << "SELECT ACTUALCOST " + runLine
+                                                       << "The Cost can be at most 6,456,360,425,799.043 here: the discount it makes from "
+                                                          "the Trade price can be at most " + Largest + ".";
         QTest::newRow("Edit Item quantity at its largest") << "Edit Item grouped" << "edQty" << "922337203685477.5807"
                                                            << "SELECT QTY " + kitLine
                                                            << amountsOfLine("Quantity", "13,974,806,116,446.63");
