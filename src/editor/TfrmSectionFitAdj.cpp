@@ -1,6 +1,8 @@
 #include "editor/TfrmSectionFitAdj.h"
 
+#include "data/Query.h"
 #include "data/StoredProc.h"
+#include "editor/LineAmounts.h"
 #include "editor/ScreenGuards.h"
 #include "editor/TDataModuleEstimate.h"
 #include "editor/TfrmEstimate.h"
@@ -108,6 +110,7 @@ void TfrmSectionFitAdj::OKBtnClick()
         edSectionNo->setFocus();
         return;
     }
+    refuseTooLarge(section, byPercentage);
     WaitCursor wait;
     try {
         EstimateWindow.runProcedure(QStringLiteral("SET_SECTION_FITTIME"), [&](StoredProc& p) {
@@ -125,4 +128,52 @@ void TfrmSectionFitAdj::OKBtnClick()
     }
     EstimateWindow.RefreshTotalsKeepingSection();
     accept();
+}
+
+void TfrmSectionFitAdj::refuseTooLarge(const SectionRef& section, bool byPercentage)
+{
+    TDataModuleEstimate& data = *EstimateWindow.EstimateData;
+    // One copy of the section as stored, read by its identity (the adjustment itself takes the
+    // estimate's lock): its time, the time before its adjustment, and their cost at its rates.
+    Query copy(data.dbEstimate, QStringLiteral("SELECT SECTIONQTY, FITTIME, FITADJ, FITCOST FROM SECTIONMARKUP WHERE "
+                                               "ESTIMATE = :ESTIMATE AND SECTIONID = :SECTIONID"));
+    copy.param(QStringLiteral("ESTIMATE")).setAsString(data.EstimateNo);
+    copy.param(QStringLiteral("SECTIONID")).setAsInteger(section.id);
+    copy.open();
+    if (copy.isEmpty())
+        return;
+    const auto money = [&copy](const char* name) { return copy.field(QString::fromLatin1(name)).asMoney(); };
+    const Money copies = Money::fromInt(copy.field(QStringLiteral("SECTIONQTY")).asInteger());
+    const Money time = money("FITTIME");
+    const Money scale = Money(100) + money("FITADJ");
+    const Money unadjusted = scale.isZero() ? Money() : Money::mulDiv(time, Money(100), scale);
+    const Money rate = time.isZero() ? Money() : money("FITCOST") / time;
+    copy.close();
+    // A copy's time under a figure of the box, for all copies and at the section's rates.
+    const auto fits = [&](Money typed) {
+        ItemEditMath::LineFigures amounts;
+        amounts.qty = Money(1);
+        amounts.copies = copies;
+        amounts.labourRate = rate;
+        if (byPercentage) {
+            amounts.fit = Money::mulDiv(unadjusted, Money(100) + typed, Money(100));
+        } else {
+            amounts.fit = typed;
+            if (!unadjusted.isZero())
+                (void)Money::mulDiv(typed, Money(100), unadjusted);   // the adjustment it makes
+        }
+        return ItemEditMath::amountsFit(amounts);
+    };
+    KelmEdit* box = byPercentage ? static_cast<KelmEdit*>(edAdj) : edTime;
+    const auto held = [&] {
+        try {
+            return fits(box->figure());
+        } catch (const MoneyError&) {
+            return false;
+        }
+    };
+    if (!held())
+        throw LineAmounts::tooLarge(box, box->figureRange(), fits,
+                                    QStringLiteral("the section's time for all its copies, its cost at the section's "
+                                                   "rates and the adjustment it makes"));
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "editor/SectionDialog.h"
+#include "editor/SectionRef.h"
 
 class QAction;
 class QButtonGroup;
@@ -29,4 +30,9 @@ public:
 
 protected:
     void mainAction() override { OKBtnClick(); }
+
+private:
+    // A percentage or time whose section time, its cost or its adjustment the totals cannot hold is
+    // refused in words naming the box and the largest figure they can.
+    void refuseTooLarge(const SectionRef& section, bool byPercentage);
 };

@@ -325,6 +325,13 @@ private slots:
         QTest::newRow("Adjust Time percentage below -100") << "Adjust Time" << "edAdj" << "-150"
                                                            << "SELECT FITADJ " + section
                                                            << "The percentage must lie between -100 and " + Largest + ".";
+        QTest::newRow("Adjust Time time beyond the section's amounts") << "Adjust Time" << "edTime" << "900000000000000"
+                                                                       << "SELECT FITADJ " + section
+                                                                       << "The time can be at most 7,686,143,364,045.6465 "
+                                                                          "here: the section's time for all its copies, "
+                                                                          "its cost at the section's rates and the "
+                                                                          "adjustment it makes can be at most "
+                                                                          + Largest + ".";
         QTest::newRow("Adjust Time section") << "Adjust Time" << "edSectionNo" << "99999999999"
                                              << "SELECT FITTIME " + section << atMost("section number", "2147483647");
         QTest::newRow("Set Item Net Price price") << "Set Item Net Price" << "edPrice" << "999999999999999"
