@@ -233,6 +233,7 @@ void TfrmItemEdit::FormShow()
     Description->setText(f("DESCRIPTION").asString());
     BillGroup->setText(f("BILLNAME").asString());
     show(edBillQty, billQty, "BILLQTY");
+    // A line without a group id shows an empty box, which reads as the 0 it was loaded with.
     edGroupID->loadFigure(Money::fromInt(f("GROUPID").asInteger()), QStringLiteral("0"));
     edGroupID->setText(f("GROUPID").asString());
     lbMeasure->setText(QStringLiteral("Measure: ") + f("TOM").asString());
