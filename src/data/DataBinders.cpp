@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -103,7 +104,10 @@ LineEditBinder::LineEditBinder(QLineEdit* edit, Query* query, const QString& fie
     });
     connect(edit, &QLineEdit::editingFinished, this, [this] {
         // Leaving the box tells what is wrong with it without holding the user there; the row's
-        // post refuses it again and takes the user back to it.
+        // post refuses it again and takes the user back to it. A message box coming up (the
+        // post's own refusal among them) is no leaving: what it says is said once.
+        if (m_awayFromWindow && !m_edit->hasFocus())
+            return;
         try {
             flush();
         } catch (const InputError& e) {
@@ -136,9 +140,10 @@ void LineEditBinder::flush()
     Field* f = field();
     if (!f || !query()->editing())
         return;
-    // A figure is refused with the box to mend, named as the user knows it.
+    // A figure is refused with the box to mend, named as the user knows it; so is an emptied box
+    // whose column must hold a figure.
     if (const FieldType type = f->type(); (type == FieldType::Money || type == FieldType::Integer)
-                                          && !m_edit->text().trimmed().isEmpty()) {
+                                          && (!m_edit->text().trimmed().isEmpty() || f->required() || !f->column().nullable)) {
         if (m_figureCheck)
             m_figureCheck(m_edit);
         else
@@ -150,6 +155,11 @@ void LineEditBinder::flush()
 
 bool LineEditBinder::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_edit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        m_awayFromWindow = event->type() == QEvent::FocusOut
+                           && (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason);
+    }
     if (watched == m_edit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) && !m_dirty)
         reload();
     return FieldBinder::eventFilter(watched, event);

@@ -76,6 +76,9 @@ private:
     QLineEdit* m_edit;
     bool m_dirty = false;
     std::function<void(QLineEdit*)> m_figureCheck;
+    // The focus went to another window (a message box, another program) or a popup: the user has
+    // not left the box.
+    bool m_awayFromWindow = false;
 };
 
 // A check box storing its own values for checked and unchecked (e.g. "Y"/"N", 1/0).

@@ -51,7 +51,7 @@ FigureRange::Reading FigureRange::read(const QString& input) const
     static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)$"));
     const QString text = input.trimmed();
     if (text.isEmpty())
-        return {};
+        return Money() < m_lowest ? Reading{Verdict::TooSmall, {}} : Reading{};
     if (!number.match(text).hasMatch())
         return {Verdict::NotANumber, {}};
     Money value;
@@ -87,20 +87,34 @@ FigureRange::Reading FigureRange::readTyped(const QString& text) const
 
 QString FigureRange::shown(Money value) const
 {
-    return whole() ? value.toString(0, QLocale(), false) : value.toString(m_places, QLocale(), true);
+    if (whole())
+        return value.toString(0, QLocale(), false);
+    QString text = value.toString(m_places, QLocale(), true);
+    const QString point = QLocale().decimalPoint();
+    while (text.endsWith(u'0'))
+        text.chop(1);
+    if (text.endsWith(point))
+        text.chop(point.size());
+    return text;
 }
 
 QString FigureRange::refusal(const QString& name, const Reading& reading, const QString& text) const
 {
+    // What the box takes: from its lowest figure when that is not below 0, else up to its largest.
+    const auto takes = [this](const QString& kind) {
+        return m_lowest < Money() ? QStringLiteral("type %1 up to %2").arg(kind, shown(m_highest))
+                                  : QStringLiteral("type %1 from %2 to %3").arg(kind, shown(m_lowest), shown(m_highest));
+    };
     switch (reading.verdict) {
     case Verdict::Ok:
         break;
     case Verdict::NotANumber:
-        return QStringLiteral("The %1 \"%2\" is not a number: type a number up to %3.")
-            .arg(name, text.trimmed(), shown(m_highest));
+        if (text.trimmed().isEmpty())
+            return QStringLiteral("The %1 is empty: %2.").arg(name, takes(QStringLiteral("a number")));
+        return QStringLiteral("The %1 \"%2\" is not a number: %3.").arg(name, text.trimmed(), takes(QStringLiteral("a number")));
     case Verdict::NotWhole:
-        return QStringLiteral("The %1 \"%2\" is not a whole number: type a whole number up to %3.")
-            .arg(name, text.trimmed(), shown(m_highest));
+        return QStringLiteral("The %1 \"%2\" is not a whole number: %3.")
+            .arg(name, text.trimmed(), takes(QStringLiteral("a whole number")));
     case Verdict::TooLarge:
         return QStringLiteral("The %1 can be at most %2.").arg(name, shown(m_highest));
     case Verdict::TooSmall:

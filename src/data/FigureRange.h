@@ -27,6 +27,15 @@ public:
     static FigureRange smallInt() { return stored(16, 0); }
     static FigureRange integer() { return stored(32, 0); }
 
+    // The range with a higher lowest figure: a time that cannot be negative (0), a quantity of at
+    // least one (1), an adjustment that takes no more than the whole (-100).
+    FigureRange withLowest(Money lowest) const
+    {
+        FigureRange range = *this;
+        range.m_lowest = lowest;
+        return range;
+    }
+
     Money lowest() const { return m_lowest; }
     Money highest() const { return m_highest; }
     int places() const { return m_places; }
@@ -39,16 +48,16 @@ public:
         bool ok() const { return verdict == Verdict::Ok; }
     };
     // Reads a text in the boxes' plain form: an optional sign, digits and one "." (grouping already
-    // taken out). An empty text is 0. More decimals than the column keeps are rounded by it, so
-    // the range is judged on the rounded figure.
+    // taken out). An empty text is 0 (refused where 0 is below the range). More decimals than the
+    // column keeps are rounded by it, so the range is judged on the rounded figure.
     Reading read(const QString& text) const;
     // Reads a text as the boxes show figures: in the locale (its grouping taken out, its decimal
     // mark and minus made plain), else plainly; what neither reads is judged in the locale's form.
     Reading readTyped(const QString& text) const;
     // The words refusing a reading that is not Ok, for the box called `name`, which holds `text`.
     QString refusal(const QString& name, const Reading& reading, const QString& text) const;
-    // The largest figure as messages show it: grouped with the column's decimals, a whole number
-    // plainly.
+    // A figure as messages show it: grouped, with the decimals it has up to the column's (the
+    // largest figure with all of them), a whole number plainly.
     QString shown(Money value) const;
 
 private:

@@ -1,5 +1,9 @@
 #include "editor/ItemEditMath.h"
 
+#include "data/FigureRange.h"
+
+#include <algorithm>
+
 namespace ItemEditMath {
 
 namespace {
@@ -55,6 +59,53 @@ Money perGroupUnit(Money qty, Money billQty)
 Money regrouped(Money qty, Money oldBillQty, Money billQty)
 {
     return oldBillQty > Money() ? Money::mulDiv(qty, billQty, oldBillQty) : qty * billQty;
+}
+
+bool amountsFit(const LineFigures& line)
+{
+    // Money's products refuse what they cannot hold.
+    const auto forAllCopies = [&line](Money unit) { return line.qty * unit * line.copies; };
+    try {
+        for (const Money unit : {line.trade, line.cost, line.com, line.maint})
+            (void)forAllCopies(unit);
+        (void)(forAllCopies(line.fit) * line.labourRate);
+        return true;
+    } catch (const MoneyError&) {
+        return false;
+    }
+}
+
+Money largestFitting(const FigureRange& range, const std::function<bool(Money)>& fits)
+{
+    const auto fitting = [&](Money value) {
+        try {
+            return fits(value);
+        } catch (const MoneyError&) {
+            return false;
+        }
+    };
+    // Whole steps of the range's last decimal, searched by halves.
+    qint64 step = 1;
+    for (int n = range.places(); n < Money::Places; ++n)
+        step *= 10;
+    qint64 low = std::max(range.lowest(), Money()).raw() / step;
+    qint64 high = range.highest().raw() / step;
+    if (!fitting(Money::fromRaw(low * step)))
+        return Money::fromRaw(low * step);
+    while (low < high) {
+        const qint64 middle = high - (high - low) / 2;   // the upper middle, never past the range
+        if (fitting(Money::fromRaw(middle * step)))
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return Money::fromRaw(low * step);
+}
+
+QString tooLargeFor(const QString& name, Money largest, const FigureRange& range, const QString& what)
+{
+    return QStringLiteral("The %1 can be at most %2 here: %3 can be at most %4.")
+        .arg(name, range.shown(largest), what, FigureRange::money().shown(FigureRange::money().highest()));
 }
 
 } // namespace ItemEditMath

@@ -8,6 +8,7 @@
 #include "data/WriteRetry.h"
 #include "editor/ItemEditMath.h"
 #include "editor/ItemWrite.h"
+#include "editor/LineAmounts.h"
 #include "editor/ScreenGuards.h"
 #include "editor/TDataModuleEstimate.h"
 #include "editor/TfrmEstimate.h"
@@ -31,6 +32,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -212,9 +215,10 @@ void TfrmItemEdit::FormShow()
                                                         edSupplier, BillGroup, edBillQty, edGroupID})
         box->setEnabled(!text);
     const auto f = [&q](const char* name) -> Field& { return q.field(QString::fromLatin1(name)); };
-    // Each figure as the costing list shows it.
+    // Each figure as the costing list shows it; the boxes give back the stored figures while the
+    // user leaves them alone.
     const auto show = [&](TKelmFloatEdit* box, Money value, const char* column) {
-        box->showFigure(value, columnFormat(column));
+        box->loadFigure(value, columnFormat(column));
     };
     const TDataModuleEstimate& data = *EstimateWindow.EstimateData;
     fillTypes(MatType, data.materialTypeNames(), f("MATTYPE").asInteger());
@@ -233,6 +237,8 @@ void TfrmItemEdit::FormShow()
     Description->setText(f("DESCRIPTION").asString());
     BillGroup->setText(f("BILLNAME").asString());
     show(edBillQty, billQty, "BILLQTY");
+    // A line without a group id shows an empty box, which reads as the 0 it was loaded with.
+    edGroupID->loadFigure(Money::fromInt(f("GROUPID").asInteger()), QStringLiteral("0"));
     edGroupID->setText(f("GROUPID").asString());
     lbMeasure->setText(QStringLiteral("Measure: ") + f("TOM").asString());
     m_line = f("ID_NO").value();
@@ -241,14 +247,22 @@ void TfrmItemEdit::FormShow()
 
 QStringList TfrmItemEdit::boxes() const
 {
-    return {edQty->text(),         edFit->text(),        Description->text(),     QString::number(MatType->currentIndex()),
-            QString::number(LabType->currentIndex()), edPrice->text(), edDisc->text(), edCost->text(),
-            edSupplier->currentData().toString(), BillGroup->text(), edBillQty->text(), edGroupID->text()};
+    return {Description->text(), BillGroup->text(), QString::number(MatType->currentIndex()),
+            QString::number(LabType->currentIndex()), edSupplier->currentData().toString()};
+}
+
+QList<KelmEdit*> TfrmItemEdit::figureBoxes() const
+{
+    return {edQty, edFit, edPrice, edDisc, edCost, edBillQty, edGroupID};
 }
 
 bool TfrmItemEdit::changed() const
 {
-    return boxes() != m_loaded;
+    // A text line has only its description to change.
+    if (ItemWrite::isTextLine(EstimateWindow.EstimateData->qryItem))
+        return Description->text() != m_loaded.value(0);
+    const QList<KelmEdit*> figures = figureBoxes();
+    return boxes() != m_loaded || std::any_of(figures.begin(), figures.end(), [](const KelmEdit* box) { return box->changed(); });
 }
 
 // ---- saving -----------------------------------------------------------------------------------
@@ -257,11 +271,60 @@ TfrmItemEdit::Figures TfrmItemEdit::readFigures() const
 {
     if (ItemWrite::isTextLine(EstimateWindow.EstimateData->qryItem))
         return {};
-    Figures figures{edQty->figure(), edFit->figure(), edPrice->figure(), edDisc->figure(), edBillQty->figure(),
-                    BillGroup->text().isEmpty() ? 0 : edGroupID->Value()};
-    // The cost is not stored (the discount is), but a cost that is no figure is told, not ignored.
-    edCost->figure();
-    return figures;
+    // Only what the user changed is written; every box is read all the same, so that one holding no
+    // figure is told, not ignored (the cost too, which is not stored: the discount is).
+    for (const KelmEdit* box : figureBoxes())
+        box->figure();
+    refuseUnderivedCost();
+    const bool groupChanged = BillGroup->text() != m_loaded.value(1) || edGroupID->changed();
+    return {edQty->changedFigure(), edFit->changedFigure(), edPrice->changedFigure(), edDisc->changedFigure(),
+            edBillQty->changedFigure(),
+            groupChanged ? std::optional<int>(BillGroup->text().isEmpty() ? 0 : edGroupID->Value()) : std::nullopt};
+}
+
+TfrmItemEdit::LineChange TfrmItemEdit::lineChange(const Figures& figures) const
+{
+    const Query& q = EstimateWindow.EstimateData->qryItem;
+    const auto stored = [&q](const char* name) { return q.field(QString::fromLatin1(name)).asMoney(); };
+    // Each figure is written only when its box changed, and what follows from a figure (the quantity
+    // from the group quantity, the cost from the trade price and discount) only when that did.
+    LineChange change;
+    const Money oldBillQty = stored("BILLQTY");
+    const Money billQty = figures.billQty.value_or(oldBillQty);
+    change.billQty = figures.billQty;
+    // The box shows the quantity per group unit at four decimals: multiplying that back would move a
+    // quantity the user never touched, so an untouched box keeps (or exactly rescales) the stored one.
+    if (figures.qty)
+        change.qty = billQty > Money() ? *figures.qty * billQty : *figures.qty;
+    else if (billQty != oldBillQty && billQty > Money())
+        change.qty = ItemEditMath::regrouped(stored("QTY"), oldBillQty, billQty);
+    change.fit = figures.fit;
+    if (figures.trade || figures.disc) {
+        change.trade = figures.trade.value_or(stored("ACTUALTRADE"));
+        change.disc = figures.disc.value_or(stored("DISC"));
+        change.cost = TDataModuleEstimate::percentOf(*change.trade, Money(100) - *change.disc);
+    }
+    return change;
+}
+
+void TfrmItemEdit::refuseUnderivedCost() const
+{
+    // The cost is stored through the discount it makes from the trade price: a cost whose discount
+    // cannot be held is refused, not dropped.
+    const Money trade = edPrice->figure();
+    if (!edCost->changed() || trade.isZero())
+        return;
+    const auto derivable = [trade](Money cost) {
+        try {
+            (void)ItemEditMath::linkedDiscount(trade, cost);
+            return true;
+        } catch (const MoneyError&) {
+            return false;
+        }
+    };
+    if (!derivable(edCost->figure()))
+        throw LineAmounts::tooLarge(edCost, edCost->figureRange(), derivable,
+                                    QStringLiteral("the discount it makes from the Trade price"));
 }
 
 void TfrmItemEdit::assignRow(const Figures& figures)
@@ -273,37 +336,82 @@ void TfrmItemEdit::assignRow(const Figures& figures)
         f("DESCRIPTION").setAsString(Description->text());
         return;
     }
-    const Money oldBillQty = f("BILLQTY").asMoney();
-    const Money oldQty = f("QTY").asMoney();
-    const Money billQty = figures.billQty;
+    const LineChange change = lineChange(figures);
+    const auto set = [&](const char* name, const std::optional<Money>& value) {
+        if (value)
+            f(name).setAsMoney(*value);
+    };
     f("BILLNAME").setAsString(BillGroup->text());
-    f("BILLQTY").setAsMoney(billQty);
-    f("GROUPID").setAsInteger(BillGroup->text().isEmpty() ? 0 : figures.groupId);
-    // The box shows the quantity per group unit at four decimals: multiplying that back would move a
-    // quantity the user never touched, so an untouched box keeps (or exactly rescales) the stored one.
-    if (edQty->text() != m_loaded.at(0))
-        f("QTY").setAsMoney(billQty > Money() ? figures.qty * billQty : figures.qty);
-    else if (billQty != oldBillQty && billQty > Money())
-        f("QTY").setAsMoney(ItemEditMath::regrouped(oldQty, oldBillQty, billQty));
-    const Money fit = figures.fit;
-    if (fit != f("FIT").asMoney()) {
-        f("FIT").setAsMoney(fit);
+    set("BILLQTY", change.billQty);
+    if (figures.groupId)
+        f("GROUPID").setAsInteger(*figures.groupId);
+    set("QTY", change.qty);
+    if (change.fit) {
+        f("FIT").setAsMoney(*change.fit);
         const Money adjustment = data.sectionFitAdj(static_cast<int>(f("SECTIONNO").asInteger()));
-        f("ORGFIT").setAsMoney(ItemEditMath::originalTime(fit, adjustment, f("ORGFIT").asMoney()));
+        f("ORGFIT").setAsMoney(ItemEditMath::originalTime(*change.fit, adjustment, f("ORGFIT").asMoney()));
     }
     if (!Description->text().isEmpty())
         f("DESCRIPTION").setAsString(Description->text());
     f("CARTONSPLIT").setAsString(QStringLiteral("C"));
-    const Money trade = figures.trade;
-    const Money disc = figures.disc;
-    f("ACTUALTRADE").setAsMoney(trade);
-    f("DISC").setAsMoney(disc);
-    f("ACTUALCOST").setAsMoney(TDataModuleEstimate::percentOf(trade, Money(100) - disc));
+    set("ACTUALTRADE", change.trade);
+    set("DISC", change.disc);
+    set("ACTUALCOST", change.cost);
     f("SUPPLIER").setValue(edSupplier->currentIndex() >= 0 ? edSupplier->currentData() : m_loadedSupplier);
     if (MatType->currentIndex() >= 0)
         f("MATTYPE").setAsInteger(MatType->currentIndex() + 1);
     if (LabType->currentIndex() >= 0)
         f("LABTYPE").setAsInteger(LabType->currentIndex() + 1);
+}
+
+void TfrmItemEdit::refuseTooLargeLine(const Figures& figures)
+{
+    TDataModuleEstimate& data = *EstimateWindow.EstimateData;
+    if (ItemWrite::isTextLine(data.qryItem))
+        return;
+    const ItemEditMath::LineFigures stored = LineAmounts::current(data);
+    const auto fits = [&](const Figures& tried) {
+        ItemEditMath::LineFigures line = stored;
+        try {
+            const LineChange change = lineChange(tried);
+            line.qty = change.qty.value_or(line.qty);
+            line.fit = change.fit.value_or(line.fit);
+            line.trade = change.trade.value_or(line.trade);
+            line.cost = change.cost.value_or(line.cost);
+        } catch (const MoneyError&) {
+            return false;
+        }
+        return ItemEditMath::amountsFit(line);
+    };
+    if (fits(figures))
+        return;
+    // The line was held as stored: the changed figure that makes its amounts (the one without which
+    // they are held, else the first changed) is refused.
+    using Figure = std::optional<Money> Figures::*;
+    const std::pair<Figure, TKelmFloatEdit*> boxes[] = {
+        {&Figures::qty, edQty}, {&Figures::billQty, edBillQty}, {&Figures::fit, edFit}, {&Figures::trade, edPrice}};
+    const std::pair<Figure, TKelmFloatEdit*>*first = nullptr, *alone = nullptr;
+    for (const auto& candidate : boxes) {
+        if (!(figures.*candidate.first))
+            continue;
+        if (!first)
+            first = &candidate;
+        Figures without = figures;
+        (without.*candidate.first).reset();
+        if (fits(without)) {
+            alone = &candidate;
+            break;
+        }
+    }
+    const auto* blamed = alone ? alone : first;
+    if (!blamed)
+        return;
+    const auto [figure, box] = *blamed;
+    throw LineAmounts::tooLarge(box, box->figureRange(), [&, figure = figure](Money typed) {
+        Figures tried = figures;
+        tried.*figure = typed;
+        return fits(tried);
+    }, LineAmounts::OfThisLine);
 }
 
 void TfrmItemEdit::OKBtnClick()
@@ -320,8 +428,11 @@ void TfrmItemEdit::OKBtnClick()
     }
     if (!q.active() || q.isEmpty())
         return;
-    // Every box is read before anything is written: a figure refused leaves the row as stored.
+    // Every box is read before anything is written: a figure refused leaves the row as stored. Boxes
+    // left as they were shown write nothing.
     const Figures figures = readFigures();
+    if (!changed())
+        return;
     WaitCursor wait;
     const QVariant line = q.bookmark();
     const auto rereadSections = [&] {
@@ -331,6 +442,7 @@ void TfrmItemEdit::OKBtnClick()
     try {
         ItemWrite::run(data, [&] {
             ItemWrite::edit(data);
+            refuseTooLargeLine(figures);
             assignRow(figures);
             ItemWrite::post(data);
         });
@@ -350,6 +462,9 @@ void TfrmItemEdit::OKBtnClick()
         data.qrySection.gotoBookmark(section);
     }
     rereadSections();
+    // What is stored now is what the next save measures the boxes against.
+    for (KelmEdit* box : figureBoxes())
+        box->keepFigure();
     m_loaded = boxes();
 }
 

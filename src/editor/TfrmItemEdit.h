@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <optional>
 
 class QAction;
 class QComboBox;
@@ -14,6 +15,7 @@ class QLineEdit;
 class QRadioButton;
 class QToolButton;
 class TDataModuleData;
+class KelmEdit;
 class TKelmFloatEdit;
 class TKelmIntEdit;
 
@@ -41,7 +43,7 @@ public:
     void edBillQtyEnter();
     void SpeedButton1Click();
 
-    // Whether a box or list holds something other than what was loaded.
+    // Whether a box or list holds something other than what was loaded (a figure box: another figure).
     bool changed() const;
 
     TKelmFloatEdit *edQty = nullptr, *edFit = nullptr, *edPrice = nullptr, *edDisc = nullptr, *edCost = nullptr,
@@ -62,21 +64,35 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // The figures of the boxes, read before anything is written.
+    // The figures of the boxes, read before anything is written: those the user changed (the group
+    // id, when the group name or id changed).
     struct Figures {
-        Money qty, fit, trade, disc, billQty;
-        int groupId = 0;
+        std::optional<Money> qty, fit, trade, disc, billQty;
+        std::optional<int> groupId;
     };
 
     void build();
     void move(bool forward);
     Figures readFigures() const;
+    // What the figures make of the line's quantity, time, price and cost (the stored ones where they
+    // leave them); a MoneyError when a quantity cannot be held.
+    struct LineChange {
+        std::optional<Money> billQty, qty, fit, trade, disc, cost;
+    };
+    LineChange lineChange(const Figures& figures) const;
+    // A typed cost whose discount from the trade price cannot be held is refused in words.
+    void refuseUnderivedCost() const;
     void assignRow(const Figures& figures);
+    // A line whose amounts the totals cannot hold is refused in words, before anything is written,
+    // naming the changed box that makes them and the largest figure it can take.
+    void refuseTooLargeLine(const Figures& figures);
     // The costing list's display format of an item column.
     QString columnFormat(const char* column) const;
     void showLinked(TKelmFloatEdit* box, const char* column, const std::function<Money()>& derive);
     void showLinkedCost();
+    // The texts and choices that are no figures, and the figure boxes.
     QStringList boxes() const;
+    QList<KelmEdit*> figureBoxes() const;
     void fillTypes(QComboBox* list, const QStringList& names, qint64 type);
     void warn(bool& flag, const QString& text);
     bool listDroppedDown() const;

@@ -2,10 +2,10 @@
 
 #include "data/DataBinders.h"
 #include "data/DbError.h"
-#include "data/DisplayFormat.h"
 #include "data/Query.h"
 #include "editor/ItemEditMath.h"
 #include "editor/ItemWrite.h"
+#include "editor/LineAmounts.h"
 #include "editor/ScreenGuards.h"
 #include "editor/TDataModuleEstimate.h"
 #include "editor/TfrmEstimate.h"
@@ -129,10 +129,10 @@ void TfrmItemEditGroup::FormShow()
     m_range = m_kind == Kind::Bill ? QVariant(name) : QVariant::fromValue<qlonglong>(q.field(QStringLiteral("GROUPID")).asInteger());
     limitToField(edBillGroup, q.field(QStringLiteral("BILLNAME")));
     edBillGroup->setText(name);
-    edBillQty->setText(formatNumber(q.field(QStringLiteral("BILLQTY")).asMoney(), QString(), QLocale::c()));
+    m_loadedName = name;
+    edBillQty->loadFigure(q.field(QStringLiteral("BILLQTY")).asMoney());
     m_oldGroupTime = storedGroupTime();
-    edGroupFit->setText(formatNumber(m_oldGroupTime, QString(), QLocale::c()));
-    m_loadedGroupTime = edGroupFit->text();
+    edGroupFit->loadFigure(m_oldGroupTime);
     m_members = groupQuery(QStringLiteral("Select I.ID_NO, I.SectionNo From Item I"));
     m_members->open();
     edGroupFitChange();
@@ -149,6 +149,12 @@ void TfrmItemEditGroup::OKBtnClick()
 {
     if (m_kind == Kind::None || !m_members)
         return;
+    // The boxes first: a figure refused leaves the list as it is; boxes left alone change nothing.
+    const Change change = typedChange();
+    if (!change.any()) {
+        accept();
+        return;
+    }
     TDataModuleEstimate& data = *EstimateWindow.EstimateData;
     WaitCursor wait;
     const auto rereadSections = [&] {
@@ -156,7 +162,7 @@ void TfrmItemEditGroup::OKBtnClick()
             data.RefreshSections();
     };
     try {
-        update();
+        update(change);
     } catch (...) {
         // Nothing of the failed attempt stays in the list; the dialog keeps the typed values.
         try {
@@ -214,21 +220,29 @@ TfrmItemEditGroup::Members TfrmItemEditGroup::readMembers()
     return members;
 }
 
-void TfrmItemEditGroup::update()
+TfrmItemEditGroup::Change TfrmItemEditGroup::typedChange() const
+{
+    edBillQty->figure();
+    edGroupFit->figure();
+    Change change;
+    if (edBillGroup->text() != m_loadedName)
+        change.name = edBillGroup->text();
+    // A group quantity of 0 or less is 1; one left as it was leaves every line's own.
+    if (const std::optional<Money> typedQty = edBillQty->changedFigure())
+        change.billQty = *typedQty > Money() ? *typedQty : Money(1);
+    // A time left as it was shown leaves every line's time as it is.
+    change.groupTime = edGroupFit->changedFigure();
+    return change;
+}
+
+void TfrmItemEditGroup::update(const Change& change)
 {
     TDataModuleEstimate& data = *EstimateWindow.EstimateData;
     Query& q = data.qryItem;
-    // The boxes first: a figure refused leaves the list as it is.
-    const Money typedQty = edBillQty->figure();
-    Change change;
-    change.name = edBillGroup->text();
-    change.billQty = typedQty > Money() ? typedQty : Money(1);
-    // A time left as it was shown leaves every line's time as it is.
-    change.timeSet = edGroupFit->text() != m_loadedGroupTime;
-    change.groupTime = edGroupFit->figure();
     // The members and the list as the database holds them now; every member is found before
     // anything is written.
     const Members members = readMembers();
+    refuseTooLarge(change, members);
     ItemWrite::run(data, [&] {
         for (int row : members.rows) {
             q.setRecNo(row);
@@ -245,22 +259,87 @@ void TfrmItemEditGroup::assignMember(const Change& change, const Members& member
     Query& q = EstimateWindow.EstimateData->qryItem;
     const auto f = [&q](const char* field) -> Field& { return q.field(QString::fromLatin1(field)); };
     const Money oldBillQty = f("BILLQTY").asMoney();
-    f("BILLNAME").setAsString(change.name);
-    if (change.name.isEmpty())
-        f("GROUPID").setAsInteger(0);
-    f("BILLQTY").setAsMoney(change.billQty);
+    if (change.name) {
+        f("BILLNAME").setAsString(*change.name);
+        if (change.name->isEmpty())
+            f("GROUPID").setAsInteger(0);
+    }
+    if (change.billQty)
+        f("BILLQTY").setAsMoney(*change.billQty);
     // A text line takes the group's name and quantity and keeps its own figures.
     if (ItemWrite::isTextLine(q))
         return;
-    f("QTY").setAsMoney(ItemEditMath::regrouped(f("QTY").asMoney(), oldBillQty, change.billQty));
-    if (!change.timeSet)
+    if (change.billQty)
+        f("QTY").setAsMoney(ItemEditMath::regrouped(f("QTY").asMoney(), oldBillQty, *change.billQty));
+    if (!change.groupTime)
         return;
-    // In proportion to the present times; a group without time shares the new one equally.
-    const Money fit = change.groupTime.isZero() ? Money()
-                      : members.time.isZero()
-                          ? ItemEditMath::scaledHalfUp(change.groupTime, Money(1), Money(members.timed), 3)
-                          : ItemEditMath::scaledHalfUp(f("FIT").asMoney(), change.groupTime, members.time, 3);
+    const Money fit = sharedTime(*change.groupTime, members, f("FIT").asMoney());
     f("FIT").setAsMoney(fit);
     const Money adjustment = EstimateWindow.EstimateData->sectionFitAdj(static_cast<int>(f("SECTIONNO").asInteger()));
     f("ORGFIT").setAsMoney(ItemEditMath::originalTime(fit, adjustment, f("ORGFIT").asMoney()));
+}
+
+Money TfrmItemEditGroup::sharedTime(Money groupTime, const Members& members, Money fit)
+{
+    // In proportion to the present times; a group without time shares the new one equally.
+    if (groupTime.isZero())
+        return Money();
+    return members.time.isZero() ? ItemEditMath::scaledHalfUp(groupTime, Money(1), Money(members.timed), 3)
+                                 : ItemEditMath::scaledHalfUp(fit, groupTime, members.time, 3);
+}
+
+void TfrmItemEditGroup::refuseTooLarge(const Change& change, const Members& members)
+{
+    TDataModuleEstimate& data = *EstimateWindow.EstimateData;
+    Query& q = data.qryItem;
+    // Each member's figures as the totals take them, read once; the change applied to them in the
+    // arithmetic of the update.
+    struct Member {
+        ItemEditMath::LineFigures line;
+        Money billQty;
+    };
+    QList<Member> lines;
+    for (int row : members.rows) {
+        const RowScope at(q, row);
+        if (!ItemWrite::isTextLine(q))
+            lines.append({LineAmounts::current(data), q.field(QStringLiteral("BILLQTY")).asMoney()});
+    }
+    const auto fits = [&](const Change& tried) {
+        for (const Member& member : lines) {
+            ItemEditMath::LineFigures line = member.line;
+            try {
+                if (tried.billQty)
+                    line.qty = ItemEditMath::regrouped(line.qty, member.billQty, *tried.billQty);
+                if (tried.groupTime)
+                    line.fit = sharedTime(*tried.groupTime, members, line.fit);
+            } catch (const MoneyError&) {
+                return false;
+            }
+            if (!ItemEditMath::amountsFit(line))
+                return false;
+        }
+        return true;
+    };
+    if (fits(change))
+        return;
+    const QString what = QStringLiteral("the amounts of the group's lines (each one's quantity times its price, cost "
+                                        "and time, for every copy of the section, and its time at the section's "
+                                        "labour rate)");
+    // The group quantity, unless even one of the group is too many: then the time.
+    Change tried = change;
+    tried.billQty = Money(1);
+    if (change.billQty && fits(tried)) {
+        throw LineAmounts::tooLarge(edBillQty, edBillQty->figureRange(), [&](Money typed) {
+            Change withQty = change;
+            withQty.billQty = typed > Money() ? typed : Money(1);
+            return fits(withQty);
+        }, what);
+    }
+    if (change.groupTime) {
+        throw LineAmounts::tooLarge(edGroupFit, edGroupFit->figureRange(), [&](Money typed) {
+            Change withTime = change;
+            withTime.groupTime = typed;
+            return fits(withTime);
+        }, what);
+    }
 }

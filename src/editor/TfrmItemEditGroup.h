@@ -5,6 +5,7 @@
 #include <QList>
 #include <QVariant>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QLineEdit;
@@ -50,19 +51,27 @@ private:
         Money time;
         int timed = 0;
     };
-    // What the update gives every member.
+    // What the update gives every member: only what the user changed.
     struct Change {
-        QString name;
-        Money billQty, groupTime;
-        bool timeSet = false;
+        std::optional<QString> name;
+        std::optional<Money> billQty, groupTime;
+        bool any() const { return name || billQty || groupTime; }
     };
 
     std::unique_ptr<Query> groupQuery(const QString& select) const;
     Members readMembers();
     void assignMember(const Change& change, const Members& members);
+    // A member's share of the group time, by its present time.
+    static Money sharedTime(Money groupTime, const Members& members, Money fit);
+    // A change whose amounts the totals cannot hold for every member is refused in words naming the
+    // group quantity (or the group time, when even one of the group is too many) and the largest
+    // figure it can take.
+    void refuseTooLarge(const Change& change, const Members& members);
     // The group's summed time as it is stored now.
     Money storedGroupTime() const;
-    void update();
+    // The boxes read (a figure refused before anything is written).
+    Change typedChange() const;
+    void update(const Change& change);
 
     Kind m_kind = Kind::None;
     // The line the group was chosen by (its ID_NO): the group is that line's, in the section where it
@@ -70,6 +79,6 @@ private:
     QVariant m_line;
     QVariant m_range;
     Money m_oldGroupTime;
-    QString m_loadedGroupTime;
+    QString m_loadedName;
     std::unique_ptr<Query> m_members;
 };

@@ -6,6 +6,7 @@
 #include "data/Query.h"
 #include "data/WriteStyles.h"
 #include "editor/ItemWrite.h"
+#include "editor/LineAmounts.h"
 #include "editor/ScreenGuards.h"
 #include "editor/TDataModuleEstimate.h"
 #include "editor/TfrmEstimate.h"
@@ -69,10 +70,10 @@ TfrmItemInsert::Group TfrmItemInsert::groupRule(const QString& billName, const Q
 }
 
 TfrmItemInsert::Group TfrmItemInsert::groupRule(const TfrmEstimate& window, const QString& billName,
-                                                const QString& billQtyText, Money qty, QWidget* quantityBox)
+                                                const KelmEdit* groupQuantityBox, Money qty, KelmEdit* quantityBox)
 {
     try {
-        Group group = groupRule(billName, billQtyText, qty);
+        Group group = groupRule(billName, groupQuantityBox->text(), qty);
         if (!window.AssemblyBuildMode)
             return group;
         if (group.billName.isEmpty())
@@ -87,9 +88,40 @@ TfrmItemInsert::Group TfrmItemInsert::groupRule(const TfrmEstimate& window, cons
         return group;
     } catch (const MoneyError&) {
         // Each box holds its figure, but the line's quantity is their product.
-        throw InputError(quantityBox, FigureRange::money().refusal(QStringLiteral("Quantity times the Group Qty"),
-                                                                   {FigureRange::Verdict::TooLarge, {}}, {}));
+        const QString product = QStringLiteral("%1 times the %2").arg(quantityBox->figureName(), groupQuantityBox->figureName());
+        throw InputError(quantityBox, FigureRange::money().refusal(product, {FigureRange::Verdict::TooLarge, {}}, {}));
     }
+}
+
+void TfrmItemInsert::placeQuantity(const TfrmEstimate& window, const Group& group, const QString& billName,
+                                   KelmEdit* quantityBox, const KelmEdit* groupQuantityBox, QWidget* timeBox,
+                                   const FigureRange& timeRange)
+{
+    TDataModuleEstimate& data = *window.EstimateData;
+    ItemEditMath::LineFigures line = LineAmounts::current(data);
+    line.qty = group.qty;
+    if (ItemEditMath::amountsFit(line)) {
+        data.qryItem.field(QStringLiteral("QTY")).setAsMoney(group.qty);
+        return;
+    }
+    const auto withQuantity = [&](Money typed) {
+        ItemEditMath::LineFigures tried = line;
+        try {
+            tried.qty = groupRule(window, billName, groupQuantityBox, typed, quantityBox).qty;
+        } catch (const InputError&) {
+            return false;
+        }
+        return ItemEditMath::amountsFit(tried);
+    };
+    if (withQuantity(Money(1)))
+        throw LineAmounts::tooLarge(quantityBox, quantityBox->figureRange(), withQuantity, LineAmounts::OfThisLine);
+    const Money adjustment = data.sectionFitAdj(static_cast<int>(data.qryItem.field(QStringLiteral("SECTIONNO")).asInteger()));
+    const auto withTime = [&](Money typed) {
+        ItemEditMath::LineFigures tried = line;
+        tried.fit = TDataModuleEstimate::adjustedTime(typed, adjustment);
+        return ItemEditMath::amountsFit(tried);
+    };
+    throw LineAmounts::tooLarge(timeBox, timeRange, withTime, LineAmounts::OfThisLine);
 }
 
 bool TfrmItemInsert::insertLine(TfrmEstimate& window, const std::function<void(bool atCursor)>& write,
@@ -128,7 +160,6 @@ void TfrmItemInsert::startGroupedLine(TfrmEstimate& window, bool atCursor, const
         item("BILLQTY").setAsMoney(group.billQty);
     else
         item("BILLQTY").setValue(QVariant());
-    item("QTY").setAsMoney(group.qty);
 }
 
 void TfrmItemInsert::addToBuild(TfrmEstimate& window, const QString& un, Money qty, Money fit)
@@ -303,7 +334,7 @@ void TfrmItemInsert::OKBtnClick()
     const Money fit = edFit1->figure();
     const Money fit2 = edFit2->figure();
     const Money fit3 = edFit3->figure();
-    const Group group = groupRule(window, edBillName->text(), edBillQty->text(), qty, edQty);
+    const Group group = groupRule(window, edBillName->text(), edBillQty, qty, edQty);
     const int supplier = radiogroupSupplier->checkedId();
     const Money discount = edDisc->figure();
     const bool written = insertLine(window, [&](bool atCursor) {
@@ -330,6 +361,7 @@ void TfrmItemInsert::OKBtnClick()
         item("LABTYPE").setValue(LabType->currentIndex() >= 0 && LabType->currentText() == LabType->itemText(LabType->currentIndex())
                                      ? QVariant(LabType->currentIndex() + 1)
                                      : from("LABTYPE").value());
+        placeQuantity(window, group, edBillName->text(), edQty, edBillQty, edFit1, edFit1->figureRange());
         ItemWrite::post(data);
     });
     if (!written)

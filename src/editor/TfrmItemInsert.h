@@ -5,14 +5,15 @@
 #include <QList>
 #include <functional>
 
-class QWidget;
-
+class FigureRange;
+class KelmEdit;
 class QAction;
 class QButtonGroup;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class Query;
+class QWidget;
 class TKelmFloatEdit;
 
 // Adds the part current in the estimate window's parts grid to the current section's costing list,
@@ -54,9 +55,16 @@ public:
     // The rule as the window's assembly build mode has it: while an assembly is being built an empty
     // group name is the assembly's, the line quantity is multiplied by the build quantity, and a
     // group quantity that is none or 0 becomes the build quantity. A line quantity so worked out
-    // that no line can hold is refused in words, returning the user to `quantityBox`.
-    static Group groupRule(const TfrmEstimate& window, const QString& billName, const QString& billQtyText, Money qty,
-                           QWidget* quantityBox);
+    // that no line can hold is refused in words naming both boxes, returning the user to
+    // `quantityBox`.
+    static Group groupRule(const TfrmEstimate& window, const QString& billName, const KelmEdit* groupQuantityBox,
+                           Money qty, KelmEdit* quantityBox);
+    // Within insertLine, the new line's other values set: its quantity, the group's. A line whose
+    // amounts the totals cannot hold is refused in words naming the quantity box, or the time box (of
+    // `timeRange`) when even one of the line is too many, and the largest figure it can take.
+    static void placeQuantity(const TfrmEstimate& window, const Group& group, const QString& billName,
+                              KelmEdit* quantityBox, const KelmEdit* groupQuantityBox, QWidget* timeBox,
+                              const FigureRange& timeRange);
 
     // The road by which the item dialogs add a line to the current section: the window's
     // insert-at-cursor flag is used up (on an empty list the line is appended), `write` makes the
@@ -66,7 +74,8 @@ public:
     // the totals strip shows them. True when the line was written.
     static bool insertLine(TfrmEstimate& window, const std::function<void(bool atCursor)>& write,
                            bool lineInList = true, const QList<Query*>& alsoCached = {});
-    // Within insertLine: the new line started, with the window's current group id and the group.
+    // Within insertLine: the new line started, with the window's current group id and the group's
+    // name and quantity (its own quantity goes in last, by placeQuantity).
     static void startGroupedLine(TfrmEstimate& window, bool atCursor, const Group& group);
     // Within insertLine, in assembly build mode: the part joins the assembly being built, in the
     // item's transaction, so that a failed item takes the row with it; a refused row is reported

@@ -4,6 +4,7 @@
 #include "data/DataBinders.h"
 #include "data/DbError.h"
 #include "data/DisplayFormat.h"
+#include "data/FigureRange.h"
 #include "data/Query.h"
 #include "data/StoredProc.h"
 #include "editor/ControlExit.h"
@@ -302,7 +303,7 @@ void TfrmItemNew::okbtnClick()
     // Every box is read before anything is written: what was typed goes into the part row, and a
     // figure it cannot take is refused with the box to correct.
     const Money qty = edQty->figure();
-    const TfrmItemInsert::Group group = TfrmItemInsert::groupRule(window, edBillName->text(), edBillQty->text(), qty, edQty);
+    const TfrmItemInsert::Group group = TfrmItemInsert::groupRule(window, edBillName->text(), edBillQty, qty, edQty);
     data.qryPart.flushEditors();
     const QPointer<QWidget> focused = focusWidget();
     if (focused)
@@ -341,6 +342,7 @@ void TfrmItemNew::addLine(bool toDatabase, Money qty, const TfrmItemInsert::Grou
 {
     TfrmEstimate& window = EstimateWindow;
     TDataModuleEstimate& data = *window.EstimateData;
+    const FigureRange timeRange = data.qryPart.field(QStringLiteral("FIT1")).figureRange();
     const bool written = TfrmItemInsert::insertLine(
         window,
         [&](bool atCursor) {
@@ -355,6 +357,7 @@ void TfrmItemNew::addLine(bool toDatabase, Money qty, const TfrmItemInsert::Grou
             }
             if (description.asString().isEmpty())
                 description.setValue(data.qryItem.field(QStringLiteral("CAT")).value());
+            TfrmItemInsert::placeQuantity(window, group, edBillName->text(), edQty, edBillQty, edFit1, timeRange);
             ItemWrite::post(data);
         },
         true, {&data.qryPart});

@@ -1,6 +1,8 @@
 #include "editor/TfrmSectionEdit.h"
 
+#include "data/Query.h"
 #include "data/StoredProc.h"
+#include "editor/LineAmounts.h"
 #include "editor/ScreenGuards.h"
 #include "editor/TDataModuleEstimate.h"
 #include "editor/TfrmEstimate.h"
@@ -77,6 +79,8 @@ void TfrmSectionEdit::OKBtnClick()
 {
     TDataModuleEstimate& data = *EstimateWindow.EstimateData;
     const int qty = edQty->Value();
+    if (qty != OriginalQty)
+        refuseTooManyCopies();
     WaitCursor wait;
     // Re-read also after a failure, so that the list never shows a state the database does not hold.
     // The list returns to the section edited (by its identity, wherever it stands now).
@@ -112,4 +116,45 @@ void TfrmSectionEdit::OKBtnClick()
     }
     reread();
     accept();
+}
+
+void TfrmSectionEdit::refuseTooManyCopies()
+{
+    TDataModuleEstimate& data = *EstimateWindow.EstimateData;
+    // One copy of the section, as stored: what its lines make, and their time at its rates.
+    // Only read, by the section's identity, without taking the estimate's lock: the edit itself
+    // takes it, and tells when the section is gone.
+    Query copy(data.dbEstimate, QStringLiteral("SELECT TRADE, COST, FITTIME, COMTIME, MAINTTIME, FITCOST, COMCOST, "
+                                               "MAINTCOST FROM SECTIONMARKUP WHERE ESTIMATE = :ESTIMATE AND SECTIONID = "
+                                               ":SECTIONID"));
+    copy.param(QStringLiteral("ESTIMATE")).setAsString(data.EstimateNo);
+    copy.param(QStringLiteral("SECTIONID")).setAsInteger(Section.id);
+    copy.open();
+    if (copy.isEmpty())
+        return;
+    const auto money = [&copy](const char* name) { return copy.field(QString::fromLatin1(name)).asMoney(); };
+    // Its goods and times, and their cost at the section's rates, each as a line of one.
+    ItemEditMath::LineFigures goods, labour;
+    goods.qty = labour.qty = Money(1);
+    goods.trade = money("TRADE");
+    goods.cost = money("COST");
+    goods.fit = money("FITTIME");
+    goods.com = money("COMTIME");
+    goods.maint = money("MAINTTIME");
+    labour.trade = money("FITCOST");
+    labour.cost = money("COMCOST");
+    labour.maint = money("MAINTCOST");
+    copy.close();
+    const auto fits = [&](Money copies) {
+        for (ItemEditMath::LineFigures amounts : {goods, labour}) {
+            amounts.copies = copies;
+            if (!ItemEditMath::amountsFit(amounts))
+                return false;
+        }
+        return true;
+    };
+    if (!fits(edQty->figure()))
+        throw LineAmounts::tooLarge(edQty, edQty->figureRange(), fits,
+                                    QStringLiteral("the amounts of its lines for all its copies (their prices, costs "
+                                                   "and times, and their time at the section's rates)"));
 }

@@ -41,4 +41,7 @@ protected:
 private:
     // Name, quantity and completed flag of the window's current section.
     std::tuple<QString, int, bool> readSection() const;
+    // A quantity of the section whose amounts the totals cannot hold is refused in words naming the
+    // box and the largest quantity they can.
+    void refuseTooManyCopies();
 };

@@ -34,4 +34,7 @@ protected:
 private:
     // The section of the number in the box, held by its identity (SectionList's holdNumberedSection).
     SectionRef m_section;
+    // A percentage or time whose section time, its cost or its adjustment the totals cannot hold is
+    // refused in words naming the box and the largest figure they can.
+    void refuseTooLarge(const SectionRef& section, bool byPercentage);
 };

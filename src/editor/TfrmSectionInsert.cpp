@@ -29,7 +29,8 @@ TfrmSectionInsert::TfrmSectionInsert(TfrmEstimate& estimate)
     edQty = new TKelmDigitEdit;
     edQty->setObjectName(QStringLiteral("edQty"));
     edQty->setText(QStringLiteral("1"));
-    edQty->setFigureRange(FigureRange::smallInt());
+    // At least one copy of the section, and no more than a section's count holds.
+    edQty->setFigureRange(FigureRange::smallInt().withLowest(Money(1)));
     edQty->setFigureName(QStringLiteral("quantity of a section"));
     edFitAdj = new TKelmDigitEdit;
     edFitAdj->setObjectName(QStringLiteral("edFitAdj"));
@@ -115,13 +116,13 @@ void TfrmSectionInsert::luSectionDblClick()
 void TfrmSectionInsert::BtnAddClick()
 {
     const QString name = edName->text();
-    const FigureRange::Reading typedQty = edQty->reading();
-    // Nothing to add: no name, or fewer than one copy of the section.
-    if (name.isEmpty() || (typedQty.ok() && typedQty.value < Money(1))) {
+    // Nothing to add without a name.
+    if (name.isEmpty()) {
         edName->setFocus();
         return;
     }
-    // A figure that is none, or that a section cannot hold, is refused before anything is written.
+    // A figure that is none, or that a section cannot hold (fewer than one copy of it included), is
+    // refused in words before anything is written.
     const int qty = static_cast<int>(edQty->figure().toScaled(0));
     const Money fitAdj = edFitAdj->figure();
     TDataModuleEstimate& data = *EstimateWindow.EstimateData;

@@ -247,6 +247,16 @@ void DefaultsPage::bindTo(bool connected)
     dbNavDefaults->setQuery(data ? &data->qryDefaultView : nullptr);
     for (FieldBinder* binder : m_defaultBinders)
         binder->setQuery(data ? &data->qryDefaultView : nullptr);
+    // The rates, mark-ups and numbers every estimate starts from must be given: an emptied box is
+    // refused in words (the view does not tell that its columns hold no empty value).
+    if (data) {
+        QStringList required{QStringLiteral("MCD"), QStringLiteral("NEXTESTIMATENO")};
+        for (int n = 1; n <= 10; ++n)
+            for (const char* column : {"MATUPLIFT%1", "LABOURRATE%1", "LABUPLIFT%1"})
+                required << QString::fromLatin1(column).arg(n);
+        for (const QString& column : required)
+            data->qryDefaultView.defineField(column).setRequired(true);
+    }
 }
 
 void DefaultsPage::pageEnter()

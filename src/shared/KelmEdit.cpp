@@ -220,6 +220,36 @@ void KelmEdit::showFigure(Money value, const QString& format)
     setText(m_shownText);
 }
 
+void KelmEdit::loadFigure(Money value, const QString& format)
+{
+    showFigure(value, format);
+    m_loaded = value;
+}
+
+void KelmEdit::keepFigure()
+{
+    const FigureRange::Reading read = reading();
+    if (!read.ok()) {
+        m_loaded.reset();
+        return;
+    }
+    m_shownText = text();
+    m_shownValue = read.value;
+    m_shown = true;
+    m_loaded = read.value;
+}
+
+bool KelmEdit::changed() const
+{
+    const FigureRange::Reading read = reading();
+    return !m_loaded || !read.ok() || read.value != *m_loaded;
+}
+
+std::optional<Money> KelmEdit::changedFigure() const
+{
+    return changed() ? std::optional<Money>(figure()) : std::nullopt;
+}
+
 FigureRange::Reading KelmEdit::reading() const
 {
     if (m_shown && text() == m_shownText)

@@ -43,6 +43,19 @@ public:
     // Shows value in a display format of the grids (its grouping left out, which the boxes do not
     // type); while the text stays as shown, the box's figure is value itself, not the rounded text.
     void showFigure(Money value, const QString& format = {});
+    // Shows a stored value as showFigure() does, and keeps it as what the box was loaded with: a
+    // window writes the box's figure only when it is other than that, so that a box the user left
+    // alone never writes back a figure worked out from its display.
+    void loadFigure(Money value, const QString& format = {});
+    // The figure now in the box is taken as the loaded one (once it is stored), its text kept; a text
+    // that is no figure leaves the box loaded with nothing.
+    void keepFigure();
+    // Whether the box's figure is other than the one it was loaded with (a text that is no number
+    // counts as a change, and so does every figure of a box that was never loaded).
+    bool changed() const;
+    // The figure, for writing, when it changed (an InputError when the text is no number within the
+    // range); nothing while it is the loaded one.
+    std::optional<Money> changedFigure() const;
     // What the text makes of the figure.
     FigureRange::Reading reading() const;
     // The figure, for writing: an InputError when the text is no number within the range.
@@ -103,4 +116,5 @@ private:
     QString m_shownText;
     Money m_shownValue;
     bool m_shown = false;
+    std::optional<Money> m_loaded;
 };

@@ -11,6 +11,8 @@
 #include "editor/MarkupEdit.h"
 #include "editor/TDataModuleTotal.h"
 #include "editor/TfrmEstimate.h"
+#include "editor/TfrmItemNew.h"
+#include "editor/TfrmSectionFitAdj.h"
 #include "platform/Dialogs.h"
 #include "register/TfrmEstSelect.h"
 #include "shared/TKelmFloatEdit.h"
@@ -26,6 +28,9 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
+
+#include <memory>
 
 namespace {
 
@@ -175,6 +180,74 @@ private slots:
         QCOMPARE(w->TotalData->qryMarkup.field("MCD").asMoney(), mcd);
         QCOMPARE(w->TotalData->qryMarkup.field("L1RATE").asMoney(), Money(45));
         QCOMPARE(w->TotalData->qryMarkup.field("MATUPLIFT1").asMoney(), Money(20));
+        checkTotals();
+    }
+
+    // A figure refused in a dialog, typed again and the command given once more (a click on its
+    // button, or Enter): each time the refusal comes once, in one box closed by its Enter, and the
+    // box gets the focus back; nothing is written.
+    void refusedFigureToldOncePerCommand_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("byEnter");
+        QTest::addColumn<QString>("message");
+        const QString largest = QStringLiteral("922,337,203,685,477.5807");
+        const QString cost = "The Cost can be at most " + largest + ".";
+        const QString percentage = "The percentage must lie between -100 and " + largest + ".";
+        QTest::newRow("New Item cost, Add clicked") << "New Item" << "Net2" << "99999999999999999" << false << cost;
+        QTest::newRow("New Item cost, Enter") << "New Item" << "Net2" << "99999999999999999" << true << cost;
+        QTest::newRow("Adjust Time percentage, Update clicked") << "Adjust Time" << "edAdj" << "-150" << false
+                                                                << percentage;
+        QTest::newRow("Adjust Time percentage, Enter") << "Adjust Time" << "edAdj" << "-150" << true << percentage;
+    }
+
+    void refusedFigureToldOncePerCommand()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        QFETCH(bool, byEnter);
+        QFETCH(QString, message);
+        const Pricing::Snapshot before = Pricing::Estimate(db(), estimate).snapshot();
+        db().rollback();
+        const bool newItem = window == "New Item";
+        std::unique_ptr<QDialog> dialog(newItem ? static_cast<QDialog*>(new TfrmItemNew(*w)) : new TfrmSectionFitAdj(*w));
+        dialog->show();
+        QVERIFY(TestSupport::activate(dialog.get()));
+        auto* edit = dialog->findChild<QLineEdit*>(box);
+        QVERIFY(edit);
+        auto* command = dialog->findChild<QAction*>(QLatin1String(newItem ? "ActionAdd" : "ActionUpdate"));
+        QWidget* button = nullptr;
+        for (QToolBar* bar : dialog->findChildren<QToolBar*>())
+            if (!button)
+                button = bar->widgetForAction(command);
+        QVERIFY(button);
+
+        Dialogs::setScripted(false);
+        BoxAnswerer boxes;
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            RealInput::click(edit);
+            QTRY_VERIFY(edit->hasFocus());
+            RealInput::chord({QStringLiteral("ctrl")}, QStringLiteral("a"));
+            // A leading minus by its key: the typing tool would take it for an option of its own.
+            if (typed.startsWith(u'-'))
+                RealInput::tap(QStringLiteral("minus"));
+            RealInput::type(typed.startsWith(u'-') ? typed.mid(1) : typed);
+            QTRY_COMPARE(edit->text(), typed);
+            if (byEnter)
+                RealInput::tap(QStringLiteral("Return"));
+            else
+                RealInput::click(button);
+            RealInput::settle(1800);
+            QCOMPARE(boxes.texts, QStringList(attempt, message));
+            QTRY_COMPARE(QApplication::focusWidget(), edit);
+        }
+        QVERIFY(dialog->isVisible());
+        dialog->reject();
+        QCOMPARE(Pricing::Estimate(db(), estimate).snapshot(), before);
+        db().rollback();
         checkTotals();
     }
 

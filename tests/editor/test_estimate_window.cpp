@@ -427,12 +427,15 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("focused");
         QTest::newRow("no name") << "" << "1" << "0" << "" << "edName";
-        QTest::newRow("quantity 0") << "Hall" << "0" << "0" << "" << "edName";
-        QTest::newRow("quantity 00") << "Hall" << "00" << "0" << "" << "edName";
-        QTest::newRow("negative quantity") << "Hall" << "-2" << "0" << "" << "edName";
+        // Fewer than one copy of the section is refused in words, the box and its range named.
+        const QString oneTo = "The quantity of a section must lie between 1 and 32767.";
+        QTest::newRow("quantity 0") << "Hall" << "0" << "0" << oneTo << "edQty";
+        QTest::newRow("quantity 00") << "Hall" << "00" << "0" << oneTo << "edQty";
+        QTest::newRow("negative quantity") << "Hall" << "-3" << "0" << oneTo << "edQty";
+        QTest::newRow("no quantity") << "Hall" << "" << "0" << oneTo << "edQty";
         QTest::newRow("fraction") << "Hall" << "1.5" << "0"
-                                  << "The quantity of a section \"1.5\" is not a whole number: type a whole number up "
-                                     "to 32767."
+                                  << "The quantity of a section \"1.5\" is not a whole number: type a whole number "
+                                     "from 1 to 32767."
                                   << "edQty";
         QTest::newRow("quantity too large") << "Hall" << "40000" << "0"
                                             << "The quantity of a section can be at most 32767." << "edQty";
@@ -459,6 +462,8 @@ private slots:
                                  [&](QWidget* d) {
                                      auto* dialog = static_cast<TfrmSectionInsert*>(d);
                                      typeInto(dialog->edQty, qty);
+                                     if (qty.isEmpty())
+                                         QTest::keyClick(dialog->edQty, Qt::Key_Delete);
                                      typeInto(dialog->edFitAdj, adjustment);
                                      typeInto(dialog->edName, name);
                                      QTest::keyClick(dialog->edName, Qt::Key_Return);

@@ -20,6 +20,7 @@
 #include "editor/TfrmItemInsert.h"
 #include "editor/TfrmItemNew.h"
 #include "shared/TKelmFloatEdit.h"
+#include "shared/TKelmIntEdit.h"
 #include "editor/TfrmPSumEdit.h"
 #include "editor/TfrmPrelimEdit.h"
 #include "editor/TfrmReplace.h"
@@ -49,6 +50,22 @@ QString atMost(const QString& box, const QString& largest = Largest)
     return QStringLiteral("The %1 can be at most %2.").arg(box, largest);
 }
 
+QString amountsOfLine(const QString& box, const QString& largest)
+{
+    return QStringLiteral("The %1 can be at most %2 here: the amounts of this line (its quantity times its price, cost "
+                          "and time, for every copy of its section, and its time at the section's labour rate) can be "
+                          "at most %3.")
+        .arg(box, largest, Largest);
+}
+
+QString amountsOfGroup(const QString& box, const QString& largest)
+{
+    return QStringLiteral("The %1 can be at most %2 here: the amounts of the group's lines (each one's quantity times "
+                          "its price, cost and time, for every copy of the section, and its time at the section's "
+                          "labour rate) can be at most %3.")
+        .arg(box, largest, Largest);
+}
+
 } // namespace
 
 class TestFigureBoxes : public EstimateWindowTest {
@@ -65,21 +82,34 @@ private:
         exec(c, "INSERT INTO ASSDETAIL (ASSID, UN, QTY, FIT, COM, MAINT) VALUES (971, 'FB1', 2, 0.2, 0, 0)");
     }
 
-    // One section of quantity 3: a grouped line and TE25-100 of quantity 37.50; a dispersed and a
-    // non-dispersed cost; the part FBX1 found in the parts list.
+    // Section 1 of quantity 3 and time adjustment 10 %: the group "Kit" of two lines (group
+    // quantities 2 and 3, the first at an agreed cost below its trade price from a split pack) and
+    // TE25-100 of quantity 37.50; a material mark-up of 12.5 % and a labour rate of 40; a dispersed
+    // and a non-dispersed cost; section 2 of quantity 1 with a line of 100,000,000,000 at 1;
+    // the part FBX1 found in the parts list. The section's time and the mark-up's profit have more
+    // decimals than their boxes show.
     void prepareTest() override
     {
-        estimate = fx->createEstimate({3});
+        estimate = fx->createEstimate({3, 1});
         Pricing::Estimate e(db(), estimate);
+        Pricing::Item big = Pricing::line(2, 1, "100000000000", "1", "1", "0", "0", "0", 1, 1);
+        e.insertItem(big);
         Pricing::Item kit = Pricing::line(1, 3, "6", "10", "10", "0.25", "0", "0", 1, 1);
         Pricing::Item run = Pricing::line(1, 3, "37.5", "0.7", "0.6009", "0.1", "0", "0", 1, 1);
+        Pricing::Item kit2 = Pricing::line(1, 3, "9", "4", "4", "0.5", "0", "0", 1, 1);
         e.insertItem(kit);
         e.insertItem(run);
-        updateItem(kit.indexId, "CAT = 'KIT-1', BILLNAME = 'Kit', BILLQTY = 2, ORGFIT = FIT");
-        updateItem(run.indexId, "CAT = 'TE25-100', BILLNAME = 'Run', BILLQTY = 0, DISC = 14.16, ORGFIT = FIT");
+        e.insertItem(kit2);
+        updateItem(kit.indexId, "CAT = 'KIT-1', BILLNAME = 'Kit', BILLQTY = 2, ORGFIT = FIT, ACTUALCOST = 7.5, "
+                                "CARTONSPLIT = 'S'");
+        updateItem(run.indexId, "CAT = 'TE25-100', BILLNAME = 'Run', BILLQTY = 0, DISC = 14.16, FIT = 0.1003, "
+                                "ORGFIT = 0.1003");
+        updateItem(kit2.indexId, "CAT = 'KIT-2', BILLNAME = 'Kit', BILLQTY = 3, ORGFIT = FIT");
+        exec(db(), "UPDATE SECTIONMARKUP SET MATMARKUP1 = 12.5, L1RATE = 40 WHERE ESTIMATE = '" + estimate + "'");
         e.addPrelim(0, QStringLiteral("A"), Money(), Money(150));
         e.addPsum(0, Money(500));
         e.recalc();
+        exec(db(), "EXECUTE PROCEDURE SET_SECTION_FITTIME('" + estimate + "', 1, 0, 10, 0, 'P')");
         db().commit();
         openOnCostingList();
         if (QTest::currentTestFailed())
@@ -101,6 +131,25 @@ private:
         q.close();
         db().rollback();
         return value;
+    }
+
+    // Every column of every row the statement finds (":E" the estimate); read and rolled back.
+    QStringList rows(const QString& sql)
+    {
+        Query q(db(), sql);
+        if (sql.contains(QStringLiteral(":E")))
+            q.param(QStringLiteral("E")).setAsString(estimate);
+        q.open();
+        QStringList found;
+        for (; !q.eof(); q.next()) {
+            QStringList row;
+            for (int c = 0; c < q.fieldCount(); ++c)
+                row << q.field(c).asString();
+            found << row.join(QLatin1Char(' '));
+        }
+        q.close();
+        db().rollback();
+        return found;
     }
 
     void toLine(const QString& catalogue)
@@ -241,7 +290,7 @@ private slots:
         QTest::newRow("Add Item quantity times group quantity") << "Add Item grouped" << "edQty" << "99999999" << lines
                                                                 << atMost("Quantity times the Group Qty");
         QTest::newRow("New Item quantity times group quantity") << "New Item grouped" << "edQty" << "99999999" << lines
-                                                                << atMost("Quantity times the Group Qty");
+                                                                << atMost("Input Qty times the Group Qty");
         QTest::newRow("New Item quantity") << "New Item" << "edQty" << "999999999999999" << lines
                                            << atMost("Input Qty");
         QTest::newRow("New Item cost") << "New Item" << "Net2" << "99999999999999999" << lines << atMost("Cost");
@@ -270,6 +319,19 @@ private slots:
                                           << "SELECT FITTIME " + section << atMost("time");
         QTest::newRow("Adjust Time percentage") << "Adjust Time" << "edAdj" << "99999999999999999"
                                                 << "SELECT FITTIME " + section << atMost("percentage");
+        // What the user typed is what is spoken of: not the adjustment a negative time would make.
+        QTest::newRow("Adjust Time negative time") << "Adjust Time" << "edTime" << "-1" << "SELECT FITADJ " + section
+                                                   << "The time must lie between 0 and " + Largest + ".";
+        QTest::newRow("Adjust Time percentage below -100") << "Adjust Time" << "edAdj" << "-150"
+                                                           << "SELECT FITADJ " + section
+                                                           << "The percentage must lie between -100 and " + Largest + ".";
+        QTest::newRow("Adjust Time time beyond the section's amounts") << "Adjust Time" << "edTime" << "900000000000000"
+                                                                       << "SELECT FITADJ " + section
+                                                                       << "The time can be at most 7,686,143,364,045.6465 "
+                                                                          "here: the section's time for all its copies, "
+                                                                          "its cost at the section's rates and the "
+                                                                          "adjustment it makes can be at most "
+                                                                          + Largest + ".";
         QTest::newRow("Adjust Time section") << "Adjust Time" << "edSectionNo" << "99999999999"
                                              << "SELECT FITTIME " + section << atMost("section number", "2147483647");
         QTest::newRow("Set Item Net Price price") << "Set Item Net Price" << "edPrice" << "999999999999999"
@@ -293,6 +355,32 @@ private slots:
         QTest::newRow("Markup labour rate") << "Markup" << "DBEditRate1" << "99999999999999999999"
                                             << "SELECT L1RATE FROM SECTIONMARKUP WHERE ESTIMATE = :E AND SECTIONNO = 0"
                                             << atMost("labour rate 1");
+        // Each figure within its column, but the amounts it makes with the line's others (the kit of
+        // quantity 6 at 10 and 0.275 h, TE25-100 of 37.5 at 0.7 and 0.1103 h, three copies of the
+        // section, 40 an hour) beyond what the totals hold: the largest that is held is told.
+        QTest::newRow("Add Item quantity at its largest") << "Add Item" << "edQty" << "922337203685477.5807" << lines
+                                                          << amountsOfLine("Quantity", "34,937,015,291,116.5752");
+        QTest::newRow("Add Item quantity times a group quantity") << "Add Item grouped" << "edQty" << "5000" << lines
+                                                                  << amountsOfLine("Quantity", "349.3701");
+        QTest::newRow("Edit Item trade at its largest") << "Edit Item" << "edPrice" << "922337203685477.5807"
+                                                        << "SELECT ACTUALTRADE " + runLine
+                                                        << amountsOfLine("Trade", "8,198,552,921,648.6896");
+        QTest::newRow("Edit Item cost at its largest") << "Edit Item" << "edCost" << "922337203685477.5807"
+                                                       << "SELECT ACTUALCOST " + runLine
+                                                       << "The Cost can be at most 6,456,360,425,799.043 here: the discount it makes from "
+                                                          "the Trade price can be at most " + Largest + ".";
+        QTest::newRow("Edit Item quantity at its largest") << "Edit Item grouped" << "edQty" << "922337203685477.5807"
+                                                           << "SELECT QTY " + kitLine
+                                                           << amountsOfLine("Quantity", "13,974,806,116,446.63");
+        QTest::newRow("Edit Item time of 1e14") << "Edit Item" << "edFit" << "100000000000000"
+                                                << "SELECT FIT " + runLine
+                                                << amountsOfLine("Time", "204,963,823,041.2172");
+        QTest::newRow("Edit Group quantity of 1e14") << "Edit Group" << "edBillQty" << "100000000000000"
+                                                     << "SELECT BILLQTY " + kitLine
+                                                     << amountsOfGroup("Group Qty", "4,658,268,705,482.21");
+        QTest::newRow("Edit Group time of 4e14") << "Edit Group" << "edGroupFit" << "400000000000000"
+                                                 << "SELECT FIT " + kitLine
+                                                 << amountsOfGroup("Group Time", "1,281,023,894,007.6082");
         QTest::newRow("Costing list assembly quantity") << "Costing list" << "edQty" << "999999999999999" << lines
                                                         << atMost("Qty");
     }
@@ -336,6 +424,82 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), edit);
         QCOMPARE(edit->selectedText(), typed);
         QCOMPARE(this->stored(stored), before);
+        checkTotals();
+    }
+
+    // A window whose boxes are left as they were shown writes nothing: not the figure a box shows
+    // rounded (the section's time 10.736 for 10.7362, which set back as a time would move the
+    // adjustment of 10 %), nor one worked out from others (a cost from the trade price and
+    // discount, a group quantity given to every line of the group, a profit from the shown one).
+    void leftAloneWritesNothing_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("line");   // the line the window is opened on
+        QTest::addColumn<QString>("box");    // the box entered and left, where the window has no command
+        QTest::newRow("Adjust Time") << "Adjust Time" << "" << "";
+        QTest::newRow("Edit Item at an agreed cost") << "Edit Item" << "KIT-1" << "";
+        QTest::newRow("Edit Item of quantity 37.5") << "Edit Item" << "TE25-100" << "";
+        QTest::newRow("Edit Group of two group quantities") << "Edit Group" << "KIT-1" << "";
+        QTest::newRow("Edit Section") << "Edit Section" << "" << "";
+        QTest::newRow("Markup profit") << "Markup" << "" << "Mat1ProfitEdit";
+        QTest::newRow("Markup mark-up") << "Markup" << "" << "DBEditMatMarkup1";
+    }
+
+    void leftAloneWritesNothing()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, line);
+        QFETCH(QString, box);
+        const QString items = "SELECT CAT, QTY, BILLQTY, BILLNAME, GROUPID, ACTUALTRADE, DISC, ACTUALCOST, CARTONSPLIT, "
+                              "FIT, ORGFIT, SUPPLIER, MATTYPE, LABTYPE, DESCRIPTION FROM ITEM WHERE ESTIMATE = :E "
+                              "ORDER BY INDEXID";
+        const QString sections = "SELECT SECTIONNO, SECTIONNAME, SECTIONQTY, COMPLETED, FITADJ, FITTIME, COST, "
+                                 "MATMARKUP1, MATUPLIFT1, GROSSMATLABSELL FROM SECTIONMARKUP WHERE ESTIMATE = :E "
+                                 "ORDER BY SECTIONNO";
+        const QStringList before = rows(items) + rows(sections);
+        QVERIFY(rows(sections).join('\n').contains(" 10.0000 10.7362 "));   // a time with a fourth decimal
+
+        if (!line.isEmpty())
+            toLine(line);
+        std::unique_ptr<QWidget> owned;
+        std::function<void()> fill;
+        QWidget* scope = openWindow(window == "Edit Item" && line == "KIT-1" ? "Edit Item grouped" : window, owned, fill);
+        QVERIFY2(scope, qPrintable(window));
+        if (box.isEmpty()) {
+            QTest::keyClick(scope->focusWidget() ? scope->focusWidget() : scope, Qt::Key_Return);
+        } else {
+            auto* edit = scope->findChild<QLineEdit*>(box);
+            QVERIFY2(edit, qPrintable(box));
+            edit->setFocus();
+            QTRY_VERIFY(edit->hasFocus());
+            QTest::keyClick(edit, Qt::Key_Return);
+            QTest::keyClick(edit, Qt::Key_Tab);
+            QTRY_VERIFY(!edit->hasFocus());
+        }
+
+        QCOMPARE(Dialogs::shownTexts(), QStringList());
+        QCOMPARE(rows(items) + rows(sections), before);
+        checkTotals();
+    }
+
+    // Edit Section: a quantity within a section's count, but more copies than the totals can hold of
+    // section 2's line of quantity 100,000,000,000 at 1: the largest quantity they can hold is told,
+    // and the section keeps its quantity.
+    void sectionQuantityTooLargeForItsLines()
+    {
+        QVERIFY(w->EstimateData->qrySection.locate(QStringLiteral("SECTIONNO"), {2}));
+        TfrmSectionEdit dialog(*w);
+        dialog.show();
+        QVERIFY(TestSupport::activate(&dialog));
+        DialogDriver::typeInto(dialog.edQty, "32767");
+        QTest::keyClick(dialog.edQty, Qt::Key_Return);
+        QCOMPARE(Dialogs::shownTexts(),
+                 QStringList{"The quantity of a section can be at most 9223 here: the amounts of its lines for all its "
+                             "copies (their prices, costs and times, and their time at the section's rates) can be at "
+                             "most " + Largest + "."});
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(QApplication::focusWidget(), dialog.edQty);
+        QCOMPARE(stored("SELECT SECTIONQTY FROM SECTIONMARKUP WHERE ESTIMATE = :E AND SECTIONNO = 2"), QString("1"));
         checkTotals();
     }
 

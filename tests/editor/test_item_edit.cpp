@@ -383,7 +383,7 @@ private slots:
     }
 
     // The boxes show a line's figures as the costing list does; a box left as shown keeps the
-    // exact figure, so that Update without a change moves nothing but the pack split.
+    // exact figure, and Update without a change writes nothing, the pack split included.
     void boxesShowTheListsFormats_data()
     {
         QTest::addColumn<QString>("assignments");   // the line 3 made for the row
@@ -400,8 +400,7 @@ private slots:
         QFETCH(QString, assignments);
         QFETCH(QStringList, shown);
         openEstimate(assignments);
-        Rows expected = itemRows(db(), estimate);
-        expected["3 CARTONSPLIT"] = "C";
+        const Rows expected = itemRows(db(), estimate);
         QStringList boxes;
         w->GridItem->setFocus();
         w->EstimateData->qryItem.setRecNo(3);

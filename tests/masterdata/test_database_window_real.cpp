@@ -7,6 +7,7 @@
 #include "masterdata/AddressBookPage.h"
 #include "masterdata/AlternatePartsPage.h"
 #include "masterdata/AssembliesKitsPage.h"
+#include "masterdata/DbNavigator.h"
 #include "masterdata/DefaultsPage.h"
 #include "masterdata/PartSearchPanel.h"
 #include "masterdata/TDataModuleAssembly.h"
@@ -98,6 +99,30 @@ private slots:
         RealInput::settle(1800);
         QCOMPARE(boxes, 1);
         QCOMPARE(rows(QStringLiteral("select count(*) from ALTDETAIL")), QStringList{"1"});
+    }
+
+    // A figure the column cannot hold, posted with one click, and typed again and posted again: each
+    // time the refusal comes once, in one box closed by its Enter, whatever the focus does while the
+    // box is up; nothing is stored.
+    void refusedFigureIsToldOncePerPost()
+    {
+        auto& defaults = page<DefaultsPage>(TfrmDatabase::Defaults);
+        QLineEdit* rate = defaults.EditLabourRate.at(2);
+        QWidget* post = defaults.dbNavDefaults->widgetForAction(defaults.dbNavDefaults->action(DbNavigator::Post));
+        const QStringList before = rows(QStringLiteral("select LABOURRATE3 from DEFAULTS"));
+        clickInto(rate);
+        Dialogs::setScripted(false);
+        BoxAnswerer boxes;
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            RealInput::chord({QStringLiteral("ctrl")}, QStringLiteral("a"));
+            RealInput::type(QStringLiteral("21474836.49"));
+            QTRY_COMPARE(rate->text(), QStringLiteral("21474836.49"));
+            RealInput::click(post);
+            RealInput::settle(1800);
+            QCOMPARE(boxes.texts, QStringList(attempt, QStringLiteral("The labour rate 3 can be at most 21,474,836.47.")));
+            QTRY_COMPARE(QApplication::focusWidget(), rate);
+        }
+        QCOMPARE(rows(QStringLiteral("select LABOURRATE3 from DEFAULTS")), before);
     }
 
     void altLettersTypeNothingAndAltLOnKitsClearsWithoutDeleting()

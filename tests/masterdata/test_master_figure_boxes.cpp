@@ -121,6 +121,10 @@ private slots:
                                                  << "select LABOURRATE1 from DEFAULTS"
                                                  << "The labour rate 1 \"1-2\" is not a number: type a number up to "
                                                         + Rate + ".";
+        // A markup the defaults must hold: an emptied box is refused in words, not by the engine.
+        QTest::newRow("Defaults emptied markup") << "Defaults" << "EditMatUplift" << ""
+                                                 << "select MATUPLIFT1 from DEFAULTS"
+                                                 << "The material markup % 1 is empty: type a number up to " + Rate + ".";
         QTest::newRow("Defaults tax rate") << "Defaults" << "EditVatRate" << "99999999" << "select VATRATE from DEFAULTS"
                                            << atMost("Tax Rate", Rate);
         // Its caption stands beside the box and a check box: the box is still named by it.
@@ -168,6 +172,8 @@ private slots:
         QVERIFY2(edit, qPrintable(box));
         Dialogs::clearScript();
         typeInto(edit, typed);
+        if (typed.isEmpty())
+            QTest::keyClick(edit, Qt::Key_Delete);
         QCOMPARE(edit->text(), typed);
         act();
 

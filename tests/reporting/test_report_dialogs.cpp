@@ -162,7 +162,7 @@ void TestReportDialogs::aTaxThatIsNotANumberKeepsTheDialogOpen_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("no number") << "17,5x"
                                << "The Tax % \"17,5x\" is not a number: type a number up to 21,474,836.47.";
-    QTest::newRow("empty") << "" << "The Tax % \"\" is not a number: type a number up to 21,474,836.47.";
+    QTest::newRow("empty") << "" << "The Tax % is empty: type a number up to 21,474,836.47.";
     QTest::newRow("beyond the rate") << "99999999999999999999" << "The Tax % can be at most 21,474,836.47.";
 }
 

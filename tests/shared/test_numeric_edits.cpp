@@ -120,6 +120,8 @@ private slots:
     void readValue_data();
     void readValue();
     void writeValues();
+    void loadedFigureChangesOnlyWhenTyped_data();
+    void loadedFigureChangesOnlyWhenTyped();
     void figureRule_data();
     void figureRule();
     void shownFigureStaysExact();
@@ -680,6 +682,17 @@ void TestNumericEdits::figureRule_data()
                                               << "The Quantity can be at most 2.147.483,647.";
     QTest::newRow("assembly quantity: one more") << "float" << "qty4" << "214748.3648" << ""
                                                  << "The Quantity can be at most 214.748,3647.";
+    // Ranges with a higher lowest figure name it, and 0 where it lies below.
+    QTest::newRow("time: negative") << "float" << "time" << "-1" << ""
+                                    << "The Quantity must lie between 0 and " + money + ".";
+    QTest::newRow("time: empty is 0") << "float" << "time" << "" << "0.0000" << "";
+    QTest::newRow("copies: 0") << "digit" << "copies" << "0" << "" << "The Quantity must lie between 1 and 32767.";
+    QTest::newRow("copies: empty") << "digit" << "copies" << "" << "" << "The Quantity must lie between 1 and 32767.";
+    QTest::newRow("copies: a fraction") << "digit" << "copies" << "1.5" << ""
+                                        << "The Quantity \"1.5\" is not a whole number: type a whole number from 1 to "
+                                           "32767.";
+    QTest::newRow("adjustment: below the whole") << "float" << "adjustment" << "-150" << ""
+                                                 << "The Quantity must lie between -100 and " + money + ".";
 }
 
 // One rule for every box: the figure its column holds, or a refusal naming the box and its
@@ -697,7 +710,10 @@ void TestNumericEdits::figureRule()
                                             {"integer", FigureRange::integer()},
                                             {"rate", FigureRange::rate()},
                                             {"time3", FigureRange::catalogueTime()},
-                                            {"qty4", FigureRange::assemblyQuantity()}};
+                                            {"qty4", FigureRange::assemblyQuantity()},
+                                            {"time", FigureRange::money().withLowest(Money())},
+                                            {"copies", FigureRange::smallInt().withLowest(Money(1))},
+                                            {"adjustment", FigureRange::money().withLowest(Money(-100))}};
     std::unique_ptr<KelmEdit> edit(makeEdit(kind, nullptr));
     edit->setFigureRange(ranges.value(range));
     edit->setFigureName(QStringLiteral("Quantity"));
@@ -727,6 +743,45 @@ void TestNumericEdits::shownFigureStaysExact()
     QCOMPARE(box.text(), QStringLiteral("1234.500"));   // no grouping, which the box does not type
     box.setText(QStringLiteral("3.947"));
     QCOMPARE(box.figure(), Money::parse(QStringLiteral("3.947")));
+}
+
+// A box loaded with a stored figure changes only when another figure is typed: its shown text typed
+// again, or the stored figure typed whole, is no change; what is kept after a write is the new
+// measure.
+void TestNumericEdits::loadedFigureChangesOnlyWhenTyped_data()
+{
+    QTest::addColumn<QString>("typed");    // "(none)": left as loaded
+    QTest::addColumn<bool>("changed");
+    QTest::addColumn<QString>("figure");   // the changed figure; empty: none, or refused
+    QTest::newRow("left alone") << "(none)" << false << "";
+    QTest::newRow("the stored figure typed") << "0.9529" << false << "";
+    QTest::newRow("the shown text typed again") << "0.953" << false << "";
+    QTest::newRow("the shown figure typed longer") << "0.9530" << true << "0.9530";
+    QTest::newRow("another figure") << "1" << true << "1.0000";
+    QTest::newRow("no number") << "-" << true << "";
+}
+
+void TestNumericEdits::loadedFigureChangesOnlyWhenTyped()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, changed);
+    QFETCH(QString, figure);
+    TKelmFloatEdit box;
+    const Money stored = Money::parse(QStringLiteral("0.9529"));
+    box.loadFigure(stored, QStringLiteral("0.000"));
+    QCOMPARE(box.text(), QStringLiteral("0.953"));
+    if (typed != "(none)")
+        box.setText(typed);
+    QCOMPARE(box.changed(), changed);
+    try {
+        const std::optional<Money> read = box.changedFigure();
+        QCOMPARE(read ? read->toString() : QString(), figure);
+        QCOMPARE(box.figure(), read.value_or(stored));
+    } catch (const InputError&) {
+        QVERIFY(figure.isEmpty() && changed);
+    }
+    box.keepFigure();
+    QVERIFY(!box.changed() || typed == "-");
 }
 
 // A refusal from a window's handler is shown, and the box takes the focus with its whole text

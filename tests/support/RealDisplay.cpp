@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QMessageBox>
 #include <QProcess>
 #include <QTest>
 #include <QThread>
@@ -270,3 +271,24 @@ void whenModal(const std::function<void(QWidget*)>& handle, int timeoutMs)
 }
 
 } // namespace RealInput
+
+BoxAnswerer::BoxAnswerer() : m_timer(new QTimer)
+{
+    QObject::connect(m_timer, &QTimer::timeout, m_timer, [this] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        // Only once the window manager has given the box the focus, as a person answers it.
+        if (!box || box == m_last || !box->isVisible() || QApplication::activeWindow() != box)
+            return;
+        m_last = box;
+        texts << box->text();
+        while (!heldKeys().isEmpty())
+            RealInput::release(heldKeys().constLast());
+        RealInput::tap(QStringLiteral("Return"));
+    });
+    m_timer->start(30);
+}
+
+BoxAnswerer::~BoxAnswerer()
+{
+    delete m_timer;
+}

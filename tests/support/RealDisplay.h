@@ -1,10 +1,12 @@
 #pragma once
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <sys/types.h>
 
+class QTimer;
 class QWidget;
 
 // An X display of the test's own with a real window manager on it, for faults that live in focus,
@@ -61,6 +63,22 @@ void settle(int ms = 150);
 // that opens a box and blocks in it. Call before the input that opens the box.
 void whenModal(const std::function<void(QWidget*)>& handle, int timeoutMs = 5000);
 }
+
+// Answers every message box that opens while it lives with Enter, as a person would, each box once
+// (one still closing is no new box), and keeps the texts of the boxes in the order they came.
+class BoxAnswerer {
+public:
+    BoxAnswerer();
+    ~BoxAnswerer();
+    BoxAnswerer(const BoxAnswerer&) = delete;
+    BoxAnswerer& operator=(const BoxAnswerer&) = delete;
+
+    QStringList texts;
+
+private:
+    QTimer* m_timer;
+    QPointer<QWidget> m_last;
+};
 
 // A test program whose QApplication runs on a RealDisplay: use in place of QTEST_MAIN.
 #define BRENVO_REAL_DISPLAY_MAIN(TestObject)                                                   \
