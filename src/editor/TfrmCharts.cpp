@@ -208,10 +208,10 @@ void TfrmCharts::showEvent(QShowEvent* event)
     if (event->spontaneous())
         return;
     // Placed each time it is shown rather than on every activation, so that a window the user
-    // has moved does not jump back when it is activated again.
-    const QRect workArea = screen() ? screen()->availableGeometry() : primaryWorkArea();
+    // has moved does not jump back when it is activated again. Its title bar and frame stay on the
+    // screen too.
     m_placing = true;
-    setGeometry(placement(RememberedBounds, workArea).toGeometry());
+    setGeometry(placement(RememberedBounds, roomFor(this)).toGeometry());
     m_placing = false;
     RememberedBounds = Bounds::fromGeometry(geometry());
 }

@@ -142,9 +142,6 @@ const QStringList ReportsPage::ReportNames{"Alternate Part", "Alternate Part Det
 
 QToolBar* ReportsPage::wrapToolBar()
 {
-    // The font box is as wide as a usual name, not the longest one.
-    StandardToolBar->FontName->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    StandardToolBar->FontName->setMinimumContentsLength(MinFontBoxLetters);
     // The styles, alignments and bullets go on a second row, so that at the window's default width
     // no command is hidden in an overflow menu.
     auto* row = new QToolBar(this);

@@ -1,4 +1,5 @@
 #include "platform/Application.h"
+#include "platform/ComboWidthRule.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorHandling.h"
 #include "platform/FirebirdEnvironment.h"
@@ -25,7 +26,8 @@ int main(int argc, char** argv)
     app.setApplicationName(QStringLiteral("Valdorian Brenvale"));
     app.installEventFilter(new WheelToArrowKeys(&app));
     app.installEventFilter(new HelpKey(QStringLiteral("Brenvo"), &app));
-    app.installEventFilter(new TitleBarRule(&app));
+    app.installEventFilter(new WindowRule(&app));
+    app.installEventFilter(new ComboWidthRule(&app));
 
     TfrmMain frmMain;
     Dialogs::setParent(&frmMain);
