@@ -403,7 +403,8 @@ void TfrmDatabase::setGeometryQuietly(const QRect& geometry)
 
 void TfrmDatabase::FormActivate()
 {
-    if (!hasSavedBounds)
+    // A window the user maximised stays so: the saved rectangle is where it goes back to.
+    if (!hasSavedBounds || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
         return;
     if (const auto bounds = FormBounds::onActivation(SavedBounds, primaryWorkArea(), QSize(DefaultWidth, DefaultHeight)))
         setGeometryQuietly(bounds->toGeometry());
