@@ -84,6 +84,7 @@ private:
     void activateOnceSettled();
     void openEstimateWindow();
     void cascadeWhenSeveral();
+    QList<QMdiSubWindow*> arrangedWindows(QSize& least) const;
 
     SessionState m_session;
     QMdiArea* m_mdi = nullptr;

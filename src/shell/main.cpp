@@ -8,6 +8,7 @@
 #include "platform/TerminationSignal.h"
 #include "platform/WheelToArrowKeys.h"
 #include "platform/WindowBounds.h"
+#include "shell/ProgramIcon.h"
 #include "shell/TfrmMain.h"
 
 #include <QLocale>
@@ -24,6 +25,7 @@ int main(int argc, char** argv)
         return 0;
     QLocale::setDefault(QLocale::system());
     app.setApplicationName(QStringLiteral("Valdorian Brenvale"));
+    app.setWindowIcon(programIcon());
     app.installEventFilter(new WheelToArrowKeys(&app));
     app.installEventFilter(new HelpKey(QStringLiteral("Brenvo"), &app));
     app.installEventFilter(new WindowRule(&app));

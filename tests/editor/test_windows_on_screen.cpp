@@ -39,6 +39,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -262,6 +264,37 @@ private slots:
             faults << offScreen(dialog);
         }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
+    // Estimate windows carry the program's icon (they showed the toolkit's), and one opened after
+    // Cascade opens cascaded as the others are, of their size, below the last of them.
+    void estimateWindowsAfterCascade()
+    {
+        const QString second = fx->createEstimate({1});
+        exec(db(), QStringLiteral("UPDATE HEADER SET DATESTART = CURRENT_DATE WHERE ESTIMATE = '%1'").arg(second));
+        db().commit();
+        fx->main().Cascade1Click();
+        QMdiSubWindow* first = fx->main().findEstimateWindow(estimate);
+        QVERIFY(first && !first->isMaximized());
+        const QString opened = TestSupport::withModal([&] { fx->main().ActionOpenExecute(); }, [&](QWidget* modal) {
+            auto* select = static_cast<TfrmEstSelect*>(modal);
+            select->edEstimate->setText(second);
+            select->btnSearchClick();
+            select->btnOpenClick();
+        });
+        QCOMPARE(opened, QStringLiteral("TfrmEstSelect"));
+        QMdiSubWindow* next = fx->main().findEstimateWindow(second);
+        QVERIFY(next);
+        QTRY_VERIFY(QTest::qWaitForWindowExposed(next));
+        QVERIFY(!next->isMaximized());
+        QCOMPARE(next->size(), first->size());
+        QVERIFY(next->y() > first->y());
+        QVERIFY(fx->main().mdiArea()->viewport()->rect().contains(next->geometry()));
+
+        const QIcon program = fx->main().windowIcon();
+        QVERIFY(!program.isNull());
+        for (QMdiSubWindow* sub : {first, next})
+            QCOMPARE(sub->windowIcon().pixmap(16).toImage(), program.pixmap(16).toImage());
     }
 
     // The charts window remembered across the whole screen opens with its title bar on it.
