@@ -28,6 +28,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace Pricing;
@@ -116,6 +117,8 @@ private slots:
     void onlyWideSlicesCarryTheirPercentage();
     void everyBarStandsOutFromThePlot();
     void selectedSectionMarksItsBarsAsMoney();
+    void barAxesMarkedAsMoney();
+    void selectedSectionMarksStandClearOfOtherBars();
 
 private:
     // Sections 1 "Ground floor" (material, fitting and commissioning, no maintenance) and 2
@@ -538,6 +541,100 @@ void TestCharts::onlyWideSlicesCarryTheirPercentage()
 
 // Each of the seven bars, and its swatch in the legend, is drawn in a colour that shows on the
 // plot: far from the chart's background, and found in the page as drawn.
+namespace {
+
+// Where each bar of the chart's series is drawn in `drawn` (the view's picture), inside the plot.
+QList<QRect> drawnBars(const QImage& drawn, const QRect& plot, QAbstractBarSeries* series)
+{
+    QList<QRect> bars;
+    for (QBarSet* set : series->barSets()) {
+        const QRgb colour = set->color().rgb();
+        QRect found;
+        for (int y = plot.top(); y <= plot.bottom(); ++y) {
+            for (int x = plot.left(); x <= plot.right(); ++x) {
+                if (drawn.pixel(x, y) == colour)
+                    found |= QRect(x, y, 1, 1);
+            }
+        }
+        bars << found;
+    }
+    return bars;
+}
+
+}
+
+// The amounts along both bar charts' axes read as money does on the Markup tab ("1,000.00", not
+// "1000.0" or "1367.3").
+void TestCharts::barAxesMarkedAsMoney()
+{
+    const QString estimate = createEstimate();
+    auto dm = module(estimate);
+    dm->OpenMarkup();
+    dm->qryMarkup.setRecNo(1);
+    auto charts = window();
+    charts->resize(580, 460);   // as the window first opens
+    charts->RefreshCharts(dm.get());
+    for (int page : {TfrmCharts::BreakdownPage, TfrmCharts::SelectedSectionPage}) {
+        charts->PageControl1->setCurrentIndex(page);
+        auto* view = qobject_cast<QChartView*>(charts->PageControl1->widget(page));
+        QCoreApplication::processEvents();
+        (void)view->grab();   // laid out and drawn
+        QStringList figures;
+        for (QGraphicsItem* item : view->scene()->items()) {
+            auto* label = dynamic_cast<QGraphicsTextItem*>(item);
+            if (label && label->isVisible() && QRegularExpression(QStringLiteral("^-?[0-9][0-9,.]*$")).match(label->toPlainText()).hasMatch())
+                figures << label->toPlainText();
+        }
+        QVERIFY2(figures.size() >= 3, qPrintable(figures.join(" | ")));
+        bool thousands = false;
+        for (const QString& figure : std::as_const(figures)) {
+            const Money value = Money::parse(QString(figure).remove(u','));
+            QCOMPARE(figure, formatNumber(value, MoneyFormat));
+            thousands = thousands || value >= Money(1000);
+        }
+        QVERIFY2(thousands, qPrintable(figures.join(" | ")));
+    }
+}
+
+// In the window as it first opens, the selected section's amounts (1,000.00 beside 100.00, 400.00,
+// 100.00, 100.46, 0.00 and 44.01) each stand clear of every other bar and amount, inside the
+// plot: the mark of a short bar was hidden behind its taller neighbour, and neighbouring marks ran
+// into one another.
+void TestCharts::selectedSectionMarksStandClearOfOtherBars()
+{
+    const QString estimate = createEstimate();
+    auto dm = module(estimate);
+    dm->OpenMarkup();
+    dm->qryMarkup.setRecNo(1);
+    auto charts = window();
+    charts->resize(580, 460);
+    charts->RefreshCharts(dm.get());
+    charts->PageControl1->setCurrentIndex(TfrmCharts::SelectedSectionPage);
+    auto* view = qobject_cast<QChartView*>(charts->PageControl1->currentWidget());
+    QCoreApplication::processEvents();
+    const QImage drawn = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QChart* chart = view->chart();
+    const QRect plot = view->mapFromScene(chart->mapToScene(chart->plotArea())).boundingRect();
+    const QList<QRect> bars = drawnBars(drawn, plot, static_cast<QAbstractBarSeries*>(chart->series().value(0)));
+    const QList<QGraphicsSimpleTextItem*>& marks = charts->barMarks();
+    QCOMPARE(marks.size(), 7);
+    QStringList clashes;
+    for (int i = 0; i < marks.size(); ++i) {
+        const QRect mark = view->mapFromScene(marks.at(i)->sceneBoundingRect()).boundingRect().adjusted(1, 1, -1, -1);
+        if (!plot.contains(mark))
+            clashes << marks.at(i)->text() + " outside the plot";
+        for (int j = 0; j < marks.size(); ++j) {
+            if (j == i)
+                continue;
+            if (mark.intersects(bars.at(j)))
+                clashes << marks.at(i)->text() + " on bar " + QString::number(j + 1);
+            if (mark.intersects(view->mapFromScene(marks.at(j)->sceneBoundingRect()).boundingRect().adjusted(1, 1, -1, -1)))
+                clashes << marks.at(i)->text() + " on " + marks.at(j)->text();
+        }
+    }
+    QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join('\n')));
+}
+
 void TestCharts::everyBarStandsOutFromThePlot()
 {
     const QString estimate = createEstimate();
