@@ -26,6 +26,7 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QMultiMap>
+#include <QSet>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -114,6 +115,31 @@ QStringList readBack(ExportFormat format, const QString& path)
     return texts;
 }
 
+// Every cell of an exported file as "row, column: text": the CSV as python3's csv module reads it,
+// the sheets as their readers beside the export tests do.
+QMap<std::pair<int, int>, QString> cellsOf(ExportFormat format, const QString& path)
+{
+    QMap<std::pair<int, int>, QString> cells;
+    if (format == ExportFormat::Csv) {
+        const QList<QStringList> records = csvRecords(path, Fields::All);
+        for (int r = 0; r < records.size(); ++r) {
+            for (int c = 0; c < records[r].size(); ++c) {
+                if (!records[r][c].isEmpty())
+                    cells.insert({r, c}, records[r][c]);
+            }
+        }
+        return cells;
+    }
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {TestSupport::sourceDir() + (format == ExportFormat::Spreadsheet ? "/tests/report/read_xls.py" : "/tests/report/read_wk1.py"), path});
+    p.waitForFinished(60000);
+    const QJsonDocument found = QJsonDocument::fromJson(p.readAllStandardOutput());
+    for (const QJsonValue& cell : format == ExportFormat::Spreadsheet ? found.array() : found.object()["labels"].toArray())
+        cells.insert({cell[0].toInt(), cell[1].toInt()}, cell[format == ExportFormat::Spreadsheet ? 2 : 3].toString());
+    return cells;
+}
+
 QString shown(Money amount)
 {
     return amount.toString(2, QLocale());
@@ -133,6 +159,10 @@ private slots:
     void sectionCostDetailShowsHoursAsTime();
     void sheetsHoldDescriptionsAndParagraphsWhole_data();
     void sheetsHoldDescriptionsAndParagraphsWhole();
+    void exportsHaveNoEmptyColumn_data();
+    void exportsHaveNoEmptyColumn();
+    void rateSchedulesLabelTheirTotalsInTheDescriptionColumn_data();
+    void rateSchedulesLabelTheirTotalsInTheDescriptionColumn();
 
 private:
     // The report of the node, prepared on the worked example as a run prepares it; an invoice
@@ -354,22 +384,17 @@ void TestReportDocuments::sheetsHoldDescriptionsAndParagraphsWhole()
     m_bench->connection().commit();
 
     // Every cell as "row: text".
-    const auto cellsOf = [&](const Report& report, const QString& name) {
-        const QString path = ReportExport::exportReport(report.pages(), format, m_dir.filePath(name), false);
-        QProcess p;
-        p.start(QStringLiteral("/usr/bin/python3"),
-                {TestSupport::sourceDir() + (format == ExportFormat::Spreadsheet ? "/tests/report/read_xls.py" : "/tests/report/read_wk1.py"), path});
-        p.waitForFinished(60000);
-        const QJsonDocument found = QJsonDocument::fromJson(p.readAllStandardOutput());
+    const auto rowsOf = [&](const Report& report, const QString& name) {
         QMultiMap<int, QString> cells;
-        for (const QJsonValue& cell : format == ExportFormat::Spreadsheet ? found.array() : found.object()["labels"].toArray())
-            cells.insert(cell[0].toInt(), cell[format == ExportFormat::Spreadsheet ? 2 : 3].toString());
+        const auto found = cellsOf(format, ReportExport::exportReport(report.pages(), format, m_dir.filePath(name), false));
+        for (auto it = found.begin(); it != found.end(); ++it)
+            cells.insert(it.key().first, it.value());
         return cells;
     };
 
     Report rates;
     prepare(rates, QStringLiteral("Unit Rates"), 114);
-    const QMultiMap<int, QString> rateCells = cellsOf(rates, QStringLiteral("rates"));
+    const QMultiMap<int, QString> rateCells = rowsOf(rates, QStringLiteral("rates"));
     const QList<int> rows = rateCells.keys(LongDescription);
     QCOMPARE(rows.size(), 1);
     // Its quantity, rate and total beside it, and none of its words on a row of its own.
@@ -382,7 +407,7 @@ void TestReportDocuments::sheetsHoldDescriptionsAndParagraphsWhole()
     // The print wraps the first two paragraphs.
     const QStringList printedLines = quotation.pages().pages.front().lines();
     QVERIFY2(!printedLines.contains(paragraphs[0]) && !printedLines.contains(paragraphs[1]), qPrintable(printedLines.join(" | ")));
-    const QMultiMap<int, QString> quoteCells = cellsOf(quotation, QStringLiteral("quotation"));
+    const QMultiMap<int, QString> quoteCells = rowsOf(quotation, QStringLiteral("quotation"));
     QList<int> paragraphRows;
     for (const QString& paragraph : paragraphs) {
         const QList<int> found = quoteCells.keys(paragraph);
@@ -390,6 +415,79 @@ void TestReportDocuments::sheetsHoldDescriptionsAndParagraphsWhole()
         paragraphRows << found.first();
     }
     QCOMPARE(paragraphRows, (QList<int>{paragraphRows[0], paragraphRows[0] + 1, paragraphRows[0] + 2}));
+}
+
+void TestReportDocuments::exportsHaveNoEmptyColumn_data()
+{
+    QTest::addColumn<QString>("node");
+    QTest::addColumn<int>("stateIndex");
+    QTest::addColumn<ExportFormat>("format");
+    for (const ReportNode& node : EstimateReportNodes) {
+        if (node.isGroup)
+            continue;
+        for (const auto& [format, name] : {std::pair{ExportFormat::Csv, "csv"}, {ExportFormat::Spreadsheet, "xls"}, {ExportFormat::Lotus, "wk1"}})
+            QTest::addRow("%s %s", node.text, name) << QString::fromLatin1(node.text) << node.stateIndex << format;
+    }
+}
+
+// Every column of an exported report holds something below the page's header: the company's name
+// and the page number, at the top right, made columns of their own, empty down the sheet (the
+// Markup Summary's between Lab. Cost and Lab. Sell, column C of the Assembly Rates and of the
+// Material List by Supplier Without Cost).
+void TestReportDocuments::exportsHaveNoEmptyColumn()
+{
+    QFETCH(QString, node);
+    QFETCH(int, stateIndex);
+    QFETCH(ExportFormat, format);
+    Report report;
+    QStringList invoiceAmounts;
+    prepare(report, node, stateIndex, stateIndex == 151 ? &invoiceAmounts : nullptr);
+    const auto cells = cellsOf(format, ReportExport::exportReport(report.pages(), format, m_dir.filePath(node + " columns"), false));
+    QSet<int> headerRows, columns, filled;
+    for (auto it = cells.begin(); it != cells.end(); ++it) {
+        columns << it.key().second;
+        if (it.value() == u"Acme Electrical" || it.value().startsWith(u"Page "))
+            headerRows << it.key().first;
+    }
+    QCOMPARE(headerRows.size(), 2);
+    for (auto it = cells.begin(); it != cells.end(); ++it) {
+        if (!headerRows.contains(it.key().first))
+            filled << it.key().second;
+    }
+    QList<int> empty = (columns - filled).values();
+    std::sort(empty.begin(), empty.end());
+    QVERIFY2(empty.isEmpty(), qPrintable(QStringLiteral("empty columns %1 of %2").arg(QString::number(empty.value(0))).arg(columns.size())));
+    QCOMPARE(columns.size(), *std::max_element(columns.begin(), columns.end()) + 1);
+}
+
+void TestReportDocuments::rateSchedulesLabelTheirTotalsInTheDescriptionColumn_data()
+{
+    QTest::addColumn<QString>("node");
+    QTest::addColumn<int>("stateIndex");
+    for (const ReportNode& node : EstimateReportNodes) {
+        // (The quantities alone have no totals.)
+        if (!node.isGroup && (node.parentIndex == 11 || node.parentIndex == 12) && node.text != std::string_view("Assembly Qty Only"))
+            QTest::newRow(node.text) << QString::fromLatin1(node.text) << node.stateIndex;
+    }
+}
+
+// "Section total", "Total", "Commissioning" and "Maintenance" stand under the descriptions, not in
+// the column of the quantities (or of the material rates).
+void TestReportDocuments::rateSchedulesLabelTheirTotalsInTheDescriptionColumn()
+{
+    QFETCH(QString, node);
+    QFETCH(int, stateIndex);
+    Report report;
+    prepare(report, node, stateIndex);
+    const auto cells = cellsOf(ExportFormat::Csv, ReportExport::exportReport(report.pages(), ExportFormat::Csv, m_dir.filePath(node + " labels"), false));
+    int labels = 0;
+    for (auto it = cells.begin(); it != cells.end(); ++it) {
+        if (QStringList{"Section total", "Total", "Commissioning", "Maintenance"}.contains(it.value()) && cells.value({it.key().first, 0}) != u"Description") {
+            QVERIFY2(it.key().second == 0, qPrintable(QStringLiteral("\"%1\" in column %2").arg(it.value()).arg(it.key().second)));
+            ++labels;
+        }
+    }
+    QVERIFY(labels >= 2);
 }
 
 QTEST_MAIN(TestReportDocuments)
