@@ -159,6 +159,9 @@ private slots:
     void sectionCostDetailShowsHoursAsTime();
     void sheetsHoldDescriptionsAndParagraphsWhole_data();
     void sheetsHoldDescriptionsAndParagraphsWhole();
+    void documentsLeaveOutEmptyAddressLines_data();
+    void documentsLeaveOutEmptyAddressLines();
+    void invoiceHeadsItsLinesWithTheirColumns();
     void exportsHaveNoEmptyColumn_data();
     void exportsHaveNoEmptyColumn();
     void rateSchedulesLabelTheirTotalsInTheDescriptionColumn_data();
@@ -415,6 +418,48 @@ void TestReportDocuments::sheetsHoldDescriptionsAndParagraphsWhole()
         paragraphRows << found.first();
     }
     QCOMPARE(paragraphRows, (QList<int>{paragraphRows[0], paragraphRows[0] + 1, paragraphRows[0] + 2}));
+}
+
+void TestReportDocuments::documentsLeaveOutEmptyAddressLines_data()
+{
+    QTest::addColumn<QString>("node");
+    QTest::addColumn<int>("stateIndex");
+    QTest::newRow("quotation") << "Quotation" << 137;
+    QTest::newRow("invoice") << "Invoice" << 151;
+}
+
+// The client's address prints its lines one under the other: an address line left empty (or never
+// given) leaves no blank line in the middle of the address.
+void TestReportDocuments::documentsLeaveOutEmptyAddressLines()
+{
+    QFETCH(QString, node);
+    QFETCH(int, stateIndex);
+    Query address(m_bench->connection(), QStringLiteral("UPDATE HEADER SET CLIENT = 'Harbour Homes', CLIENT2 = '1 Quay Street', "
+                                                         "CLIENT3 = NULL, CLIENT4 = 'Porthaven', CLIENT5 = '', CLIENT6 = 'PH1 2AB' "
+                                                         "WHERE ESTIMATE = :E"));
+    address.param("E").setAsString(m_module->EstimateNo);
+    address.execute();
+    m_bench->connection().commit();
+    Report report;
+    QStringList invoiceAmounts;
+    prepare(report, node, stateIndex, stateIndex == 151 ? &invoiceAmounts : nullptr);
+    const QStringList lines = report.pages().pages.front().lines();
+    const qsizetype first = lines.indexOf(QStringLiteral("Harbour Homes"));
+    QVERIFY2(first >= 0, qPrintable(lines.join(" | ")));
+    QCOMPARE(lines.mid(first, 4), (QStringList{"Harbour Homes", "1 Quay Street", "Porthaven", "PH1 2AB"}));
+}
+
+// The invoice's lines stand under headings, as the quotation's do.
+void TestReportDocuments::invoiceHeadsItsLinesWithTheirColumns()
+{
+    Report report;
+    QStringList invoiceAmounts;
+    prepare(report, QStringLiteral("Invoice"), 151, &invoiceAmounts);
+    const QList<QStringList> csv = csvRecords(ReportExport::exportReport(report.pages(), ExportFormat::Csv, m_dir.filePath("invoice headings"), false));
+    const QStringList headings{"Section", "Description", "Qty", "Rate", "Total"};
+    const qsizetype heading = csv.indexOf(headings);
+    QVERIFY2(heading >= 0, qPrintable(QStringLiteral("no headings")));
+    QCOMPARE(csv.value(heading + 1).value(0), QStringLiteral("1"));   // the first section's line below them
 }
 
 void TestReportDocuments::exportsHaveNoEmptyColumn_data()
