@@ -159,6 +159,8 @@ private slots:
     void sectionCostDetailShowsHoursAsTime();
     void sheetsHoldDescriptionsAndParagraphsWhole_data();
     void sheetsHoldDescriptionsAndParagraphsWhole();
+    void materialListsPrintTextsWhole_data();
+    void materialListsPrintTextsWhole();
     void documentsLeaveOutEmptyAddressLines_data();
     void documentsLeaveOutEmptyAddressLines();
     void invoiceHeadsItsLinesWithTheirColumns();
@@ -418,6 +420,39 @@ void TestReportDocuments::sheetsHoldDescriptionsAndParagraphsWhole()
         paragraphRows << found.first();
     }
     QCOMPARE(paragraphRows, (QList<int>{paragraphRows[0], paragraphRows[0] + 1, paragraphRows[0] + 2}));
+}
+
+void TestReportDocuments::materialListsPrintTextsWhole_data()
+{
+    QTest::addColumn<QString>("node");
+    QTest::addColumn<int>("stateIndex");
+    QTest::newRow("without cost") << "Material List Without Cost" << 22;
+    QTest::newRow("by supplier without cost") << "Material List by Supplier Without Cost" << 24;
+}
+
+// Where the page has room the catalogue number (35 characters), the description (100) and the
+// manufacturer (50) print whole, on more lines where they must, never cut short with "…".
+void TestReportDocuments::materialListsPrintTextsWhole()
+{
+    QFETCH(QString, node);
+    QFETCH(int, stateIndex);
+    const QString catalogue = QStringLiteral("CT300-HDRF-GALV-2000-XL-BRKT-COUPL5");
+    const QString manufacturer = QStringLiteral("Northgate Cable Management Systems International Ltd").left(50);
+    m_bench->connection().executeImmediate("UPDATE OR INSERT INTO MAN (CODE, DESCRIPTION, SHORTDESC) VALUES (9300, '"
+                                           + manufacturer.toLatin1() + "', 'NORTHGATE') MATCHING (CODE)");
+    Query line(m_bench->connection(), QStringLiteral("UPDATE ITEM SET MAN = 9300, CAT = :C WHERE ESTIMATE = :E AND DESCRIPTION = :D"));
+    line.param("C").setAsString(catalogue);
+    line.param("E").setAsString(m_module->EstimateNo);
+    line.param("D").setAsString(LongDescription);
+    line.execute();
+    m_bench->connection().commit();
+    Report report;
+    prepare(report, node, stateIndex);
+    const QStringList lines = report.pages().pages.front().lines();
+    const QString printed = lines.join(QString()).remove(u' ');
+    for (const QString& text : {catalogue, LongDescription, manufacturer})
+        QVERIFY2(printed.contains(QString(text).remove(u' ')), qPrintable(text + " | " + lines.join(" | ")));
+    QVERIFY2(!printed.contains(QChar(0x2026)), qPrintable(lines.join(" | ")));
 }
 
 void TestReportDocuments::documentsLeaveOutEmptyAddressLines_data()
