@@ -579,12 +579,12 @@ void TfrmMain::ActionHelpExecute()
     showHelpContext(QStringLiteral("Brenvo"), 1);
 }
 
-// The windows that Tile and Cascade arrange (neither hidden nor minimised), back to front, each
+// The windows that Tile and Cascade arrange (neither hidden nor minimised) in the order given, each
 // restored from maximised; and the least size that every one of them keeps.
-QList<QMdiSubWindow*> TfrmMain::arrangedWindows(QSize& least) const
+QList<QMdiSubWindow*> TfrmMain::arrangedWindows(QMdiArea::WindowOrder order, QSize& least) const
 {
     QList<QMdiSubWindow*> windows;
-    for (QMdiSubWindow* window : m_mdi->subWindowList(QMdiArea::StackingOrder)) {
+    for (QMdiSubWindow* window : m_mdi->subWindowList(order)) {
         if (window->isHidden() || window->isMinimized())
             continue;
         if (window->isMaximized())
@@ -602,7 +602,7 @@ QList<QMdiSubWindow*> TfrmMain::arrangedWindows(QSize& least) const
 void TfrmMain::Tile1Click()
 {
     QSize least;
-    const QList<QMdiSubWindow*> windows = arrangedWindows(least);
+    const QList<QMdiSubWindow*> windows = arrangedWindows(QMdiArea::CreationOrder, least);
     if (windows.isEmpty())
         return;
     const QRect area = m_mdi->viewport()->rect();
@@ -634,7 +634,7 @@ void TfrmMain::Tile1Click()
 void TfrmMain::Cascade1Click()
 {
     QSize least;
-    const QList<QMdiSubWindow*> windows = arrangedWindows(least);
+    const QList<QMdiSubWindow*> windows = arrangedWindows(QMdiArea::StackingOrder, least);
     if (windows.isEmpty())
         return;
     const QSize area = m_mdi->viewport()->size();

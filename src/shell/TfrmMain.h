@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QMainWindow>
+#include <QMdiArea>
 #include <QPointer>
 #include <QTimer>
 
@@ -84,7 +85,7 @@ private:
     void activateOnceSettled();
     void openEstimateWindow();
     void cascadeWhenSeveral();
-    QList<QMdiSubWindow*> arrangedWindows(QSize& least) const;
+    QList<QMdiSubWindow*> arrangedWindows(QMdiArea::WindowOrder order, QSize& least) const;
 
     SessionState m_session;
     QMdiArea* m_mdi = nullptr;
