@@ -43,6 +43,16 @@ const QString reportsDir = TestSupport::sourceDir() + QStringLiteral("/Reports")
 class TestMasterReports : public MasterDataTest {
     Q_OBJECT
 
+    // The template of `node` prepared on the master-data report module, as the Reports page runs it.
+    void prepareTemplate(TDataModuleRptDb& data, Report& report, const QString& node)
+    {
+        QVERIFY(data.connected());
+        QVERIFY(report.load(reportsDir + QLatin1Char('/') + node + QStringLiteral(".frf")));
+        data.registerDataSets(report);
+        ReportLayoutSettings().setDocumentVariables(report, true);
+        report.prepare();
+    }
+
     void prepareDatabase() override
     {
         runSql(m_db->params(), {
@@ -94,12 +104,8 @@ private slots:
         QFETCH(QString, node);
         QFETCH(QStringList, ordered);
         TDataModuleRptDb data(m_db->params());
-        QVERIFY(data.connected());
         Report report;
-        QVERIFY(report.load(reportsDir + QLatin1Char('/') + node + QStringLiteral(".frf")));
-        data.registerDataSets(report);
-        ReportLayoutSettings().setDocumentVariables(report, true);
-        report.prepare();
+        prepareTemplate(data, report, node);
         const QString text = report.pages().text();
         QVERIFY2(inOrder(text, ordered), qPrintable(text));
         QVERIFY(!text.contains(QStringLiteral("Alpha Orphan")));   // a range without its suppliers is not reported
@@ -260,12 +266,8 @@ private slots:
             "UPDATE OR INSERT INTO ASSDETAIL (ASSID, UN, QTY) VALUES (3, 'P3', 1) MATCHING (ASSID, UN)",
         });
         TDataModuleRptDb data(m_db->params());
-        QVERIFY(data.connected());
         Report report;
-        QVERIFY(report.load(reportsDir + QLatin1Char('/') + node + QStringLiteral(".frf")));
-        data.registerDataSets(report);
-        ReportLayoutSettings().setDocumentVariables(report, true);
-        report.prepare();
+        prepareTemplate(data, report, node);
         const QString printed = report.pages().text().remove(u'\n').remove(u' ');
         for (const QString& text : whole)
             QVERIFY2(printed.contains(QString(text).remove(u' ')), qPrintable(text + " | " + report.pages().text()));
