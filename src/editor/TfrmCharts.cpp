@@ -10,7 +10,9 @@
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QBuffer>
+#include <QScopedValueRollback>
 #include <QChart>
 #include <QChartView>
 #include <QGraphicsSimpleTextItem>
@@ -78,18 +80,64 @@ QList<QBarSet*> newBarSets()
     return sets;
 }
 
-// Section names along one axis, amounts along the other.
+// The axis runs from `low` to `high` (taking in 0), marked in money as the Markup tab shows it: at
+// the round figures a value axis would choose, each written as money ("1,367.30", not "1367.3").
+// An axis across the chart has fewer marks than one up its side: its figures stand side by side.
+void setMoneyRange(QCategoryAxis* axis, double low, double high)
+{
+    QValueAxis nice;
+    nice.setRange(std::min(low, 0.0), std::max({high, 0.0, low + 1}));
+    nice.setTickCount(axis->orientation() == Qt::Horizontal ? 3 : 5);
+    nice.applyNiceNumbers();
+    for (const QString& label : axis->categoriesLabels())
+        axis->remove(label);
+    axis->setStartValue(nice.min());
+    const int ticks = std::max(2, nice.tickCount());
+    for (int i = 0; i < ticks; ++i) {
+        const double value = nice.min() + (nice.max() - nice.min()) * i / (ticks - 1);
+        axis->append(formatNumber(value, MoneyFormat), value);
+    }
+    axis->setRange(nice.min(), nice.max());
+}
+
+
+// Section names along one axis, amounts from `low` to `high` along the other.
 void addBarAxes(QChart* chart, QAbstractBarSeries* series, const QStringList& categories, Qt::Alignment categorySide,
-                Qt::Alignment valueSide)
+                Qt::Alignment valueSide, double low, double high)
 {
     auto* categoryAxis = new QBarCategoryAxis;
     categoryAxis->append(categories);
-    auto* valueAxis = new QValueAxis;
+    auto* valueAxis = new QCategoryAxis;
+    valueAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     chart->addAxis(categoryAxis, categorySide);
     chart->addAxis(valueAxis, valueSide);
+    setMoneyRange(valueAxis, low, high);
     series->attachAxis(categoryAxis);
     series->attachAxis(valueAxis);
 }
+
+// The lowest and highest amounts that bars of these sets reach, stacked or side by side.
+std::pair<double, double> barReach(const QList<QBarSet*>& sets, bool stacked)
+{
+    double low = 0, high = 0;
+    const qsizetype count = sets.isEmpty() ? 0 : sets.first()->count();
+    for (qsizetype c = 0; c < count; ++c) {
+        double below = 0, above = 0;
+        for (const QBarSet* set : sets) {
+            const double v = set->at(c);
+            if (stacked)
+                (v < 0 ? below : above) += v;
+            else
+                below = std::min(below, v), above = std::max(above, v);
+        }
+        low = std::min(low, below);
+        high = std::max(high, above);
+    }
+    return {low, high};
+}
+
+// Above the bars, the grid and the legend.
+constexpr qreal MarkZ = 100;
 
 // Slices narrower than this carry no mark of their own: their marks would overlap their
 // neighbours'. Every slice stands in the legend with its description and percentage.
@@ -208,10 +256,10 @@ void TfrmCharts::showEvent(QShowEvent* event)
     if (event->spontaneous())
         return;
     // Placed each time it is shown rather than on every activation, so that a window the user
-    // has moved does not jump back when it is activated again.
-    const QRect workArea = screen() ? screen()->availableGeometry() : primaryWorkArea();
+    // has moved does not jump back when it is activated again. Its title bar and frame stay on the
+    // screen too.
     m_placing = true;
-    setGeometry(placement(RememberedBounds, workArea).toGeometry());
+    setGeometry(placement(RememberedBounds, roomFor(this)).toGeometry());
     m_placing = false;
     RememberedBounds = Bounds::fromGeometry(geometry());
 }
@@ -399,25 +447,32 @@ void TfrmCharts::fillBars(TDataModuleTotal& totals)
     QStringList sections;
     for (int row = 0; row < markup.recordCount(); ++row)
         sections << rowValues(row, sets);
+    const auto [low, high] = barReach(sets, true);
     breakdown->append(sets);
     chart(BreakdownPage)->addSeries(breakdown);
-    addBarAxes(chart(BreakdownPage), breakdown, sections, Qt::AlignLeft, Qt::AlignBottom);
+    addBarAxes(chart(BreakdownPage), breakdown, sections, Qt::AlignLeft, Qt::AlignBottom, low, high);
 
     if (markup.recNo() < 0)
         return;
     auto* selected = new QBarSeries;
     QList<QBarSet*> selectedSets = newBarSets();
     const QString section = rowValues(markup.recNo(), selectedSets);
+    const auto [lowest, highest] = barReach(selectedSets, false);
     selected->append(selectedSets);
     QChart* selection = chart(SelectedSectionPage);
     selection->addSeries(selected);
-    addBarAxes(selection, selected, {section}, Qt::AlignBottom, Qt::AlignLeft);
+    addBarAxes(selection, selected, {section}, Qt::AlignBottom, Qt::AlignLeft, lowest, highest);
     // Each bar is marked with its amount as money, as the Markup tab shows it (the series' own
-    // marks would show the raw value).
+    // marks would show the raw value), written upwards so that it stands in its own bar's width
+    // and over every bar.
     const RowScope scope(markup, markup.recNo());
-    for (const BarInfo& bar : Bars)
-        m_barMarks << new QGraphicsSimpleTextItem(formatNumber(markup.field(QString::fromLatin1(bar.column)).asMoney(), MoneyFormat),
-                                                  selection);
+    for (const BarInfo& bar : Bars) {
+        auto* mark = new QGraphicsSimpleTextItem(formatNumber(markup.field(QString::fromLatin1(bar.column)).asMoney(), MoneyFormat),
+                                                 selection);
+        mark->setRotation(-90);
+        mark->setZValue(MarkZ);
+        m_barMarks << mark;
+    }
     for (QAbstractAxis* axis : selection->axes(Qt::Vertical))
         connect(static_cast<QValueAxis*>(axis), &QValueAxis::rangeChanged, this, [this] { placeBarMarks(); });
     placeBarMarks();
@@ -430,17 +485,37 @@ void TfrmCharts::placeBarMarks()
     auto* bars = series.isEmpty() ? nullptr : qobject_cast<QBarSeries*>(series.first());
     if (!bars)
         return;
-    // The sets stand side by side across the series' width around the one category (at 0): the
-    // mark above the end of a bar, below it for an amount under 0.
+    // A mark, written upwards, is as wide as a line is high and as high as its text is long: the
+    // axis reaches far enough beyond the bars for each to stand beyond the end of its own.
+    constexpr double Gap = 2;
+    double longest = 0;
+    for (const QGraphicsSimpleTextItem* mark : std::as_const(m_barMarks))
+        longest = std::max(longest, mark->boundingRect().width());
     const QList<QBarSet*> sets = bars->barSets();
+    if (auto* axis = qobject_cast<QCategoryAxis*>(selection->axes(Qt::Vertical).value(0)); axis && !m_fittingMarks) {
+        const QScopedValueRollback fitting(m_fittingMarks, true);
+        const double share = (longest + 2 * Gap) / selection->plotArea().height();   // of the axis's length
+        double low = axis->min(), high = axis->max();
+        for (const QBarSet* set : sets) {
+            const double value = set->at(0);
+            if (share < 0.5 && value > 0)
+                high = std::max(high, (value - share * axis->min()) / (1 - share));
+            else if (share < 0.5 && value < 0)
+                low = std::min(low, (value - share * axis->max()) / (1 - share));
+        }
+        if (high > axis->max() || low < axis->min())
+            setMoneyRange(axis, low, high);
+    }
+    // The sets stand side by side across the series' width around the one category (at 0): each
+    // mark over the middle of its bar's end, under it for an amount below 0.
     const double width = bars->barWidth();
     for (qsizetype i = 0; i < m_barMarks.size() && i < sets.size(); ++i) {
         const double value = sets[i]->at(0);
         const double x = -width / 2 + (static_cast<double>(i) + 0.5) * width / static_cast<double>(sets.size());
         const QPointF end = selection->mapToPosition(QPointF(x, value), bars);
         QGraphicsSimpleTextItem* mark = m_barMarks[i];
-        const QRectF box = mark->boundingRect();
-        mark->setPos(end.x() - box.width() / 2, value < 0 ? end.y() : end.y() - box.height());
+        const QRectF text = mark->boundingRect();
+        mark->setPos(end.x() - text.height() / 2, value < 0 ? end.y() + Gap + text.width() : end.y() - Gap);
     }
 }
 

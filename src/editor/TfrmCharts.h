@@ -105,6 +105,7 @@ private:
     bool m_created = false;
     bool m_placing = false;
     bool m_skipActivation = false;
+    bool m_fittingMarks = false;   // the selected section's axis is being stretched to its marks
 };
 
 // The program's charts window; empty until "Display Charts" creates it, emptied when it is freed.

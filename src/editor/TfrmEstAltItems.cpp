@@ -60,7 +60,7 @@ void clearOnRightButton(QComboBox* box, Qt::MouseButton button)
 } // namespace
 
 TfrmEstSpecAltPart::TfrmEstSpecAltPart(TfrmEstimate& estimate)
-    : SectionDialog(estimate, QStringLiteral("Alternative Parts for Estimate Items"), "frmEstSpecAltPart")
+    : SectionDialog(estimate, QStringLiteral("Alternative Specification of Estimate Items"), "frmEstSpecAltPart")
 {
     const ConnectionParams params = ConnectionParams::fromSession(estimate.session());
     Data = new TDataModuleData(params, this);

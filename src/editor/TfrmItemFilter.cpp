@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -191,12 +192,15 @@ void TfrmItemFilter::build()
 void TfrmItemFilter::FormCreate()
 {
     Query& items = EstimateWindow.EstimateData->qryItem;
-    const auto title = [&items](const char* name, const char* caption) {
+    // Descriptions run to a hundred characters: their column shows a good part of one.
+    const int descriptionWidth = DBGrid1->fontMetrics().horizontalAdvance(QString(40, u'x'));
+    const auto title = [&items, descriptionWidth](const char* name, const char* caption) {
         const QString field = QString::fromLatin1(name);
+        const int width = field == u"DESCRIPTION" ? descriptionWidth : 80;
         if (*caption)
-            return GridColumn{field, 80, QString::fromLatin1(caption)};
+            return GridColumn{field, width, QString::fromLatin1(caption)};
         const Field* f = items.findField(field);
-        return GridColumn{field, 80, f ? f->displayLabel() : field};
+        return GridColumn{field, width, f ? f->displayLabel() : field};
     };
     DBGrid1->setQuery(&items);
     DBGrid1->setColumns({title("SECTIONNO", "Sec ID"), title("MANDESC", "Man Group"), title("CAT", "Code"),
@@ -204,6 +208,10 @@ void TfrmItemFilter::FormCreate()
                          title("ACTUALCOST", "Item Cost"), title("FIT", "Time"), title("MATTYPE", "Mat Type"),
                          title("LABTYPE", "Lab/Time Type"), title("BILLNAME", "Group Name"),
                          title("BILLQTY", "Group Qty"), title("SUPPLIER", "")});
+    // No heading cut short: a column starts at least as wide as its title.
+    QHeaderView* header = DBGrid1->horizontalHeader();
+    for (int c = 0; c < header->count(); ++c)
+        header->resizeSection(c, std::max(header->sectionSize(c), header->sectionSizeHint(c)));
     items.close();
 }
 

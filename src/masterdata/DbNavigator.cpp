@@ -37,6 +37,8 @@ DbNavigator::DbNavigator(Buttons buttons, QWidget* parent) : QToolBar(parent)
         connect(a, &QAction::triggered, this, [this, button] { run(button); });
         m_actions.insert(button, a);
     }
+    // Every button in sight: a layout short of room does not squeeze the last ones into a menu.
+    setSizePolicy(QSizePolicy::Minimum, sizePolicy().verticalPolicy());
     updateButtons();
 }
 

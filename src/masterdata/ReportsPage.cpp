@@ -7,6 +7,7 @@
 #include "masterdata/PageControls.h"
 #include "masterdata/PendingChanges.h"
 #include "masterdata/TfrmDatabase.h"
+#include "platform/DrawnIcon.h"
 #include "platform/ErrorHandling.h"
 #include "data/ConnectionParams.h"
 #include "reporting/ReportRun.h"
@@ -22,7 +23,6 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QRadioButton>
-#include <QPainter>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -51,25 +51,7 @@ const QuoteEditor quoteEditors[] = {
 // The help button's picture, drawn here: an icon theme may name a help picture it cannot draw.
 QIcon helpIcon()
 {
-    QIcon icon;
-    for (const int size : {16, 24, 32}) {
-        QPixmap picture(size, size);
-        picture.fill(Qt::transparent);
-        QPainter painter(&picture);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0x1f, 0x5f, 0xbf));
-        painter.drawEllipse(QRectF(0.5, 0.5, size - 1, size - 1));
-        QFont font;
-        font.setBold(true);
-        font.setPixelSize(size * 3 / 4);
-        painter.setFont(font);
-        painter.setPen(Qt::white);
-        painter.drawText(QRect(0, 0, size, size), Qt::AlignCenter, QStringLiteral("?"));
-        painter.end();
-        icon.addPixmap(picture);
-    }
-    return icon;
+    return drawnIcon(QStringLiteral("?"), QColor(0x1f, 0x5f, 0xbf), IconShape::Disc, {16, 24, 32});
 }
 
 } // namespace
@@ -142,9 +124,6 @@ const QStringList ReportsPage::ReportNames{"Alternate Part", "Alternate Part Det
 
 QToolBar* ReportsPage::wrapToolBar()
 {
-    // The font box is as wide as a usual name, not the longest one.
-    StandardToolBar->FontName->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    StandardToolBar->FontName->setMinimumContentsLength(MinFontBoxLetters);
     // The styles, alignments and bullets go on a second row, so that at the window's default width
     // no command is hidden in an overflow menu.
     auto* row = new QToolBar(this);

@@ -56,7 +56,6 @@ public:
     ReportLayoutSettings ReportMargins;
 
     static constexpr int MaxFontName = 32;
-    static constexpr int MinFontBoxLetters = 12;
     static constexpr int HelpContext = 445;
     // The report component's title, the preview's caption.
     static constexpr const char* ReportTitle = "Zovatra Reports";

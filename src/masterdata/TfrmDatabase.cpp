@@ -37,6 +37,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -69,6 +71,48 @@ bool isTextBox(const QWidget* w)
     return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTextEdit*>(w)
         || qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w);
 }
+
+// Holds a page at the size the window gives it, and scrolls it where the window is smaller than the
+// page needs at least: the window's rectangle decides its size, and no box is squeezed below its
+// least size out of reach. (A scroll area that fits its page to its width would give a page whose
+// headings wrap the height it would like, not the least it needs.)
+class PageScroll : public QScrollArea {
+public:
+    PageScroll(QWidget* page, QWidget* parent) : QScrollArea(parent)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setFocusPolicy(Qt::NoFocus);
+        setWidget(page);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QScrollArea::resizeEvent(event);
+        fitPage();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            fitPage();
+        return QScrollArea::eventFilter(watched, event);
+    }
+
+private:
+    void fitPage()
+    {
+        QWidget* page = widget();
+        const QSize least = page->minimumSizeHint().expandedTo(page->minimumSize());
+        QSize room = maximumViewportSize();
+        // A scroll bar takes its room from the other direction.
+        if (least.height() > room.height())
+            room.rwidth() -= verticalScrollBar()->sizeHint().width();
+        if (least.width() > room.width())
+            room.rheight() -= horizontalScrollBar()->sizeHint().height();
+        page->resize(room.expandedTo(least));
+    }
+};
 
 } // namespace
 
@@ -185,7 +229,9 @@ void TfrmDatabase::createPages()
         }
         page->setObjectName(QString::fromLatin1(pageInfo[i].name));
         m_pages << page;
-        PageControl1->addTab(page, QString::fromLatin1(pageInfo[i].caption));
+        auto* scroll = new PageScroll(page, PageControl1);
+        scroll->setObjectName(QString::fromLatin1(pageInfo[i].name) + QStringLiteral("Scroll"));
+        PageControl1->addTab(scroll, QString::fromLatin1(pageInfo[i].caption));
     }
     PageControl1->setCurrentIndex(Defaults);
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) { tabChanged(index); });
@@ -357,7 +403,8 @@ void TfrmDatabase::setGeometryQuietly(const QRect& geometry)
 
 void TfrmDatabase::FormActivate()
 {
-    if (!hasSavedBounds)
+    // A window the user maximised stays so: the saved rectangle is where it goes back to.
+    if (!hasSavedBounds || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
         return;
     if (const auto bounds = FormBounds::onActivation(SavedBounds, primaryWorkArea(), QSize(DefaultWidth, DefaultHeight)))
         setGeometryQuietly(bounds->toGeometry());

@@ -31,10 +31,23 @@ QRect clientWorkArea(const QWidget* window);
 // face of the desktop font; a narrower window has its title cut short in the middle.
 int titleBarWidth(const QWidget* window);
 
-// Holds every dialog of the program to titleBarWidth, whoever built it and however its size came
-// about: a dialog narrower than its title needs is widened as it is shown, before it reaches the
-// screen. Install on the application.
-class TitleBarRule : public QObject {
+// The room a top-level window may take on its screen: the work area less the frame the window manager
+// puts round it. A window not shown yet has no frame of its own; it gets the frame of the windows
+// already shown (every window of the program is framed alike).
+QRect roomFor(const QWidget* window);
+
+// Puts what the window shows between its rows of buttons (the tool bars and button boxes at its top
+// and bottom) into a scroll area, so that a window whose boxes need more height than the screen has
+// keeps its buttons in sight and every box a scroll away. Only for a window laid out top to bottom;
+// false for any other, and for one that scrolls so already.
+bool scrollBetweenButtons(QWidget* window);
+
+// Every top-level window of the program as it is shown, whoever built it and however its size came
+// about: a dialog is at least titleBarWidth wide; a window larger than roomFor is made to fit it (a
+// window whose boxes need more height scrolls them, scrollBetweenButtons), and one placed where it
+// would reach past the work area is moved inside it. All before the window reaches the screen.
+// Install on the application.
+class WindowRule : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <ranges>
 #include <set>
+#include <tuple>
 
 namespace ReportGrid {
 
@@ -126,33 +127,89 @@ std::vector<Row> rows(const ReportPage& page, Take take)
     return out;
 }
 
+namespace {
+
+// Where a line stands: its edges to a hundredth of a millimetre and its alignment.
+using Placement = std::tuple<qint64, qint64, int>;
+
+// The distinct left edges, those within a millimetre of an edge's first joining it.
+std::vector<double> edges(const std::set<qint64>& lefts)
+{
+    std::vector<double> out;
+    for (qint64 hundredths : lefts) {
+        const double left = hundredths / 100.0;
+        if (out.empty() || left >= out.back() + ColumnTolerance)
+            out.push_back(left);
+    }
+    return out;
+}
+
+// Whether a line reaches over the start of another column (beyond its own).
+bool spans(double left, double right, const std::vector<double>& columns)
+{
+    const auto next = std::upper_bound(columns.begin(), columns.end(), left + ColumnTolerance);
+    return next != columns.end() && *next < right - ColumnTolerance;
+}
+
+// The columns: the left edges of the lines that stand within one column. A text wider than a
+// column (a heading over several, a company's name at the top right) starts no column of its own,
+// which only it would fill. Leaving out the edges of wide lines may make another line narrow again,
+// so this is done until the columns no longer change.
+std::vector<double> columnEdges(const std::set<Placement>& placements)
+{
+    std::set<qint64> lefts;
+    for (const auto& [left, right, alignment] : placements)
+        lefts.insert(left);
+    std::vector<double> columns = edges(lefts);
+    for (int round = 0; round < 8; ++round) {
+        std::set<qint64> narrow;
+        for (const auto& [left, right, alignment] : placements) {
+            if (!spans(left / 100.0, right / 100.0, columns))
+                narrow.insert(left);
+        }
+        std::vector<double> next = narrow.empty() ? columns : edges(narrow);
+        if (next == columns)
+            break;
+        columns = std::move(next);
+    }
+    return columns;
+}
+
+}
+
 Cells::Cells(const PreparedReport& report, Take take, int rowSpacing, int columnSpacing)
     : m_report(report), m_take(take), m_rowSpacing(rowSpacing), m_columnSpacing(columnSpacing)
 {
-    // Columns: the distinct left edges of the whole report (to a hundredth of a millimetre),
-    // those within a millimetre of a column's first edge joining it.
-    std::set<qint64> lefts;
+    std::set<Placement> placements;
     int rowCount = 0;
     for (const ReportPage& page : report.pages) {
         for (const Row& row : rows(page, take)) {
             ++rowCount;
             for (const PlacedLine& line : row)
-                lefts.insert(std::llround(line.left * 100));
+                placements.insert({std::llround(line.left * 100), std::llround(line.right * 100), int(line.alignment)});
         }
     }
-    for (qint64 hundredths : lefts) {
-        const double left = hundredths / 100.0;
-        if (m_columns.empty() || left >= m_columns.back() + ColumnTolerance)
-            m_columns.push_back(left);
-    }
+    m_columns = columnEdges(placements);
     m_rowCount = rowCount == 0 ? 0 : spaced(rowCount - 1, rowSpacing) + 1;
     m_columnCount = m_columns.empty() ? 0 : spaced(static_cast<int>(m_columns.size()) - 1, columnSpacing) + 1;
 }
 
-int Cells::column(double left) const
+int Cells::column(const PlacedLine& line) const
 {
-    const auto it = std::upper_bound(m_columns.begin(), m_columns.end(), std::llround(left * 100) / 100.0 + 1e-9);
-    return spaced(static_cast<int>(it - m_columns.begin()) - 1, m_columnSpacing);
+    const auto at = [&](double x) {
+        const auto after = std::upper_bound(m_columns.begin(), m_columns.end(), std::llround(x * 100) / 100.0 + 1e-9);
+        return std::max(0, static_cast<int>(after - m_columns.begin()) - 1);
+    };
+    // A text wider than its column stands where its words are printed: at its right end when it
+    // is aligned to the right, at its middle when centred, else at its start.
+    int c = at(line.left);
+    if (spans(line.left, line.right, m_columns)) {
+        if (line.alignment & Qt::AlignRight)
+            c = at(line.right - ColumnTolerance);
+        else if (line.alignment & Qt::AlignHCenter)
+            c = at((line.left + line.right) / 2);
+    }
+    return spaced(c, m_columnSpacing);
 }
 
 void Cells::forEachRow(const std::function<void(int, const std::vector<Cell>&)>& visit) const
@@ -164,7 +221,7 @@ void Cells::forEachRow(const std::function<void(int, const std::vector<Cell>&)>&
             const int r = spaced(index++, m_rowSpacing);
             cells.clear();
             for (const PlacedLine& placed : row) {
-                const int c = column(placed.left);
+                const int c = column(placed);
                 if (!cells.empty() && cells.back().column == c)
                     cells.back().text += u' ' + placed.text;
                 else

@@ -39,8 +39,12 @@ struct Cell {
 };
 
 // Cells of the whole report, one page after the other: a row per printed line, a column per
-// distinct left edge (within a millimetre) over the whole report; lines falling in one cell are
-// joined by a blank. Spacing above 0 leaves that many empty rows (columns) between used ones.
+// distinct left edge (within a millimetre) of the lines that stand within one column; a line wider
+// than its column (over the start of another) stands where its words are printed: at its right
+// end when aligned to the right, at its middle when centred, else at its start. So no column is
+// only the start of a heading or of the company's name at the top right, empty below. Lines falling
+// in one cell are joined by a blank. Spacing above 0 leaves that many empty rows (columns) between
+// used ones.
 class Cells {
 public:
     Cells(const PreparedReport& report, Take take, int rowSpacing = -1, int columnSpacing = -1);
@@ -54,7 +58,7 @@ public:
     void forEachCell(const std::function<void(const Cell& cell)>& visit) const;
 
 private:
-    int column(double left) const;
+    int column(const PlacedLine& line) const;
 
     const PreparedReport& m_report;
     Take m_take;

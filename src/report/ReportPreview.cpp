@@ -3,6 +3,7 @@
 #include "ReportRenderer.h"
 #include "platform/Desktop.h"
 #include "platform/Dialogs.h"
+#include "platform/WindowBounds.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -14,6 +15,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <stdexcept>
@@ -71,7 +73,6 @@ ReportPreview::ReportPreview(std::shared_ptr<const PreparedReport> report, QWidg
     setObjectName(QStringLiteral("ReportPreview"));
     setWindowTitle(m_report->title.isEmpty() ? tr("Report Preview") : m_report->title);
     setWindowFlag(Qt::WindowMaximizeButtonHint);
-    resize(900, 1000);
 
     auto* bar = new QHBoxLayout;
     m_zoomBox = new QComboBox(this);
@@ -141,6 +142,32 @@ ReportPreview::ReportPreview(std::shared_ptr<const PreparedReport> report, QWidg
     new QShortcut(QKeySequence::Find, this, [this] { m_findEdit->setFocus(); m_findEdit->selectAll(); });
     new QShortcut(QKeySequence(Qt::Key_F3), this, [this] { findNext(); });
     refresh();
+    sizeToPage();
+}
+
+void ReportPreview::sizeToPage()
+{
+    ensurePolished();
+    const QRect room = roomFor(this);
+    if (m_report->isEmpty()) {
+        resize(QSize(900, 1000).boundedTo(room.size()));
+        return;
+    }
+    // The page at its actual size in the scroll area, with room for its vertical scroll bar, and the
+    // rows of buttons above and the status below it.
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    const QMargins margins = column->contentsMargins();
+    const int scrollChrome = 2 * m_scroll->frameWidth() + 4;
+    const QSize page = m_canvas->pageSize();
+    const int width = page.width() + scrollChrome + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_scroll)
+        + margins.left() + margins.right();
+    const int height = column->itemAt(0)->sizeHint().height() + m_status->sizeHint().height() + 2 * column->spacing()
+        + page.height() + scrollChrome + margins.top() + margins.bottom();
+    // A screen too narrow for the page shows it at the width the window has, so that no column of
+    // it is out of sight.
+    if (width > room.width())
+        m_zoomBox->setCurrentIndex(m_zoomBox->findData(PageWidthZoom));
+    resize(QSize(std::max(width, minimumSizeHint().width()), height).boundedTo(room.size()));
 }
 
 QRectF ReportPreview::highlight() const

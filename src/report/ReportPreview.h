@@ -54,6 +54,8 @@ private:
 
     void zoomChosen(int index);
     void applyFitZoom();
+    // Opens as wide as the page at its actual size needs, and as high, within the screen's room.
+    void sizeToPage();
     void refresh();
 
     std::shared_ptr<const PreparedReport> m_report;

@@ -19,6 +19,7 @@
 #include "register/TfrmEstNew.h"
 #include "register/TfrmEstSelect.h"
 #include "shell/AttachedUsers.h"
+#include "shell/ProgramIcon.h"
 #include "shell/StartupRules.h"
 #include "shell/TAboutBox.h"
 #include "shell/TDataModuleSec.h"
@@ -35,6 +36,7 @@
 #include <QTimer>
 #include <QMenuBar>
 #include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QToolBar>
 
 #include <algorithm>
@@ -120,6 +122,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Valdorian Brenvale"));
+    setWindowIcon(programIcon());
     HelpKey::setHelpContext(this, 1);
     m_mdi = new QMdiArea(this);
     m_mdi->setBackground(Qt::white);
@@ -515,8 +518,10 @@ void TfrmMain::openEstimateWindow()
         m_mdi->setActiveSubWindow(open);
     } else if (QWidget* window = factory(*this)) {
         QMdiSubWindow* sub = m_mdi->addSubWindow(window);
+        sub->setWindowIcon(windowIcon());
         sub->setProperty(EstimateNoProperty, m_session.currentEstimateNo);
         sub->showMaximized();
+        m_mdi->setActiveSubWindow(sub);
     }
     cascadeWhenSeveral();
     setUpdatesEnabled(true);
@@ -525,7 +530,7 @@ void TfrmMain::openEstimateWindow()
 void TfrmMain::cascadeWhenSeveral()
 {
     if (m_mdi->subWindowList().size() > 1)
-        m_mdi->cascadeSubWindows();
+        Cascade1Click();
 }
 
 QMdiSubWindow* TfrmMain::findEstimateWindow(const QString& estimateNo) const
@@ -589,15 +594,12 @@ void TfrmMain::ActionHelpExecute()
     showHelpContext(QStringLiteral("Brenvo"), 1);
 }
 
-// Tiles the area's windows in rows, as many to a row as keep their least width (no more than a
-// square's worth), the last row's windows sharing its width. The area's own tiling sets each window to
-// its cell even where its least size will not go in, which pushes it past the area's edge; here a
-// window that cannot shrink to its cell overlaps its neighbour instead and stays inside the area.
-void TfrmMain::Tile1Click()
+// The windows that Tile and Cascade arrange (neither hidden nor minimised) in the order given, each
+// restored from maximised; and the least size that every one of them keeps.
+QList<QMdiSubWindow*> TfrmMain::arrangedWindows(QMdiArea::WindowOrder order, QSize& least) const
 {
     QList<QMdiSubWindow*> windows;
-    QSize least;
-    for (QMdiSubWindow* window : m_mdi->subWindowList()) {
+    for (QMdiSubWindow* window : m_mdi->subWindowList(order)) {
         if (window->isHidden() || window->isMinimized())
             continue;
         if (window->isMaximized())
@@ -605,6 +607,17 @@ void TfrmMain::Tile1Click()
         windows << window;
         least = least.expandedTo(window->minimumSizeHint().expandedTo(window->minimumSize()));
     }
+    return windows;
+}
+
+// Tiles the area's windows in rows, as many to a row as keep their least width (no more than a
+// square's worth), the last row's windows sharing its width. The area's own tiling sets each window to
+// its cell even where its least size will not go in, which pushes it past the area's edge; here a
+// window that cannot shrink to its cell overlaps its neighbour instead and stays inside the area.
+void TfrmMain::Tile1Click()
+{
+    QSize least;
+    const QList<QMdiSubWindow*> windows = arrangedWindows(QMdiArea::CreationOrder, least);
     if (windows.isEmpty())
         return;
     const QRect area = m_mdi->viewport()->rect();
@@ -629,9 +642,30 @@ void TfrmMain::Tile1Click()
     }
 }
 
+// Cascades the area's windows from its top-left corner, each a title bar lower and further right than
+// the one behind it, the front one last, all of one size: as large as lets the last stand inside the
+// area (no smaller than their least size). The area's own cascade gives each window the size its
+// contents would like, which differs from window to window and may reach past the area's edge.
 void TfrmMain::Cascade1Click()
 {
-    m_mdi->cascadeSubWindows();
+    QSize least;
+    const QList<QMdiSubWindow*> windows = arrangedWindows(QMdiArea::StackingOrder, least);
+    if (windows.isEmpty())
+        return;
+    const QSize area = m_mdi->viewport()->size();
+    QStyleOptionTitleBar title;
+    title.initFrom(windows.first());
+    const int step = std::max(1, style()->pixelMetric(QStyle::PM_TitleBarHeight, &title, windows.first()));
+    const int count = int(windows.size());
+    const QSize size = (area - QSize(step, step) * (count - 1)).expandedTo(least).boundedTo(area);
+    // Where windows of that size cannot all step down inside the area, the steps start again at the
+    // top; a window as wide (or high) as the area steps the other way only.
+    const QSize room = area - size;
+    const int steps = 1 + std::max(room.width(), room.height()) / step;
+    for (int i = 0; i < count; ++i) {
+        const int offset = step * (i % steps);
+        windows[i]->setGeometry(QRect(QPoint(std::min(offset, room.width()), std::min(offset, room.height())), size));
+    }
 }
 
 void TfrmMain::TechnicalSupport1Click()

@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QMainWindow>
+#include <QMdiArea>
 #include <QPointer>
 #include <QTimer>
 
@@ -84,6 +85,7 @@ private:
     void openEstimateWindow();
     bool estimatesMayOpen();
     void cascadeWhenSeveral();
+    QList<QMdiSubWindow*> arrangedWindows(QMdiArea::WindowOrder order, QSize& least) const;
 
     SessionState m_session;
     QMdiArea* m_mdi = nullptr;

@@ -1,4 +1,5 @@
 #include "platform/Application.h"
+#include "platform/ComboWidthRule.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorHandling.h"
 #include "platform/FirebirdEnvironment.h"
@@ -7,6 +8,7 @@
 #include "platform/TerminationSignal.h"
 #include "platform/WheelToArrowKeys.h"
 #include "platform/WindowBounds.h"
+#include "shell/ProgramIcon.h"
 #include "shell/TfrmMain.h"
 
 #include <QLocale>
@@ -23,9 +25,11 @@ int main(int argc, char** argv)
         return 0;
     QLocale::setDefault(QLocale::system());
     app.setApplicationName(QStringLiteral("Valdorian Brenvale"));
+    app.setWindowIcon(programIcon());
     app.installEventFilter(new WheelToArrowKeys(&app));
     app.installEventFilter(new HelpKey(QStringLiteral("Brenvo"), &app));
-    app.installEventFilter(new TitleBarRule(&app));
+    app.installEventFilter(new WindowRule(&app));
+    app.installEventFilter(new ComboWidthRule(&app));
 
     TfrmMain frmMain;
     Dialogs::setParent(&frmMain);

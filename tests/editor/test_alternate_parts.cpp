@@ -361,6 +361,7 @@ private slots:
             [&](QWidget* d) {
                 auto* dialog = static_cast<TfrmEstSpecAltPart*>(d);
                 QVERIFY(TestSupport::activate(dialog));
+                QCOMPARE(dialog->windowTitle(), QStringLiteral("Alternative Specification of Estimate Items"));
                 QCOMPARE(dialog->edSection->text(), QString("0"));
                 QCOMPARE(dialog->edGroup->count(), 3);
                 typeInto(dialog->edSection, section);

@@ -28,6 +28,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace Pricing;
@@ -116,6 +117,8 @@ private slots:
     void onlyWideSlicesCarryTheirPercentage();
     void everyBarStandsOutFromThePlot();
     void selectedSectionMarksItsBarsAsMoney();
+    void barAxesMarkedAsMoney();
+    void selectedSectionMarksStandClearOfOtherBars();
 
 private:
     // Sections 1 "Ground floor" (material, fitting and commissioning, no maintenance) and 2
@@ -126,6 +129,16 @@ private:
     std::unique_ptr<TfrmCharts> window(TDataModuleTotal* active = nullptr);
     // A window of 640 x 480 with the charts of the module read.
     std::unique_ptr<TfrmCharts> filledWindow(TDataModuleTotal& dm);
+    // The selected section's chart of markup row `row`, drawn in a window of `size`: the picture,
+    // where its plot lies in it, and where each bar is drawn.
+    struct DrawnSection {
+        std::unique_ptr<TfrmCharts> charts;
+        QChartView* view = nullptr;
+        QImage drawn;
+        QRect plot;
+        QList<QRect> bars;
+    };
+    DrawnSection drawnSelectedSection(TDataModuleTotal& dm, int row, QSize size);
 
     std::unique_ptr<Workbench> m_bench;
     QTemporaryDir m_exports;
@@ -199,6 +212,34 @@ std::unique_ptr<TfrmCharts> TestCharts::filledWindow(TDataModuleTotal& dm)
     charts->resize(640, 480);
     charts->RefreshCharts(&dm);
     return charts;
+}
+
+TestCharts::DrawnSection TestCharts::drawnSelectedSection(TDataModuleTotal& dm, int row, QSize size)
+{
+    DrawnSection d;
+    dm.OpenMarkup();
+    dm.qryMarkup.setRecNo(row);
+    d.charts = window();
+    d.charts->resize(size);
+    d.charts->RefreshCharts(&dm);
+    d.charts->PageControl1->setCurrentIndex(TfrmCharts::SelectedSectionPage);
+    d.view = qobject_cast<QChartView*>(d.charts->PageControl1->currentWidget());
+    QCoreApplication::processEvents();
+    d.drawn = d.view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QChart* chart = d.view->chart();
+    d.plot = d.view->mapFromScene(chart->mapToScene(chart->plotArea())).boundingRect();
+    for (QBarSet* set : static_cast<QAbstractBarSeries*>(chart->series().value(0))->barSets()) {
+        const QRgb colour = set->color().rgb();
+        QRect found;
+        for (int y = d.plot.top(); y <= d.plot.bottom(); ++y) {
+            for (int x = d.plot.left(); x <= d.plot.right(); ++x) {
+                if (d.drawn.pixel(x, y) == colour)
+                    found |= QRect(x, y, 1, 1);
+            }
+        }
+        d.bars << found;
+    }
+    return d;
 }
 
 void TestCharts::refreshWritesTheCaptionedRowsAndOpensBothQueries()
@@ -536,6 +577,65 @@ void TestCharts::onlyWideSlicesCarryTheirPercentage()
     }
 }
 
+// The amounts along both bar charts' axes read as money does on the Markup tab ("1,000.00", not
+// "1000.0" or "1367.3").
+void TestCharts::barAxesMarkedAsMoney()
+{
+    const QString estimate = createEstimate();
+    auto dm = module(estimate);
+    dm->OpenMarkup();
+    dm->qryMarkup.setRecNo(1);
+    auto charts = window();
+    charts->resize(580, 460);   // as the window first opens
+    charts->RefreshCharts(dm.get());
+    for (int page : {TfrmCharts::BreakdownPage, TfrmCharts::SelectedSectionPage}) {
+        charts->PageControl1->setCurrentIndex(page);
+        auto* view = qobject_cast<QChartView*>(charts->PageControl1->widget(page));
+        QCoreApplication::processEvents();
+        (void)view->grab();   // laid out and drawn
+        QStringList figures;
+        for (QGraphicsItem* item : view->scene()->items()) {
+            auto* label = dynamic_cast<QGraphicsTextItem*>(item);
+            if (label && label->isVisible() && QRegularExpression(QStringLiteral("^-?[0-9][0-9,.]*$")).match(label->toPlainText()).hasMatch())
+                figures << label->toPlainText();
+        }
+        QVERIFY2(figures.size() >= 3, qPrintable(figures.join(" | ")));
+        bool thousands = false;
+        for (const QString& figure : std::as_const(figures)) {
+            const Money value = Money::parse(QString(figure).remove(u','));
+            QCOMPARE(figure, formatNumber(value, MoneyFormat));
+            thousands = thousands || value >= Money(1000);
+        }
+        QVERIFY2(thousands, qPrintable(figures.join(" | ")));
+    }
+}
+
+// In the window as it first opens, the selected section's amounts (1,000.00 beside 100.00, 400.00,
+// 100.00, 100.46, 0.00 and 44.01) each stand clear of every other bar and amount, inside the
+// plot: the mark of a short bar was hidden behind its taller neighbour, and neighbouring marks ran
+// into one another.
+void TestCharts::selectedSectionMarksStandClearOfOtherBars()
+{
+    const QString estimate = createEstimate();
+    auto dm = module(estimate);
+    const DrawnSection d = drawnSelectedSection(*dm, 1, QSize(580, 460));   // as the window first opens
+    const QList<QGraphicsSimpleTextItem*>& marks = d.charts->barMarks();
+    QCOMPARE(marks.size(), 7);
+    const auto placed = [&](int i) { return d.view->mapFromScene(marks.at(i)->sceneBoundingRect()).boundingRect().adjusted(1, 1, -1, -1); };
+    QStringList clashes;
+    for (int i = 0; i < marks.size(); ++i) {
+        if (!d.plot.contains(placed(i)))
+            clashes << marks.at(i)->text() + " outside the plot";
+        for (int j = 0; j < marks.size(); ++j) {
+            if (j != i && placed(i).intersects(d.bars.at(j)))
+                clashes << marks.at(i)->text() + " on bar " + QString::number(j + 1);
+            if (j != i && placed(i).intersects(placed(j)))
+                clashes << marks.at(i)->text() + " on " + marks.at(j)->text();
+        }
+    }
+    QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join('\n')));
+}
+
 // Each of the seven bars, and its swatch in the legend, is drawn in a colour that shows on the
 // plot: far from the chart's background, and found in the page as drawn.
 void TestCharts::everyBarStandsOutFromThePlot()
@@ -583,21 +683,9 @@ void TestCharts::selectedSectionMarksItsBarsAsMoney()
         m_bench->connection().commit();
     }
     auto dm = module(estimate);
-    dm->OpenMarkup();
-    dm->qryMarkup.setRecNo(2);
-    auto charts = window();
-    charts->resize(900, 600);
-    charts->RefreshCharts(dm.get());
-    charts->PageControl1->setCurrentIndex(TfrmCharts::SelectedSectionPage);
-    auto* view = qobject_cast<QChartView*>(charts->PageControl1->currentWidget());
-    QCoreApplication::processEvents();
-    const QImage drawn = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    QChart* chart = view->chart();
-    auto* series = static_cast<QAbstractBarSeries*>(chart->series().value(0));
-    const QRect plot = view->mapFromScene(chart->mapToScene(chart->plotArea())).boundingRect();
-
+    const DrawnSection d = drawnSelectedSection(*dm, 2, QSize(900, 600));
     const char* columns[] = {"TOTALMATCOST", "TOTALMATUPLIFT", "TOTALFITCOST", "TOTALFITUPLIFT", "PRELIM_TOTAL", "PSUMS", "MCDCOST"};
-    const QList<QGraphicsSimpleTextItem*>& marks = charts->barMarks();
+    const QList<QGraphicsSimpleTextItem*>& marks = d.charts->barMarks();
     QCOMPARE(marks.size(), 7);
     const RowScope row(dm->qryMarkup, 2);
     for (int i = 0; i < 7; ++i) {
@@ -606,20 +694,9 @@ void TestCharts::selectedSectionMarksItsBarsAsMoney()
         if (amount == Money())
             continue;
         // Where the bar's colour is drawn inside the plot.
-        const QRgb colour = series->barSets().at(i)->color().rgb();
-        int left = drawn.width(), right = -1, top = drawn.height(), bottom = -1;
-        for (int y = plot.top(); y <= plot.bottom(); ++y) {
-            for (int x = plot.left(); x <= plot.right(); ++x) {
-                if (drawn.pixel(x, y) == colour) {
-                    left = std::min(left, x);
-                    right = std::max(right, x);
-                    top = std::min(top, y);
-                    bottom = std::max(bottom, y);
-                }
-            }
-        }
-        QVERIFY2(right >= left, columns[i]);
-        const QRectF mark = view->mapFromScene(marks.at(i)->sceneBoundingRect()).boundingRect();
+        const int left = d.bars.at(i).left(), right = d.bars.at(i).right(), top = d.bars.at(i).top(), bottom = d.bars.at(i).bottom();
+        QVERIFY2(!d.bars.at(i).isEmpty(), columns[i]);
+        const QRectF mark = d.view->mapFromScene(marks.at(i)->sceneBoundingRect()).boundingRect();
         const QString where = QStringLiteral("%1: mark %2..%3 x %4..%5, bar %6..%7 x %8..%9")
                                   .arg(QString::fromLatin1(columns[i])).arg(mark.left()).arg(mark.right()).arg(mark.top())
                                   .arg(mark.bottom()).arg(left).arg(right).arg(top).arg(bottom);

@@ -3,6 +3,7 @@
 // dialog wide enough for the window manager to draw its whole caption in the title bar (in real
 // windows: an X display with a window manager of the test's own).
 #include "EditorFixture.h"
+#include "EveryDialog.h"
 #include "GridFigures.h"
 #include "RealDisplay.h"
 #include "TestSupport.h"
@@ -10,37 +11,14 @@
 
 #include "data/DbGrid.h"
 #include "editor/TDataModuleTotal.h"
-#include "editor/TfrmEstAgreedItemPrice.h"
-#include "editor/TfrmEstDiscLevel.h"
-#include "editor/TfrmEstDiscPref.h"
-#include "editor/TfrmClipboard.h"
 #include "editor/TfrmEstimate.h"
-#include "editor/TfrmHeaderEdit.h"
-#include "editor/TfrmItemAssNew.h"
-#include "editor/TfrmItemFilter.h"
-#include "editor/TfrmItemNew.h"
-#include "editor/TfrmItemText.h"
-#include "editor/TfrmPSumEdit.h"
-#include "editor/TfrmPrelimEdit.h"
-#include "editor/TfrmReplace.h"
-#include "editor/TfrmSectionEdit.h"
-#include "editor/TfrmSectionFitAdj.h"
-#include "editor/TfrmSectionInsert.h"
 #include "platform/WindowBounds.h"
-#include "register/TfrmEstDelete.h"
-#include "register/TfrmEstNew.h"
-#include "register/TfrmEstSelect.h"
-#include "report/ExportOptionsDialog.h"
-#include "reporting/TfrmReportLayout.h"
-#include "shell/TAboutBox.h"
-#include "shell/TfrmLog.h"
 #include "shell/TfrmMain.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTest>
@@ -54,35 +32,16 @@ namespace {
 
 Money dec(const char* text) { return Money::parse(QString::fromLatin1(text)); }
 
-// What an X tool prints about the window, as the X server knows it (the program's own idea of where
-// the window manager put its frame may lag behind).
-QString xWindowInfo(const QString& tool, const QWidget* window, const QStringList& arguments = {})
-{
-    QProcess p;
-    p.start(tool, QStringList{QStringLiteral("-id"), QString::number(window->winId())} + arguments);
-    return p.waitForFinished() ? QString::fromLocal8Bit(p.readAllStandardOutput()) : QString();
-}
-
-int xNumber(const QString& text, const QString& label)
-{
-    const QRegularExpressionMatch m = QRegularExpression(label + QStringLiteral(":\\s*(-?\\d+)")).match(text);
-    return m.hasMatch() ? m.captured(1).toInt() : 0;
-}
-
 // The window's title bar as the window manager drew it: the strip of the screen above its client
 // area, as high as the top of its frame; null while the window manager has not framed it yet.
 QImage titleBar(const QWidget* window)
 {
-    const QRegularExpressionMatch extents = QRegularExpression(QStringLiteral("= (\\d+), (\\d+), (\\d+), (\\d+)"))
-        .match(xWindowInfo(QStringLiteral("xprop"), window, {QStringLiteral("_NET_FRAME_EXTENTS")}));
-    if (!extents.hasMatch() || extents.captured(3).toInt() == 0)
+    const QRect frame = RealDisplay::frameOnScreen(window);
+    const QRect client = RealDisplay::clientOnScreen(window);
+    if (frame.isNull() || client.top() == frame.top())
         return {};
-    const int left = extents.captured(1).toInt(), right = extents.captured(2).toInt(), top = extents.captured(3).toInt();
-    const QString info = xWindowInfo(QStringLiteral("xwininfo"), window);
-    const QRect bar(xNumber(info, QStringLiteral("Absolute upper-left X")) - left,
-                    xNumber(info, QStringLiteral("Absolute upper-left Y")) - top,
-                    xNumber(info, QStringLiteral("Width")) + left + right, top);
-    return QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(bar);
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(frame.left(), frame.top(), frame.width(),
+                                                                           client.top() - frame.top());
 }
 
 // Whether `part` stands somewhere in `whole`, at the same height.
@@ -163,7 +122,7 @@ public:
     TestFiguresAndCaptions() : EstimateWindowTest(QStringLiteral("FC")) { qApp->installEventFilter(&m_titleBarRule); }
 
 private:
-    TitleBarRule m_titleBarRule;   // as the program installs it
+    WindowRule m_titleBarRule;   // as the program installs it
 
     void prepareDatabase(Connection& c) override
     {
@@ -268,34 +227,8 @@ private slots:
         w->pcEstimate->setCurrentIndex(TfrmEstimate::PrelimsPSumsTab);
         QVERIFY(w->TotalData);
         SessionState& session = fx->main().session();
-        const std::function<QDialog*()> dialogs[] = {
-            [&] { return new TfrmItemText(*w); },
-            [&] { return new TfrmPrelimEdit(*w, nullptr); },
-            [&] { return new TfrmPrelimEdit(*w, &w->TotalData->qryPrelim); },
-            [&] { return new TfrmPSumEdit(*w, nullptr); },
-            [&] { return new TfrmPSumEdit(*w, &w->TotalData->qryPSum); },
-            [&] { return new TfrmItemNew(*w); },
-            [&] { return new TfrmItemAssNew(*w); },
-            [&] { return new TfrmReplace(*w); },
-            [&] { return new TfrmSectionInsert(*w); },
-            [&] { return new TfrmSectionEdit(*w); },
-            [&] { return new TfrmSectionFitAdj(*w); },
-            [&] { return new TfrmEstDiscLevel(*w); },
-            [&] { return new TfrmEstDiscPref(*w); },
-            [&] { return new TfrmEstSpecialItemPrice(*w); },
-            [&] { return new TfrmItemFilter(*w); },
-            [&] { return new TfrmClipboard(*w); },
-            [&] { return new TfrmHeaderEdit(*w); },
-            [&] { return new TfrmReportLayout(w); },
-            [&] { return new ExportOptionsDialog(ExportFormat::Pdf, w); },
-            [&] { return new TAboutBox(w); },
-            [&] { return new TfrmLog(session, w); },
-            [&] { return new TfrmEstNew(session, w); },
-            [&] { return new TfrmEstSelect(session, w); },
-            [&] { return new TfrmEstDelete(session, [](const QString&) { return false; }, w); },
-        };
         QStringList cut;
-        for (const auto& make : dialogs) {
+        for (const auto& make : everyDialog(w, session)) {
             std::unique_ptr<QDialog> dialog(make());
             dialog->show();
             if (!titleShownWhole(dialog.get()))

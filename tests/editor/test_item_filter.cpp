@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -273,6 +274,23 @@ private slots:
             QCOMPARE(dialog->edLabour->Value(), Money());
             QCOMPARE(dialog->edQty->text(), QString("3"));
             QVERIFY(dialog->cbItemCode->isChecked());
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+    }
+
+    // Every column of the list is wide enough for its heading (the description's was cut to
+    // "ESCRIPTIOI"), and the description's for more than a few words.
+    void headingsShownWhole()
+    {
+        withFilter([&] { w->FilterTakeoff1Click(); }, [&](TfrmItemFilter* dialog) {
+            QHeaderView* header = dialog->DBGrid1->horizontalHeader();
+            for (int c = 0; c < header->count(); ++c) {
+                const QString title = dialog->DBGrid1->model()->headerData(c, Qt::Horizontal).toString();
+                QVERIFY2(header->sectionSize(c) >= header->sectionSizeHint(c),
+                         qPrintable(QStringLiteral("%1: %2 wide, needs %3").arg(title).arg(header->sectionSize(c)).arg(header->sectionSizeHint(c))));
+                if (title.compare(QStringLiteral("Description"), Qt::CaseInsensitive) == 0)
+                    QVERIFY(header->sectionSize(c) >= dialog->DBGrid1->fontMetrics().horizontalAdvance(QString(40, u'x')));
+            }
             QTest::keyClick(dialog, Qt::Key_Escape);
         });
     }

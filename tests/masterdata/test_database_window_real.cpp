@@ -11,9 +11,11 @@
 #include "masterdata/DefaultsPage.h"
 #include "masterdata/PartSearchPanel.h"
 #include "masterdata/TDataModuleAssembly.h"
+#include "platform/Settings.h"
 #include "shared/TDataModuleData.h"
 
 #include <QLineEdit>
+#include <QScreen>
 
 using namespace MasterDataFixture;
 
@@ -71,6 +73,30 @@ private slots:
         QTRY_VERIFY(m_window->PageTabs->height() == m_window->PageTabs->heightForWidth(m_window->PageTabs->width()));
         for (int i = TfrmDatabase::PageCount - 1; i >= 0; --i)
             clickTab(TfrmDatabase::Page(i));
+    }
+
+    // The window put back to its saved rectangle each time it is activated stays maximised when the
+    // user maximised it: an error box closed (or any of its dialogs) used to shrink it back.
+    void maximisedWindowStaysMaximisedAfterAnErrorBox()
+    {
+        Settings settings;
+        for (const auto& [name, value] : {std::pair{"frmDatabaseTop", 40}, {"frmDatabaseLeft", 60}, {"frmDatabaseRight", 860},
+                                          {"frmDatabaseBottom", 640}})
+            settings.writeInteger(QStringLiteral("FormSize"), QString::fromLatin1(name), value);
+        QVERIFY(showWindow());
+        m_window->showMaximized();
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QTRY_VERIFY(m_window->isMaximized() && RealDisplay::frameOnScreen(m_window.get()).width() >= screen.width()
+                    && m_window->geometry() == RealDisplay::clientOnScreen(m_window.get()));
+        const QRect maximised = m_window->geometry();
+
+        Dialogs::setScripted(false);
+        RealInput::whenModal([](QWidget*) { RealInput::tap(QStringLiteral("Return")); });
+        Dialogs::error(QStringLiteral("The supplier could not be saved."));
+        QTRY_VERIFY(m_window->isActiveWindow());
+        RealInput::settle(300);
+        QVERIFY(m_window->isMaximized());
+        QCOMPARE(m_window->geometry(), maximised);
     }
 
     void enterThatClosesTheErrorBoxDoesNotAddAgain()

@@ -43,6 +43,16 @@ const QString reportsDir = TestSupport::sourceDir() + QStringLiteral("/Reports")
 class TestMasterReports : public MasterDataTest {
     Q_OBJECT
 
+    // The template of `node` prepared on the master-data report module, as the Reports page runs it.
+    void prepareTemplate(TDataModuleRptDb& data, Report& report, const QString& node)
+    {
+        QVERIFY(data.connected());
+        QVERIFY(report.load(reportsDir + QLatin1Char('/') + node + QStringLiteral(".frf")));
+        data.registerDataSets(report);
+        ReportLayoutSettings().setDocumentVariables(report, true);
+        report.prepare();
+    }
+
     void prepareDatabase() override
     {
         runSql(m_db->params(), {
@@ -94,12 +104,8 @@ private slots:
         QFETCH(QString, node);
         QFETCH(QStringList, ordered);
         TDataModuleRptDb data(m_db->params());
-        QVERIFY(data.connected());
         Report report;
-        QVERIFY(report.load(reportsDir + QLatin1Char('/') + node + QStringLiteral(".frf")));
-        data.registerDataSets(report);
-        ReportLayoutSettings().setDocumentVariables(report, true);
-        report.prepare();
+        prepareTemplate(data, report, node);
         const QString text = report.pages().text();
         QVERIFY2(inOrder(text, ordered), qPrintable(text));
         QVERIFY(!text.contains(QStringLiteral("Alpha Orphan")));   // a range without its suppliers is not reported
@@ -237,6 +243,46 @@ private slots:
             QCOMPARE(MailRecorder::answerIn(shown.first()), said);
         w.close();
     }
+
+    void partListsPrintTextsWhole_data()
+    {
+        QTest::addColumn<QString>("node");
+        QTest::addColumn<QStringList>("whole");
+        const QString description = QStringLiteral("Cable tray 300 mm, heavy duty return flange, hot dip galvanised, couplers, brackets, ending here");
+        QTest::newRow("alt") << "Alternate Part" << QStringList{Manufacturer, Catalogue, description};
+        QTest::newRow("alt detail") << "Alternate Part Detail" << QStringList{Manufacturer, Catalogue, description};
+        QTest::newRow("ass") << "Assemblies" << QStringList{description};
+        QTest::newRow("ass detail") << "Assemblies Detail" << QStringList{description};
+    }
+
+    // The part lists print a description (100 characters), a manufacturer (50) and a catalogue
+    // number (35) whole, on more lines where they must, never cut short with "…". (Last: its rows
+    // join the fixture.)
+    void partListsPrintTextsWhole()
+    {
+        QFETCH(QString, node);
+        QFETCH(QStringList, whole);
+        runSql(m_db->params(), {
+            "UPDATE OR INSERT INTO MAN (CODE, DESCRIPTION, SHORTDESC) VALUES (300, '" + Manufacturer + "', 'Northgate') MATCHING (CODE)",
+            "UPDATE OR INSERT INTO PART (UN, MANUFACTURER, CATALOGUE, DESCRIPTION) VALUES ('P3', 300, '" + Catalogue
+                + "', 'Cable tray 300 mm, heavy duty return flange, hot dip galvanised, couplers, brackets, ending here') MATCHING (UN)",
+            "UPDATE OR INSERT INTO ALT (ID, DESCRIPTION) VALUES (3, 'Trays') MATCHING (ID)",
+            "UPDATE OR INSERT INTO ALTDETAIL (ALTID, MANCODE, UN, MANGROUP) VALUES (3, 300, 'P3', 'G3') MATCHING (ALTID, MANCODE)",
+            "UPDATE OR INSERT INTO ASS (ID, NAME) VALUES (3, 'Tray Kit') MATCHING (ID)",
+            "UPDATE OR INSERT INTO ASSDETAIL (ASSID, UN, QTY) VALUES (3, 'P3', 1) MATCHING (ASSID, UN)",
+        });
+        TDataModuleRptDb data(m_db->params());
+        Report report;
+        prepareTemplate(data, report, node);
+        const QString printed = report.pages().text().remove(u'\n').remove(u' ');
+        for (const QString& text : whole)
+            QVERIFY2(printed.contains(QString(text).remove(u' ')), qPrintable(text + " | " + report.pages().text()));
+        QVERIFY2(!printed.contains(QChar(0x2026)), qPrintable(report.pages().text()));
+    }
+
+private:
+    const QString Manufacturer = QStringLiteral("Northgate Cable Management Systems Internationals");
+    const QString Catalogue = QStringLiteral("CT300-HDRF-GALV-2000-XL-BRKT-COUPL5");
 };
 
 QTEST_MAIN(TestMasterReports)

@@ -248,6 +248,9 @@ private slots:
         // Zoom: 200% doubles the drawn page; "Page width" fits the window.
         auto* zoom = preview.findChild<QComboBox*>(QStringLiteral("cbZoom"));
         QWidget* canvas = preview.findChild<QScrollArea*>(QStringLiteral("saPage"))->widget();
+        // (A screen narrower than the page opens it at the page's width.)
+        zoom->setCurrentIndex(zoom->findText(QStringLiteral("100%")));
+        emit zoom->activated(zoom->currentIndex());
         const int actual = canvas->width();
         zoom->setCurrentIndex(zoom->findText(QStringLiteral("200%")));
         emit zoom->activated(zoom->currentIndex());

@@ -26,6 +26,7 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QMultiMap>
+#include <QSet>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -114,6 +115,31 @@ QStringList readBack(ExportFormat format, const QString& path)
     return texts;
 }
 
+// Every cell of an exported file as "row, column: text": the CSV as python3's csv module reads it,
+// the sheets as their readers beside the export tests do.
+QMap<std::pair<int, int>, QString> cellsOf(ExportFormat format, const QString& path)
+{
+    QMap<std::pair<int, int>, QString> cells;
+    if (format == ExportFormat::Csv) {
+        const QList<QStringList> records = csvRecords(path, Fields::All);
+        for (int r = 0; r < records.size(); ++r) {
+            for (int c = 0; c < records[r].size(); ++c) {
+                if (!records[r][c].isEmpty())
+                    cells.insert({r, c}, records[r][c]);
+            }
+        }
+        return cells;
+    }
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {TestSupport::sourceDir() + (format == ExportFormat::Spreadsheet ? "/tests/report/read_xls.py" : "/tests/report/read_wk1.py"), path});
+    p.waitForFinished(60000);
+    const QJsonDocument found = QJsonDocument::fromJson(p.readAllStandardOutput());
+    for (const QJsonValue& cell : format == ExportFormat::Spreadsheet ? found.array() : found.object()["labels"].toArray())
+        cells.insert({cell[0].toInt(), cell[1].toInt()}, cell[format == ExportFormat::Spreadsheet ? 2 : 3].toString());
+    return cells;
+}
+
 QString shown(Money amount)
 {
     return amount.toString(2, QLocale());
@@ -133,6 +159,15 @@ private slots:
     void sectionCostDetailShowsHoursAsTime();
     void sheetsHoldDescriptionsAndParagraphsWhole_data();
     void sheetsHoldDescriptionsAndParagraphsWhole();
+    void materialListsPrintTextsWhole_data();
+    void materialListsPrintTextsWhole();
+    void documentsLeaveOutEmptyAddressLines_data();
+    void documentsLeaveOutEmptyAddressLines();
+    void invoiceHeadsItsLinesWithTheirColumns();
+    void exportsHaveNoEmptyColumn_data();
+    void exportsHaveNoEmptyColumn();
+    void rateSchedulesLabelTheirTotalsInTheDescriptionColumn_data();
+    void rateSchedulesLabelTheirTotalsInTheDescriptionColumn();
 
 private:
     // The report of the node, prepared on the worked example as a run prepares it; an invoice
@@ -354,22 +389,17 @@ void TestReportDocuments::sheetsHoldDescriptionsAndParagraphsWhole()
     m_bench->connection().commit();
 
     // Every cell as "row: text".
-    const auto cellsOf = [&](const Report& report, const QString& name) {
-        const QString path = ReportExport::exportReport(report.pages(), format, m_dir.filePath(name), false);
-        QProcess p;
-        p.start(QStringLiteral("/usr/bin/python3"),
-                {TestSupport::sourceDir() + (format == ExportFormat::Spreadsheet ? "/tests/report/read_xls.py" : "/tests/report/read_wk1.py"), path});
-        p.waitForFinished(60000);
-        const QJsonDocument found = QJsonDocument::fromJson(p.readAllStandardOutput());
+    const auto rowsOf = [&](const Report& report, const QString& name) {
         QMultiMap<int, QString> cells;
-        for (const QJsonValue& cell : format == ExportFormat::Spreadsheet ? found.array() : found.object()["labels"].toArray())
-            cells.insert(cell[0].toInt(), cell[format == ExportFormat::Spreadsheet ? 2 : 3].toString());
+        const auto found = cellsOf(format, ReportExport::exportReport(report.pages(), format, m_dir.filePath(name), false));
+        for (auto it = found.begin(); it != found.end(); ++it)
+            cells.insert(it.key().first, it.value());
         return cells;
     };
 
     Report rates;
     prepare(rates, QStringLiteral("Unit Rates"), 114);
-    const QMultiMap<int, QString> rateCells = cellsOf(rates, QStringLiteral("rates"));
+    const QMultiMap<int, QString> rateCells = rowsOf(rates, QStringLiteral("rates"));
     const QList<int> rows = rateCells.keys(LongDescription);
     QCOMPARE(rows.size(), 1);
     // Its quantity, rate and total beside it, and none of its words on a row of its own.
@@ -382,7 +412,7 @@ void TestReportDocuments::sheetsHoldDescriptionsAndParagraphsWhole()
     // The print wraps the first two paragraphs.
     const QStringList printedLines = quotation.pages().pages.front().lines();
     QVERIFY2(!printedLines.contains(paragraphs[0]) && !printedLines.contains(paragraphs[1]), qPrintable(printedLines.join(" | ")));
-    const QMultiMap<int, QString> quoteCells = cellsOf(quotation, QStringLiteral("quotation"));
+    const QMultiMap<int, QString> quoteCells = rowsOf(quotation, QStringLiteral("quotation"));
     QList<int> paragraphRows;
     for (const QString& paragraph : paragraphs) {
         const QList<int> found = quoteCells.keys(paragraph);
@@ -390,6 +420,154 @@ void TestReportDocuments::sheetsHoldDescriptionsAndParagraphsWhole()
         paragraphRows << found.first();
     }
     QCOMPARE(paragraphRows, (QList<int>{paragraphRows[0], paragraphRows[0] + 1, paragraphRows[0] + 2}));
+}
+
+void TestReportDocuments::materialListsPrintTextsWhole_data()
+{
+    QTest::addColumn<QString>("node");
+    QTest::addColumn<int>("stateIndex");
+    QTest::newRow("without cost") << "Material List Without Cost" << 22;
+    QTest::newRow("by supplier without cost") << "Material List by Supplier Without Cost" << 24;
+}
+
+// Where the page has room the catalogue number (35 characters), the description (100) and the
+// manufacturer (50) print whole, on more lines where they must, never cut short with "…".
+void TestReportDocuments::materialListsPrintTextsWhole()
+{
+    QFETCH(QString, node);
+    QFETCH(int, stateIndex);
+    const QString catalogue = QStringLiteral("CT300-HDRF-GALV-2000-XL-BRKT-COUPL5");
+    const QString manufacturer = QStringLiteral("Northgate Cable Management Systems International Ltd").left(50);
+    m_bench->connection().executeImmediate("UPDATE OR INSERT INTO MAN (CODE, DESCRIPTION, SHORTDESC) VALUES (9300, '"
+                                           + manufacturer.toLatin1() + "', 'NORTHGATE') MATCHING (CODE)");
+    Query line(m_bench->connection(), QStringLiteral("UPDATE ITEM SET MAN = 9300, CAT = :C WHERE ESTIMATE = :E AND DESCRIPTION = :D"));
+    line.param("C").setAsString(catalogue);
+    line.param("E").setAsString(m_module->EstimateNo);
+    line.param("D").setAsString(LongDescription);
+    line.execute();
+    m_bench->connection().commit();
+    Report report;
+    prepare(report, node, stateIndex);
+    const QStringList lines = report.pages().pages.front().lines();
+    const QString printed = lines.join(QString()).remove(u' ');
+    for (const QString& text : {catalogue, LongDescription, manufacturer})
+        QVERIFY2(printed.contains(QString(text).remove(u' ')), qPrintable(text + " | " + lines.join(" | ")));
+    QVERIFY2(!printed.contains(QChar(0x2026)), qPrintable(lines.join(" | ")));
+}
+
+void TestReportDocuments::documentsLeaveOutEmptyAddressLines_data()
+{
+    QTest::addColumn<QString>("node");
+    QTest::addColumn<int>("stateIndex");
+    QTest::newRow("quotation") << "Quotation" << 137;
+    QTest::newRow("invoice") << "Invoice" << 151;
+}
+
+// The client's address prints its lines one under the other: an address line left empty (or never
+// given) leaves no blank line in the middle of the address.
+void TestReportDocuments::documentsLeaveOutEmptyAddressLines()
+{
+    QFETCH(QString, node);
+    QFETCH(int, stateIndex);
+    Query address(m_bench->connection(), QStringLiteral("UPDATE HEADER SET CLIENT = 'Harbour Homes', CLIENT2 = '1 Quay Street', "
+                                                         "CLIENT3 = NULL, CLIENT4 = 'Porthaven', CLIENT5 = '', CLIENT6 = 'PH1 2AB' "
+                                                         "WHERE ESTIMATE = :E"));
+    address.param("E").setAsString(m_module->EstimateNo);
+    address.execute();
+    m_bench->connection().commit();
+    Report report;
+    QStringList invoiceAmounts;
+    prepare(report, node, stateIndex, stateIndex == 151 ? &invoiceAmounts : nullptr);
+    const QStringList lines = report.pages().pages.front().lines();
+    const qsizetype first = lines.indexOf(QStringLiteral("Harbour Homes"));
+    QVERIFY2(first >= 0, qPrintable(lines.join(" | ")));
+    QCOMPARE(lines.mid(first, 4), (QStringList{"Harbour Homes", "1 Quay Street", "Porthaven", "PH1 2AB"}));
+}
+
+// The invoice's lines stand under headings, as the quotation's do.
+void TestReportDocuments::invoiceHeadsItsLinesWithTheirColumns()
+{
+    Report report;
+    QStringList invoiceAmounts;
+    prepare(report, QStringLiteral("Invoice"), 151, &invoiceAmounts);
+    const QList<QStringList> csv = csvRecords(ReportExport::exportReport(report.pages(), ExportFormat::Csv, m_dir.filePath("invoice headings"), false));
+    const QStringList headings{"Section", "Description", "Qty", "Rate", "Total"};
+    const qsizetype heading = csv.indexOf(headings);
+    QVERIFY2(heading >= 0, qPrintable(QStringLiteral("no headings")));
+    QCOMPARE(csv.value(heading + 1).value(0), QStringLiteral("1"));   // the first section's line below them
+}
+
+void TestReportDocuments::exportsHaveNoEmptyColumn_data()
+{
+    QTest::addColumn<QString>("node");
+    QTest::addColumn<int>("stateIndex");
+    QTest::addColumn<ExportFormat>("format");
+    for (const ReportNode& node : EstimateReportNodes) {
+        if (node.isGroup)
+            continue;
+        for (const auto& [format, name] : {std::pair{ExportFormat::Csv, "csv"}, {ExportFormat::Spreadsheet, "xls"}, {ExportFormat::Lotus, "wk1"}})
+            QTest::addRow("%s %s", node.text, name) << QString::fromLatin1(node.text) << node.stateIndex << format;
+    }
+}
+
+// Every column of an exported report holds something below the page's header: the company's name
+// and the page number, at the top right, made columns of their own, empty down the sheet (the
+// Markup Summary's between Lab. Cost and Lab. Sell, column C of the Assembly Rates and of the
+// Material List by Supplier Without Cost).
+void TestReportDocuments::exportsHaveNoEmptyColumn()
+{
+    QFETCH(QString, node);
+    QFETCH(int, stateIndex);
+    QFETCH(ExportFormat, format);
+    Report report;
+    QStringList invoiceAmounts;
+    prepare(report, node, stateIndex, stateIndex == 151 ? &invoiceAmounts : nullptr);
+    const auto cells = cellsOf(format, ReportExport::exportReport(report.pages(), format, m_dir.filePath(node + " columns"), false));
+    QSet<int> headerRows, columns, filled;
+    for (auto it = cells.begin(); it != cells.end(); ++it) {
+        columns << it.key().second;
+        if (it.value() == u"Acme Electrical" || it.value().startsWith(u"Page "))
+            headerRows << it.key().first;
+    }
+    QCOMPARE(headerRows.size(), 2);
+    for (auto it = cells.begin(); it != cells.end(); ++it) {
+        if (!headerRows.contains(it.key().first))
+            filled << it.key().second;
+    }
+    QList<int> empty = (columns - filled).values();
+    std::sort(empty.begin(), empty.end());
+    QVERIFY2(empty.isEmpty(), qPrintable(QStringLiteral("empty columns %1 of %2").arg(QString::number(empty.value(0))).arg(columns.size())));
+    QCOMPARE(columns.size(), *std::max_element(columns.begin(), columns.end()) + 1);
+}
+
+void TestReportDocuments::rateSchedulesLabelTheirTotalsInTheDescriptionColumn_data()
+{
+    QTest::addColumn<QString>("node");
+    QTest::addColumn<int>("stateIndex");
+    for (const ReportNode& node : EstimateReportNodes) {
+        // (The quantities alone have no totals.)
+        if (!node.isGroup && (node.parentIndex == 11 || node.parentIndex == 12) && node.text != std::string_view("Assembly Qty Only"))
+            QTest::newRow(node.text) << QString::fromLatin1(node.text) << node.stateIndex;
+    }
+}
+
+// "Section total", "Total", "Commissioning" and "Maintenance" stand under the descriptions, not in
+// the column of the quantities (or of the material rates).
+void TestReportDocuments::rateSchedulesLabelTheirTotalsInTheDescriptionColumn()
+{
+    QFETCH(QString, node);
+    QFETCH(int, stateIndex);
+    Report report;
+    prepare(report, node, stateIndex);
+    const auto cells = cellsOf(ExportFormat::Csv, ReportExport::exportReport(report.pages(), ExportFormat::Csv, m_dir.filePath(node + " labels"), false));
+    int labels = 0;
+    for (auto it = cells.begin(); it != cells.end(); ++it) {
+        if (QStringList{"Section total", "Total", "Commissioning", "Maintenance"}.contains(it.value()) && cells.value({it.key().first, 0}) != u"Description") {
+            QVERIFY2(it.key().second == 0, qPrintable(QStringLiteral("\"%1\" in column %2").arg(it.value()).arg(it.key().second)));
+            ++labels;
+        }
+    }
+    QVERIFY(labels >= 2);
 }
 
 QTEST_MAIN(TestReportDocuments)

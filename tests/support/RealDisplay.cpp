@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QMessageBox>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -87,7 +88,7 @@ void xdotool(const QStringList& arguments)
 
 } // namespace
 
-RealDisplay::RealDisplay()
+RealDisplay::RealDisplay(QSize screen) : m_screen(screen)
 {
     // Two servers started at the same moment by tests running side by side may both pick one display
     // number; the one that loses cannot listen there and no client reaches it. Another server is
@@ -117,7 +118,8 @@ bool RealDisplay::startServer()
     }
     // -displayfd: the server picks a free display number and writes it once it accepts clients.
     m_server = spawn({QStringLiteral("Xvfb"), QStringLiteral("-displayfd"), QString::number(pipeFds[1]),
-                      QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x1024x24"),
+                      QStringLiteral("-screen"), QStringLiteral("0"),
+                      QStringLiteral("%1x%2x24").arg(m_screen.width()).arg(m_screen.height()),
                       QStringLiteral("-nolisten"), QStringLiteral("tcp")},
                      pipeFds[1]);
     close(pipeFds[1]);
@@ -172,6 +174,42 @@ bool RealDisplay::windowManagerTakesWindows()
             return true;
     }
     return false;
+}
+
+namespace {
+
+// What an X tool prints about the window, as the X server knows it.
+QString xWindowInfo(const QString& tool, const QWidget* window, const QStringList& arguments = {})
+{
+    QProcess p;
+    p.start(tool, QStringList{QStringLiteral("-id"), QString::number(window->winId())} + arguments);
+    return p.waitForFinished() ? QString::fromLocal8Bit(p.readAllStandardOutput()) : QString();
+}
+
+int xNumber(const QString& text, const QString& label)
+{
+    const QRegularExpressionMatch m = QRegularExpression(label + QStringLiteral(":\\s*(-?\\d+)")).match(text);
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+} // namespace
+
+QRect RealDisplay::frameOnScreen(const QWidget* window)
+{
+    const QRegularExpressionMatch extents = QRegularExpression(QStringLiteral("= (\\d+), (\\d+), (\\d+), (\\d+)"))
+        .match(xWindowInfo(QStringLiteral("xprop"), window, {QStringLiteral("_NET_FRAME_EXTENTS")}));
+    if (!extents.hasMatch() || extents.captured(3).toInt() == 0)
+        return {};
+    const int left = extents.captured(1).toInt(), right = extents.captured(2).toInt();
+    const int top = extents.captured(3).toInt(), bottom = extents.captured(4).toInt();
+    return clientOnScreen(window).adjusted(-left, -top, right, bottom);
+}
+
+QRect RealDisplay::clientOnScreen(const QWidget* window)
+{
+    const QString info = xWindowInfo(QStringLiteral("xwininfo"), window);
+    return QRect(xNumber(info, QStringLiteral("Absolute upper-left X")), xNumber(info, QStringLiteral("Absolute upper-left Y")),
+                 xNumber(info, QStringLiteral("Width")), xNumber(info, QStringLiteral("Height")));
 }
 
 void RealDisplay::stop(pid_t& pid)

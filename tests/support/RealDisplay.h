@@ -1,6 +1,8 @@
 #pragma once
 #include <QPoint>
 #include <QPointer>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -14,10 +16,11 @@ class QWidget;
 // the focus back, focus that the window manager moves, a key's press and release arriving apart).
 // Create it before the QApplication: it starts Xvfb on a display number the server picks itself
 // (so parallel tests never collide), starts openbox on it, waits until the window manager runs, and
-// points DISPLAY and QT_QPA_PLATFORM=xcb at it. Everything stops when the object goes.
+// points DISPLAY and QT_QPA_PLATFORM=xcb at it. Everything stops when the object goes. The screen
+// is 1280x1024 unless another size is asked for (a laptop's 1366x768, for what must fit on it).
 class RealDisplay {
 public:
-    RealDisplay();
+    explicit RealDisplay(QSize screen = QSize(1280, 1024));
     ~RealDisplay();
     RealDisplay(const RealDisplay&) = delete;
     RealDisplay& operator=(const RealDisplay&) = delete;
@@ -31,11 +34,19 @@ public:
     // small window is shown until one is taken; false when none was.
     static bool windowManagerTakesWindows();
 
+    // The window's frame, title bar and borders included, where the X server has it on the screen
+    // (the program's own idea of the frame may lag behind the window manager's); null while the
+    // window manager has not framed the window yet.
+    static QRect frameOnScreen(const QWidget* window);
+    // The window's own (client) area where the X server has it.
+    static QRect clientOnScreen(const QWidget* window);
+
 private:
     bool startServer();
     bool startWindowManager();
     void stop(pid_t& pid);
 
+    QSize m_screen;
     pid_t m_server = 0;
     pid_t m_windowManager = 0;
     QString m_display;
@@ -81,10 +92,13 @@ private:
 };
 
 // A test program whose QApplication runs on a RealDisplay: use in place of QTEST_MAIN.
-#define BRENVO_REAL_DISPLAY_MAIN(TestObject)                                                   \
+#define BRENVO_REAL_DISPLAY_MAIN(TestObject) BRENVO_REAL_DISPLAY_MAIN_ON(TestObject, QSize(1280, 1024))
+
+// The same on a screen of the given size.
+#define BRENVO_REAL_DISPLAY_MAIN_ON(TestObject, screenSize)                                    \
     int main(int argc, char** argv)                                                            \
     {                                                                                          \
-        RealDisplay display;                                                                   \
+        RealDisplay display(screenSize);                                                       \
         if (!display.started()) {                                                              \
             fprintf(stderr, "No real display: %s\n", qPrintable(display.failure()));           \
             return 1;                                                                          \
